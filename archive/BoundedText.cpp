@@ -1,0 +1,78 @@
+#include "BoundedText.h"
+
+#include <cstring>
+
+bool CopyText(char* dst, size_t cap, const char* src) {
+    if (cap == 0)
+        return false;
+    dst[0] = '\0';
+    return AppendText(dst, cap, src);
+}
+
+bool AppendText(char* dst, size_t cap, const char* src) {
+    if (cap == 0)
+        return false;
+    size_t len = BoundedLength(dst, cap);
+    if (len == cap) { // no terminator inside the buffer: cut at its end
+        dst[cap - 1] = '\0';
+        return false;
+    }
+    if (src == nullptr)
+        return true;
+    size_t n = std::strlen(src);
+    size_t room = cap - 1 - len;
+    bool whole = n <= room;
+    if (!whole)
+        n = room;
+    std::memcpy(dst + len, src, n);
+    dst[len + n] = '\0';
+    return whole;
+}
+
+size_t BoundedLength(const char* s, size_t cap) {
+    size_t n = 0;
+    while (n < cap && s[n] != '\0')
+        ++n;
+    return n;
+}
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void AsciiLowerInPlace(char* s) {
+    for (; *s; ++s)
+        *s = AsciiLower(*s);
+}
+
+void AsciiUpperInPlace(char* s) {
+    for (; *s; ++s)
+        *s = AsciiUpper(*s);
+}
+
+bool EqualsNoCase(const char* a, const char* b) {
+    if (a == nullptr)
+        a = "";
+    if (b == nullptr)
+        b = "";
+    for (;; ++a, ++b) {
+        if (AsciiLower(*a) != AsciiLower(*b))
+            return false;
+        if (*a == '\0')
+            return true;
+    }
+}
+
+bool EqualsNoCaseN(const char* a, const char* b, size_t n) {
+    if (a == nullptr)
+        a = "";
+    if (b == nullptr)
+        b = "";
+    for (size_t i = 0; i < n; ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+        if (a[i] == '\0')
+            return true;
+    }
+    return true;
+}

@@ -1,0 +1,435 @@
+// OrvZipFile: adding, saving and removing members, and the work copy that makes a change
+// all-or-nothing.
+#include "OrvZipFile.h"
+
+#include "BoundedText.h"
+#include "OzfFormat.h"
+#include "OzfNames.h"
+#include "OzfWin32.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr DWORD kCopyChunk = 16384;
+
+bool CurrentPosition(HANDLE file, unsigned long* position) {
+    LARGE_INTEGER zero, at;
+    zero.QuadPart = 0;
+    if (!SetFilePointerEx(file, zero, &at, FILE_CURRENT) || at.QuadPart > 0xFFFFFFFFll)
+        return false;
+    *position = static_cast<unsigned long>(at.QuadPart);
+    return true;
+}
+
+} // namespace
+
+void OrvZipFile::GetDefFileName(const char* path, char* name, char* fullPath) {
+    char folder[ozf::kPathCapacity];
+    char file[ozf::kPathCapacity];
+    SplitPath(path, folder, file);
+    ozf::DefaultMemberName(folder, file, m_folder, name, fullPath);
+}
+
+bool OrvZipFile::AddFile(const char* path, const char* name) {
+    m_lastError = OZF_ERROR_NONE;
+    char defName[ozf::kPathCapacity];
+    char fullPath[ozf::kPathCapacity];
+    const char* stored = nullptr;
+    if (path != nullptr) {
+        if (m_mode == OZF_MODE_READ) {
+            m_lastError = OZF_ERROR_READ_ONLY;
+            return false;
+        }
+        GetDefFileName(path, defName, fullPath);
+        stored = name != nullptr ? name : defName;
+        unsigned long existing = GetFileIndex(stored);
+        if (existing != 0xFFFFFFFFul && !RemoveFile(existing))
+            return false;
+    }
+    if (m_count == m_capacity && !ReserveEntries(m_count + 1))
+        return false;
+    OrvZipFileEntry& entry = m_catalogue[m_count];
+    entry.Reset();
+    if (path != nullptr &&
+        (!entry.SetStoredName(stored, std::strlen(stored)) || !entry.SetSourcePath(fullPath))) {
+        entry.Reset();
+        m_lastError = OZF_ERROR_OUT_OF_MEMORY;
+        return false;
+    }
+    ++m_count;
+    if (path == nullptr)
+        return true;
+    if (m_trailerPosition == 0)
+        return WriteArchive();
+    return AppendMember(entry);
+}
+
+bool OrvZipFile::AddFiles(unsigned long count, const char** paths) {
+    m_lastError = OZF_ERROR_NONE;
+    if (count == 0)
+        return true;
+    if (count > 0xFFFFFFFFul - m_count || !ReserveEntries(m_count + count))
+        return false;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (!AddFile(paths[i], nullptr))
+            return false;
+    }
+    return true;
+}
+
+bool OrvZipFile::Save() {
+    m_lastError = OZF_ERROR_NONE;
+    if (m_mode == OZF_MODE_READ) {
+        m_lastError = OZF_ERROR_READ_ONLY;
+        return false;
+    }
+    return WriteArchive();
+}
+
+bool OrvZipFile::SeekTo(unsigned long position) {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    if (m_file == INVALID_HANDLE_VALUE || !SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN)) {
+        m_lastError = OZF_ERROR_READ;
+        return false;
+    }
+    return true;
+}
+
+bool OrvZipFile::WriteBytes(const void* data, unsigned long size) {
+    DWORD written = 0;
+    if (m_file == INVALID_HANDLE_VALUE) {
+        m_lastError = OZF_ERROR_NOT_OPEN;
+        return false;
+    }
+    if (!WriteFile(m_file, data, size, &written, nullptr) || written != size) {
+        m_lastError = OZF_ERROR_WRITE;
+        return false;
+    }
+    return true;
+}
+
+bool OrvZipFile::WriteArchive() {
+    m_lastError = OZF_ERROR_NONE;
+    // Members read back from the file exist nowhere else: writing anew would lose them.
+    for (unsigned long i = 0; i < m_count; ++i) {
+        if (m_catalogue[i].SourcePath()[0] == '\0') {
+            m_lastError = OZF_ERROR_COMPRESS;
+            return false;
+        }
+    }
+    if (!SeekTo(m_headerOffset))
+        return false;
+
+    uint8_t header[ozf::kHeaderSize];
+    ozf::EncodeHeader(header);
+    bool ok = WriteBytes(header, sizeof header);
+    if (ok)
+        m_formatVersion = ozf::kFormatVersion;
+    for (unsigned long i = 0; ok && i < m_count; ++i)
+        ok = WriteMember(m_catalogue[i]);
+    ok = ok && WriteTrailer();
+    if (ok && !SetEndOfFile(m_file)) { // nothing stale may follow the trailer
+        m_lastError = OZF_ERROR_WRITE;
+        ok = false;
+    }
+    if (!ok) {
+        Close();
+        DeleteFileA(m_path);
+    }
+    return ok;
+}
+
+bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
+    const char* shared = ozf::GetTempName();
+    if (shared == nullptr) {
+        m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
+        return false;
+    }
+    char temp[MAX_PATH];
+    CopyText(temp, sizeof temp, shared);
+
+    bool ok = false;
+    do {
+        if (!ozf::CompressFile(entry.SourcePath(), temp)) {
+            m_lastError = OZF_ERROR_COMPRESS;
+            break;
+        }
+        {
+            ozf::FileHandle source(ozf::OpenForSequentialRead(entry.SourcePath()));
+            if (!source.IsValid()) {
+                m_lastError = OZF_ERROR_OPEN_FILE;
+                break;
+            }
+            FILETIME written;
+            if (GetFileTime(source.Get(), nullptr, nullptr, &written))
+                entry.timeStamp = written;
+            entry.uncompressedSize = ::GetFileSize(source.Get(), nullptr);
+        }
+        DWORD attributes = ::GetFileAttributesA(entry.SourcePath());
+        entry.attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+
+        ozf::FileHandle data(ozf::OpenForSequentialRead(temp));
+        if (!data.IsValid()) {
+            m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
+            break;
+        }
+        DWORD dataSize = ::GetFileSize(data.Get(), nullptr);
+        entry.compressedSize = dataSize;
+
+        unsigned long position = 0;
+        if (!CurrentPosition(m_file, &position)) {
+            m_lastError = OZF_ERROR_READ;
+            break;
+        }
+        size_t nameLength = std::strlen(entry.StoredName());
+        ozf::MemberRecord record;
+        record.compressedSize = entry.compressedSize;
+        record.uncompressedSize = entry.uncompressedSize;
+        record.timeLow = entry.timeStamp.dwLowDateTime;
+        record.timeHigh = entry.timeStamp.dwHighDateTime;
+        record.attributes = entry.attributes;
+        uint8_t head[ozf::kMemberFixedSize];
+        ozf::EncodeMemberHead(head, record, static_cast<uint32_t>(nameLength));
+        if (!WriteBytes(head, sizeof head) ||
+            !WriteBytes(entry.StoredName(), static_cast<unsigned long>(nameLength + 1)))
+            break;
+        unsigned long recordLength = ozf::kMemberFixedSize + nameLength + 1;
+        entry.recordOffset = position;
+        entry.dataOffset = position + recordLength;
+
+        char chunk[kCopyChunk];
+        DWORD chunks = (dataSize + kCopyChunk - 1) / kCopyChunk;
+        DWORD total = 0;
+        bool copied = true;
+        for (DWORD i = 0; i < chunks; ++i) {
+            DWORD got = 0;
+            if (!ReadFile(data.Get(), chunk, kCopyChunk, &got, nullptr)) {
+                m_lastError = OZF_ERROR_READ_TEMP_FILE;
+                copied = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            if (!WriteBytes(chunk, got)) {
+                m_lastError = OZF_ERROR_WRITE;
+                copied = false;
+                break;
+            }
+            total += got;
+        }
+        if (copied && total != dataSize) {
+            m_lastError = OZF_ERROR_WRITE;
+            copied = false;
+        }
+        ok = copied;
+    } while (false);
+
+    DeleteFileA(temp);
+    return ok;
+}
+
+bool OrvZipFile::WriteTrailer() {
+    unsigned long position = 0;
+    if (m_file == INVALID_HANDLE_VALUE) {
+        m_lastError = OZF_ERROR_NOT_OPEN;
+        return false;
+    }
+    if (!CurrentPosition(m_file, &position)) {
+        m_lastError = OZF_ERROR_READ;
+        return false;
+    }
+    m_trailerPosition = position;
+    uint32_t total = 0;
+    for (unsigned long i = 0; i < m_count; ++i)
+        total += m_catalogue[i].uncompressedSize;
+    uint8_t trailer[ozf::kTrailerSize];
+    ozf::EncodeTrailer(trailer, m_count, total, position - m_headerOffset + ozf::kTrailerSize);
+    return WriteBytes(trailer, sizeof trailer);
+}
+
+bool OrvZipFile::AppendMember(OrvZipFileEntry& entry) {
+    if (!BackupStep(BACKUP_BEGIN))
+        return false;
+    if (!SeekTo(m_trailerPosition) || !WriteMember(entry) || !WriteTrailer()) {
+        BackupStep(BACKUP_ROLLBACK);
+        return false;
+    }
+    return BackupStep(BACKUP_COMMIT);
+}
+
+bool OrvZipFile::RemoveFile(unsigned long index) {
+    m_lastError = OZF_ERROR_NONE;
+    if (m_mode == OZF_MODE_READ) {
+        m_lastError = OZF_ERROR_READ_ONLY;
+        return false;
+    }
+    if (m_catalogue == nullptr || index >= m_count) {
+        m_lastError = OZF_ERROR_BAD_INDEX;
+        return false;
+    }
+    m_catalogue[index].removalMark = true;
+    return RemoveMarked();
+}
+
+bool OrvZipFile::RemoveFile(const char* name) {
+    m_lastError = OZF_ERROR_NONE;
+    unsigned long index = GetFileIndex(name);
+    if (index == 0xFFFFFFFFul)
+        return false;
+    return RemoveFile(index);
+}
+
+bool OrvZipFile::RemoveFiles(unsigned long count, const char** names) {
+    m_lastError = OZF_ERROR_NONE;
+    if (m_mode == OZF_MODE_READ) {
+        m_lastError = OZF_ERROR_READ_ONLY;
+        return false;
+    }
+    for (unsigned long i = 0; names != nullptr && i < count; ++i) {
+        unsigned long index = GetFileIndex(names[i]);
+        if (index != 0xFFFFFFFFul)
+            m_catalogue[index].removalMark = true;
+    }
+    return RemoveMarked();
+}
+
+bool OrvZipFile::RemoveMarked() {
+    if (m_count == 0)
+        return true;
+    if (!BackupStep(BACKUP_BEGIN))
+        return false;
+
+    unsigned long writePosition = m_catalogue[0].recordOffset;
+    unsigned long removedBytes = 0;
+    unsigned long removedCount = 0;
+    for (unsigned long i = 0; i < m_count; ++i) {
+        OrvZipFileEntry& entry = m_catalogue[i];
+        unsigned long extent = entry.compressedSize + (entry.dataOffset - entry.recordOffset);
+        if (entry.removalMark) {
+            removedBytes += extent;
+            ++removedCount;
+            continue;
+        }
+        if (removedBytes > 0) {
+            if (!MoveBlock(writePosition, entry.recordOffset, extent))
+                break;
+            entry.recordOffset -= removedBytes;
+            entry.dataOffset -= removedBytes;
+            m_catalogue[i - removedCount] = std::move(entry);
+        }
+        writePosition += extent;
+    }
+
+    if (m_lastError != OZF_ERROR_NONE) {
+        BackupStep(BACKUP_ROLLBACK);
+        return false;
+    }
+    for (unsigned long i = m_count - removedCount; i < m_count; ++i)
+        m_catalogue[i].Reset();
+    m_count -= removedCount;
+    if (!SeekTo(writePosition) || !WriteTrailer()) {
+        BackupStep(BACKUP_ROLLBACK);
+        return false;
+    }
+    if (!SetEndOfFile(m_file)) {
+        m_lastError = OZF_ERROR_WRITE;
+        BackupStep(BACKUP_ROLLBACK);
+        return false;
+    }
+    return BackupStep(BACKUP_COMMIT);
+}
+
+bool OrvZipFile::MoveBlock(unsigned long target, unsigned long source, unsigned long size) {
+    if (size == 0)
+        return true;
+    char chunk[kCopyChunk];
+    unsigned long chunks = size / kCopyChunk + (size % kCopyChunk != 0 ? 1 : 0);
+    unsigned long done = 0;
+    for (unsigned long i = 0; i < chunks; ++i) {
+        DWORD want = size - done < kCopyChunk ? size - done : kCopyChunk;
+        DWORD got = 0;
+        if (!SeekTo(source + done))
+            return false;
+        if (!ReadFile(m_file, chunk, want, &got, nullptr)) {
+            m_lastError = OZF_ERROR_READ;
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!SeekTo(target + done))
+            return false;
+        if (!WriteBytes(chunk, got))
+            return false;
+        done += got;
+    }
+    if (done != size) {
+        m_lastError = OZF_ERROR_WRITE;
+        return false;
+    }
+    return true;
+}
+
+bool OrvZipFile::Reopen() {
+    OZF_ERROR failure = m_lastError;
+    bool ok = Open(nullptr, OZF_MODE_READ);
+    if (failure != OZF_ERROR_NONE)
+        m_lastError = failure;
+    return ok;
+}
+
+bool OrvZipFile::BackupStep(int step) {
+    if (!m_useBackupFile)
+        return true;
+    switch (step) {
+    case BACKUP_BEGIN: {
+        Close();
+        const char* shared = ozf::GetTempName();
+        if (shared == nullptr) {
+            m_lastError = OZF_ERROR_BACKUP;
+            Reopen();
+            return false;
+        }
+        CopyText(m_workPath, sizeof m_workPath, shared);
+        if (!CopyFileA(m_path, m_workPath, FALSE)) {
+            m_lastError = OZF_ERROR_BACKUP;
+            DeleteFileA(m_workPath);
+            Reopen();
+            return false;
+        }
+        m_file = CreateFileA(m_workPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+        if (m_file == INVALID_HANDLE_VALUE) {
+            m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
+            DeleteFileA(m_workPath);
+            Reopen();
+            return false;
+        }
+        return true;
+    }
+    case BACKUP_COMMIT:
+        Close();
+        if (!CopyFileA(m_workPath, m_path, FALSE)) {
+            m_lastError = OZF_ERROR_COMMIT;
+            DeleteFileA(m_workPath);
+            Reopen();
+            return false;
+        }
+        if (!OpenArchiveForWriting(m_path)) {
+            m_lastError = OZF_ERROR_OPEN_FILE;
+            DeleteFileA(m_workPath);
+            return false;
+        }
+        DeleteFileA(m_workPath);
+        return true;
+    case BACKUP_ROLLBACK:
+        Close();
+        DeleteFileA(m_workPath);
+        return Reopen();
+    default:
+        m_lastError = OZF_ERROR_BAD_BACKUP_STEP;
+        return false;
+    }
+}

@@ -1,0 +1,152 @@
+#include "OzfNames.h"
+
+#include "BoundedText.h"
+
+#include <cstring>
+
+namespace ozf {
+
+namespace {
+
+void EnsureTrailingBackslash(char* folder) {
+    size_t len = std::strlen(folder);
+    if (len == 0 || folder[len - 1] != '\\')
+        AppendText(folder, kPathCapacity, "\\");
+}
+
+} // namespace
+
+// Appends the first n characters of text to dst, cut to fit.
+static void AppendPrefix(char* dst, const char* text, size_t n) {
+    size_t len = std::strlen(dst);
+    size_t room = kPathCapacity - 1 - len;
+    if (n > room)
+        n = room;
+    std::memcpy(dst + len, text, n);
+    dst[len + n] = '\0';
+}
+
+void SplitPath(const char* path, const char* currentFolder, char* folder, char* file) {
+    if (path == nullptr)
+        path = "";
+    if (currentFolder == nullptr)
+        currentFolder = "";
+    const char* lastSlash = std::strrchr(path, '\\');
+    size_t folderLength = lastSlash ? static_cast<size_t>(lastSlash - path) + 1 : 0;
+    CopyText(file, kPathCapacity, lastSlash ? lastSlash + 1 : path);
+
+    bool hasDrive = path[0] != '\0' && path[1] == ':';
+    folder[0] = '\0';
+    if (path[0] == '\\') {
+        char drive[3] = {AsciiUpper(currentFolder[0]), ':', '\0'};
+        CopyText(folder, kPathCapacity, drive);
+        AppendPrefix(folder, path, folderLength);
+    } else if (hasDrive && lastSlash != nullptr) {
+        AppendPrefix(folder, path, folderLength);
+    } else if (hasDrive) {
+        if (AsciiUpper(path[0]) == AsciiUpper(currentFolder[0])) {
+            CopyText(folder, kPathCapacity, currentFolder);
+            EnsureTrailingBackslash(folder);
+        } else {
+            char root[4] = {path[0], ':', '\\', '\0'};
+            CopyText(folder, kPathCapacity, root);
+        }
+        CopyText(file, kPathCapacity, path + 2);
+    } else {
+        // A bare name, or a relative path with folders below the current folder.
+        CopyText(folder, kPathCapacity, currentFolder);
+        EnsureTrailingBackslash(folder);
+        AppendPrefix(folder, path, folderLength);
+    }
+}
+
+void DefaultMemberName(const char* folder, const char* file, const char* archiveFolder, char* name,
+                       char* fullPath) {
+    CopyText(fullPath, kPathCapacity, folder);
+    AppendText(fullPath, kPathCapacity, file);
+
+    char lowered[kPathCapacity];
+    CopyText(lowered, sizeof lowered, folder);
+    AsciiLowerInPlace(lowered);
+    size_t archiveLen = std::strlen(archiveFolder);
+
+    if (std::strcmp(lowered, archiveFolder) == 0) {
+        CopyText(name, kPathCapacity, file);
+    } else if (std::strncmp(lowered, archiveFolder, archiveLen) == 0) {
+        CopyText(name, kPathCapacity, fullPath + archiveLen);
+    } else if (lowered[0] != '\0' && lowered[0] == archiveFolder[0]) {
+        // Deepest common folder: the longest common prefix that ends in a backslash.
+        size_t common = 0;
+        for (size_t i = 0; lowered[i] != '\0' && lowered[i] == archiveFolder[i]; ++i) {
+            if (lowered[i] == '\\')
+                common = i + 1;
+        }
+        name[0] = '\0';
+        for (size_t i = common; archiveFolder[i] != '\0'; ++i) {
+            if (archiveFolder[i] == '\\')
+                AppendText(name, kPathCapacity, "..\\");
+        }
+        AppendText(name, kPathCapacity, lowered + common);
+        AppendText(name, kPathCapacity, file);
+    } else {
+        CopyText(name, kPathCapacity, fullPath);
+    }
+}
+
+bool IsFullPath(const char* name) {
+    if (name == nullptr || name[0] == '\0' || name[1] == '\0')
+        return false;
+    return name[0] == '\\' || name[1] == ':';
+}
+
+namespace {
+
+bool IsReservedDeviceName(const char* part, size_t len) {
+    // The device is named by the part up to its first dot, trailing blanks ignored.
+    size_t base = 0;
+    while (base < len && part[base] != '.')
+        ++base;
+    while (base > 0 && part[base - 1] == ' ')
+        --base;
+    static const char* const kThree[] = {"CON", "PRN", "AUX", "NUL"};
+    if (base == 3) {
+        for (const char* dev : kThree) {
+            if (EqualsNoCaseN(part, dev, 3))
+                return true;
+        }
+        return false;
+    }
+    if (base == 4 && (EqualsNoCaseN(part, "COM", 3) || EqualsNoCaseN(part, "LPT", 3)))
+        return part[3] >= '1' && part[3] <= '9';
+    return false;
+}
+
+bool IsSafePart(const char* part, size_t len) {
+    if (len == 0)
+        return false;
+    bool onlyDotsAndBlanks = true;
+    for (size_t i = 0; i < len; ++i) {
+        if (part[i] != '.' && part[i] != ' ')
+            onlyDotsAndBlanks = false;
+    }
+    return !onlyDotsAndBlanks && !IsReservedDeviceName(part, len);
+}
+
+} // namespace
+
+bool IsSafeRelativeName(const char* name) {
+    if (name == nullptr || name[0] == '\0' || std::strchr(name, ':') != nullptr)
+        return false;
+    const char* part = name;
+    for (const char* p = name;; ++p) {
+        if (*p == '\\' || *p == '/' || *p == '\0') {
+            if (!IsSafePart(part, static_cast<size_t>(p - part)))
+                return false;
+            if (*p == '\0')
+                return true;
+            part = p + 1;
+        }
+    }
+}
+
+} // namespace ozf
