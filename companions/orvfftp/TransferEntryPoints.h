@@ -1,0 +1,13 @@
+// The names of the transfer library's entry points, in the order the receiver looks them up.
+// A library is usable only when it exports every one of them. Free of windows.h.
+#pragma once
+
+#include <cstddef>
+
+namespace transfer {
+
+constexpr size_t kEntryPointCount = 114;
+
+extern const char* const kEntryPointNames[kEntryPointCount];
+
+} // namespace transfer
