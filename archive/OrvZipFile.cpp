@@ -32,7 +32,9 @@ OrvZipFileEntry::~OrvZipFileEntry() {
     delete[] sourcePath;
 }
 
-OrvZipFileEntry::OrvZipFileEntry(OrvZipFileEntry&& other) noexcept { *this = std::move(other); }
+OrvZipFileEntry::OrvZipFileEntry(OrvZipFileEntry&& other) noexcept {
+    *this = std::move(other);
+}
 
 OrvZipFileEntry& OrvZipFileEntry::operator=(OrvZipFileEntry&& other) noexcept {
     if (this != &other) {
@@ -237,11 +239,17 @@ void OrvZipFile::Clear() {
     m_formatVersion = m_headerOffset = m_trailerPosition = 0;
 }
 
-bool OrvZipFile::IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
+bool OrvZipFile::IsOpen() const {
+    return m_file != INVALID_HANDLE_VALUE;
+}
 
-const char* OrvZipFile::GetFileName() const { return m_path; }
+const char* OrvZipFile::GetFileName() const {
+    return m_path;
+}
 
-OZF_ERROR OrvZipFile::GetLastError() { return m_lastError; }
+OZF_ERROR OrvZipFile::GetLastError() {
+    return m_lastError;
+}
 
 bool OrvZipFile::ReadCatalogue() {
     m_lastError = OZF_ERROR_NONE;
@@ -323,14 +331,28 @@ unsigned long OrvZipFile::GetFileAttributesA(unsigned long index) {
     return e ? e->attributes : 0;
 }
 
-void OrvZipFile::SetHeaderOffset(unsigned long offset) { m_headerOffset = offset; }
+void OrvZipFile::SetHeaderOffset(unsigned long offset) {
+    m_headerOffset = offset;
+}
 
-void OrvZipFile::SetUseBackupFile(bool on) { m_useBackupFile = on; }
-bool OrvZipFile::GetUseBackupFile() const { return m_useBackupFile; }
-void OrvZipFile::SetRestoreAttributes(bool on) { m_restoreAttributes = on; }
-bool OrvZipFile::GetRestoreAttributes() const { return m_restoreAttributes; }
-void OrvZipFile::SetRestoreTimeStamp(bool on) { m_restoreTimeStamp = on; }
-bool OrvZipFile::GetRestoreTimeStamp() const { return m_restoreTimeStamp; }
+void OrvZipFile::SetUseBackupFile(bool on) {
+    m_useBackupFile = on;
+}
+bool OrvZipFile::GetUseBackupFile() const {
+    return m_useBackupFile;
+}
+void OrvZipFile::SetRestoreAttributes(bool on) {
+    m_restoreAttributes = on;
+}
+bool OrvZipFile::GetRestoreAttributes() const {
+    return m_restoreAttributes;
+}
+void OrvZipFile::SetRestoreTimeStamp(bool on) {
+    m_restoreTimeStamp = on;
+}
+bool OrvZipFile::GetRestoreTimeStamp() const {
+    return m_restoreTimeStamp;
+}
 
 void OrvZipFile::SetExtractReadOnlyOverWrite(OZF_EXTRACT_READONLY_OVERWRITE policy) {
     m_readOnlyOverWrite = policy;
@@ -352,4 +374,6 @@ void OrvZipFile::SetOverWritePrompt(const char* text) {
     m_overWritePrompt = copy;
 }
 
-const char* OrvZipFile::GetOverWritePrompt() const { return m_overWritePrompt; }
+const char* OrvZipFile::GetOverWritePrompt() const {
+    return m_overWritePrompt;
+}

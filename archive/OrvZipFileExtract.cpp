@@ -10,8 +10,8 @@
 namespace {
 
 constexpr DWORD kCopyChunk = 16384;
-constexpr DWORD kRestorableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NORMAL;
+constexpr DWORD kRestorableAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NORMAL;
 
 } // namespace
 
@@ -86,8 +86,8 @@ bool OrvZipFile::ExtractFile(const char* name, const char* dest) {
         DeleteFileA(temp);
         return false;
     }
-    DWORD attributes = m_restoreAttributes ? (entry.attributes & kRestorableAttributes)
-                                           : FILE_ATTRIBUTE_NORMAL;
+    DWORD attributes =
+        m_restoreAttributes ? (entry.attributes & kRestorableAttributes) : FILE_ATTRIBUTE_NORMAL;
     if (attributes == 0)
         attributes = FILE_ATTRIBUTE_NORMAL;
     const char* prompt = m_overWritePrompt; // the message format when one was set

@@ -270,24 +270,42 @@ bool MemoryByteSource::Size(uint64_t* size) {
 
 const char* OzfErrorText(OZF_ERROR error) {
     switch (error) {
-    case OZF_ERROR_NONE: return "no error";
-    case OZF_ERROR_NO_FILE_NAME: return "no archive file name";
-    case OZF_ERROR_OUT_OF_MEMORY: return "out of memory";
-    case OZF_ERROR_BAD_INDEX: return "no member with that index";
-    case OZF_ERROR_OPEN_FILE: return "the file cannot be opened";
-    case OZF_ERROR_OPEN_TEMP_FILE: return "a temporary file cannot be opened";
-    case OZF_ERROR_READ_TEMP_FILE: return "a temporary file cannot be read";
-    case OZF_ERROR_WRITE_TEMP_FILE: return "a temporary file cannot be written";
-    case OZF_ERROR_NOT_OPEN: return "the archive is not open";
-    case OZF_ERROR_READ: return "reading the archive failed";
-    case OZF_ERROR_WRITE: return "writing the archive failed";
-    case OZF_ERROR_BACKUP: return "the work copy cannot be made";
-    case OZF_ERROR_COMMIT: return "the work copy cannot replace the archive";
-    case OZF_ERROR_BAD_FORMAT: return "not a valid archive (bad format)";
-    case OZF_ERROR_READ_ONLY: return "the archive is open read-only";
-    case OZF_ERROR_COMPRESS: return "a file cannot be read or compressed";
-    case OZF_ERROR_DECOMPRESS: return "a member cannot be decompressed or written, or its name is refused";
-    case OZF_ERROR_BAD_BACKUP_STEP: return "bad backup step";
+    case OZF_ERROR_NONE:
+        return "no error";
+    case OZF_ERROR_NO_FILE_NAME:
+        return "no archive file name";
+    case OZF_ERROR_OUT_OF_MEMORY:
+        return "out of memory";
+    case OZF_ERROR_BAD_INDEX:
+        return "no member with that index";
+    case OZF_ERROR_OPEN_FILE:
+        return "the file cannot be opened";
+    case OZF_ERROR_OPEN_TEMP_FILE:
+        return "a temporary file cannot be opened";
+    case OZF_ERROR_READ_TEMP_FILE:
+        return "a temporary file cannot be read";
+    case OZF_ERROR_WRITE_TEMP_FILE:
+        return "a temporary file cannot be written";
+    case OZF_ERROR_NOT_OPEN:
+        return "the archive is not open";
+    case OZF_ERROR_READ:
+        return "reading the archive failed";
+    case OZF_ERROR_WRITE:
+        return "writing the archive failed";
+    case OZF_ERROR_BACKUP:
+        return "the work copy cannot be made";
+    case OZF_ERROR_COMMIT:
+        return "the work copy cannot replace the archive";
+    case OZF_ERROR_BAD_FORMAT:
+        return "not a valid archive (bad format)";
+    case OZF_ERROR_READ_ONLY:
+        return "the archive is open read-only";
+    case OZF_ERROR_COMPRESS:
+        return "a file cannot be read or compressed";
+    case OZF_ERROR_DECOMPRESS:
+        return "a member cannot be decompressed or written, or its name is refused";
+    case OZF_ERROR_BAD_BACKUP_STEP:
+        return "bad backup step";
     }
     return "unknown error";
 }

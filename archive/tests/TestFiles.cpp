@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 
 TestDir::TestDir() {
@@ -17,7 +19,9 @@ TestDir::TestDir() {
     }
 }
 
-TestDir::~TestDir() { RemoveTree(m_path); }
+TestDir::~TestDir() {
+    RemoveTree(m_path);
+}
 
 void RemoveTree(const std::string& path) {
     WIN32_FIND_DATAA data;
@@ -112,4 +116,53 @@ bool SetLastWriteTime(const std::string& path, FILETIME t) {
     BOOL ok = SetFileTime(h, nullptr, nullptr, &t);
     CloseHandle(h);
     return ok != 0;
+}
+
+namespace {
+
+std::string GetEnv(const char* name) {
+    char buf[MAX_PATH];
+    DWORD n = GetEnvironmentVariableA(name, buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf) : std::string();
+}
+
+} // namespace
+
+PrivateTemp::PrivateTemp() : m_savedTmp(GetEnv("TMP")), m_savedTemp(GetEnv("TEMP")) {
+    SetEnvironmentVariableA("TMP", m_dir.Path().c_str());
+    SetEnvironmentVariableA("TEMP", m_dir.Path().c_str());
+}
+
+PrivateTemp::~PrivateTemp() {
+    SetEnvironmentVariableA("TMP", m_savedTmp.empty() ? nullptr : m_savedTmp.c_str());
+    SetEnvironmentVariableA("TEMP", m_savedTemp.empty() ? nullptr : m_savedTemp.c_str());
+}
+
+std::vector<std::string> PrivateTemp::Files() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((m_dir.Path() + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(data.cFileName);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    return names;
+}
+
+std::vector<unsigned char> GzipFileBytes(const std::vector<unsigned char>& data) {
+    TestDir dir;
+    std::string path = dir / "data.gz";
+    gzFile out = gzopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return {};
+    if (!data.empty())
+        gzwrite(out, data.data(), static_cast<unsigned>(data.size()));
+    gzclose(out);
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    if (bytes.size() > 9)
+        bytes[9] = 0x0b;
+    return bytes;
 }

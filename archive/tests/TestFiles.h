@@ -33,3 +33,25 @@ void RemoveTree(const std::string& path);
 FILETIME MakeFileTime(unsigned long long value);
 FILETIME LastWriteTime(const std::string& path);
 bool SetLastWriteTime(const std::string& path, FILETIME t);
+
+// Points the process's temporary folder (TMP and TEMP) at a folder of its own while it lives,
+// so that a test can see every temporary file the library makes.
+class PrivateTemp {
+public:
+    PrivateTemp();
+    ~PrivateTemp();
+    PrivateTemp(const PrivateTemp&) = delete;
+    PrivateTemp& operator=(const PrivateTemp&) = delete;
+
+    const std::string& Path() const { return m_dir.Path(); }
+    // Names of the files left in the folder.
+    std::vector<std::string> Files() const;
+
+private:
+    TestDir m_dir;
+    std::string m_savedTmp, m_savedTemp;
+};
+
+// The bytes zlib's gzip file writer makes for data (mode "wb"), with the header's
+// operating-system byte set to 0x0b.
+std::vector<unsigned char> GzipFileBytes(const std::vector<unsigned char>& data);

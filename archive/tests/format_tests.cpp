@@ -62,15 +62,21 @@ std::vector<Case> Cases() {
         {"trailer shorter than its fields",
          TwoMembers().U32(17).U8(3).U32(2).U32(6).U32(17).Bytes(), OZF_ERROR_BAD_FORMAT, 2},
         {"unknown record between members",
-         OzfBytes().Header().Member("a", "1", 1).U32(8).U8(7).Text("xyz").Member("b", "2", 1)
-             .Trailer(2, 2).Bytes(),
+         OzfBytes()
+             .Header()
+             .Member("a", "1", 1)
+             .U32(8)
+             .U8(7)
+             .Text("xyz")
+             .Member("b", "2", 1)
+             .Trailer(2, 2)
+             .Bytes(),
          OZF_ERROR_NONE, 2},
         {"second header", OzfBytes().Header().Member("a", "1", 1).Header().Trailer(1, 1).Bytes(),
          OZF_ERROR_BAD_FORMAT, 1},
         {"header first then header", OzfBytes().Header().Header().Trailer(0, 0).Bytes(),
          OZF_ERROR_BAD_FORMAT, 0},
-        {"type 0", OzfBytes().Header().U32(5).U8(0).Trailer(0, 0).Bytes(), OZF_ERROR_BAD_FORMAT,
-         0},
+        {"type 0", OzfBytes().Header().U32(5).U8(0).Trailer(0, 0).Bytes(), OZF_ERROR_BAD_FORMAT, 0},
         {"record length below 5", OzfBytes().Header().U32(4).U8(7).Bytes(), OZF_ERROR_BAD_FORMAT,
          0},
         {"header shorter than 9", OzfBytes().U32(5).U8(1).Trailer(0, 0).Bytes(),
@@ -78,28 +84,62 @@ std::vector<Case> Cases() {
         {"longer header stepped over",
          OzfBytes().U32(12).U8(1).U32(1).Text("xyz").Trailer(0, 0).Bytes(), OZF_ERROR_NONE, 0},
         {"member data past the end",
-         OzfBytes().Header().U32(27).U8(2).U32(1000).U32(1).U32(0).U32(0).U32(0).Text("a")
-             .U8(0).Text("short").Bytes(),
+         OzfBytes()
+             .Header()
+             .U32(27)
+             .U8(2)
+             .U32(1000)
+             .U32(1)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .Text("a")
+             .U8(0)
+             .Text("short")
+             .Bytes(),
          OZF_ERROR_BAD_FORMAT, 1},
         {"member record of 25 bytes (no name)",
-         OzfBytes().Header().U32(25).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).Trailer(1, 0)
-             .Bytes(),
+         OzfBytes().Header().U32(25).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).Trailer(1, 0).Bytes(),
          OZF_ERROR_BAD_FORMAT, 0},
         {"member record shorter than its fields",
          OzfBytes().Header().U32(10).U8(2).Text("abcde").Trailer(1, 0).Bytes(),
          OZF_ERROR_BAD_FORMAT, 0},
         {"name without zero",
-         OzfBytes().Header().U32(28).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).Text("abc")
-             .Trailer(1, 0).Bytes(),
+         OzfBytes()
+             .Header()
+             .U32(28)
+             .U8(2)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .Text("abc")
+             .Trailer(1, 0)
+             .Bytes(),
          OZF_ERROR_BAD_FORMAT, 0},
         {"member claims gigabytes of name",
-         OzfBytes().Header().U32(0xFFFFFFF0u).U8(2).U32(0).U32(0).U32(0).U32(0).U32(0).Text("a")
+         OzfBytes()
+             .Header()
+             .U32(0xFFFFFFF0u)
+             .U8(2)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .U32(0)
+             .Text("a")
              .Bytes(),
          OZF_ERROR_READ, 0},
-        {"unknown record claims gigabytes",
-         OzfBytes().Header().U32(0xFFFFFFF0u).U8(9).Bytes(), OZF_ERROR_BAD_FORMAT, 0},
+        {"unknown record claims gigabytes", OzfBytes().Header().U32(0xFFFFFFF0u).U8(9).Bytes(),
+         OZF_ERROR_BAD_FORMAT, 0},
         {"records after the trailer, trailer again",
-         OzfBytes().Header().Member("a", "1", 1).Trailer(1, 1).Member("b", "2", 1).Trailer(2, 2)
+         OzfBytes()
+             .Header()
+             .Member("a", "1", 1)
+             .Trailer(1, 1)
+             .Member("b", "2", 1)
+             .Trailer(2, 2)
              .Bytes(),
          OZF_ERROR_NONE, 2},
         {"records after the trailer, no trailer",

@@ -75,11 +75,39 @@ TEST(DefaultMemberName, Table) {
 
 TEST(IsSafeRelativeName, RefusesNamesThatLeaveTheFolder) {
     const char* refused[] = {
-        "", "..\\a.dll", "a\\..\\..\\b", "..", ".", "...", ".. ", " .", "a\\...\\b",
-        "C:\\a.dll", "C:a.dll", "a.txt:stream", "\\a.dll", "/a.dll", "../a.dll", "a/../../b",
-        "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "\\\\server\\share\\x", "a\\\\b", "a\\", "a/",
-        "CON", "con.txt", "sub\\Nul", "PRN.dat", "aux", "COM1", "com9.log", "LPT1", "lpt3.txt",
-        "CON .txt", "sub\\con\\x.txt",
+        "",
+        "..\\a.dll",
+        "a\\..\\..\\b",
+        "..",
+        ".",
+        "...",
+        ".. ",
+        " .",
+        "a\\...\\b",
+        "C:\\a.dll",
+        "C:a.dll",
+        "a.txt:stream",
+        "\\a.dll",
+        "/a.dll",
+        "../a.dll",
+        "a/../../b",
+        "\\\\?\\C:\\x",
+        "\\\\.\\pipe\\x",
+        "\\\\server\\share\\x",
+        "a\\\\b",
+        "a\\",
+        "a/",
+        "CON",
+        "con.txt",
+        "sub\\Nul",
+        "PRN.dat",
+        "aux",
+        "COM1",
+        "com9.log",
+        "LPT1",
+        "lpt3.txt",
+        "CON .txt",
+        "sub\\con\\x.txt",
     };
     for (const char* name : refused) {
         SCOPED_TRACE(name);
@@ -89,8 +117,9 @@ TEST(IsSafeRelativeName, RefusesNamesThatLeaveTheFolder) {
 
 TEST(IsSafeRelativeName, AcceptsPlainNames) {
     const char* accepted[] = {
-        "a.txt", "sub\\a.bmp", "sub/a.bmp", "..a", "a..", "a..b", ".hidden", "CONSOLE.txt",
-        "COM0", "COM10", "LPT", "a b.txt", "x\\y\\z\\w.dat", "console\\con1.txt",
+        "a.txt",          "sub\\a.bmp",        "sub/a.bmp", "..a",   "a..", "a..b",
+        ".hidden",        "CONSOLE.txt",       "COM0",      "COM10", "LPT", "a b.txt",
+        "x\\y\\z\\w.dat", "console\\con1.txt",
     };
     for (const char* name : accepted) {
         SCOPED_TRACE(name);

@@ -13,16 +13,16 @@
 
 #define ORVFFTP_CALL __stdcall
 
-typedef uint32_t FFTP_META;   // metadata record handle
-typedef uint32_t FO_OBJECT;   // transfer object handle
-typedef uint32_t FO_STATUS;   // 0: success
+typedef uint32_t FFTP_META; // metadata record handle
+typedef uint32_t FO_OBJECT; // transfer object handle
+typedef uint32_t FO_STATUS; // 0: success
 
 // Statuses of the library itself (FO_TranslateError has a text for each).
 constexpr FO_STATUS FO_OK = 0;
-constexpr FO_STATUS FO_ERROR_NOT_PROVIDED = 0x80001001;   // entry point not provided by this library
-constexpr FO_STATUS FO_ERROR_BAD_HANDLE = 0x80001002;     // handle never issued or already released
-constexpr FO_STATUS FO_ERROR_BAD_ARGUMENT = 0x80001003;   // null or malformed argument
-constexpr FO_STATUS FO_ERROR_NO_SERVER = 0x80001004;      // sign-in and transfers not available yet
+constexpr FO_STATUS FO_ERROR_NOT_PROVIDED = 0x80001001; // entry point not provided by this library
+constexpr FO_STATUS FO_ERROR_BAD_HANDLE = 0x80001002;   // handle never issued or already released
+constexpr FO_STATUS FO_ERROR_BAD_ARGUMENT = 0x80001003; // null or malformed argument
+constexpr FO_STATUS FO_ERROR_NO_SERVER = 0x80001004;    // sign-in and transfers not available yet
 constexpr FO_STATUS FO_ERROR_USER_CANCELLED = 0x80002001; // the user ended the sign-in
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
@@ -35,9 +35,9 @@ typedef FFTP_META(ORVFFTP_CALL* PFN_FFTP_NewCopyMetaData)(FFTP_META record);
 typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_MetaDataAddRef)(FFTP_META record);
 typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_ReleaseMetaData)(FFTP_META record);
 typedef const char*(ORVFFTP_CALL* PFN_FFTP_GetMetaDataValue)(FFTP_META record, const char* key,
-                                                            uint32_t reserved);
+                                                             uint32_t reserved);
 typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_SetMetaDataValue)(FFTP_META record, const char* key,
-                                                         const void* value, uint32_t size);
+                                                          const void* value, uint32_t size);
 typedef FO_OBJECT(ORVFFTP_CALL* PFN_FO_CreateFftpObject)();
 typedef void(ORVFFTP_CALL* PFN_FO_DeleteFftpObject)(FO_OBJECT object);
 typedef void(ORVFFTP_CALL* PFN_FO_SetProdID)(FO_OBJECT object, const char* dataType);
@@ -47,23 +47,23 @@ typedef void(ORVFFTP_CALL* PFN_FO_SetDialogParent)(FO_OBJECT object, HWND parent
 typedef uint32_t(ORVFFTP_CALL* PFN_FO_FileExists)(const char* path);
 typedef uint32_t(ORVFFTP_CALL* PFN_FO_GetFileSize)(const char* path);
 typedef void(ORVFFTP_CALL* PFN_FO_DownloaderRegisterFileDataType)(const char* dataType,
-                                                                 const char* program,
-                                                                 const char* command,
-                                                                 uint32_t installable,
-                                                                 uint32_t arg5, uint32_t arg6);
+                                                                  const char* program,
+                                                                  const char* command,
+                                                                  uint32_t installable,
+                                                                  uint32_t arg5, uint32_t arg6);
 typedef void(ORVFFTP_CALL* PFN_FO_DownloaderUnregisterFileDataType)(const char* dataType,
-                                                                   const char* program);
+                                                                    const char* program);
 typedef const char*(ORVFFTP_CALL* PFN_FO_TranslateError)(FO_OBJECT object, FO_STATUS status);
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_ValidateUser)(FO_OBJECT object, HWND owner, uint32_t flag);
 typedef void(ORVFFTP_CALL* PFN_FO_FreeMetaData)(FO_OBJECT object, FFTP_META record);
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_UploadNewFile)(FO_OBJECT object, FFTP_META* record,
-                                                     const char* path, int32_t a, int32_t b);
+                                                      const char* path, int32_t a, int32_t b);
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetMetaDataViaAbort)(FO_OBJECT object, const char* name,
-                                                           FFTP_META* record,
-                                                           const char* waitText);
+                                                            FFTP_META* record,
+                                                            const char* waitText);
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_UpdateFileAndMetaData)(FO_OBJECT object, FFTP_META record,
-                                                             const char* path, int32_t a,
-                                                             int32_t b);
+                                                              const char* path, int32_t a,
+                                                              int32_t b);
 typedef void(ORVFFTP_CALL* PFN_StartNetGravityAdProcessing)();
 typedef void(ORVFFTP_CALL* PFN_StopNetGravityAdProcessing)();
 }

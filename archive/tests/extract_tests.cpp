@@ -1,0 +1,374 @@
+// Extraction to files and folders, the read-only policy with its prompt, and hostile names.
+#include "OrvZipFile.h"
+#include "OzfBytes.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr unsigned long long kStoredTime = 0x01D6123456789ABCull;
+
+std::string AsString(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+// An archive made by hand: each member's data is the gzip file of its text.
+struct Member {
+    std::string name;
+    std::string text;
+    uint32_t attributes = 0x20;
+};
+
+Bytes ArchiveOf(const std::vector<Member>& members) {
+    OzfBytes b;
+    b.Header();
+    uint32_t total = 0;
+    for (const Member& m : members) {
+        Bytes gz = GzipFileBytes(Bytes(m.text.begin(), m.text.end()));
+        b.Member(m.name, AsString(gz), static_cast<uint32_t>(m.text.size()),
+                 static_cast<uint32_t>(kStoredTime), static_cast<uint32_t>(kStoredTime >> 32),
+                 m.attributes);
+        total += static_cast<uint32_t>(m.text.size());
+    }
+    return b.Trailer(static_cast<uint32_t>(members.size()), total).Bytes();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = data.cFileName;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    return names;
+}
+
+class ExtractTest : public ::testing::Test {
+protected:
+    std::string Archive(const std::vector<Member>& members) {
+        std::string path = m_dir / "a.ozf";
+        EXPECT_TRUE(WriteBytes(path, ArchiveOf(members)));
+        return path;
+    }
+    void TearDown() override { EXPECT_TRUE(m_temp.Files().empty()); }
+
+    PrivateTemp m_temp;
+    TestDir m_dir;
+};
+
+TEST_F(ExtractTest, DestinationsWithoutAGivenPath) {
+    std::string elsewhere = m_dir / "elsewhere";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    std::string full = elsewhere + "\\y.txt";
+    OrvZipFile zip(Archive({{"readme.txt", "read me"}, {full, "full path"}}).c_str(),
+                   OZF_MODE_READ);
+    ASSERT_EQ(zip.GetLastError(), OZF_ERROR_NONE);
+    ASSERT_TRUE(zip.ExtractFile("README.TXT", nullptr));
+    EXPECT_EQ(AsString(ReadBytes(m_dir / "readme.txt")), "read me");
+    ASSERT_TRUE(zip.ExtractFile(full.c_str(), nullptr));
+    EXPECT_EQ(AsString(ReadBytes(full)), "full path");
+    EXPECT_FALSE(zip.ExtractFile("absent.txt", nullptr));
+    EXPECT_EQ(zip.GetLastError(), OZF_ERROR_NONE);
+}
+
+TEST_F(ExtractTest, TimeStampRestoredAndFoldersCreated) {
+    OrvZipFile zip(Archive({{"sub\\deeper\\a.bmp", "pixels"}, {"b.txt", "b"}}).c_str(),
+                   OZF_MODE_READ);
+    std::string skins = m_dir / "Game\\skins";
+    ASSERT_TRUE(zip.ExtractFilesToDir(skins.c_str(), 0, nullptr));
+    std::string a = skins + "\\sub\\deeper\\a.bmp";
+    EXPECT_EQ(AsString(ReadBytes(a)), "pixels");
+    FILETIME t = LastWriteTime(a);
+    EXPECT_EQ(t.dwLowDateTime, static_cast<DWORD>(kStoredTime));
+    EXPECT_EQ(t.dwHighDateTime, static_cast<DWORD>(kStoredTime >> 32));
+
+    zip.SetRestoreTimeStamp(false);
+    ASSERT_TRUE(zip.ExtractFileToDir(skins.c_str(), "b.txt", nullptr));
+    EXPECT_NE(LastWriteTime(skins + "\\b.txt").dwHighDateTime,
+              static_cast<DWORD>(kStoredTime >> 32));
+}
+
+TEST_F(ExtractTest, AttributesRestoredOnlyWhenAsked) {
+    OrvZipFile zip(Archive({{"ro.txt", "r", 0x21}, {"plain.txt", "p", 0x20}}).c_str(),
+                   OZF_MODE_READ);
+    ASSERT_TRUE(zip.ExtractFileToDir(m_dir.Path().c_str(), "ro.txt", nullptr));
+    EXPECT_EQ(GetFileAttributesA((m_dir / "ro.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+
+    zip.SetRestoreAttributes(true);
+    std::string out = m_dir / "restored";
+    ASSERT_TRUE(zip.ExtractFilesToDir(out.c_str(), 0, nullptr));
+    DWORD ro = GetFileAttributesA((out + "\\ro.txt").c_str());
+    EXPECT_NE(ro & FILE_ATTRIBUTE_READONLY, 0u);
+    DWORD plain = GetFileAttributesA((out + "\\plain.txt").c_str());
+    EXPECT_EQ(plain & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+              0u);
+}
+
+// Answers the read-only prompt of this process: finds the message box, keeps its caption and
+// text, and presses the button.
+class PromptAnswerer {
+public:
+    explicit PromptAnswerer(int button) : m_button(button), m_thread([this] { Run(); }) {}
+    ~PromptAnswerer() {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool Seen() const { return m_seen; }
+    const std::string& Caption() const { return m_caption; }
+    const std::string& Text() const { return m_text; }
+
+private:
+    static BOOL CALLBACK Find(HWND hwnd, LPARAM param) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        char cls[64];
+        if (pid == GetCurrentProcessId() && GetClassNameA(hwnd, cls, sizeof cls) &&
+            std::string(cls) == "#32770" && IsWindowVisible(hwnd)) {
+            *reinterpret_cast<HWND*>(param) = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void Run() {
+        DWORD deadline = GetTickCount() + 20000;
+        while (!m_stop && GetTickCount() < deadline) {
+            HWND box = nullptr;
+            EnumWindows(Find, reinterpret_cast<LPARAM>(&box));
+            if (box != nullptr) {
+                char buf[1024];
+                GetWindowTextA(box, buf, sizeof buf);
+                m_caption = buf;
+                GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
+                m_text = buf;
+                m_seen = true;
+                SendMessageA(GetDlgItem(box, m_button), BM_CLICK, 0, 0);
+                return;
+            }
+            WaitForSingleObject(GetCurrentThread(), 20); // poll interval, not synchronisation
+        }
+    }
+
+    int m_button;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_seen{false};
+    std::string m_caption, m_text;
+    std::thread m_thread;
+};
+
+struct PolicyCase {
+    const char* label;
+    OZF_EXTRACT_READONLY_OVERWRITE policy;
+    bool readOnly;
+    int answer; // 0: no prompt expected
+    bool replaced;
+};
+
+TEST_F(ExtractTest, ReadOnlyPolicy) {
+    const PolicyCase cases[] = {
+        {"always, read-only", OZF_READONLY_ALWAYS, true, 0, true},
+        {"never, read-only", OZF_READONLY_NEVER, true, 0, false},
+        {"never, writable", OZF_READONLY_NEVER, false, 0, true},
+        {"prompt, No", OZF_READONLY_PROMPT, true, IDNO, false},
+        {"prompt, Yes", OZF_READONLY_PROMPT, true, IDYES, true},
+        {"prompt, writable", OZF_READONLY_PROMPT, false, 0, true},
+        {"other value acts like always", static_cast<OZF_EXTRACT_READONLY_OVERWRITE>(7), true, 0,
+         true},
+    };
+    OrvZipFile zip(Archive({{"a.txt", "new"}}).c_str(), OZF_MODE_READ);
+    std::string dest = m_dir / "dest.txt";
+    for (const PolicyCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_TRUE(WriteText(dest, "old"));
+        if (c.readOnly)
+            SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_READONLY);
+        zip.SetExtractReadOnlyOverWrite(c.policy);
+        bool ok = false;
+        if (c.answer != 0) {
+            PromptAnswerer answerer(c.answer);
+            ok = zip.ExtractFile("a.txt", dest.c_str());
+            EXPECT_TRUE(answerer.Seen());
+            EXPECT_EQ(answerer.Caption(), "Replace File?");
+            EXPECT_EQ(answerer.Text(),
+                      "Attempting to overwrite Read-Only file " + dest + ".  Replace?");
+        } else {
+            ok = zip.ExtractFile("a.txt", dest.c_str());
+        }
+        EXPECT_EQ(ok, c.replaced);
+        EXPECT_EQ(zip.GetLastError(), c.replaced ? OZF_ERROR_NONE : OZF_ERROR_DECOMPRESS);
+        EXPECT_EQ(AsString(ReadBytes(dest)), c.replaced ? "new" : "old");
+        DWORD attributes = GetFileAttributesA(dest.c_str());
+        EXPECT_EQ((attributes & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly && !c.replaced);
+    }
+}
+
+TEST_F(ExtractTest, PromptUsesTheStoredMessage) {
+    OrvZipFile zip(Archive({{"a.txt", "new"}}).c_str(), OZF_MODE_READ);
+    std::string dest = m_dir / "dest.txt";
+    ASSERT_TRUE(WriteText(dest, "old"));
+    SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_READONLY);
+    zip.SetExtractReadOnlyOverWrite(OZF_READONLY_PROMPT);
+    zip.SetOverWritePrompt("Really replace %s now?");
+    PromptAnswerer answerer(IDNO);
+    EXPECT_FALSE(zip.ExtractFile("a.txt", dest.c_str()));
+    EXPECT_EQ(answerer.Text(), "Really replace " + dest + " now?");
+}
+
+TEST_F(ExtractTest, HostileNamesAreRefusedAndNothingIsWritten) {
+    const char* hostile[] = {
+        "..\\a.dll",
+        "sub\\..\\..\\a.dll",
+        "../a.dll",
+        "sub/../../a.dll",
+        "C:\\a.dll",
+        "C:a.dll",
+        "\\a.dll",
+        "/a.dll",
+        "\\\\?\\C:\\a.dll",
+        "\\\\.\\pipe\\a",
+        "a.txt:stream",
+        ".. ",
+        "...",
+        "sub\\\\a.dll",
+        "CON",
+        "nul.txt",
+        "sub\\COM1.dat",
+        "LPT9",
+        "aux",
+    };
+    for (const char* name : hostile) {
+        SCOPED_TRACE(name);
+        TestDir root;
+        std::string game = root / "game";
+        std::string path = root / "in.ozf";
+        ASSERT_TRUE(WriteBytes(
+            path, ArchiveOf({{"good.txt", "g"}, {name, "evil"}, {"after.txt", "late"}})));
+        OrvZipFile zip(path.c_str(), OZF_MODE_READ);
+        ASSERT_EQ(zip.GetLastError(), OZF_ERROR_NONE);
+        EXPECT_FALSE(zip.ExtractFilesToDir(game.c_str(), 0, nullptr));
+        EXPECT_EQ(zip.GetLastError(), OZF_ERROR_DECOMPRESS);
+        EXPECT_EQ(FolderEntries(game), std::vector<std::string>{"good.txt"});
+        std::vector<std::string> top = FolderEntries(root.Path());
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"game", "in.ozf"}));
+        EXPECT_FALSE(FileExists("C:\\a.dll"));
+    }
+}
+
+TEST_F(ExtractTest, ListsStopAtTheFirstFailure) {
+    OrvZipFile zip(Archive({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}}).c_str(),
+                   OZF_MODE_READ);
+    std::string out = m_dir / "out";
+    const char* names[] = {"c.txt", "missing.txt", "a.txt"};
+    EXPECT_TRUE(zip.ExtractFilesToDir(out.c_str(), 0, names));
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_FALSE(zip.ExtractFilesToDir(out.c_str(), 3, names));
+    EXPECT_EQ(zip.GetLastError(), OZF_ERROR_NONE);
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"c.txt"});
+
+    std::string d1 = m_dir / "one.txt", d2 = m_dir / "two.txt";
+    const char* dests[] = {d1.c_str(), d2.c_str()};
+    const char* pair[] = {"b.txt", "a.txt"};
+    ASSERT_TRUE(zip.ExtractFiles(2, pair, dests));
+    EXPECT_EQ(AsString(ReadBytes(d1)), "b");
+    EXPECT_EQ(AsString(ReadBytes(d2)), "a");
+}
+
+TEST_F(ExtractTest, EmptyFolderMeansTheCurrentFolder) {
+    OrvZipFile zip(Archive({{"a.txt", "here"}}).c_str(), OZF_MODE_READ);
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    std::string here = m_dir / "here";
+    ASSERT_TRUE(CreateDirectoryA(here.c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryA(here.c_str()));
+    bool ok = zip.ExtractFileToDir("", "a.txt", nullptr);
+    SetCurrentDirectoryA(saved);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(AsString(ReadBytes(here + "\\a.txt")), "here");
+}
+
+struct DamageCase {
+    const char* label;
+    Bytes data;    // member data as stored
+    uint32_t size; // recorded compressed size (data.size() when 0)
+    bool ok;
+    OZF_ERROR error;
+    std::string result;
+};
+
+TEST_F(ExtractTest, DamagedMemberData) {
+    std::string text(20000, 'z');
+    for (size_t i = 0; i < text.size(); i += 7)
+        text[i] = static_cast<char>('a' + i % 13);
+    Bytes gz = GzipFileBytes(Bytes(text.begin(), text.end()));
+    Bytes cut(gz.begin(), gz.begin() + static_cast<long>(gz.size() / 2));
+    Bytes noTrailer(gz.begin(), gz.end() - 8);
+    Bytes flipped = gz;
+    flipped[gz.size() / 2] ^= 0x55;
+    Bytes badCrc = gz;
+    badCrc[gz.size() - 6] ^= 0x01;
+    const DamageCase cases[] = {
+        {"whole", gz, 0, true, OZF_ERROR_NONE, text},
+        {"cut in the deflate stream", cut, 0, false, OZF_ERROR_DECOMPRESS, ""},
+        {"no CRC and length", noTrailer, 0, false, OZF_ERROR_DECOMPRESS, ""},
+        {"flipped byte", flipped, 0, false, OZF_ERROR_DECOMPRESS, ""},
+        {"wrong CRC", badCrc, 0, false, OZF_ERROR_DECOMPRESS, ""},
+        {"plain bytes", Bytes{'p', 'l', 'a', 'i', 'n'}, 0, true, OZF_ERROR_NONE, "plain"},
+        {"data past the end of the file", gz, 1000000, false, OZF_ERROR_WRITE_TEMP_FILE, ""},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        OzfBytes b;
+        uint32_t size = c.size ? c.size : static_cast<uint32_t>(c.data.size());
+        b.Header().U32(25 + 6).U8(2).U32(size).U32(20000).U32(0).U32(0).U32(0x20).Text("a.txt");
+        b.U8(0).Raw(c.data);
+        std::string path = m_dir / "d.ozf";
+        ASSERT_TRUE(WriteBytes(path, b.Bytes()));
+        OrvZipFile zip(path.c_str(), OZF_MODE_READ);
+        ASSERT_EQ(zip.GetNumFiles(), 1u); // no trailer: a format error, yet listed
+        std::string dest = m_dir / "out.txt";
+        DeleteFileA(dest.c_str());
+        EXPECT_EQ(zip.ExtractFile("a.txt", dest.c_str()), c.ok);
+        EXPECT_EQ(zip.GetLastError(), c.error);
+        if (c.ok) {
+            EXPECT_EQ(AsString(ReadBytes(dest)), c.result);
+        }
+    }
+}
+
+TEST_F(ExtractTest, AfterCloseTheDataCannotBeReached) {
+    OrvZipFile zip(Archive({{"a.txt", "a"}}).c_str(), OZF_MODE_READ);
+    zip.Close();
+    EXPECT_FALSE(zip.ExtractFile("a.txt", (m_dir / "x.txt").c_str()));
+    EXPECT_EQ(zip.GetLastError(), OZF_ERROR_READ);
+}
+
+TEST_F(ExtractTest, RoundTripThroughTheWriter) {
+    Bytes big = MixedBytes(300000, 77);
+    std::string src = m_dir / "big.bin";
+    ASSERT_TRUE(WriteBytes(src, big));
+    std::string path = m_dir / "rt.ozf";
+    {
+        OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
+        ASSERT_TRUE(zip.AddFile(src.c_str(), "stored.bin"));
+    }
+    OrvZipFile zip(path.c_str(), OZF_MODE_READ);
+    std::string out = m_dir / "out";
+    ASSERT_TRUE(zip.ExtractFilesToDir(out.c_str(), 0, nullptr));
+    EXPECT_EQ(ReadBytes(out + "\\stored.bin"), big);
+}
+
+} // namespace
