@@ -196,7 +196,7 @@ TEST(WalkCatalogue, ArchiveAtTheEndOfALargerFile) {
     OzfBytes archive;
     archive.Header();
     for (int i = 0; i < 5; ++i)
-        archive.Member("m" + std::to_string(i), "data", 10 + i);
+        archive.Member(std::string(1, static_cast<char>('a' + i)), "data", 10 + i);
     archive.Trailer(5, 60);
     file.insert(file.end(), archive.Bytes().begin(), archive.Bytes().end());
 
