@@ -8,6 +8,8 @@
 #include "OzfWin32.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -37,13 +39,25 @@ bool OrvZipFile::AddFile(const char* path, const char* name) {
     char defName[ozf::kPathCapacity];
     char fullPath[ozf::kPathCapacity];
     const char* stored = nullptr;
+    std::unique_ptr<char[]> storedCopy;
     if (path != nullptr) {
         if (m_mode == OZF_MODE_READ) {
             m_lastError = OZF_ERROR_READ_ONLY;
             return false;
         }
         GetDefFileName(path, defName, fullPath);
-        stored = name != nullptr ? name : defName;
+        stored = defName;
+        if (name != nullptr) {
+            // Keep a copy: name may point into the catalogue, which the removal below changes.
+            size_t len = std::strlen(name);
+            storedCopy.reset(new (std::nothrow) char[len + 1]);
+            if (!storedCopy) {
+                m_lastError = OZF_ERROR_OUT_OF_MEMORY;
+                return false;
+            }
+            std::memcpy(storedCopy.get(), name, len + 1);
+            stored = storedCopy.get();
+        }
         unsigned long existing = GetFileIndex(stored);
         if (existing != 0xFFFFFFFFul && !RemoveFile(existing))
             return false;

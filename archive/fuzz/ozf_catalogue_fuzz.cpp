@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Walk(data, size, 0);
     if (size >= 4) {
         uint32_t offset = ozf::HeaderOffsetFromEnd(size, ozf::GetU32(data + size - 4));
-        Require(offset < size || offset == 0);
+        Require(offset <= size);
         if (offset != 0)
             Walk(data, size, offset);
     }

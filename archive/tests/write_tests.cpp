@@ -128,6 +128,19 @@ TEST_F(WriteTest, SameNameInAnotherCaseReplacesAndMovesToTheEnd) {
     EXPECT_EQ(back.GetFileSize(back.GetFileIndex("doc.txt")), 300u);
 }
 
+TEST_F(WriteTest, ReplacingUnderTheNameTheCatalogueHolds) {
+    std::string a = Source("a.txt", MixedBytes(100, 12));
+    std::string b = Source("b.txt", MixedBytes(200, 13));
+    std::string path = m_dir / "a.ozf";
+    OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
+    ASSERT_TRUE(zip.AddFile(a.c_str(), "Shared.Name"));
+    // The name handed in points into the catalogue entry that the replacement removes.
+    ASSERT_TRUE(zip.AddFile(b.c_str(), zip.GetFileName(0)));
+    ASSERT_EQ(zip.GetNumFiles(), 1u);
+    EXPECT_STREQ(zip.GetFileName(0), "Shared.Name");
+    EXPECT_EQ(zip.GetFileSize(0), 200u);
+}
+
 TEST_F(WriteTest, ReadOnlyModeRefusesEveryChange) {
     std::string src = Source("a.txt", MixedBytes(100, 7));
     std::string path = m_dir / "a.ozf";
