@@ -66,4 +66,14 @@ typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_UpdateFileAndMetaData)(FO_OBJECT object, 
                                                               int32_t b);
 typedef void(ORVFFTP_CALL* PFN_StartNetGravityAdProcessing)();
 typedef void(ORVFFTP_CALL* PFN_StopNetGravityAdProcessing)();
+
+// The raw form of a record (layout in MetaDataRecord.h), which the programs do not call.
+// GetRawMetaDataSize: its length, 0 for a bad handle. GetRawMetaData: the raw form, owned by the
+// record and valid until the record changes or goes; null for a bad handle. GetRawMetaDataCopy:
+// writes it into buffer (capacity bytes); FO_ERROR_BAD_ARGUMENT, nothing written, when buffer is
+// null or too small.
+typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_GetRawMetaDataSize)(FFTP_META record);
+typedef const void*(ORVFFTP_CALL* PFN_FFTP_GetRawMetaData)(FFTP_META record);
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FFTP_GetRawMetaDataCopy)(FFTP_META record, void* buffer,
+                                                            uint32_t capacity);
 }

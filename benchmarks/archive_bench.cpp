@@ -1,0 +1,551 @@
+// archive_bench: the archive library's packing and extraction side by side with zlib's gzip file
+// functions on the same bytes, the time to read a catalogue of 10,000 members, and the process's
+// peak memory before and after a 64 MiB member.
+//
+//   archive_bench [--rounds N] [--work FOLDER] [--keep]
+//
+// Every figure is the fastest of N rounds (default 3). The data is generated into a new folder
+// below FOLDER (default: the temporary folder) and removed at the end unless --keep is given.
+#include "BoundedText.h"
+#include "OrvZipFile.h"
+#include "OzfFormat.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kBlock = 65536; // the block size the library reads and writes in as well
+constexpr size_t kMiB = 1024 * 1024;
+
+// ---- small owners and helpers ----------------------------------------------------------------
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : m_h(h) {}
+    ~Handle() {
+        if (m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_h; }
+
+private:
+    HANDLE m_h;
+};
+
+class GzFile {
+public:
+    explicit GzFile(gzFile f) : m_f(f) {}
+    ~GzFile() { Close(); }
+    GzFile(const GzFile&) = delete;
+    GzFile& operator=(const GzFile&) = delete;
+    gzFile Get() const { return m_f; }
+    // The result of closing: Z_OK when everything written or read was sound.
+    int Close() {
+        int status = m_f ? gzclose(m_f) : Z_OK;
+        m_f = nullptr;
+        return status;
+    }
+
+private:
+    gzFile m_f;
+};
+
+[[noreturn]] void Die(const std::string& what, const char* reason) {
+    std::fprintf(stderr, "archive_bench: %s: %s\n", what.c_str(), reason);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+class Clock {
+public:
+    Clock() {
+        QueryPerformanceFrequency(&m_frequency);
+        QueryPerformanceCounter(&m_start);
+    }
+    double Seconds() const {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return double(now.QuadPart - m_start.QuadPart) / double(m_frequency.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER m_frequency, m_start;
+};
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string full = path + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full);
+            } else {
+                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(full.c_str());
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+void MakeFolder(const std::string& path) {
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        Die(path, "the folder cannot be made");
+}
+
+// ---- generated data ------------------------------------------------------------------------
+
+// Deterministic pseudo-random numbers (xorshift).
+class Random {
+public:
+    explicit Random(uint32_t seed) : m_x(seed ? seed : 1) {}
+    uint32_t Next() {
+        m_x ^= m_x << 13;
+        m_x ^= m_x >> 17;
+        m_x ^= m_x << 5;
+        return m_x;
+    }
+    uint32_t Below(uint32_t n) { return Next() % n; }
+
+private:
+    uint32_t m_x;
+};
+
+// Fills buf with data like that of real files: blocks of words, of repeated records and of noise.
+void FillMixed(Random& random, unsigned char* buf, size_t size) {
+    static const char* const kWords[] = {"skin ", "Tarvek ", "vehicle ", "setup ", "logo ",
+                                         "face ", "red ", "wheel ", "0.25 ", "= ", "\r\n"};
+    size_t at = 0;
+    while (at < size) {
+        size_t block = 512 + random.Below(4096);
+        if (block > size - at)
+            block = size - at;
+        uint32_t kind = random.Below(10);
+        if (kind < 5) { // text
+            for (size_t i = 0; i < block;) {
+                const char* w = kWords[random.Below(sizeof kWords / sizeof kWords[0])];
+                for (; *w && i < block; ++w, ++i)
+                    buf[at + i] = static_cast<unsigned char>(*w);
+            }
+        } else if (kind < 7) { // records with a counter
+            for (size_t i = 0; i < block; ++i)
+                buf[at + i] = static_cast<unsigned char>(i % 16 == 0 ? (at + i) >> 4 : i % 16);
+        } else { // noise
+            for (size_t i = 0; i < block; ++i)
+                buf[at + i] = static_cast<unsigned char>(random.Next() >> 24);
+        }
+        at += block;
+    }
+}
+
+void WriteWhole(const std::string& path, const unsigned char* data, size_t size) {
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file.IsValid() ||
+        (size > 0 && (!WriteFile(file.Get(), data, static_cast<DWORD>(size), &written, nullptr) ||
+                      written != size)))
+        Die(path, "the file cannot be written");
+}
+
+// A file of size bytes written chunk by chunk, so that making it costs no memory of its size.
+template <typename Fill>
+void WriteGenerated(const std::string& path, size_t size, Fill fill) {
+    std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kMiB]);
+    if (!chunk)
+        Die(path, "out of memory");
+    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        Die(path, "the file cannot be made");
+    for (size_t done = 0; done < size;) {
+        size_t n = size - done < kMiB ? size - done : kMiB;
+        fill(chunk.get(), done, n);
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), chunk.get(), static_cast<DWORD>(n), &written, nullptr) ||
+            written != n)
+            Die(path, "the file cannot be written");
+        done += n;
+    }
+}
+
+// A 24-bit bitmap: the file header, then rows of smooth colour with a little noise.
+void WriteBitmap(const std::string& path, size_t size) {
+    constexpr uint32_t kWidth = 1024, kHeaderSize = 54;
+    const uint32_t height = static_cast<uint32_t>((size - kHeaderSize) / (kWidth * 3));
+    Random random(77);
+    WriteGenerated(path, size, [&](unsigned char* out, size_t offset, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            size_t at = offset + i;
+            if (at < kHeaderSize) {
+                unsigned char header[kHeaderSize] = {'B', 'M'};
+                ozf::PutU32(header + 2, static_cast<uint32_t>(size));
+                header[10] = kHeaderSize;
+                header[14] = 40;
+                ozf::PutU32(header + 18, kWidth);
+                ozf::PutU32(header + 22, height);
+                header[26] = 1;
+                header[28] = 24;
+                out[i] = header[at];
+                continue;
+            }
+            size_t pixel = (at - kHeaderSize) / 3;
+            uint32_t x = static_cast<uint32_t>(pixel % kWidth), y = static_cast<uint32_t>(pixel / kWidth);
+            uint32_t channel = static_cast<uint32_t>((at - kHeaderSize) % 3);
+            uint32_t value = channel == 0 ? x / 4 : channel == 1 ? y / 12 : (x + y) / 8;
+            if (((x / 64) + (y / 64)) % 5 == 0)
+                value += random.Below(8); // a few grainy patches
+            out[i] = static_cast<unsigned char>(value);
+        }
+    });
+}
+
+struct DataSet {
+    const char* label;
+    std::string folder;               // the sources, below the work folder
+    std::vector<std::string> files;   // full paths
+    std::vector<std::string> names;   // file names, for the gzip copies
+    unsigned long long bytes = 0;
+};
+
+// ---- the two ways of packing and unpacking ------------------------------------------------------
+
+char* Buffer() {
+    char* buffer = new (std::nothrow) char[kBlock];
+    if (buffer == nullptr)
+        Die("buffer", "out of memory");
+    return buffer;
+}
+
+struct PackTimes {
+    double addFile = 0;
+    double save = 0;
+    double Total() const { return addFile + save; }
+};
+
+// The archive library as the uploader uses it: a new archive, AddFile for each file, Save. With
+// useBackupFile off the changes go straight into the archive, without the work copy.
+PackTimes PackWithArchive(const DataSet& set, const std::string& archive, bool useBackupFile) {
+    DeleteFileA(archive.c_str());
+    PackTimes t;
+    Clock clock;
+    OrvZipFile zip;
+    zip.SetUseBackupFile(useBackupFile);
+    if (!zip.Open(archive.c_str(), OZF_MODE_READWRITE))
+        Die(archive, OzfErrorText(zip.GetLastError()));
+    for (const std::string& file : set.files) {
+        if (!zip.AddFile(file.c_str(), nullptr))
+            Die(file, OzfErrorText(zip.GetLastError()));
+    }
+    t.addFile = clock.Seconds();
+    if (!zip.Save())
+        Die(archive, OzfErrorText(zip.GetLastError()));
+    zip.Close();
+    t.save = clock.Seconds() - t.addFile;
+    return t;
+}
+
+// The same bytes through gzopen("wb")/gzwrite/gzclose, one gzip file each, read as the library
+// reads its sources.
+double PackWithZlib(const DataSet& set, const std::string& gzFolder) {
+    std::unique_ptr<char[]> buffer(Buffer());
+    Clock clock;
+    for (size_t i = 0; i < set.files.size(); ++i) {
+        std::FILE* in = std::fopen(set.files[i].c_str(), "rb");
+        if (in == nullptr)
+            Die(set.files[i], "cannot be opened");
+        std::string target = gzFolder + "\\" + set.names[i] + ".gz";
+        GzFile out(gzopen(target.c_str(), "wb"));
+        if (out.Get() == nullptr)
+            Die(target, "gzopen failed");
+        size_t got;
+        while ((got = std::fread(buffer.get(), 1, kBlock, in)) > 0) {
+            if (gzwrite(out.Get(), buffer.get(), static_cast<unsigned>(got)) < 1)
+                Die(target, "gzwrite failed");
+        }
+        std::fclose(in);
+        if (out.Close() != Z_OK)
+            Die(target, "gzclose failed");
+    }
+    return clock.Seconds();
+}
+
+double ExtractWithArchive(const std::string& archive, const std::string& outFolder) {
+    Clock clock;
+    OrvZipFile zip(archive.c_str(), OZF_MODE_READ);
+    if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
+        Die(archive, OzfErrorText(zip.GetLastError()));
+    if (!zip.ExtractFilesToDir(outFolder.c_str(), 0, nullptr))
+        Die(archive, OzfErrorText(zip.GetLastError()));
+    return clock.Seconds();
+}
+
+// gzopen("rb")/gzread of each gzip file into a new file, as the library writes its destinations.
+double ExtractWithZlib(const DataSet& set, const std::string& gzFolder,
+                       const std::string& outFolder) {
+    std::unique_ptr<char[]> buffer(Buffer());
+    Clock clock;
+    for (const std::string& name : set.names) {
+        std::string source = gzFolder + "\\" + name + ".gz";
+        GzFile in(gzopen(source.c_str(), "rb"));
+        if (in.Get() == nullptr)
+            Die(source, "gzopen failed");
+        std::string target = outFolder + "\\" + name;
+        Handle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!out.IsValid())
+            Die(target, "cannot be made");
+        int got;
+        while ((got = gzread(in.Get(), buffer.get(), kBlock)) > 0) {
+            DWORD written = 0;
+            if (!WriteFile(out.Get(), buffer.get(), static_cast<DWORD>(got), &written, nullptr) ||
+                written != static_cast<DWORD>(got))
+                Die(target, "cannot be written");
+        }
+        if (got < 0 || in.Close() != Z_OK)
+            Die(source, "gzread failed");
+    }
+    return clock.Seconds();
+}
+
+// ---- reporting ---------------------------------------------------------------------------------
+
+struct Memory {
+    double peakWorkingSet = 0; // MiB
+    double peakPrivate = 0;    // MiB
+};
+
+Memory MemoryNow() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    Memory m;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+        m.peakWorkingSet = double(counters.PeakWorkingSetSize) / kMiB;
+        m.peakPrivate = double(counters.PeakPagefileUsage) / kMiB;
+    }
+    return m;
+}
+
+void PrintRow(const char* what, const char* label, double archive, double zlib, double target) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %s", what, label);
+    double ratio = archive / zlib;
+    std::printf("  %-40s %9.3f s %9.3f s %7.2f   <= %.2f %s\n", name, archive, zlib, ratio, target,
+                ratio <= target ? "met" : "MISSED");
+}
+
+struct Options {
+    int rounds = 3;
+    std::string work;
+    bool keep = false;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--rounds" && i + 1 < argc) {
+            o.rounds = std::atoi(argv[++i]);
+        } else if (a == "--work" && i + 1 < argc) {
+            o.work = argv[++i];
+        } else if (a == "--keep") {
+            o.keep = true;
+        } else {
+            std::fprintf(stderr, "usage: archive_bench [--rounds N] [--work FOLDER] [--keep]\n");
+            std::exit(2);
+        }
+    }
+    if (o.rounds < 1)
+        o.rounds = 1;
+    if (o.work.empty()) {
+        char temp[MAX_PATH];
+        DWORD n = GetTempPathA(sizeof temp, temp);
+        if (n == 0 || n >= sizeof temp)
+            Die("temporary folder", "cannot be found");
+        o.work = temp;
+    }
+    if (!o.work.empty() && o.work.back() == '\\')
+        o.work.pop_back();
+    return o;
+}
+
+// The work folder and everything in it, removed at the end unless kept.
+class WorkFolder {
+public:
+    WorkFolder(const std::string& parent, bool keep) : m_keep(keep) {
+        m_path = parent + "\\ozfbench-" + std::to_string(GetCurrentProcessId());
+        RemoveTree(m_path);
+        MakeFolder(m_path);
+    }
+    ~WorkFolder() {
+        if (!m_keep)
+            RemoveTree(m_path);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "\\" + name; }
+
+private:
+    std::string m_path;
+    bool m_keep;
+};
+
+DataSet SingleFile(const WorkFolder& work, const char* label, const char* folder, const char* name,
+                   size_t size) {
+    DataSet set{label, work / folder, {}, {}, size};
+    MakeFolder(set.folder);
+    set.files.push_back(set.folder + "\\" + name);
+    set.names.push_back(name);
+    return set;
+}
+
+DataSet ManyFiles(const WorkFolder& work) {
+    DataSet set{"1,000 files of 4 to 64 KiB", work / "files", {}, {}, 0};
+    MakeFolder(set.folder);
+    Random random(4242);
+    std::vector<unsigned char> bytes(64 * 1024);
+    for (int i = 0; i < 1000; ++i) {
+        size_t size = 4096 + random.Below(60 * 1024 + 1);
+        FillMixed(random, bytes.data(), size);
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.dat", i);
+        set.files.push_back(set.folder + "\\" + name);
+        set.names.push_back(name);
+        WriteWhole(set.files.back(), bytes.data(), size);
+        set.bytes += size;
+    }
+    return set;
+}
+
+// Packs and extracts one data set both ways, each the given number of rounds; prints the
+// fastest of each.
+void MeasureSet(const DataSet& set, int rounds) {
+    const std::string archive = set.folder + ".ozf";
+    const std::string gzFolder = set.folder + "-gz";
+    const std::string outArchive = set.folder + "-out-archive";
+    const std::string outZlib = set.folder + "-out-zlib";
+    PackTimes bestPack{1e30, 0}, bestDirect{1e30, 0};
+    double bestPackZlib = 1e30, bestExtract = 1e30, bestExtractZlib = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        RemoveTree(gzFolder);
+        RemoveTree(outArchive);
+        RemoveTree(outZlib);
+        MakeFolder(gzFolder);
+        MakeFolder(outZlib);
+        double zlibPack = PackWithZlib(set, gzFolder);
+        PackTimes direct = PackWithArchive(set, archive, false);
+        PackTimes pack = PackWithArchive(set, archive, true);
+        double zlibExtract = ExtractWithZlib(set, gzFolder, outZlib);
+        double extract = ExtractWithArchive(archive, outArchive);
+        if (pack.Total() < bestPack.Total())
+            bestPack = pack;
+        if (direct.Total() < bestDirect.Total())
+            bestDirect = direct;
+        bestPackZlib = zlibPack < bestPackZlib ? zlibPack : bestPackZlib;
+        bestExtract = extract < bestExtract ? extract : bestExtract;
+        bestExtractZlib = zlibExtract < bestExtractZlib ? zlibExtract : bestExtractZlib;
+    }
+    PrintRow("pack", set.label, bestPack.Total(), bestPackZlib, 1.15);
+    std::printf("  %-40s AddFile %.3f s + Save %.3f s; without the work copy %.3f s + %.3f s\n",
+                "", bestPack.addFile, bestPack.save, bestDirect.addFile, bestDirect.save);
+    PrintRow("extract", set.label, bestExtract, bestExtractZlib, 1.25);
+    RemoveTree(gzFolder);
+    RemoveTree(outArchive);
+    RemoveTree(outZlib);
+    DeleteFileA(archive.c_str());
+}
+
+// An archive of count members written record by record (each a small gzip member), then opened
+// rounds times; prints the fastest catalogue read.
+void MeasureCatalogue(const WorkFolder& work, unsigned count, int rounds) {
+    const std::string path = work / "catalogue.ozf";
+    static const unsigned char kTinyGzip[] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 0x0b, 3, 0,
+                                              0,    0,    0, 0, 0, 0, 0, 0};
+    std::vector<unsigned char> bytes(ozf::kHeaderSize);
+    ozf::EncodeHeader(bytes.data());
+    for (unsigned i = 0; i < count; ++i) {
+        char name[40];
+        int nameLength = std::snprintf(name, sizeof name, "skins\\member%05u.bmp", i);
+        ozf::MemberRecord m;
+        m.compressedSize = sizeof kTinyGzip;
+        m.timeLow = 0xD53E8000u;
+        m.timeHigh = 0x019DB1DEu;
+        m.attributes = 0x20;
+        unsigned char head[ozf::kMemberFixedSize];
+        ozf::EncodeMemberHead(head, m, static_cast<uint32_t>(nameLength));
+        bytes.insert(bytes.end(), head, head + sizeof head);
+        bytes.insert(bytes.end(), name, name + nameLength + 1);
+        bytes.insert(bytes.end(), kTinyGzip, kTinyGzip + sizeof kTinyGzip);
+    }
+    size_t trailerAt = bytes.size();
+    bytes.resize(trailerAt + ozf::kTrailerSize);
+    ozf::EncodeTrailer(bytes.data() + trailerAt, count, 0,
+                       static_cast<uint32_t>(trailerAt + ozf::kTrailerSize));
+    WriteWhole(path, bytes.data(), bytes.size());
+
+    double best = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        Clock clock;
+        OrvZipFile zip(path.c_str(), OZF_MODE_READ);
+        double t = clock.Seconds();
+        if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE || zip.GetNumFiles() != count)
+            Die(path, OzfErrorText(zip.GetLastError()));
+        best = t < best ? t : best;
+    }
+    std::printf("  %-40s %9.3f s   (target: well under 1 s)\n", "open a catalogue of 10,000 members",
+                best);
+    DeleteFileA(path.c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options = ParseOptions(argc, argv);
+    WorkFolder work(options.work, options.keep);
+    std::printf("archive_bench: fastest of %d round%s; work folder %s\n", options.rounds,
+                options.rounds == 1 ? "" : "s", work.Path().c_str());
+
+    DataSet bitmap = SingleFile(work, "10 MiB bitmap-like file", "bitmap", "bitmap.bmp", 10 * kMiB);
+    WriteBitmap(bitmap.files[0], bitmap.bytes);
+    DataSet mixed = SingleFile(work, "64 MiB mixed file", "mixed", "mixed.bin", 64 * kMiB);
+    Random random(2024);
+    WriteGenerated(mixed.files[0], mixed.bytes,
+                   [&](unsigned char* out, size_t, size_t n) { FillMixed(random, out, n); });
+    DataSet many = ManyFiles(work);
+
+    std::printf("\n  %-40s %11s %11s %7s   %s\n", "", "OrvZipFile", "zlib direct", "ratio",
+                "target");
+    MeasureSet(bitmap, options.rounds);
+    Memory before = MemoryNow();
+    MeasureSet(mixed, options.rounds);
+    Memory after = MemoryNow();
+    MeasureSet(many, options.rounds);
+    std::printf("\n");
+    MeasureCatalogue(work, 10000, options.rounds < 5 ? 5 : options.rounds);
+
+    std::printf("\n  peak working set before the 64 MiB member %7.1f MiB, after it %7.1f MiB\n",
+                before.peakWorkingSet, after.peakWorkingSet);
+    std::printf("  peak private bytes before the 64 MiB member %5.1f MiB, after it %7.1f MiB\n",
+                before.peakPrivate, after.peakPrivate);
+    return 0;
+}

@@ -1,0 +1,59 @@
+// The state of the loaded transfer library: its metadata records and transfer objects, and the
+// lock under which every entry point touches them.
+#pragma once
+
+#include "HandleTable.h"
+#include "MetaDataStore.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <type_traits>
+
+// Checks at compile time that the entry point `name` has the signature its PFN_ type gives.
+#define ORVFFTP_CHECK_SIGNATURE(name)                                                              \
+    static_assert(std::is_same_v<decltype(&name), PFN_##name>, #name)
+
+namespace orvfftp {
+
+// A program's link to the exchange server. Until sign-in exists, user stays empty.
+struct TransferObjectData {
+    std::string prodId;
+    std::string user;
+    uint32_t compressFiles = 1;
+    HWND dialogParent = nullptr;
+};
+
+struct Library {
+    std::mutex mutex;
+    HandleCounter handles; // one counter: a record handle is never a transfer object handle
+    MetaDataStore records{handles};
+    HandleTable<TransferObjectData> objects{handles};
+};
+
+// The one instance, made at the first call.
+Library& TheLibrary();
+
+// Runs body(library) under the lock and returns its result; fallback when anything in it
+// throws, so that nothing leaves an entry point as an exception.
+template <class R, class F> R WithLibrary(R fallback, F&& body) {
+    try {
+        Library& library = TheLibrary();
+        std::lock_guard<std::mutex> lock(library.mutex);
+        return body(library);
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+template <class F> void WithLibrary(F&& body) {
+    WithLibrary(0, [&](Library& library) {
+        body(library);
+        return 0;
+    });
+}
+
+} // namespace orvfftp

@@ -1,0 +1,71 @@
+// Drives a real program as its user would: starts it with a command line, finds its top-level
+// windows (a message box or dialog is of class "#32770"), reads their caption and text, presses
+// their buttons, and waits for it to end. Every wait is a short poll on the process with a
+// deadline; none is a fixed sleep.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// How long a wait for a window or for the end of the process may take.
+constexpr DWORD kDefaultWaitMs = 30000;
+
+// The dialog class of message boxes and dialogs.
+constexpr const char* kDialogClass = "#32770";
+
+class ProgramRun {
+public:
+    ProgramRun() = default;
+    // A program still running at the end is terminated.
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Starts program with arguments after its quoted path, so that arguments is the command line
+    // the program sees. False when it cannot be started.
+    bool Start(const std::string& program, const std::string& arguments);
+
+    bool IsRunning() const;
+
+    // The process's top-level windows of windowClass (null: any class).
+    std::vector<HWND> Windows(const char* windowClass) const;
+
+    // Waits for a top-level window of windowClass (and, when not null, with that caption). Null
+    // when the process ends first or the deadline passes.
+    HWND WaitForWindow(const char* windowClass, const char* caption = nullptr,
+                       DWORD timeoutMs = kDefaultWaitMs) const;
+
+    // Waits until window is gone (or the process has ended); false at the deadline.
+    bool WaitUntilGone(HWND window, DWORD timeoutMs = kDefaultWaitMs) const;
+
+    // Waits for the process to end and gives its exit code. False when it is still running at
+    // the deadline.
+    bool WaitForExit(DWORD* exitCode, DWORD timeoutMs = kDefaultWaitMs) const;
+
+private:
+    void Stop();
+
+    PROCESS_INFORMATION m_process = {};
+};
+
+std::string WindowCaption(HWND window);
+std::string WindowClass(HWND window);
+// The text of a message box: its static text control (not the icon).
+std::string MessageBoxText(HWND box);
+// Presses the button id (IDOK, IDYES, IDNO, IDCANCEL...) of a dialog; false when the dialog has
+// no such button.
+bool PressButton(HWND dialog, int id);
+// Sends the close request of the caption's close box.
+void RequestClose(HWND window);
+
+// What a message box showed.
+struct BoxSeen {
+    std::string caption;
+    std::string text;
+};
+
+// Waits for the next message box of run, reads it, presses button and waits until the box is
+// gone. A box with an empty caption and text when none appeared.
+BoxSeen AnswerBox(const ProgramRun& run, int button, DWORD timeoutMs = kDefaultWaitMs);

@@ -1,0 +1,452 @@
+#include "OzfTool.h"
+
+#include "BoundedText.h"
+#include "MemberCheck.h"
+#include "OrvZipFile.h"
+#include "OzfFormat.h"
+#include "OzfNames.h"
+#include "OzfWin32.h"
+#include "ToolArgs.h"
+#include "ToolFormat.h"
+
+#include <windows.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace ozftool {
+
+namespace {
+
+constexpr DWORD kCopyChunk = 65536;
+constexpr size_t kPath = ozf::kPathCapacity;
+
+int Fail(const char* subject, const char* reason) {
+    char printable[kPath + 32];
+    PrintableName(subject, printable, sizeof printable);
+    std::fprintf(stderr, "ozftool: %s: %s\n", printable, reason);
+    return kExitFailed;
+}
+
+// A failure that concerns one member or input file of the archive.
+int Fail(const char* archive, const char* item, const char* reason) {
+    char line[kPath + 160];
+    PrintableName(item, line, kPath + 8);
+    AppendText(line, sizeof line, ": ");
+    AppendText(line, sizeof line, reason);
+    return Fail(archive, line);
+}
+
+int FailArchive(const char* archive, OrvZipFile& zip) {
+    return Fail(archive, OzfErrorText(zip.GetLastError()));
+}
+
+// The full path of path in out (kPath characters); false when the system cannot give one that
+// fits.
+bool FullPath(const char* path, char* out) {
+    DWORD n = GetFullPathNameA(path, static_cast<DWORD>(kPath), out, nullptr);
+    return n > 0 && n < kPath;
+}
+
+constexpr char kTooLong[] = "the path cannot be resolved or is longer than 259 characters";
+
+uint64_t ToUint64(FILETIME t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+
+// An archive file read through the record code's ByteSource.
+class FileByteSource final : public ozf::ByteSource {
+public:
+    explicit FileByteSource(HANDLE file) : m_file(file) {}
+    bool IsOpen() const override { return m_file != INVALID_HANDLE_VALUE; }
+    bool Seek(uint64_t position) override {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(position);
+        return SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN) != 0;
+    }
+    bool Read(void* buf, uint32_t n, uint32_t* got) override {
+        DWORD read = 0;
+        BOOL ok = ReadFile(m_file, buf, n, &read, nullptr);
+        *got = read;
+        return ok != 0;
+    }
+    bool Size(uint64_t* size) override {
+        LARGE_INTEGER s;
+        if (!GetFileSizeEx(m_file, &s))
+            return false;
+        *size = static_cast<uint64_t>(s.QuadPart);
+        return true;
+    }
+
+private:
+    HANDLE m_file;
+};
+
+HANDLE OpenShared(const char* path) {
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+}
+
+// The size of a file and its last four bytes read as a 32-bit little-endian number (0 for a
+// file shorter than four bytes).
+bool SizeAndLastFour(const char* path, uint64_t* size, uint32_t* lastFour) {
+    ozf::FileHandle file(OpenShared(path));
+    if (!file.IsValid())
+        return false;
+    FileByteSource source(file.Get());
+    if (!source.Size(size))
+        return false;
+    *lastFour = 0;
+    if (*size < 4)
+        return true;
+    uint8_t bytes[4];
+    uint32_t got = 0;
+    if (!source.Seek(*size - 4) || !source.Read(bytes, 4, &got) || got != 4)
+        return false;
+    *lastFour = ozf::GetU32(bytes);
+    return true;
+}
+
+// Opens the archive named on the command line for reading at the offset that --offset gives.
+// Prints the failure and returns its exit code, or kExitOk; *headerOffset is the offset used.
+int OpenForReading(const Arguments& args, const char* fullPath, OrvZipFile& zip,
+                   uint32_t* headerOffset) {
+    *headerOffset = 0;
+    if (args.offset.kind != OffsetKind::None) {
+        uint64_t size = 0;
+        uint32_t lastFour = 0;
+        if (!SizeAndLastFour(fullPath, &size, &lastFour))
+            return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
+        if (args.offset.kind == OffsetKind::Auto) {
+            *headerOffset = ozf::HeaderOffsetFromEnd(size, lastFour);
+        } else if (args.offset.value > size) {
+            char reason[128];
+            std::snprintf(reason, sizeof reason,
+                          "the offset %" PRIu32 " lies beyond the end of the file (%" PRIu64
+                          " bytes)",
+                          args.offset.value, size);
+            return Fail(args.archive, reason);
+        } else {
+            *headerOffset = args.offset.value;
+        }
+    }
+    zip.SetHeaderOffset(*headerOffset);
+    if (!zip.Open(fullPath, OZF_MODE_READ))
+        return FailArchive(args.archive, zip);
+    return kExitOk;
+}
+
+// A new, empty file in the folder of a target file, which it replaces on Commit; deleted when it
+// goes without having been committed.
+class TempBeside {
+public:
+    TempBeside() = default;
+    ~TempBeside() {
+        if (m_path[0] != '\0')
+            DeleteFileA(m_path);
+    }
+    TempBeside(const TempBeside&) = delete;
+    TempBeside& operator=(const TempBeside&) = delete;
+
+    bool Make(const char* targetFullPath) {
+        char folder[kPath];
+        CopyText(folder, sizeof folder, targetFullPath);
+        char* slash = std::strrchr(folder, '\\');
+        if (slash == nullptr)
+            return false;
+        slash[1] = '\0';
+        if (GetTempFileNameA(folder, "ozf", 0, m_path) == 0) {
+            m_path[0] = '\0';
+            return false;
+        }
+        return true;
+    }
+    const char* Path() const { return m_path; }
+    bool Commit(const char* targetFullPath) {
+        if (!MoveFileExA(m_path, targetFullPath, MOVEFILE_REPLACE_EXISTING))
+            return false;
+        m_path[0] = '\0';
+        return true;
+    }
+
+private:
+    char m_path[MAX_PATH] = {};
+};
+
+// Adds every input file of the command line; prints the first failure.
+int AddInputs(const Arguments& args, OrvZipFile& zip) {
+    for (size_t i = 0; i < args.inputCount; ++i) {
+        const InputFile& input = args.inputs[i];
+        char full[kPath];
+        if (!FullPath(input.path, full))
+            return Fail(args.archive, input.path, kTooLong);
+        char stored[kPath];
+        bool named = input.storedName != nullptr;
+        if (named && !NormaliseStoredName(input.storedName, stored))
+            return Fail(args.archive, input.storedName, "a stored name holds 1 to 259 characters");
+        if (!zip.AddFile(full, named ? stored : nullptr))
+            return Fail(args.archive, input.path, OzfErrorText(zip.GetLastError()));
+    }
+    return kExitOk;
+}
+
+int List(const Arguments& args, const char* fullPath) {
+    OrvZipFile zip;
+    uint32_t offset = 0;
+    if (int failed = OpenForReading(args, fullPath, zip, &offset))
+        return failed;
+    unsigned long count = zip.GetNumFiles();
+    uint64_t total = 0, compressed = 0;
+    std::printf("%s\n", kListHeading);
+    for (unsigned long i = 0; i < count; ++i) {
+        char line[1200];
+        FormatMemberLine(zip.GetFileSize(i), zip.GetFileCompressedSize(i),
+                         ToUint64(zip.GetFileTimeStamp(i)), zip.GetFileAttributesA(i),
+                         zip.GetFileName(i), line, sizeof line);
+        std::printf("%s\n", line);
+        total += zip.GetFileSize(i);
+        compressed += zip.GetFileCompressedSize(i);
+    }
+    std::printf("%lu member%s, %" PRIu64 " bytes, %" PRIu64 " compressed, archive at byte %" PRIu32
+                "\n",
+                count, count == 1 ? "" : "s", total, compressed, offset);
+    return kExitOk;
+}
+
+int Create(const Arguments& args, const char* fullPath) {
+    TempBeside temp;
+    if (!temp.Make(fullPath))
+        return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
+    unsigned long count = 0;
+    {
+        // A new archive in a file of the same folder (so default names come out the same);
+        // nothing older is at stake, so there is no work copy to keep.
+        OrvZipFile zip;
+        zip.SetUseBackupFile(false);
+        if (!zip.Open(temp.Path(), OZF_MODE_READWRITE))
+            return FailArchive(args.archive, zip);
+        if (int failed = AddInputs(args, zip))
+            return failed;
+        if (args.inputCount == 0 && !zip.Save())
+            return FailArchive(args.archive, zip);
+        count = zip.GetNumFiles();
+    }
+    if (!temp.Commit(fullPath))
+        return Fail(args.archive, "the new archive cannot replace the file of that name");
+    std::printf("%s: %lu member%s\n", args.archive, count, count == 1 ? "" : "s");
+    return kExitOk;
+}
+
+int Add(const Arguments& args, const char* fullPath) {
+    OrvZipFile zip(fullPath, OZF_MODE_READWRITE);
+    if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
+        return FailArchive(args.archive, zip);
+    if (int failed = AddInputs(args, zip))
+        return failed;
+    unsigned long count = zip.GetNumFiles();
+    std::printf("%s: %lu member%s\n", args.archive, count, count == 1 ? "" : "s");
+    return kExitOk;
+}
+
+int Remove(const Arguments& args, const char* fullPath) {
+    OrvZipFile zip(fullPath, OZF_MODE_READWRITE);
+    if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
+        return FailArchive(args.archive, zip);
+    for (size_t i = 0; i < args.nameCount; ++i) {
+        if (zip.GetFileIndex(args.names[i]) == 0xFFFFFFFFul)
+            return Fail(args.archive, args.names[i], "no member of that name");
+    }
+    if (!zip.RemoveFiles(static_cast<unsigned long>(args.nameCount), args.names.get()))
+        return FailArchive(args.archive, zip);
+    unsigned long count = zip.GetNumFiles();
+    std::printf("%s: %lu member%s left\n", args.archive, count, count == 1 ? "" : "s");
+    return kExitOk;
+}
+
+int Extract(const Arguments& args, const char* fullPath) {
+    char dir[kPath];
+    if (!FullPath(args.dir ? args.dir : ".", dir))
+        return Fail(args.dir ? args.dir : ".", kTooLong);
+    OrvZipFile zip;
+    uint32_t offset = 0;
+    if (int failed = OpenForReading(args, fullPath, zip, &offset))
+        return failed;
+    unsigned long count = zip.GetNumFiles();
+    for (unsigned long i = 0; i < count; ++i) {
+        // One member at a time through the folder extraction, so that a failure names it.
+        const char* name = zip.GetFileName(i);
+        if (!zip.ExtractFilesToDir(dir, 1, &name))
+            return Fail(args.archive, name, OzfErrorText(zip.GetLastError()));
+    }
+    std::printf("%s: %lu member%s extracted to %s\n", args.archive, count, count == 1 ? "" : "s",
+                dir);
+    return kExitOk;
+}
+
+// Checks each member's data as the walk reports it; keeps the first failure.
+class CheckingSink final : public ozf::CatalogueSink {
+public:
+    explicit CheckingSink(ozf::ByteSource& data) : m_data(data) {}
+
+    bool AddMember(const ozf::MemberRecord& member, const char* name) override {
+        ++m_members;
+        if (m_failed)
+            return true;
+        m_result = CheckMemberData(m_data, member.dataOffset, member.compressedSize,
+                                   member.uncompressedSize);
+        if (m_result.status != MemberStatus::Good) {
+            m_failed = true;
+            CopyText(m_name, sizeof m_name, name);
+        }
+        return true;
+    }
+    void SetFormatVersion(uint32_t) override {}
+    void SetTrailerPosition(uint32_t) override {}
+
+    bool Failed() const { return m_failed; }
+    const char* FailedName() const { return m_name; }
+    const MemberCheckResult& Result() const { return m_result; }
+    unsigned long Members() const { return m_members; }
+
+private:
+    ozf::ByteSource& m_data;
+    MemberCheckResult m_result;
+    char m_name[kPath] = {};
+    bool m_failed = false;
+    unsigned long m_members = 0;
+};
+
+int Test(const Arguments& args, const char* fullPath) {
+    OrvZipFile zip;
+    uint32_t offset = 0;
+    if (int failed = OpenForReading(args, fullPath, zip, &offset))
+        return failed;
+    zip.Close();
+    // The records once more, for the positions of the member data; a second handle reads it.
+    ozf::FileHandle records(OpenShared(fullPath));
+    ozf::FileHandle data(OpenShared(fullPath));
+    if (!records.IsValid() || !data.IsValid())
+        return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
+    FileByteSource recordSource(records.Get());
+    FileByteSource dataSource(data.Get());
+    CheckingSink sink(dataSource);
+    OZF_ERROR walked = ozf::WalkCatalogue(recordSource, offset, sink);
+    if (sink.Failed()) {
+        const MemberCheckResult& r = sink.Result();
+        char reason[256];
+        std::snprintf(reason, sizeof reason, "%s: %s%s%s%s", OzfErrorText(OZF_ERROR_DECOMPRESS),
+                      MemberStatusText(r.status), r.detail[0] ? " (" : "", r.detail,
+                      r.detail[0] ? ")" : "");
+        return Fail(args.archive, sink.FailedName(), reason);
+    }
+    if (walked != OZF_ERROR_NONE)
+        return Fail(args.archive, OzfErrorText(walked));
+    unsigned long count = sink.Members();
+    std::printf("%s: %lu member%s, all good\n", args.archive, count, count == 1 ? "" : "s");
+    return kExitOk;
+}
+
+// Copies the whole of source to the current end of out.
+bool CopyWhole(const char* source, HANDLE out, uint64_t* copied) {
+    ozf::FileHandle in(ozf::OpenForSequentialRead(source));
+    if (!in.IsValid())
+        return false;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
+    if (!buffer)
+        return false;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in.Get(), buffer.get(), kCopyChunk, &got, nullptr))
+            return false;
+        if (got == 0)
+            return true;
+        DWORD written = 0;
+        if (!WriteFile(out, buffer.get(), got, &written, nullptr) || written != got)
+            return false;
+        *copied += got;
+    }
+}
+
+int Append(const Arguments& args) {
+    char exe[kPath], archive[kPath], out[kPath];
+    if (!FullPath(args.exe, exe))
+        return Fail(args.exe, kTooLong);
+    if (!FullPath(args.archive, archive))
+        return Fail(args.archive, kTooLong);
+    if (!FullPath(args.out, out))
+        return Fail(args.out, kTooLong);
+    {
+        OrvZipFile zip(archive, OZF_MODE_READ);
+        if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
+            return FailArchive(args.archive, zip);
+    }
+    // Found from the end of the larger file only when its last four bytes are its length.
+    uint64_t archiveSize = 0, exeSize = 0;
+    uint32_t lastFour = 0, exeLastFour = 0;
+    if (!SizeAndLastFour(archive, &archiveSize, &lastFour))
+        return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
+    if (archiveSize < ozf::kTrailerSize || lastFour != archiveSize)
+        return Fail(args.archive, "not a stand-alone archive: its last four bytes are not its length");
+    if (!SizeAndLastFour(exe, &exeSize, &exeLastFour))
+        return Fail(args.exe, "the file cannot be opened");
+    if (exeSize + archiveSize > 0xFFFFFFFFull)
+        return Fail(args.out, "the result would be larger than 4 GiB");
+
+    TempBeside temp;
+    if (!temp.Make(out))
+        return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
+    {
+        ozf::FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                                         nullptr));
+        if (!file.IsValid())
+            return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
+        uint64_t exeCopied = 0, archiveCopied = 0;
+        if (!CopyWhole(exe, file.Get(), &exeCopied) || exeCopied != exeSize)
+            return Fail(args.exe, "the file cannot be read whole, or the output written");
+        if (!CopyWhole(archive, file.Get(), &archiveCopied) || archiveCopied != archiveSize)
+            return Fail(args.archive, "the file cannot be read whole, or the output written");
+    }
+    if (!temp.Commit(out))
+        return Fail(args.out, "the output cannot replace the file of that name");
+    std::printf("%s: %" PRIu64 " bytes of program, archive at byte %" PRIu64 " (%" PRIu64
+                " bytes)\n",
+                args.out, exeSize, exeSize, archiveSize);
+    return kExitOk;
+}
+
+} // namespace
+
+int RunTool(int argc, const char* const* argv) {
+    Arguments args;
+    char error[kErrorCapacity];
+    if (!ParseArguments(argc, argv, &args, error)) {
+        std::fprintf(stderr, "ozftool: %s; see ozftool --help\n", error);
+        return kExitUsage;
+    }
+    if (args.help) {
+        char help[kHelpCapacity];
+        HelpText(args.command, help, sizeof help);
+        std::fputs(help, stdout);
+        return kExitOk;
+    }
+    if (args.command == Command::Append)
+        return Append(args);
+
+    char fullPath[kPath];
+    if (!FullPath(args.archive, fullPath))
+        return Fail(args.archive, kTooLong);
+    switch (args.command) {
+    case Command::List: return List(args, fullPath);
+    case Command::Create: return Create(args, fullPath);
+    case Command::Add: return Add(args, fullPath);
+    case Command::Remove: return Remove(args, fullPath);
+    case Command::Extract: return Extract(args, fullPath);
+    case Command::Test: return Test(args, fullPath);
+    default: break;
+    }
+    return kExitUsage;
+}
+
+} // namespace ozftool

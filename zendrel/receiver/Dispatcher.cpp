@@ -1,0 +1,48 @@
+#include "Dispatcher.h"
+
+#include "BoundedText.h"
+#include "CommandLine.h"
+#include "FileKinds.h"
+#include "Receiving.h"
+#include "Registration.h"
+#include "ResultCodes.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr size_t kDataTypeCapacity = 256;
+
+bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+int InstallFromInfo(const CommandRequest& request) {
+    if (!Exists(request.filePath))
+        return RESULT_NO_FILE;
+    if (!Exists(request.infoPath))
+        return RESULT_NO_INFO_FILE;
+    MetaDataRef record = ReadInfoFile(request.infoPath);
+    // A name too long for the buffer is cut, and a cut name matches no kind.
+    char dataType[kDataTypeCapacity];
+    CopyText(dataType, sizeof dataType, record.GetValue("FileDataType"));
+    const FileKindInfo* kind = FindKindByDataType(dataType);
+    if (kind == nullptr)
+        return RESULT_UNKNOWN_KIND;
+    return InstallReceivedFile(kind->kind, request.filePath);
+}
+
+} // namespace
+
+int DispatchCommandLine(char* commandLine) {
+    CommandRequest request = ParseCommandLine(commandLine);
+    switch (request.action) {
+    case CommandAction::Register:
+        return RegisterFileDataTypes();
+    case CommandAction::Unregister:
+        return UnregisterFileDataTypes();
+    case CommandAction::BadRegistration:
+        return RESULT_BAD_REGISTRATION;
+    case CommandAction::Install:
+        break;
+    }
+    return InstallFromInfo(request);
+}

@@ -1,0 +1,32 @@
+#include "GameFolder.h"
+
+#include "BoundedText.h"
+#include "Win32Owners.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr const char* kGameKey = "SOFTWARE\\Kelbrin\\Gorvath";
+constexpr const char* kFallbackFolder = "C:\\kelbrin\\gorvath";
+constexpr const char* kNotInstalledText =
+    "You need to have Gorvath installed to use Trazzle for Gorvath";
+constexpr const char* kNotInstalledCaption =
+    "Program not installed - all files will be placed in C:\\Kelbrin\\Gorvath";
+
+char g_gameFolder[kGameFolderCapacity];
+
+} // namespace
+
+const char* GetGameFolder() {
+    RegistryKey key;
+    if (key.OpenForReading(HKEY_LOCAL_MACHINE, kGameKey)) {
+        key.ReadText("Path", g_gameFolder, sizeof g_gameFolder);
+        return g_gameFolder;
+    }
+    MessageBoxA(GetFocus(), kNotInstalledText, kNotInstalledCaption, MB_OK);
+    CopyText(g_gameFolder, sizeof g_gameFolder, kFallbackFolder);
+    return g_gameFolder;
+}
+
+void CopyGameFolder(char* buffer) { CopyText(buffer, kGameFolderCapacity, GetGameFolder()); }

@@ -1,0 +1,76 @@
+#include "Receiving.h"
+
+#include "GameFolder.h"
+#include "InfoFile.h"
+#include "OrvZipFile.h"
+#include "ProgramState.h"
+#include "ResultCodes.h"
+#include "TransferCalls.h"
+#include "Win32Owners.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr const char* kReplaceCaption = "File was not copied.";
+
+// The whole file at path, read in one go; false when it cannot be read whole or is larger than
+// kInfoFileSizeLimit.
+bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>* bytes, size_t* size) {
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return false;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(file.Get(), &length) || length.QuadPart < 0 ||
+        static_cast<uint64_t>(length.QuadPart) > kInfoFileSizeLimit)
+        return false;
+    DWORD want = static_cast<DWORD>(length.QuadPart);
+    bytes->reset(new (std::nothrow) uint8_t[want == 0 ? 1 : want]);
+    if (*bytes == nullptr)
+        return false;
+    DWORD got = 0;
+    if (want != 0 && (!ReadFile(file.Get(), bytes->get(), want, &got, nullptr) || got != want))
+        return false;
+    *size = want;
+    return true;
+}
+
+} // namespace
+
+MetaDataRef ReadInfoFile(const char* path) {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    if (!ReadWholeFile(path, &bytes, &size))
+        return MetaDataRef();
+    const uint8_t* raw = InfoFileRawRecord(bytes.get(), size);
+    if (raw == nullptr)
+        return MetaDataRef();
+    FFTP_META made = FFTP_NewMetaDataRaw(raw);
+    bytes.reset();
+    if (made == 0)
+        return MetaDataRef();
+    MetaDataRef record = MetaDataRef::CopyOf(made);
+    FFTP_ReleaseMetaData(made);
+    return record;
+}
+
+int InstallReceivedFile(FileKind kind, const char* archivePath) {
+    OrvZipFile zip(archivePath, OZF_MODE_READ);
+    // A file that is not a readable archive installs nothing, which is no success.
+    if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
+        return RESULT_NOT_WRITTEN;
+
+    char gameFolder[kGameFolderCapacity];
+    CopyGameFolder(gameFolder);
+    char folder[kKindFolderCapacity];
+    if (!BuildKindFolder(gameFolder, kind, folder, sizeof folder))
+        return RESULT_NOT_WRITTEN;
+
+    if (FO_FileExists(folder) != 0 &&
+        MessageBoxA(MainWindow(), KindInfo(kind).replaceQuery, kReplaceCaption, MB_YESNO) == IDNO)
+        return RESULT_DECLINED;
+
+    return zip.ExtractFilesToDir(folder, 0, nullptr) ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
+}

@@ -1,0 +1,102 @@
+#include "TransferBinding.h"
+
+#include "BoundedText.h"
+#include "ResultCodes.h"
+#include "TransferCalls.h"
+#include "TransferEntryPoints.h"
+#include "Win32Owners.h"
+
+namespace {
+
+constexpr const char* kSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
+constexpr const char* kSettingsKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
+constexpr const char* kLibraryFile = "\\Orvfftp.DLL";
+
+struct TransferBindingState {
+    char libraryPath[MAX_PATH] = {};
+    HMODULE library = nullptr;
+    int32_t useCount = 0;
+    int32_t loadStatus = TRANSFER_LOAD_OK;
+    FARPROC entries[transfer::kEntryPointCount] = {};
+};
+
+TransferBindingState g_binding;
+
+} // namespace
+
+const char* GetTransferLibraryPath() {
+    RegistryKey key;
+    if (!key.OpenForReading(HKEY_LOCAL_MACHINE, kSetupKey))
+        return g_binding.libraryPath;
+    char path[sizeof g_binding.libraryPath];
+    // A folder that leaves no room for the file name counts as no library at all.
+    if (!key.ReadText("Directory", path, sizeof path) ||
+        !AppendText(path, sizeof path, kLibraryFile))
+        path[0] = '\0';
+    CopyText(g_binding.libraryPath, sizeof g_binding.libraryPath, path);
+    return g_binding.libraryPath;
+}
+
+uint32_t GetDownloaderLanguage() {
+    DWORD language = 0;
+    RegistryKey key;
+    if (key.OpenForReading(HKEY_LOCAL_MACHINE, kSettingsKey))
+        key.ReadNumber("Language", &language);
+    return language;
+}
+
+bool LoadTransferLibrary() {
+    if (g_binding.useCount++ != 0)
+        return true;
+    g_binding.loadStatus = TRANSFER_LOAD_OK;
+    const char* path = GetTransferLibraryPath();
+    g_binding.library = path[0] != '\0' ? LoadLibraryA(path) : nullptr;
+    if (g_binding.library == nullptr) {
+        g_binding.loadStatus = TRANSFER_LOAD_NOT_FOUND;
+        return false;
+    }
+    if (!ResolveTransferEntryPoints()) {
+        g_binding.loadStatus = TRANSFER_LOAD_MISSING_ENTRY;
+        return false;
+    }
+    StartNetGravityAdProcessing();
+    return true;
+}
+
+bool ResolveTransferEntryPoints() {
+    bool all = true;
+    for (size_t i = 0; i < transfer::kEntryPointCount; ++i) {
+        g_binding.entries[i] = g_binding.library != nullptr
+                                   ? GetProcAddress(g_binding.library, transfer::kEntryPointNames[i])
+                                   : nullptr;
+        all = all && g_binding.entries[i] != nullptr;
+    }
+    return all;
+}
+
+void ClearTransferEntryPoints() {
+    for (FARPROC& entry : g_binding.entries)
+        entry = nullptr;
+}
+
+void UnloadTransferLibrary() {
+    if (--g_binding.useCount == 0) {
+        StopNetGravityAdProcessing();
+        if (g_binding.library != nullptr) {
+            FreeLibrary(g_binding.library);
+            g_binding.library = nullptr;
+        }
+        ClearTransferEntryPoints();
+    }
+    if (g_binding.useCount < 0)
+        g_binding.useCount = 0;
+}
+
+void ShowTransferLoadError(HWND owner) {
+    MessageBoxA(owner, TransferLoadErrorText(GetDownloaderLanguage(), g_binding.loadStatus),
+                kTransferErrorCaption, MB_OK);
+}
+
+FARPROC TransferEntryAddress(TransferEntry entry) {
+    return entry < transfer::kEntryPointCount ? g_binding.entries[entry] : nullptr;
+}

@@ -1,0 +1,117 @@
+// Zendrel's entry: the minimised main window, the load of the transfer library, and the choice
+// between the upload wizard (empty command line) and the command-line dispatcher, whose result
+// code becomes the program's one message box.
+#include "Dispatcher.h"
+#include "ProgramState.h"
+#include "ResourceIds.h"
+#include "ResultCodes.h"
+#include "TransferBinding.h"
+#include "WizardFrame.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr const char* kMainWindowClass = "Orvupload_receiver";
+constexpr const char* kMainWindowCaption = "Gorvath Swap";
+constexpr int kMainWindowWidth = 240;
+constexpr int kMainWindowHeight = 100;
+constexpr int kWizardExitCode = 18;
+constexpr UINT kQuitMessageNumber = 18;
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+bool RegisterMainWindowClass(HINSTANCE instance) {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_NOCLOSE;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_ZENDREL));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = kMainWindowClass;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+HWND CreateMainWindow(HINSTANCE instance) {
+    HWND window = CreateWindowExA(0, kMainWindowClass, kMainWindowCaption, WS_OVERLAPPEDWINDOW, 0,
+                                  0, kMainWindowWidth, kMainWindowHeight, nullptr, nullptr,
+                                  instance, nullptr);
+    if (window == nullptr)
+        return nullptr;
+    HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_ZENDREL));
+    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    ShowWindow(window, SW_SHOWMINIMIZED);
+    return window;
+}
+
+// The one place where a result code becomes the user's message box.
+void ShowResultMessage(HWND owner, int code) {
+    if (const ResultMessage* message = ResultMessageFor(code))
+        MessageBoxA(owner, message->text, message->caption, MB_OK);
+}
+
+void PaintMainWindow(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    Rectangle(dc, 0, 0, client.right, client.bottom);
+    EndPaint(window, &paint);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(message)) {
+    case WM_DESTROY:
+    case kQuitMessageNumber:
+        PostQuitMessage(0);
+        return 0;
+    case WM_PAINT:
+        PaintMainWindow(window);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+INT_PTR ShowWizardDialog(HINSTANCE instance, HWND owner) {
+    return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WIZARD_FRAME), owner, WizardFrameProc,
+                           0);
+}
+
+int RunWizard(HWND mainWindow, HINSTANCE instance) {
+    ShowWizardDialog(instance, mainWindow);
+    PostQuitMessage(kWizardExitCode);
+    MSG message = {};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int) {
+    if (previousInstance == nullptr)
+        RegisterMainWindowClass(instance);
+    SetProgramInstance(instance);
+    SetMainWindow(CreateMainWindow(instance));
+
+    if (!LoadTransferLibrary()) {
+        ShowTransferLoadError(MainWindow());
+        UnloadTransferLibrary();
+        return -1;
+    }
+    if (commandLine == nullptr || commandLine[0] == '\0')
+        return RunWizard(MainWindow(), ProgramInstance());
+
+    int result = DispatchCommandLine(commandLine);
+    if (result != RESULT_REGISTRATION_DONE && result != RESULT_DECLINED)
+        ShowResultMessage(MainWindow(), result);
+    UnloadTransferLibrary();
+    return 0;
+}
