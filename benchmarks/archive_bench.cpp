@@ -132,8 +132,8 @@ private:
 
 // Fills buf with data like that of real files: blocks of words, of repeated records and of noise.
 void FillMixed(Random& random, unsigned char* buf, size_t size) {
-    static const char* const kWords[] = {"skin ", "Tarvek ", "vehicle ", "setup ", "logo ",
-                                         "face ", "red ", "wheel ", "0.25 ", "= ", "\r\n"};
+    static const char* const kWords[] = {"skin ", "Tarvek ", "vehicle ", "setup ", "logo ", "face ",
+                                         "red ",  "wheel ",  "0.25 ",    "= ",     "\r\n"};
     size_t at = 0;
     while (at < size) {
         size_t block = 512 + random.Below(4096);
@@ -168,8 +168,7 @@ void WriteWhole(const std::string& path, const unsigned char* data, size_t size)
 }
 
 // A file of size bytes written chunk by chunk, so that making it costs no memory of its size.
-template <typename Fill>
-void WriteGenerated(const std::string& path, size_t size, Fill fill) {
+template <typename Fill> void WriteGenerated(const std::string& path, size_t size, Fill fill) {
     std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kMiB]);
     if (!chunk)
         Die(path, "out of memory");
@@ -209,7 +208,8 @@ void WriteBitmap(const std::string& path, size_t size) {
                 continue;
             }
             size_t pixel = (at - kHeaderSize) / 3;
-            uint32_t x = static_cast<uint32_t>(pixel % kWidth), y = static_cast<uint32_t>(pixel / kWidth);
+            uint32_t x = static_cast<uint32_t>(pixel % kWidth),
+                     y = static_cast<uint32_t>(pixel / kWidth);
             uint32_t channel = static_cast<uint32_t>((at - kHeaderSize) % 3);
             uint32_t value = channel == 0 ? x / 4 : channel == 1 ? y / 12 : (x + y) / 8;
             if (((x / 64) + (y / 64)) % 5 == 0)
@@ -221,9 +221,9 @@ void WriteBitmap(const std::string& path, size_t size) {
 
 struct DataSet {
     const char* label;
-    std::string folder;               // the sources, below the work folder
-    std::vector<std::string> files;   // full paths
-    std::vector<std::string> names;   // file names, for the gzip copies
+    std::string folder;             // the sources, below the work folder
+    std::vector<std::string> files; // full paths
+    std::vector<std::string> names; // file names, for the gzip copies
     unsigned long long bytes = 0;
 };
 
@@ -465,9 +465,13 @@ void MeasureSet(const DataSet& set, int rounds) {
         bestExtract = extract < bestExtract ? extract : bestExtract;
         bestExtractZlib = zlibExtract < bestExtractZlib ? zlibExtract : bestExtractZlib;
     }
+    WIN32_FILE_ATTRIBUTE_DATA packed{};
+    GetFileAttributesExA(archive.c_str(), GetFileExInfoStandard, &packed);
     PrintRow("pack", set.label, bestPack.Total(), bestPackZlib, 1.15);
-    std::printf("  %-40s AddFile %.3f s + Save %.3f s; without the work copy %.3f s + %.3f s\n",
-                "", bestPack.addFile, bestPack.save, bestDirect.addFile, bestDirect.save);
+    std::printf("  %-40s %.1f MiB in, archive %.1f MiB\n", "", double(set.bytes) / kMiB,
+                double(packed.nFileSizeLow) / kMiB);
+    std::printf("  %-40s AddFile %.3f s + Save %.3f s; without the work copy %.3f s + %.3f s\n", "",
+                bestPack.addFile, bestPack.save, bestDirect.addFile, bestDirect.save);
     PrintRow("extract", set.label, bestExtract, bestExtractZlib, 1.25);
     RemoveTree(gzFolder);
     RemoveTree(outArchive);
@@ -479,8 +483,8 @@ void MeasureSet(const DataSet& set, int rounds) {
 // rounds times; prints the fastest catalogue read.
 void MeasureCatalogue(const WorkFolder& work, unsigned count, int rounds) {
     const std::string path = work / "catalogue.ozf";
-    static const unsigned char kTinyGzip[] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 0x0b, 3, 0,
-                                              0,    0,    0, 0, 0, 0, 0, 0};
+    static const unsigned char kTinyGzip[] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 0x0b,
+                                              3,    0,    0, 0, 0, 0, 0, 0, 0, 0};
     std::vector<unsigned char> bytes(ozf::kHeaderSize);
     ozf::EncodeHeader(bytes.data());
     for (unsigned i = 0; i < count; ++i) {
@@ -512,8 +516,8 @@ void MeasureCatalogue(const WorkFolder& work, unsigned count, int rounds) {
             Die(path, OzfErrorText(zip.GetLastError()));
         best = t < best ? t : best;
     }
-    std::printf("  %-40s %9.3f s   (target: well under 1 s)\n", "open a catalogue of 10,000 members",
-                best);
+    std::printf("  %-40s %9.3f s   (target: well under 1 s)\n",
+                "open a catalogue of 10,000 members", best);
     DeleteFileA(path.c_str());
 }
 

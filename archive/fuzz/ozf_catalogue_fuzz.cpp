@@ -6,16 +6,18 @@
 #include "OzfNames.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 // Stops the run with a report when a promise of the walk or the name rules is broken.
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
+[[noreturn]] void Broken(const char* promise, int line) {
+    std::fprintf(stderr, "ozf_catalogue_fuzz: broken at line %d: %s\n", line, promise);
+    std::abort();
 }
+#define Require(condition) ((condition) ? (void)0 : Broken(#condition, __LINE__))
 
 class CheckingSink final : public ozf::CatalogueSink {
 public:
@@ -63,13 +65,17 @@ private:
             Require(!ozf::IsFullPath(name));
             Require(std::strchr(name, ':') == nullptr);
         }
+        static const char kCurrentFolder[] = "C:\\work\\game";
         char folder[ozf::kPathCapacity];
         char file[ozf::kPathCapacity];
-        ozf::SplitPath(name, "C:\\work\\game", folder, file);
+        ozf::SplitPath(name, kCurrentFolder, folder, file);
         Require(BoundedLength(folder, sizeof folder) < sizeof folder);
         Require(BoundedLength(file, sizeof file) < sizeof file);
+        // Where the current folder and the name fit a path together, the folder is whole and
+        // ends in a backslash; longer ones are only cut to fit.
         size_t folderLength = std::strlen(folder);
-        Require(folderLength > 0 && folder[folderLength - 1] == '\\');
+        if (sizeof kCurrentFolder + std::strlen(name) + 2 < ozf::kPathCapacity)
+            Require(folderLength > 0 && folder[folderLength - 1] == '\\');
 
         char stored[ozf::kPathCapacity];
         char fullPath[ozf::kPathCapacity];

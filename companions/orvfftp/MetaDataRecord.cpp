@@ -93,7 +93,6 @@ bool MetaDataRecord::Set(const char* key, const void* value, size_t size) {
     size_t keyLength = BoundedLength(key, kMaxMetaDataKeyLength + 1);
     if (keyLength == 0 || keyLength > kMaxMetaDataKeyLength)
         return false;
-    const uint8_t* bytes = static_cast<const uint8_t*>(value);
     size_t index = IndexOf(key);
     MetaDataEntry* existing = index < m_entries.size() ? &m_entries[index] : nullptr;
     size_t oldSize = existing ? EntryRawSize(keyLength, existing->Size()) : 0;
@@ -101,8 +100,8 @@ bool MetaDataRecord::Set(const char* key, const void* value, size_t size) {
     if (newSize > kMaxRawMetaDataLength || (!existing && m_entries.size() == kMaxMetaDataEntries))
         return false;
     try {
-        std::vector<uint8_t> stored(bytes, bytes + size);
-        stored.push_back(0);
+        std::vector<uint8_t> stored(size + 1, 0); // the last byte is the guard zero
+        WriteBytes(stored.data(), value, size);
         if (existing) {
             existing->stored.swap(stored);
         } else {

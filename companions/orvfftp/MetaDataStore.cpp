@@ -12,7 +12,9 @@ uint32_t MetaDataStore::Add(const MetaDataRecord* source) {
     return m_records.Add(std::move(stored));
 }
 
-uint32_t MetaDataStore::New() { return Add(nullptr); }
+uint32_t MetaDataStore::New() {
+    return Add(nullptr);
+}
 
 uint32_t MetaDataStore::NewFromRaw(const uint8_t* raw, size_t available) {
     MetaDataRecord record;

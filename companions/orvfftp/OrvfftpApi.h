@@ -75,5 +75,5 @@ typedef void(ORVFFTP_CALL* PFN_StopNetGravityAdProcessing)();
 typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_GetRawMetaDataSize)(FFTP_META record);
 typedef const void*(ORVFFTP_CALL* PFN_FFTP_GetRawMetaData)(FFTP_META record);
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FFTP_GetRawMetaDataCopy)(FFTP_META record, void* buffer,
-                                                            uint32_t capacity);
+                                                             uint32_t capacity);
 }

@@ -42,4 +42,6 @@ TestFolder::TestFolder() {
     }
 }
 
-TestFolder::~TestFolder() { RemoveTree(m_path); }
+TestFolder::~TestFolder() {
+    RemoveTree(m_path);
+}

@@ -48,13 +48,19 @@ bool ReadValue(const std::string& key, const char* name, DWORD* type, std::vecto
 
 ScopedRegistryValue ScopedRegistryValue::Text(const std::string& key, const char* name,
                                               const std::string& text) {
-    return ScopedRegistryValue(key, name, REG_SZ, text.c_str(),
-                               static_cast<DWORD>(text.size() + 1), true);
+    return ScopedRegistryValue(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1),
+                               true);
 }
 
 ScopedRegistryValue ScopedRegistryValue::Number(const std::string& key, const char* name,
                                                 DWORD number) {
     return ScopedRegistryValue(key, name, REG_DWORD, &number, sizeof number, true);
+}
+
+ScopedRegistryValue ScopedRegistryValue::Bytes(const std::string& key, const char* name, DWORD type,
+                                               const std::string& bytes) {
+    return ScopedRegistryValue(key, name, type, bytes.data(), static_cast<DWORD>(bytes.size()),
+                               true);
 }
 
 ScopedRegistryValue ScopedRegistryValue::Absent(const std::string& key, const char* name) {
@@ -111,7 +117,9 @@ ScopedKeyRemoval::~ScopedKeyRemoval() {
         DeleteRegistryTree(m_key);
 }
 
-bool RegistryKeyExists(const std::string& key) { return OpenKey(key, KEY_READ).key != nullptr; }
+bool RegistryKeyExists(const std::string& key) {
+    return OpenKey(key, KEY_READ).key != nullptr;
+}
 
 void DeleteRegistryTree(const std::string& key) {
     {

@@ -16,6 +16,10 @@ public:
     static ScopedRegistryValue Text(const std::string& key, const char* name,
                                     const std::string& text);
     static ScopedRegistryValue Number(const std::string& key, const char* name, DWORD number);
+    // Stores bytes as they are under type, for values that a program must bound itself (a
+    // REG_SZ without its terminator).
+    static ScopedRegistryValue Bytes(const std::string& key, const char* name, DWORD type,
+                                     const std::string& bytes);
     // Removes the value for the life of the object.
     static ScopedRegistryValue Absent(const std::string& key, const char* name);
 

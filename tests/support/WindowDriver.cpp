@@ -1,5 +1,7 @@
 #include "WindowDriver.h"
 
+#include <algorithm>
+
 namespace {
 
 // The poll interval of every wait: a wait on the process, so that its end cuts it short.
@@ -18,6 +20,24 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
     if (owner == search->processId &&
         (search->windowClass == nullptr || WindowClass(window) == search->windowClass))
         search->found.push_back(window);
+    return TRUE;
+}
+
+struct BoxParts {
+    std::vector<int> buttons;
+    bool icon = false;
+};
+
+BOOL CALLBACK CollectBoxPart(HWND child, LPARAM parameter) {
+    auto* parts = reinterpret_cast<BoxParts*>(parameter);
+    if (!IsWindowVisible(child))
+        return TRUE;
+    std::string windowClass = WindowClass(child);
+    LONG style = GetWindowLongA(child, GWL_STYLE);
+    if (windowClass == "Button")
+        parts->buttons.push_back(GetDlgCtrlID(child));
+    else if (windowClass == "Static" && (style & SS_TYPEMASK) == SS_ICON)
+        parts->icon = parts->icon || SendMessageA(child, STM_GETICON, 0, 0) != 0;
     return TRUE;
 }
 
@@ -42,7 +62,9 @@ std::string TextOf(HWND window) {
 
 } // namespace
 
-ProgramRun::~ProgramRun() { Stop(); }
+ProgramRun::~ProgramRun() {
+    Stop();
+}
 
 bool ProgramRun::Start(const std::string& program, const std::string& arguments) {
     Stop();
@@ -60,7 +82,8 @@ bool ProgramRun::Start(const std::string& program, const std::string& arguments)
 }
 
 bool ProgramRun::IsRunning() const {
-    return m_process.hProcess != nullptr && WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT;
+    return m_process.hProcess != nullptr &&
+           WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT;
 }
 
 std::vector<HWND> ProgramRun::Windows(const char* windowClass) const {
@@ -77,7 +100,7 @@ HWND ProgramRun::WaitForWindow(const char* windowClass, const char* caption,
     DWORD start = GetTickCount();
     for (;;) {
         for (HWND window : Windows(windowClass)) {
-            if (caption == nullptr || WindowCaption(window) == caption)
+            if (IsWindowVisible(window) && (caption == nullptr || WindowCaption(window) == caption))
                 return window;
         }
         if (GetTickCount() - start >= timeoutMs)
@@ -123,7 +146,9 @@ void ProgramRun::Stop() {
     m_process = {};
 }
 
-std::string WindowCaption(HWND window) { return TextOf(window); }
+std::string WindowCaption(HWND window) {
+    return TextOf(window);
+}
 
 std::string WindowClass(HWND window) {
     char name[256] = {};
@@ -145,7 +170,9 @@ bool PressButton(HWND dialog, int id) {
                         reinterpret_cast<LPARAM>(button)) != 0;
 }
 
-void RequestClose(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
+void RequestClose(HWND window) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
 
 BoxSeen AnswerBox(const ProgramRun& run, int button, DWORD timeoutMs) {
     BoxSeen seen;
@@ -154,6 +181,11 @@ BoxSeen AnswerBox(const ProgramRun& run, int button, DWORD timeoutMs) {
         return seen;
     seen.caption = WindowCaption(box);
     seen.text = MessageBoxText(box);
+    BoxParts parts;
+    EnumChildWindows(box, CollectBoxPart, reinterpret_cast<LPARAM>(&parts));
+    std::sort(parts.buttons.begin(), parts.buttons.end());
+    seen.buttons = parts.buttons;
+    seen.icon = parts.icon;
     if (PressButton(box, button))
         run.WaitUntilGone(box, timeoutMs);
     return seen;

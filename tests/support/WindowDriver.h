@@ -32,8 +32,8 @@ public:
     // The process's top-level windows of windowClass (null: any class).
     std::vector<HWND> Windows(const char* windowClass) const;
 
-    // Waits for a top-level window of windowClass (and, when not null, with that caption). Null
-    // when the process ends first or the deadline passes.
+    // Waits for a visible top-level window of windowClass (and, when not null, with that
+    // caption): what the user would see. Null when the process ends first or the deadline passes.
     HWND WaitForWindow(const char* windowClass, const char* caption = nullptr,
                        DWORD timeoutMs = kDefaultWaitMs) const;
 
@@ -64,6 +64,8 @@ void RequestClose(HWND window);
 struct BoxSeen {
     std::string caption;
     std::string text;
+    std::vector<int> buttons; // ids of its visible push buttons, in increasing order
+    bool icon = false;        // whether it shows an icon
 };
 
 // Waits for the next message box of run, reads it, presses button and waits until the box is

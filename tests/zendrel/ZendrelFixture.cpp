@@ -11,9 +11,15 @@ const std::string kSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
 const std::string kSettingsKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
 const std::string kDataTypesKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\FileDataTypes";
 
-std::string ZendrelPath() { return BuildPath(ZENDREL_EXE); }
-std::string LibraryFolder() { return BuildPath(ORVFFTP_DIR); }
-std::string IncompleteLibraryFolder() { return BuildPath(ORVFFTP_INCOMPLETE_DIR); }
+std::string ZendrelPath() {
+    return BuildPath(ZENDREL_EXE);
+}
+std::string LibraryFolder() {
+    return BuildPath(ORVFFTP_DIR);
+}
+std::string IncompleteLibraryFolder() {
+    return BuildPath(ORVFFTP_INCOMPLETE_DIR);
+}
 
 unsigned long long StampOf(int n) {
     // 2004-06-01 plus n days and n seconds, in 100 ns ticks since 1601.
@@ -68,6 +74,12 @@ void ZendrelTest::ExpectBox(const char* caption, const char* text, int button) {
     BoxSeen box = AnswerBox(m_run, button);
     EXPECT_EQ(box.caption, caption);
     EXPECT_EQ(box.text, text);
+    // Questions have Yes and No, every other box only OK; none has an icon.
+    bool question = button == IDYES || button == IDNO;
+    const std::vector<int> buttons =
+        question ? std::vector<int>{IDYES, IDNO} : std::vector<int>{IDOK};
+    EXPECT_EQ(box.buttons, buttons);
+    EXPECT_FALSE(box.icon);
 }
 
 void ZendrelTest::ExpectEndWithoutBox(DWORD exitCode) {

@@ -52,7 +52,8 @@ protected:
     // Starts Zendrel.exe with arguments as its command line.
     void Start(const std::string& arguments);
 
-    // Reads the next message box, presses button and checks its caption and text.
+    // Reads the next message box, presses button and checks its caption and text, its buttons
+    // (Yes and No when button is one of them, else OK alone) and that it shows no icon.
     void ExpectBox(const char* caption, const char* text, int button = IDOK);
 
     // Waits for the end of the program with no message box left on the way, and checks its exit

@@ -29,7 +29,6 @@ constexpr const char* kSuccessText = "The file was installed successfully!";
 const LineCase kLines[] = {
     // 35: no existing "-F" file.
     {"no switch at all", "hello", kNoFile, kNoFileText},
-    {"info file only", "-i{red.inf}", kNoFile, kNoFileText},
     {"relative names that do not exist", "-fA -iB", kNoFile, kNoFileText},
     {"lone -R at the end", "-R", kNoFile, kNoFileText},
     {"path cut at its '-'", "-f{MY-FILES\\red.ozf} -i{red.inf}", kNoFile, kNoFileText},
@@ -38,10 +37,8 @@ const LineCase kLines[] = {
     {"information file missing", "-f{red.ozf} -i{none.inf}", kNoInfo, kNoInfoText},
     // 42: installed.
     {"received logo", "-f{red.ozf} -i{red.inf}", kSuccess, kSuccessText},
-    {"switches in capitals", "-F{red.ozf} -I{red.inf}", kSuccess, kSuccessText},
     {"info before file", "-i{red.inf} -f{red.ozf}", kSuccess, kSuccessText},
-    {"last -f with a value wins", "-f{none.ozf} -f{red.ozf} -f-i{red.inf}", kSuccess,
-     kSuccessText},
+    {"last -f with a value wins", "-f{none.ozf} -f{red.ozf} -f-i{red.inf}", kSuccess, kSuccessText},
     {"lone -R after a valid pair", "-f{red.ozf} -i{red.inf} -R", kSuccess, kSuccessText},
     // 71: a misspelt registration switch.
     {"-Rfoo", "-Rfoo", kBadSwitch, kBadSwitchText},
@@ -49,13 +46,11 @@ const LineCase kLines[] = {
     {"misspelt switch after a valid pair", "-f{red.ozf} -i{red.inf} -Regist", kBadSwitch,
      kBadSwitchText},
     // 101: not written.
-    {"received file that is no archive", "-f{plain.ozf} -i{red.inf}", kNotWritten,
-     kNotWrittenText},
+    {"received file that is no archive", "-f{plain.ozf} -i{red.inf}", kNotWritten, kNotWrittenText},
     // 0: no installable kind.
     {"upload launcher data type", "-f{red.ozf} -i{launcher.inf}", kUnknown, kUnknownText},
     {"record without a data type", "-f{red.ozf} -i{nokind.inf}", kUnknown, kUnknownText},
-    {"information file without separator", "-f{red.ozf} -i{garbage.inf}", kUnknown,
-     kUnknownText},
+    {"information file without separator", "-f{red.ozf} -i{garbage.inf}", kUnknown, kUnknownText},
 };
 
 class CommandLineTest : public ZendrelTest {

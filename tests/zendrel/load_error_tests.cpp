@@ -8,22 +8,27 @@ enum class Library { None, EmptyFolder, Incomplete, TooLong };
 
 struct LoadCase {
     const char* name;
+    const char* arguments;
     Library library;
     std::optional<DWORD> language;
     const char* text;
 };
 
+// The command line is not looked at: neither the wizard opens nor a misspelt switch is reported
+// nor anything registered.
 const LoadCase kLoadCases[] = {
-    {"no Directory value", Library::None, std::nullopt, "Unable to locate Orvfftp.DLL."},
-    {"folder without the library", Library::EmptyFolder, std::nullopt,
+    {"no Directory value", "", Library::None, std::nullopt, "Unable to locate Orvfftp.DLL."},
+    {"folder without the library", "-Rfoo", Library::EmptyFolder, std::nullopt,
      "Unable to locate Orvfftp.DLL."},
-    {"folder too long for the file name", Library::TooLong, std::nullopt,
+    {"folder too long for the file name", "", Library::TooLong, std::nullopt,
      "Unable to locate Orvfftp.DLL."},
-    {"library without FO_GetLatestVersion", Library::Incomplete, std::nullopt,
+    {"library without FO_GetLatestVersion", "", Library::Incomplete, std::nullopt,
      "Old version of Orvfftp.DLL."},
-    {"language 0 is the known one", Library::Incomplete, 0, "Old version of Orvfftp.DLL."},
-    {"language 1, no library", Library::EmptyFolder, 1, "Unknown Language."},
-    {"language 1, old library", Library::Incomplete, 1, "Unknown Language."},
+    {"old library, registration switch", "-register", Library::Incomplete, std::nullopt,
+     "Old version of Orvfftp.DLL."},
+    {"language 0 is the known one", "-Rfoo", Library::Incomplete, 0, "Old version of Orvfftp.DLL."},
+    {"language 1, no library", "", Library::EmptyFolder, 1, "Unknown Language."},
+    {"language 1, old library", "-Rfoo", Library::Incomplete, 1, "Unknown Language."},
 };
 
 class LoadErrorTest : public ZendrelTest {
@@ -37,25 +42,25 @@ protected:
         case Library::Incomplete:
             return ScopedRegistryValue::Text(kSetupKey, "Directory", IncompleteLibraryFolder());
         case Library::TooLong:
-            return ScopedRegistryValue::Text(kSetupKey, "Directory", "C:\\" + std::string(250, 'd'));
+            return ScopedRegistryValue::Text(kSetupKey, "Directory",
+                                             "C:\\" + std::string(250, 'd'));
         }
         return ScopedRegistryValue::Absent(kSetupKey, "Directory");
     }
 };
 
 TEST_F(LoadErrorTest, OneBoxThenExitCodeMinusOne) {
-    // Whatever the command line, it is not looked at: not even a misspelt switch is reported.
-    for (const char* arguments : {"", "-Rfoo"}) {
-        for (const LoadCase& c : kLoadCases) {
-            SCOPED_TRACE(std::string(c.name) + " / command line \"" + arguments + "\"");
-            ScopedRegistryValue directory = Directory(c.library);
-            ScopedRegistryValue language =
-                c.language ? ScopedRegistryValue::Number(kSettingsKey, "Language", *c.language)
-                           : ScopedRegistryValue::Absent(kSettingsKey, "Language");
-            Start(arguments);
-            ExpectBox("Trazzle Error", c.text);
-            ExpectEndWithoutBox(static_cast<DWORD>(-1));
-        }
+    ScopedKeyRemoval registrations(kDataTypesKey);
+    for (const LoadCase& c : kLoadCases) {
+        SCOPED_TRACE(c.name);
+        ScopedRegistryValue directory = Directory(c.library);
+        ScopedRegistryValue language =
+            c.language ? ScopedRegistryValue::Number(kSettingsKey, "Language", *c.language)
+                       : ScopedRegistryValue::Absent(kSettingsKey, "Language");
+        Start(c.arguments);
+        ExpectBox("Trazzle Error", c.text);
+        ExpectEndWithoutBox(static_cast<DWORD>(-1));
+        EXPECT_FALSE(RegistryKeyExists(kDataTypesKey + "\\Gorvath_skinfile"));
     }
 }
 

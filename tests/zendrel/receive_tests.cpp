@@ -31,6 +31,14 @@ protected:
         Start("-f" + archive + " -i" + info);
     }
 
+    // A skins folder in the game folder with an older red.bmp in it; returns the folder.
+    std::string InstalledSkins() {
+        std::string skins = m_game / "skins";
+        EXPECT_TRUE(CreateDirectoryA(skins.c_str(), nullptr));
+        EXPECT_TRUE(WriteText(skins + "\\red.bmp", "the old skin"));
+        return skins;
+    }
+
     // Each member is in folder with its content and with the time stamp the archive stored.
     void ExpectInstalled(const std::string& folder, const std::vector<TestMember>& members) {
         OrvZipFile zip((m_received / "red.ozf").c_str(), OZF_MODE_READ);
@@ -48,9 +56,7 @@ protected:
 };
 
 TEST_F(ReceiveTest, SkinReplacesInstalledOneWhenTheUserSaysYes) {
-    std::string skins = m_game / "skins";
-    ASSERT_TRUE(CreateDirectoryA(skins.c_str(), nullptr));
-    ASSERT_TRUE(WriteText(skins + "\\red.bmp", "the old skin"));
+    std::string skins = InstalledSkins();
     Receive(kSkinMembers, "Gorvath_skinfile");
     ExpectBox(kNotCopied, kSkinQuestion, IDYES);
     ExpectBox(kSuccess, kSuccessText);
@@ -59,9 +65,7 @@ TEST_F(ReceiveTest, SkinReplacesInstalledOneWhenTheUserSaysYes) {
 }
 
 TEST_F(ReceiveTest, SkinIsLeftAloneWhenTheUserSaysNo) {
-    std::string skins = m_game / "skins";
-    ASSERT_TRUE(CreateDirectoryA(skins.c_str(), nullptr));
-    ASSERT_TRUE(WriteText(skins + "\\red.bmp", "the old skin"));
+    std::string skins = InstalledSkins();
     Receive(kSkinMembers, "GORVATH_SKINFILE");
     ExpectBox(kNotCopied, kSkinQuestion, IDNO);
     ExpectEndWithoutBox(0);

@@ -2,8 +2,6 @@
 // from the downloader's registry where the transfer library keeps them.
 #include "ZendrelFixture.h"
 
-#include "BoundedText.h"
-
 #include <memory>
 
 namespace {
@@ -30,9 +28,7 @@ protected:
             m_keys.push_back(std::make_unique<ScopedKeyRemoval>(DataTypeKey(r.dataType)));
     }
 
-    static std::string DataTypeKey(const char* dataType) {
-        return kDataTypesKey + "\\" + dataType;
-    }
+    static std::string DataTypeKey(const char* dataType) { return kDataTypesKey + "\\" + dataType; }
 
     void Run(const std::string& arguments) {
         Start(arguments);
@@ -45,9 +41,7 @@ protected:
         for (const Registration& r : kExpected) {
             SCOPED_TRACE(r.dataType);
             std::string key = DataTypeKey(r.dataType);
-            std::string program = ReadRegistryText(key, "Program").value_or("(none)");
-            EXPECT_TRUE(EqualsNoCase(program.c_str(), ZendrelPath().c_str()))
-                << program << " is not " << ZendrelPath();
+            EXPECT_EQ(ReadRegistryText(key, "Program"), std::optional<std::string>(ZendrelPath()));
             EXPECT_EQ(ReadRegistryText(key, "Command"), std::optional<std::string>(r.command));
             EXPECT_EQ(ReadRegistryNumber(key, "Installable"), std::optional<DWORD>(r.installable));
             EXPECT_EQ(ReadRegistryNumber(key, "Flags"), std::optional<DWORD>(0));
@@ -70,7 +64,8 @@ protected:
 };
 
 TEST_F(RegistrationTest, RegisterSwitchesMakeTheFiveRegistrationsInOrder) {
-    const char* const lines[] = {"-register", "-Register", "-REGISTERED", "-fA.OZF -iA.INF -register"};
+    const char* const lines[] = {"-register", "-Register", "-REGISTERED",
+                                 "-fA.OZF -iA.INF -register"};
     ExpectNoneRegistered();
     DWORD last = 0;
     // Every run registers all five again, each time after the run before.

@@ -10,6 +10,7 @@ TEST_F(ZendrelTest, EmptyCommandLineShowsTheWizardFrame) {
         Start("");
         HWND frame = m_run.WaitForWindow(kDialogClass, "Trazzle for Gorvath");
         ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(IsWindowVisible(frame));
         // The program's main window stays in the background, minimised.
         std::vector<HWND> main = m_run.Windows("Orvupload_receiver");
         ASSERT_EQ(main.size(), 1u);
@@ -19,6 +20,7 @@ TEST_F(ZendrelTest, EmptyCommandLineShowsTheWizardFrame) {
             EXPECT_TRUE(PressButton(frame, IDCANCEL));
         else
             RequestClose(frame);
+        EXPECT_TRUE(m_run.WaitUntilGone(frame));
         ExpectEndWithoutBox(18);
     }
 }

@@ -150,13 +150,20 @@ MemberCheckResult CheckMemberData(ozf::ByteSource& source, uint32_t dataOffset,
 
 const char* MemberStatusText(MemberStatus status) {
     switch (status) {
-    case MemberStatus::Good: return "good";
-    case MemberStatus::ReadFailed: return "its data cannot be read whole";
-    case MemberStatus::CutShort: return "its gzip data is cut short";
-    case MemberStatus::Corrupt: return "its gzip data is corrupt";
-    case MemberStatus::TrailingData: return "bytes follow its gzip data";
-    case MemberStatus::SizeMismatch: return "its decoded length differs from its recorded size";
-    case MemberStatus::OutOfMemory: return "out of memory";
+    case MemberStatus::Good:
+        return "good";
+    case MemberStatus::ReadFailed:
+        return "its data cannot be read whole";
+    case MemberStatus::CutShort:
+        return "its gzip data is cut short";
+    case MemberStatus::Corrupt:
+        return "its gzip data is corrupt";
+    case MemberStatus::TrailingData:
+        return "bytes follow its gzip data";
+    case MemberStatus::SizeMismatch:
+        return "its decoded length differs from its recorded size";
+    case MemberStatus::OutOfMemory:
+        return "out of memory";
     }
     return "unknown";
 }

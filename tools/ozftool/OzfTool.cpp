@@ -53,7 +53,9 @@ bool FullPath(const char* path, char* out) {
 
 constexpr char kTooLong[] = "the path cannot be resolved or is longer than 259 characters";
 
-uint64_t ToUint64(FILETIME t) { return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+uint64_t ToUint64(FILETIME t) {
+    return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
 
 // An archive file read through the record code's ByteSource.
 class FileByteSource final : public ozf::ByteSource {
@@ -387,7 +389,8 @@ int Append(const Arguments& args) {
     if (!SizeAndLastFour(archive, &archiveSize, &lastFour))
         return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
     if (archiveSize < ozf::kTrailerSize || lastFour != archiveSize)
-        return Fail(args.archive, "not a stand-alone archive: its last four bytes are not its length");
+        return Fail(args.archive,
+                    "not a stand-alone archive: its last four bytes are not its length");
     if (!SizeAndLastFour(exe, &exeSize, &exeLastFour))
         return Fail(args.exe, "the file cannot be opened");
     if (exeSize + archiveSize > 0xFFFFFFFFull)
@@ -438,13 +441,20 @@ int RunTool(int argc, const char* const* argv) {
     if (!FullPath(args.archive, fullPath))
         return Fail(args.archive, kTooLong);
     switch (args.command) {
-    case Command::List: return List(args, fullPath);
-    case Command::Create: return Create(args, fullPath);
-    case Command::Add: return Add(args, fullPath);
-    case Command::Remove: return Remove(args, fullPath);
-    case Command::Extract: return Extract(args, fullPath);
-    case Command::Test: return Test(args, fullPath);
-    default: break;
+    case Command::List:
+        return List(args, fullPath);
+    case Command::Create:
+        return Create(args, fullPath);
+    case Command::Add:
+        return Add(args, fullPath);
+    case Command::Remove:
+        return Remove(args, fullPath);
+    case Command::Extract:
+        return Extract(args, fullPath);
+    case Command::Test:
+        return Test(args, fullPath);
+    default:
+        break;
     }
     return kExitUsage;
 }

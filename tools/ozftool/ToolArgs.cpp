@@ -19,7 +19,8 @@ struct CommandInfo {
     const char* help;
 };
 
-const char kUsage[] = "usage: ozftool COMMAND ARGUMENTS...  (ozftool COMMAND --help for one command)\n";
+const char kUsage[] =
+    "usage: ozftool COMMAND ARGUMENTS...  (ozftool COMMAND --help for one command)\n";
 
 const CommandInfo kCommands[] = {
     {"list", Command::List, true, false,
@@ -30,7 +31,8 @@ const CommandInfo kCommands[] = {
      "  create ARCHIVE [--name STORED] FILE...\n"
      "      Makes a new archive of the files; an existing ARCHIVE is replaced once the new one\n"
      "      is complete. A file is stored under its path relative to the archive's folder;\n"
-     "      --name STORED gives the next FILE the stored name STORED instead ('/' becomes '\\').\n"},
+     "      --name STORED gives the next FILE the stored name STORED instead ('/' becomes "
+     "'\\').\n"},
     {"add", Command::Add, false, true,
      "  add ARCHIVE [--name STORED] FILE...\n"
      "      Adds the files to ARCHIVE, made when missing. A member of the same name (letter case\n"
@@ -47,7 +49,8 @@ const CommandInfo kCommands[] = {
     {"test", Command::Test, true, false,
      "  test ARCHIVE [--offset N|auto]\n"
      "      Decodes every member in memory and checks its gzip CRC-32 and length and the size\n"
-     "      its record gives; writes nothing. Data without the gzip magic counts as plain bytes.\n"},
+     "      its record gives; writes nothing. Data without the gzip magic counts as plain "
+     "bytes.\n"},
     {"append", Command::Append, false, false,
      "  append EXE ARCHIVE OUT\n"
      "      Writes OUT: the program EXE followed by the stand-alone ARCHIVE, which can then be\n"

@@ -13,7 +13,9 @@ namespace {
 
 constexpr size_t kDataTypeCapacity = 256;
 
-bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 int InstallFromInfo(const CommandRequest& request) {
     if (!Exists(request.filePath))

@@ -31,7 +31,9 @@ const DataTypeRegistration kRegistrations[kRegistrationCount] = {
     {kUploadLauncherDataType, "", 0, 0, 125},
 };
 
-const FileKindInfo& KindInfo(FileKind kind) { return kKinds[static_cast<int>(kind)]; }
+const FileKindInfo& KindInfo(FileKind kind) {
+    return kKinds[static_cast<int>(kind)];
+}
 
 const FileKindInfo* FindKindByDataType(const char* dataType) {
     if (dataType == nullptr)

@@ -29,4 +29,6 @@ const char* GetGameFolder() {
     return g_gameFolder;
 }
 
-void CopyGameFolder(char* buffer) { CopyText(buffer, kGameFolderCapacity, GetGameFolder()); }
+void CopyGameFolder(char* buffer) {
+    CopyText(buffer, kGameFolderCapacity, GetGameFolder());
+}

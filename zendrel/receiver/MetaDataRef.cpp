@@ -6,7 +6,9 @@
 
 MetaDataRef::MetaDataRef() : m_handle(FFTP_NewMetaData()) {}
 
-MetaDataRef::~MetaDataRef() { Release(); }
+MetaDataRef::~MetaDataRef() {
+    Release();
+}
 
 MetaDataRef::MetaDataRef(const MetaDataRef& other)
     : m_handle(FFTP_NewCopyMetaData(other.m_handle)) {}

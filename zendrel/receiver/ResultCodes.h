@@ -5,14 +5,14 @@
 #include <cstdint>
 
 enum ResultCode : int {
-    RESULT_UNKNOWN_KIND = 0,        // the data type names none of the installable kinds
-    RESULT_REGISTRATION_DONE = 1,   // "-REGISTER" or "-UNREGISTER" carried out
-    RESULT_NO_FILE = 35,            // the "-F" file does not exist (or none was given)
-    RESULT_NO_INFO_FILE = 36,       // the "-I" file does not exist (or none was given)
-    RESULT_INSTALLED = 42,          // the received file was installed
-    RESULT_BAD_REGISTRATION = 71,   // a "-R" or "-U" switch that is neither registration switch
-    RESULT_DECLINED = 100,          // the user declined to replace an installed file
-    RESULT_NOT_WRITTEN = 101,       // the received archive could not be written
+    RESULT_UNKNOWN_KIND = 0,      // the data type names none of the installable kinds
+    RESULT_REGISTRATION_DONE = 1, // "-REGISTER" or "-UNREGISTER" carried out
+    RESULT_NO_FILE = 35,          // the "-F" file does not exist (or none was given)
+    RESULT_NO_INFO_FILE = 36,     // the "-I" file does not exist (or none was given)
+    RESULT_INSTALLED = 42,        // the received file was installed
+    RESULT_BAD_REGISTRATION = 71, // a "-R" or "-U" switch that is neither registration switch
+    RESULT_DECLINED = 100,        // the user declined to replace an installed file
+    RESULT_NOT_WRITTEN = 101,     // the received archive could not be written
 };
 
 struct ResultMessage {

@@ -66,9 +66,10 @@ bool LoadTransferLibrary() {
 bool ResolveTransferEntryPoints() {
     bool all = true;
     for (size_t i = 0; i < transfer::kEntryPointCount; ++i) {
-        g_binding.entries[i] = g_binding.library != nullptr
-                                   ? GetProcAddress(g_binding.library, transfer::kEntryPointNames[i])
-                                   : nullptr;
+        g_binding.entries[i] =
+            g_binding.library != nullptr
+                ? GetProcAddress(g_binding.library, transfer::kEntryPointNames[i])
+                : nullptr;
         all = all && g_binding.entries[i] != nullptr;
     }
     return all;

@@ -18,7 +18,8 @@ Result CallOr(TransferEntry entry, Result fallback, Args... args) {
 }
 
 // The same for entry points that return nothing.
-template <typename Function, typename... Args> void CallIfResolved(TransferEntry entry, Args... args) {
+template <typename Function, typename... Args>
+void CallIfResolved(TransferEntry entry, Args... args) {
     if (Function function = Entry<Function>(entry))
         function(args...);
 }
@@ -46,15 +47,14 @@ uint32_t FFTP_ReleaseMetaData(FFTP_META record) {
 }
 
 const char* FFTP_GetMetaDataValue(FFTP_META record, const char* key, uint32_t reserved) {
-    return CallOr<PFN_FFTP_GetMetaDataValue>(ENTRY_FFTP_GetMetaDataValue,
-                                             static_cast<const char*>(nullptr), record, key,
-                                             reserved);
+    return CallOr<PFN_FFTP_GetMetaDataValue>(
+        ENTRY_FFTP_GetMetaDataValue, static_cast<const char*>(nullptr), record, key, reserved);
 }
 
 uint32_t FFTP_SetMetaDataValue(FFTP_META record, const char* key, const void* value,
                                uint32_t size) {
-    return CallOr<PFN_FFTP_SetMetaDataValue>(ENTRY_FFTP_SetMetaDataValue, uint32_t{0}, record,
-                                             key, value, size);
+    return CallOr<PFN_FFTP_SetMetaDataValue>(ENTRY_FFTP_SetMetaDataValue, uint32_t{0}, record, key,
+                                             value, size);
 }
 
 FO_OBJECT FO_CreateFftpObject() {
@@ -128,8 +128,8 @@ FO_STATUS FO_GetMetaDataViaAbort(FO_OBJECT object, const char* name, FFTP_META* 
                                               object, name, record, waitText);
 }
 
-FO_STATUS FO_UpdateFileAndMetaData(FO_OBJECT object, FFTP_META record, const char* path,
-                                   int32_t a, int32_t b) {
+FO_STATUS FO_UpdateFileAndMetaData(FO_OBJECT object, FFTP_META record, const char* path, int32_t a,
+                                   int32_t b) {
     return CallOr<PFN_FO_UpdateFileAndMetaData>(ENTRY_FO_UpdateFileAndMetaData,
                                                 FO_ERROR_NOT_RESOLVED, object, record, path, a, b);
 }

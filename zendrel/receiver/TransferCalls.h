@@ -12,8 +12,7 @@ FFTP_META FFTP_NewCopyMetaData(FFTP_META record);
 uint32_t FFTP_MetaDataAddRef(FFTP_META record);
 uint32_t FFTP_ReleaseMetaData(FFTP_META record);
 const char* FFTP_GetMetaDataValue(FFTP_META record, const char* key, uint32_t reserved);
-uint32_t FFTP_SetMetaDataValue(FFTP_META record, const char* key, const void* value,
-                               uint32_t size);
+uint32_t FFTP_SetMetaDataValue(FFTP_META record, const char* key, const void* value, uint32_t size);
 
 FO_OBJECT FO_CreateFftpObject();
 void FO_DeleteFftpObject(FO_OBJECT object);
@@ -34,7 +33,7 @@ FO_STATUS FO_UploadNewFile(FO_OBJECT object, FFTP_META* record, const char* path
                            int32_t b);
 FO_STATUS FO_GetMetaDataViaAbort(FO_OBJECT object, const char* name, FFTP_META* record,
                                  const char* waitText);
-FO_STATUS FO_UpdateFileAndMetaData(FO_OBJECT object, FFTP_META record, const char* path,
-                                   int32_t a, int32_t b);
+FO_STATUS FO_UpdateFileAndMetaData(FO_OBJECT object, FFTP_META record, const char* path, int32_t a,
+                                   int32_t b);
 void StartNetGravityAdProcessing();
 void StopNetGravityAdProcessing();

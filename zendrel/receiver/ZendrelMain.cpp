@@ -34,9 +34,9 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 }
 
 HWND CreateMainWindow(HINSTANCE instance) {
-    HWND window = CreateWindowExA(0, kMainWindowClass, kMainWindowCaption, WS_OVERLAPPEDWINDOW, 0,
-                                  0, kMainWindowWidth, kMainWindowHeight, nullptr, nullptr,
-                                  instance, nullptr);
+    HWND window =
+        CreateWindowExA(0, kMainWindowClass, kMainWindowCaption, WS_OVERLAPPEDWINDOW, 0, 0,
+                        kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance, nullptr);
     if (window == nullptr)
         return nullptr;
     HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_ZENDREL));
@@ -45,7 +45,7 @@ HWND CreateMainWindow(HINSTANCE instance) {
     return window;
 }
 
-// The one place where a result code becomes the user's message box.
+// The one place where a result code becomes the user's message box (none for 1 and 100).
 void ShowResultMessage(HWND owner, int code) {
     if (const ResultMessage* message = ResultMessageFor(code))
         MessageBoxA(owner, message->text, message->caption, MB_OK);
@@ -60,6 +60,7 @@ void PaintMainWindow(HWND window) {
     EndPaint(window, &paint);
 }
 
+// Only the low 16 bits of the message number are examined.
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(message)) {
     case WM_DESTROY:
@@ -73,13 +74,14 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         DestroyWindow(window);
         return 0;
     default:
+        // wParam goes on whole: for some messages it carries a handle (a device context, a
+        // window) that would not survive being cut to 16 bits.
         return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
 INT_PTR ShowWizardDialog(HINSTANCE instance, HWND owner) {
-    return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WIZARD_FRAME), owner, WizardFrameProc,
-                           0);
+    return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WIZARD_FRAME), owner, WizardFrameProc, 0);
 }
 
 int RunWizard(HWND mainWindow, HINSTANCE instance) {
@@ -109,9 +111,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
     if (commandLine == nullptr || commandLine[0] == '\0')
         return RunWizard(MainWindow(), ProgramInstance());
 
-    int result = DispatchCommandLine(commandLine);
-    if (result != RESULT_REGISTRATION_DONE && result != RESULT_DECLINED)
-        ShowResultMessage(MainWindow(), result);
+    ShowResultMessage(MainWindow(), DispatchCommandLine(commandLine));
     UnloadTransferLibrary();
     return 0;
 }

@@ -70,8 +70,7 @@ const void* ORVFFTP_CALL FFTP_GetRawMetaData(FFTP_META record) {
     });
 }
 
-FO_STATUS ORVFFTP_CALL FFTP_GetRawMetaDataCopy(FFTP_META record, void* buffer,
-                                               uint32_t capacity) {
+FO_STATUS ORVFFTP_CALL FFTP_GetRawMetaDataCopy(FFTP_META record, void* buffer, uint32_t capacity) {
     return WithLibrary<FO_STATUS>(FO_ERROR_BAD_ARGUMENT, [&](Library& lib) {
         const orvfftp::MetaDataRecord* r = lib.records.Find(record);
         if (!r)

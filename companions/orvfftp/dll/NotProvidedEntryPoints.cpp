@@ -8,9 +8,13 @@
 typedef uint32_t META_LIST;
 
 #define STATUS(name, params)                                                                       \
-    FO_STATUS ORVFFTP_CALL name params { return FO_ERROR_NOT_PROVIDED; }
+    FO_STATUS ORVFFTP_CALL name params {                                                           \
+        return FO_ERROR_NOT_PROVIDED;                                                              \
+    }
 #define ZERO(result, name, params)                                                                 \
-    result ORVFFTP_CALL name params { return 0; }
+    result ORVFFTP_CALL name params {                                                              \
+        return 0;                                                                                  \
+    }
 #define NOTHING(name, params)                                                                      \
     void ORVFFTP_CALL name params {}
 
@@ -44,7 +48,7 @@ STATUS(FFTP_RemoveFromMetaList, (META_LIST, uint32_t /*index*/))
 ZERO(FFTP_META, FFTP_Get1MetaFromList, (META_LIST, uint32_t /*index*/))
 ZERO(uint32_t, FFTP_GetNumMetaInList, (META_LIST))
 STATUS(FFTP_SaveUserSettings, (FFTP_META /*settings*/))
-STATUS(FFTP_LoadUserSettings, (FFTP_META* /*settings*/))
+STATUS(FFTP_LoadUserSettings, (FFTP_META * /*settings*/))
 
 // Transfer object settings.
 ZERO(FO_OBJECT, FO_CreateFftpObjectWithID, (const char* /*prodId*/))

@@ -29,8 +29,8 @@ public:
     // writing. False (nothing held) when that fails.
     bool Create(HKEY parent, const char* path) {
         Close();
-        if (RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_READ | KEY_WRITE, nullptr, &m_key, nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                            nullptr, &m_key, nullptr) != ERROR_SUCCESS) {
             m_key = nullptr;
             return false;
         }
@@ -61,8 +61,8 @@ public:
         DWORD type = 0;
         DWORD read = 0;
         DWORD size = sizeof read;
-        if (RegQueryValueExA(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(&read),
-                             &size) != ERROR_SUCCESS ||
+        if (RegQueryValueExA(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size) !=
+                ERROR_SUCCESS ||
             type != REG_DWORD || size != sizeof read)
             return false;
         value = read;

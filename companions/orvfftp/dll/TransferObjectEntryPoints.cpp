@@ -63,8 +63,8 @@ extern "C" {
 
 FO_OBJECT ORVFFTP_CALL FO_CreateFftpObject() {
     return WithLibrary<FO_OBJECT>(0, [](Library& lib) {
-        return lib.objects.Add(std::unique_ptr<TransferObjectData>(new (std::nothrow)
-                                                                       TransferObjectData));
+        return lib.objects.Add(
+            std::unique_ptr<TransferObjectData>(new (std::nothrow) TransferObjectData));
     });
 }
 

@@ -169,8 +169,8 @@ TEST_F(LibraryTest, RawFormRoundTripAndRefusals) {
     EXPECT_STREQ(api.FFTP_GetMetaDataValue(back, "AuthName", 0), "Tam");
     EXPECT_EQ(api.FFTP_GetRawMetaDataSize(back), size);
 
-    std::vector<uint8_t> tooLong = RawBytes().Entry("k", "v").Bytes(
-        static_cast<uint32_t>(orvfftp::kMaxRawMetaDataLength + 1));
+    std::vector<uint8_t> tooLong =
+        RawBytes().Entry("k", "v").Bytes(static_cast<uint32_t>(orvfftp::kMaxRawMetaDataLength + 1));
     const std::vector<uint8_t> refused[] = {
         RawBytes().Entry("k", "v").Bytes({}, {}, "OMD0"),
         RawBytes().Entry("k", "v").Entry("K", "w").Bytes(),
@@ -252,14 +252,10 @@ TEST_F(LibraryTest, FileExistsAndFileSize) {
         uint32_t size;
     };
     const Case cases[] = {
-        {dir / "red.ozf", true, 1234},
-        {dir / "RED.OZF", true, 1234},
-        {dir / "empty.txt", true, 0},
-        {dir / "skins", true, 0},
-        {dir / "skins\\", true, 0},
-        {dir / "missing.ozf", false, 0},
-        {dir / "missing\\", false, 0},
-        {dir / "missing\\red.ozf", false, 0},
+        {dir / "red.ozf", true, 1234}, {dir / "RED.OZF", true, 1234},
+        {dir / "empty.txt", true, 0},  {dir / "skins", true, 0},
+        {dir / "skins\\", true, 0},    {dir / "missing.ozf", false, 0},
+        {dir / "missing\\", false, 0}, {dir / "missing\\red.ozf", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

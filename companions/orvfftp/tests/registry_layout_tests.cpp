@@ -15,10 +15,17 @@ TEST(DataTypeName, OneKeyNameOfBoundedLength) {
         bool valid;
     };
     const Case cases[] = {
-        {"Gorvath_skinfile", true}, {"a", true},          {longest.c_str(), true},
-        {"with space.x", true},     {nullptr, false},     {"", false},
-        {tooLong.c_str(), false},   {"a\\b", false},      {"\\", false},
-        {"trailing\\", false},      {"..\\..\\Run", false},
+        {"Gorvath_skinfile", true},
+        {"a", true},
+        {longest.c_str(), true},
+        {"with space.x", true},
+        {nullptr, false},
+        {"", false},
+        {tooLong.c_str(), false},
+        {"a\\b", false},
+        {"\\", false},
+        {"trailing\\", false},
+        {"..\\..\\Run", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");

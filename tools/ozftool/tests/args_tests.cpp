@@ -28,7 +28,9 @@ Parsed Parse(const std::vector<std::string>& words) {
     return p;
 }
 
-std::string Text(const char* s) { return s ? s : "(null)"; }
+std::string Text(const char* s) {
+    return s ? s : "(null)";
+}
 
 struct AcceptedCase {
     const char* label;
@@ -44,25 +46,78 @@ struct AcceptedCase {
 
 const AcceptedCase kAccepted[] = {
     {"list", {"list", "a.ozf"}, Command::List, "a.ozf", nullptr, OffsetKind::None, 0, {}},
-    {"list with decimal offset after", {"list", "a.ozf", "--offset", "4096"}, Command::List,
-     "a.ozf", nullptr, OffsetKind::Value, 4096, {}},
-    {"list with offset before", {"list", "--offset", "auto", "x.exe"}, Command::List, "x.exe",
-     nullptr, OffsetKind::Auto, 0, {}},
-    {"extract to folder, hex offset", {"extract", "a.ozf", "out", "--offset", "0x1F00"},
-     Command::Extract, "a.ozf", "out", OffsetKind::Value, 0x1F00, {}},
-    {"extract to current folder", {"extract", "a.ozf"}, Command::Extract, "a.ozf", nullptr,
-     OffsetKind::None, 0, {}},
-    {"test largest offset", {"test", "a.ozf", "--offset", "4294967295"}, Command::Test, "a.ozf",
-     nullptr, OffsetKind::Value, 0xFFFFFFFFu, {}},
-    {"create with names", {"create", "a.ozf", "x.txt", "--name", "sub/y.txt", "y.txt", "z.txt"},
-     Command::Create, "a.ozf", nullptr, OffsetKind::None, 0,
-     {"x.txt=", "y.txt=sub/y.txt", "z.txt="}},
-    {"create empty", {"create", "a.ozf"}, Command::Create, "a.ozf", nullptr, OffsetKind::None, 0,
+    {"list with decimal offset after",
+     {"list", "a.ozf", "--offset", "4096"},
+     Command::List,
+     "a.ozf",
+     nullptr,
+     OffsetKind::Value,
+     4096,
      {}},
-    {"add after --", {"add", "a.ozf", "--", "--odd.txt"}, Command::Add, "a.ozf", nullptr,
-     OffsetKind::None, 0, {"--odd.txt="}},
-    {"remove names", {"remove", "a.ozf", "x.txt", "Sub\\Y.txt"}, Command::Remove, "a.ozf",
-     nullptr, OffsetKind::None, 0, {"x.txt", "Sub\\Y.txt"}},
+    {"list with offset before",
+     {"list", "--offset", "auto", "x.exe"},
+     Command::List,
+     "x.exe",
+     nullptr,
+     OffsetKind::Auto,
+     0,
+     {}},
+    {"extract to folder, hex offset",
+     {"extract", "a.ozf", "out", "--offset", "0x1F00"},
+     Command::Extract,
+     "a.ozf",
+     "out",
+     OffsetKind::Value,
+     0x1F00,
+     {}},
+    {"extract to current folder",
+     {"extract", "a.ozf"},
+     Command::Extract,
+     "a.ozf",
+     nullptr,
+     OffsetKind::None,
+     0,
+     {}},
+    {"test largest offset",
+     {"test", "a.ozf", "--offset", "4294967295"},
+     Command::Test,
+     "a.ozf",
+     nullptr,
+     OffsetKind::Value,
+     0xFFFFFFFFu,
+     {}},
+    {"create with names",
+     {"create", "a.ozf", "x.txt", "--name", "sub/y.txt", "y.txt", "z.txt"},
+     Command::Create,
+     "a.ozf",
+     nullptr,
+     OffsetKind::None,
+     0,
+     {"x.txt=", "y.txt=sub/y.txt", "z.txt="}},
+    {"create empty",
+     {"create", "a.ozf"},
+     Command::Create,
+     "a.ozf",
+     nullptr,
+     OffsetKind::None,
+     0,
+     {}},
+    {"add after --",
+     {"add", "a.ozf", "--", "--odd.txt"},
+     Command::Add,
+     "a.ozf",
+     nullptr,
+     OffsetKind::None,
+     0,
+     {"--odd.txt="}},
+    {"remove names",
+     {"remove", "a.ozf", "x.txt", "Sub\\Y.txt"},
+     Command::Remove,
+     "a.ozf",
+     nullptr,
+     OffsetKind::None,
+     0,
+     {"x.txt", "Sub\\Y.txt"}},
 };
 
 TEST(ParseArguments, AcceptsEachCommandsForms) {
@@ -187,9 +242,12 @@ TEST(HelpText, ExplainsEveryCommand) {
     std::string text = all;
     EXPECT_LT(text.size() + 1, sizeof all) << "the full help must not be cut";
     const std::pair<Command, const char*> commands[] = {
-        {Command::List, "list ARCHIVE"},      {Command::Create, "create ARCHIVE"},
-        {Command::Add, "add ARCHIVE"},        {Command::Remove, "remove ARCHIVE NAME"},
-        {Command::Extract, "extract ARCHIVE"}, {Command::Test, "test ARCHIVE"},
+        {Command::List, "list ARCHIVE"},
+        {Command::Create, "create ARCHIVE"},
+        {Command::Add, "add ARCHIVE"},
+        {Command::Remove, "remove ARCHIVE NAME"},
+        {Command::Extract, "extract ARCHIVE"},
+        {Command::Test, "test ARCHIVE"},
         {Command::Append, "append EXE ARCHIVE OUT"}};
     for (const auto& [command, usage] : commands) {
         SCOPED_TRACE(usage);

@@ -35,8 +35,11 @@ TEST(FormatAttributes, ShowsTheValueAndTheLetters) {
         uint32_t attributes;
         const char* text;
     };
-    const Case cases[] = {{0x00, "0x00 ...."}, {0x21, "0x21 R..A"}, {0x07, "0x07 RHS."},
-                          {0x80, "0x80 ...."}, {0x2027, "0x2027 RHSA"}};
+    const Case cases[] = {{0x00, "0x00 ...."},
+                          {0x21, "0x21 R..A"},
+                          {0x07, "0x07 RHS."},
+                          {0x80, "0x80 ...."},
+                          {0x2027, "0x2027 RHSA"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         char out[24];
@@ -47,7 +50,10 @@ TEST(FormatAttributes, ShowsTheValueAndTheLetters) {
 
 TEST(PrintableName, ReplacesControlCharactersAndCutsToFit) {
     char out[16];
-    PrintableName("a\x01" "b\x1b[2J\x7f" "\xe9.txt", out, sizeof out);
+    PrintableName("a\x01"
+                  "b\x1b[2J\x7f"
+                  "\xe9.txt",
+                  out, sizeof out);
     EXPECT_STREQ(out, "a?b?[2J?\xe9.txt");
     char small[4];
     PrintableName("abcdef", small, sizeof small);

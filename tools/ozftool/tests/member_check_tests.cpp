@@ -33,7 +33,8 @@ Bytes Payload(size_t size) {
     uint32_t x = 12345;
     for (size_t i = 0; i < size; ++i) {
         x = x * 1103515245u + 12345u;
-        bytes[i] = (i / 300) % 2 ? static_cast<uint8_t>(x >> 16) : static_cast<uint8_t>('a' + i % 5);
+        bytes[i] =
+            (i / 300) % 2 ? static_cast<uint8_t>(x >> 16) : static_cast<uint8_t>('a' + i % 5);
     }
     return bytes;
 }
@@ -72,23 +73,26 @@ const Case kCases[] = {
      MemberStatus::Corrupt, true},
     {"magic flipped: plain bytes of another length", [](const Bytes& gz) { return Flip(gz, 0); },
      kSize, MemberStatus::SizeMismatch, false},
-    {"cut before the CRC-32",
-     [](const Bytes& gz) { return Bytes(gz.begin(), gz.end() - 8); }, kSize,
-     MemberStatus::CutShort, true},
+    {"cut before the CRC-32", [](const Bytes& gz) { return Bytes(gz.begin(), gz.end() - 8); },
+     kSize, MemberStatus::CutShort, true},
     {"cut in the middle", [](const Bytes& gz) { return Bytes(gz.begin(), gz.begin() + 5000); },
      kSize, MemberStatus::CutShort, true},
     {"two streams one after the other", [](const Bytes& gz) { return Concatenate(gz, gz); },
      2 * kSize, MemberStatus::Good, true},
     {"bytes after the stream",
-     [](const Bytes& gz) { return Concatenate(gz, Bytes{'j', 'u', 'n', 'k'}); }, kSize,
-     MemberStatus::TrailingData, true},
+     [](const Bytes& gz) {
+         return Concatenate(gz, Bytes{'j', 'u', 'n', 'k'});
+     },
+     kSize, MemberStatus::TrailingData, true},
     {"one byte after the stream", [](const Bytes& gz) { return Concatenate(gz, Bytes{0x1f}); },
      kSize, MemberStatus::TrailingData, true},
-    {"plain bytes", [](const Bytes&) { return Bytes{'p', 'l', 'a', 'i', 'n'}; }, 5,
-     MemberStatus::Good, false},
+    {"plain bytes",
+     [](const Bytes&) {
+         return Bytes{'p', 'l', 'a', 'i', 'n'};
+     },
+     5, MemberStatus::Good, false},
     {"no bytes at all", [](const Bytes&) { return Bytes{}; }, 0, MemberStatus::Good, false},
-    {"one magic byte only", [](const Bytes&) { return Bytes{0x1f}; }, 1, MemberStatus::Good,
-     false},
+    {"one magic byte only", [](const Bytes&) { return Bytes{0x1f}; }, 1, MemberStatus::Good, false},
 };
 
 TEST(CheckMemberData, FindsEveryKindOfDamage) {

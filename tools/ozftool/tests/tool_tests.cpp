@@ -191,7 +191,9 @@ void WriteSources(const TestDir& dir, const std::vector<SourceFile>& files) {
 }
 
 // A number as it stands in a column of the member list, with the blanks around it.
-std::string Column(size_t n) { return std::string(1, ' ').append(std::to_string(n)).append(1, ' '); }
+std::string Column(size_t n) {
+    return std::string(1, ' ').append(std::to_string(n)).append(1, ' ');
+}
 
 void ExpectOneFailureLine(const ToolRun& run, DWORD exitCode, const std::string& subject,
                           const std::string& reason) {
@@ -208,9 +210,9 @@ TEST(OzfTool, HelpExplainsEveryCommand) {
     ToolRun run = RunTool({"--help"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u);
-    for (const char* usage : {"list ARCHIVE", "create ARCHIVE", "add ARCHIVE", "remove ARCHIVE",
-                              "extract ARCHIVE", "test ARCHIVE", "append EXE ARCHIVE OUT",
-                              "--offset N", "--name STORED"}) {
+    for (const char* usage :
+         {"list ARCHIVE", "create ARCHIVE", "add ARCHIVE", "remove ARCHIVE", "extract ARCHIVE",
+          "test ARCHIVE", "append EXE ARCHIVE OUT", "--offset N", "--name STORED"}) {
         SCOPED_TRACE(usage);
         EXPECT_TRUE(run.Printed(usage)) << run.output;
     }
@@ -331,8 +333,7 @@ TEST(OzfTool, TestCatchesAFlippedByteInMemberData) {
         damaged[c.at] ^= 0x01;
         ASSERT_TRUE(WriteBytes(archive, damaged));
         ToolRun run = RunTool({"test", archive});
-        ExpectOneFailureLine(run, 1, archive + ": skin.bmp: ",
-                             OzfErrorText(OZF_ERROR_DECOMPRESS));
+        ExpectOneFailureLine(run, 1, archive + ": skin.bmp: ", OzfErrorText(OZF_ERROR_DECOMPRESS));
     }
     ASSERT_TRUE(WriteBytes(archive, good));
     EXPECT_EQ(RunTool({"test", archive}).exitCode, 0u);
@@ -422,16 +423,24 @@ TEST(OzfTool, BadInputGivesOneLineAndAFailingExitCode) {
         {{"list", text}, 1, text, OzfErrorText(OZF_ERROR_BAD_FORMAT)},
         {{"test", cut}, 1, cut, OzfErrorText(OZF_ERROR_READ)},
         {{"extract", cut, dir / "x"}, 1, cut, OzfErrorText(OZF_ERROR_READ)},
-        {{"extract", hostile, dir / "inside"}, 1, hostile + ": ..\\evil.txt: ",
+        {{"extract", hostile, dir / "inside"},
+         1,
+         hostile + ": ..\\evil.txt: ",
          OzfErrorText(OZF_ERROR_DECOMPRESS)},
-        {{"create", dir / "new.ozf", dir / "none.txt"}, 1, dir / "new.ozf",
+        {{"create", dir / "new.ozf", dir / "none.txt"},
+         1,
+         dir / "new.ozf",
          "none.txt: " + std::string(OzfErrorText(OZF_ERROR_COMPRESS))},
         {{"add", good, dir / "none.txt"}, 1, good, OzfErrorText(OZF_ERROR_COMPRESS)},
         {{"remove", good, "a.txt", "nope.txt"}, 1, good, "nope.txt: no member of that name"},
         {{"remove", text, "a.txt"}, 1, text, OzfErrorText(OZF_ERROR_BAD_FORMAT)},
-        {{"append", dir / "a.txt", text, dir / "out.exe"}, 1, text,
+        {{"append", dir / "a.txt", text, dir / "out.exe"},
+         1,
+         text,
          OzfErrorText(OZF_ERROR_BAD_FORMAT)},
-        {{"append", dir / "none.exe", good, dir / "out.exe"}, 1, dir / "none.exe",
+        {{"append", dir / "none.exe", good, dir / "out.exe"},
+         1,
+         dir / "none.exe",
          "cannot be opened"},
         {{"list", good, "--offset", "999999"}, 1, good, "beyond the end of the file"},
         {{"list", good, "--offset", "12x"}, 2, "--offset", "see ozftool --help"},

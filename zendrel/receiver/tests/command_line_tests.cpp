@@ -89,13 +89,14 @@ TEST(CommandLineGrammar, NullLineIsEmpty) {
 
 TEST(CommandLineGrammar, LongValuesAreCutToTheBuffer) {
     const std::string longPath(400, 'P');
-    for (size_t length : {kSwitchPathCapacity - 2, kSwitchPathCapacity - 1, kSwitchPathCapacity,
-                          size_t{400}}) {
+    for (size_t length :
+         {kSwitchPathCapacity - 2, kSwitchPathCapacity - 1, kSwitchPathCapacity, size_t{400}}) {
         SCOPED_TRACE(length);
         std::string line = "-f" + longPath.substr(0, length) + " -i" + longPath.substr(0, length);
         CommandRequest request = ParseCommandLine(line.data());
         size_t kept = length < kSwitchPathCapacity ? length : kSwitchPathCapacity - 1;
-        std::string expectedFile = (longPath.substr(0, length) + " ").substr(0, kSwitchPathCapacity - 1);
+        std::string expectedFile =
+            (longPath.substr(0, length) + " ").substr(0, kSwitchPathCapacity - 1);
         EXPECT_EQ(std::string(request.filePath), expectedFile);
         EXPECT_EQ(std::string(request.infoPath), longPath.substr(0, kept));
     }

@@ -16,5 +16,4 @@ TEST(TransferEntryIndex, CalledEntriesSitWhereTheLookupListNamesThem) {
     EXPECT_EQ(sizeof kCalledEntries / sizeof kCalledEntries[0], 25u);
 }
 
-
 } // namespace

@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -43,8 +45,7 @@ TEST(InfoFile, RawRecordOffset) {
     const OffsetCase cases[] = {
         {"empty header", Join({kSeparator, kFourBytes, Text("raw")}), true, 8},
         {"header", Join({Text("HEADER"), kSeparator, kFourBytes, Text("raw")}), true, 14},
-        {"first separator counts",
-         Join({Text("H"), kSeparator, kSeparator, kSeparator}), true, 9},
+        {"first separator counts", Join({Text("H"), kSeparator, kSeparator, kSeparator}), true, 9},
         {"separator within a run of CR LF", Join({Text("\r\n\r"), kSeparator, kFourBytes}), true,
          11},
         {"nothing after the four bytes", Join({kSeparator, kFourBytes}), true, 8},

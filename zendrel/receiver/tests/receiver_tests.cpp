@@ -1,3 +1,4 @@
+#include "GameFolder.h"
 #include "MetaDataRecord.h"
 #include "MetaDataRef.h"
 #include "Receiving.h"
@@ -15,6 +16,7 @@
 
 namespace {
 
+const std::string kGameKey = "SOFTWARE\\Kelbrin\\Gorvath";
 const std::string kSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
 const std::string kSettingsKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
 
@@ -30,7 +32,9 @@ std::string OwnPath() {
 
 // True while the call layer reaches a loaded library: the library answers for a file that
 // exists, the fallback does not.
-bool LibraryAnswers() { return FO_FileExists(OwnPath().c_str()) != 0; }
+bool LibraryAnswers() {
+    return FO_FileExists(OwnPath().c_str()) != 0;
+}
 
 TEST(TransferBinding, LoadsTheLibraryOfTheSetupKey) {
     std::string folder = BuildPath(ORVFFTP_DIR);
@@ -73,9 +77,9 @@ TEST(TransferBinding, MissingLibraryIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedRegistryValue directory = c.directory ? LibraryFolder(*c.directory)
-                                                    : ScopedRegistryValue::Absent(kSetupKey,
-                                                                                  "Directory");
+        ScopedRegistryValue directory = c.directory
+                                            ? LibraryFolder(*c.directory)
+                                            : ScopedRegistryValue::Absent(kSetupKey, "Directory");
         EXPECT_FALSE(LoadTransferLibrary());
         EXPECT_FALSE(LibraryAnswers());
         EXPECT_EQ(FFTP_NewMetaData(), 0u);
@@ -120,6 +124,43 @@ TEST(TransferBinding, DownloaderLanguage) {
     }
     ScopedRegistryValue language = ScopedRegistryValue::Absent(kSettingsKey, "Language");
     EXPECT_EQ(GetDownloaderLanguage(), 0u);
+}
+
+// Stored text values are read with their own length, whether the terminator was stored or not;
+// a value that does not fit in the program's text is not taken.
+TEST(RegistryText, BoundedByWhatWasStored) {
+    const std::string folder = "D:\\Games\\Gorvath";
+    {
+        ScopedRegistryValue path = ScopedRegistryValue::Bytes(kGameKey, "Path", REG_SZ, folder);
+        EXPECT_EQ(std::string(GetGameFolder()), folder);
+        ScopedRegistryValue directory =
+            ScopedRegistryValue::Bytes(kSetupKey, "Directory", REG_SZ, folder);
+        EXPECT_EQ(std::string(GetTransferLibraryPath()), folder + "\\Orvfftp.DLL");
+    }
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::string bytes;
+        bool taken;
+    };
+    const std::string longest(259, 'p');
+    const Case cases[] = {
+        {"259 characters and terminator", REG_SZ, longest + std::string(1, '\0'), true},
+        {"259 characters, no terminator", REG_SZ, longest, true},
+        {"260 characters, no terminator", REG_SZ, longest + "p", false},
+        {"260 characters and terminator", REG_SZ, longest + "p" + std::string(1, '\0'), false},
+        {"a number", REG_DWORD, std::string(4, '\1'), false},
+        {"text inside the stored bytes", REG_SZ, std::string("C:\\G\0junk", 9), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedRegistryValue before = ScopedRegistryValue::Text(kGameKey, "Path", folder);
+        ASSERT_EQ(std::string(GetGameFolder()), folder);
+        ScopedRegistryValue path = ScopedRegistryValue::Bytes(kGameKey, "Path", c.type, c.bytes);
+        // A value not taken leaves the folder as the last call read it.
+        EXPECT_EQ(std::string(GetGameFolder()),
+                  c.taken ? c.bytes.substr(0, c.bytes.find('\0')) : folder);
+    }
 }
 
 TEST(CallLayer, FallbacksWithoutLibrary) {

@@ -1,0 +1,52 @@
+# Checks that a program exports every public member function that the archive header declares
+# for OrvZipFile, under its decorated name.
+#   cmake -DIMAGE=... -DOBJDUMP=... -DCXXFILT=... -DARCHIVE_HEADER=... -P CheckExports.cmake
+cmake_minimum_required(VERSION 3.25)
+foreach(var IMAGE OBJDUMP CXXFILT ARCHIVE_HEADER)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "CheckExports.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${OBJDUMP} -p ${IMAGE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} -p ${IMAGE} failed")
+endif()
+
+# The demangled export names: the name table of the export directory.
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${IMAGE} exports nothing")
+endif()
+string(SUBSTRING "${dump}" ${start} -1 table)
+string(FIND "${table}" "\n\n" end)
+string(SUBSTRING "${table}" 0 ${end} table)
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\r\n]+" exported "${table}")
+set(names "")
+foreach(line IN LISTS exported)
+  string(REGEX REPLACE "\\[ *[0-9]+\\] " "" symbol "${line}")
+  string(APPEND names "${symbol}\n")
+endforeach()
+get_filename_component(image_name ${IMAGE} NAME_WE)
+set(names_file ${CMAKE_CURRENT_BINARY_DIR}/${image_name}_exports.txt)
+file(WRITE ${names_file} "${names}")
+# -n: the export names carry no leading underscore to strip.
+execute_process(COMMAND ${CXXFILT} -n INPUT_FILE ${names_file} OUTPUT_VARIABLE demangled)
+
+# The public member functions of OrvZipFile, as the header declares them.
+file(READ ${ARCHIVE_HEADER} header)
+string(REGEX MATCH "class OZF_API OrvZipFile {[^}]*public:(.*)private:" public "${header}")
+string(REGEX MATCHALL "[~A-Za-z_][A-Za-z0-9_]*\\(" declared "${CMAKE_MATCH_1}")
+list(REMOVE_DUPLICATES declared)
+list(LENGTH declared count)
+if(count LESS 30)
+  message(FATAL_ERROR "found only ${count} public members in ${ARCHIVE_HEADER}")
+endif()
+foreach(member IN LISTS declared)
+  string(REPLACE "(" "" member "${member}")
+  string(FIND "${demangled}" "OrvZipFile::${member}(" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "${IMAGE} does not export OrvZipFile::${member}")
+  endif()
+endforeach()
+message(STATUS "${IMAGE}: all ${count} public members of OrvZipFile exported")
