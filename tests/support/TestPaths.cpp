@@ -15,11 +15,6 @@ std::string BuildPath(const char* path) {
     return windows;
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 TestFolder::TestFolder() {
     char temp[MAX_PATH];
     DWORD length = GetTempPathA(sizeof temp, temp);
@@ -27,18 +22,14 @@ TestFolder::TestFolder() {
     if (base.find('-') != std::string::npos)
         base = "C:\\";
     static unsigned counter = 0;
-    for (;;) {
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
         char name[MAX_PATH];
         std::snprintf(name, sizeof name, "%szendrel_test_%lu_%u", base.c_str(),
                       GetCurrentProcessId(), ++counter);
-        if (CreateDirectoryA(name, nullptr)) {
-            m_path = name;
+        m_path = name;
+        // A folder that cannot be made shows in the tests that use it.
+        if (CreateDirectoryA(name, nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
             return;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            m_path = base + "zendrel_test_unusable";
-            return;
-        }
     }
 }
 

@@ -8,9 +8,6 @@
 // comes back with its slashes turned into backslashes.
 std::string BuildPath(const char* path);
 
-// The folder part of path, without its trailing backslash.
-std::string FolderOf(const std::string& path);
-
 // A fresh folder below the temporary folder (or below C:\ when the temporary folder's path holds
 // a '-'), removed with everything in it when the object goes.
 class TestFolder {
