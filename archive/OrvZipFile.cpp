@@ -173,12 +173,12 @@ OrvZipFile::~OrvZipFile() {
     delete[] m_overWritePrompt;
 }
 
-void OrvZipFile::SplitPath(const char* path, char* folder, char* file) {
+bool OrvZipFile::SplitPath(const char* path, char* folder, char* file) {
     char current[ozf::kPathCapacity];
     DWORD n = GetCurrentDirectoryA(sizeof current, current);
     if (n == 0 || n >= sizeof current)
         current[0] = '\0';
-    ozf::SplitPath(path, current, folder, file);
+    return ozf::SplitPath(path, current, folder, file);
 }
 
 bool OrvZipFile::Open(const char* path, OZF_MODE mode) {
@@ -191,7 +191,10 @@ bool OrvZipFile::Open(const char* path, OZF_MODE mode) {
     if (path != nullptr) {
         char folder[ozf::kPathCapacity];
         char file[ozf::kPathCapacity];
-        SplitPath(path, folder, file);
+        if (!SplitPath(path, folder, file)) { // a cut path would name another file
+            m_lastError = OZF_ERROR_OPEN_FILE;
+            return false;
+        }
         CopyText(m_path, sizeof m_path, folder);
         AppendText(m_path, sizeof m_path, file);
         CopyText(m_folder, sizeof m_folder, folder);

@@ -122,7 +122,8 @@ private:
     class CatalogueReader;
     friend class CatalogueReader;
 
-    void SplitPath(const char* path, char* folder, char* file);
+    bool SplitPath(const char* path, char* folder, char* file);
+    bool DefaultName(const char* path, char* name, char* fullPath);
     bool ReadCatalogue();
     bool ReserveEntries(unsigned long n);
     OrvZipFileEntry* Entry(unsigned long index); // null (and OZF_ERROR_BAD_INDEX) when bad
@@ -135,6 +136,7 @@ private:
     bool MoveBlock(unsigned long target, unsigned long source, unsigned long size);
     bool WriteArchive();
     bool WriteMember(OrvZipFileEntry& entry);
+    bool MemberStillCurrent(const OrvZipFileEntry& entry, unsigned long position);
     bool WriteTrailer();
     bool WriteBytes(const void* data, unsigned long size);
     bool SeekTo(unsigned long position);

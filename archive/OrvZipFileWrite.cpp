@@ -7,6 +7,8 @@
 #include "OzfNames.h"
 #include "OzfWin32.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,11 +29,15 @@ bool CurrentPosition(HANDLE file, unsigned long* position) {
 
 } // namespace
 
-void OrvZipFile::GetDefFileName(const char* path, char* name, char* fullPath) {
+bool OrvZipFile::DefaultName(const char* path, char* name, char* fullPath) {
     char folder[ozf::kPathCapacity];
     char file[ozf::kPathCapacity];
-    SplitPath(path, folder, file);
-    ozf::DefaultMemberName(folder, file, m_folder, name, fullPath);
+    bool whole = SplitPath(path, folder, file);
+    return ozf::DefaultMemberName(folder, file, m_folder, name, fullPath) && whole;
+}
+
+void OrvZipFile::GetDefFileName(const char* path, char* name, char* fullPath) {
+    DefaultName(path, name, fullPath);
 }
 
 bool OrvZipFile::AddFile(const char* path, const char* name) {
@@ -45,7 +51,10 @@ bool OrvZipFile::AddFile(const char* path, const char* name) {
             m_lastError = OZF_ERROR_READ_ONLY;
             return false;
         }
-        GetDefFileName(path, defName, fullPath);
+        if (!DefaultName(path, defName, fullPath)) { // the source cannot be named whole
+            m_lastError = OZF_ERROR_COMPRESS;
+            return false;
+        }
         stored = defName;
         if (name != nullptr) {
             // Keep a copy: name may point into the catalogue, which the removal below changes.
@@ -142,7 +151,14 @@ bool OrvZipFile::WriteArchive() {
     bool ok = WriteBytes(header, sizeof header);
     if (ok)
         m_formatVersion = ozf::kFormatVersion;
-    for (unsigned long i = 0; ok && i < m_count; ++i)
+    // Members already in the file exactly as they would be written again stay where they are;
+    // from the first one that is not, everything is written anew.
+    unsigned long position = m_headerOffset + ozf::kHeaderSize;
+    unsigned long i = 0;
+    for (; ok && i < m_count && MemberStillCurrent(m_catalogue[i], position); ++i)
+        position = m_catalogue[i].dataOffset + m_catalogue[i].compressedSize;
+    ok = ok && SeekTo(position);
+    for (; ok && i < m_count; ++i)
         ok = WriteMember(m_catalogue[i]);
     ok = ok && WriteTrailer();
     if (ok && !SetEndOfFile(m_file)) { // nothing stale may follow the trailer
@@ -154,6 +170,51 @@ bool OrvZipFile::WriteArchive() {
         DeleteFileA(m_path);
     }
     return ok;
+}
+
+// True when the member's record and data at position are what WriteMember would write for it
+// now: the record where it belongs, the source file with the size, time stamp and attributes the
+// record holds, and its bytes with the CRC-32 and length in the stored gzip trailer. The gzip
+// writer is deterministic, so the stored data is then the data compression would make again.
+bool OrvZipFile::MemberStillCurrent(const OrvZipFileEntry& entry, unsigned long position) {
+    unsigned long recordLength =
+        ozf::kMemberFixedSize + static_cast<unsigned long>(std::strlen(entry.StoredName())) + 1;
+    if (entry.dataOffset == 0 || entry.recordOffset != position ||
+        entry.dataOffset - entry.recordOffset != recordLength || entry.compressedSize < 18)
+        return false;
+
+    ozf::FileHandle source(ozf::OpenForSequentialRead(entry.SourcePath()));
+    if (!source.IsValid())
+        return false;
+    FILETIME written;
+    LARGE_INTEGER size;
+    if (!GetFileTime(source.Get(), nullptr, nullptr, &written) ||
+        !GetFileSizeEx(source.Get(), &size) ||
+        written.dwLowDateTime != entry.timeStamp.dwLowDateTime ||
+        written.dwHighDateTime != entry.timeStamp.dwHighDateTime ||
+        static_cast<unsigned long>(size.QuadPart) != entry.uncompressedSize ||
+        ::GetFileAttributesA(entry.SourcePath()) != entry.attributes)
+        return false;
+
+    uint8_t tail[8];
+    DWORD got = 0;
+    if (!SeekTo(entry.dataOffset + entry.compressedSize - sizeof tail) ||
+        !ReadFile(m_file, tail, sizeof tail, &got, nullptr) || got != sizeof tail) {
+        m_lastError = OZF_ERROR_NONE;
+        return false;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    char block[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(source.Get(), block, sizeof block, &n, nullptr))
+            return false;
+        if (n == 0)
+            break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(block), n);
+    }
+    return ozf::GetU32(tail) == static_cast<uint32_t>(crc) &&
+           ozf::GetU32(tail + 4) == entry.uncompressedSize;
 }
 
 bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {

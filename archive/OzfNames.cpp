@@ -8,62 +8,65 @@ namespace ozf {
 
 namespace {
 
-void EnsureTrailingBackslash(char* folder) {
+bool EnsureTrailingBackslash(char* folder) {
     size_t len = std::strlen(folder);
     if (len == 0 || folder[len - 1] != '\\')
-        AppendText(folder, kPathCapacity, "\\");
+        return AppendText(folder, kPathCapacity, "\\");
+    return true;
 }
 
 } // namespace
 
 // Appends the first n characters of text to dst, cut to fit.
-static void AppendPrefix(char* dst, const char* text, size_t n) {
+static bool AppendPrefix(char* dst, const char* text, size_t n) {
     size_t len = std::strlen(dst);
     size_t room = kPathCapacity - 1 - len;
-    if (n > room)
+    bool whole = n <= room;
+    if (!whole)
         n = room;
     std::memcpy(dst + len, text, n);
     dst[len + n] = '\0';
+    return whole;
 }
 
-void SplitPath(const char* path, const char* currentFolder, char* folder, char* file) {
+bool SplitPath(const char* path, const char* currentFolder, char* folder, char* file) {
     if (path == nullptr)
         path = "";
     if (currentFolder == nullptr)
         currentFolder = "";
     const char* lastSlash = std::strrchr(path, '\\');
     size_t folderLength = lastSlash ? static_cast<size_t>(lastSlash - path) + 1 : 0;
-    CopyText(file, kPathCapacity, lastSlash ? lastSlash + 1 : path);
+    bool whole = CopyText(file, kPathCapacity, lastSlash ? lastSlash + 1 : path);
 
     bool hasDrive = path[0] != '\0' && path[1] == ':';
     folder[0] = '\0';
     if (path[0] == '\\') {
         char drive[3] = {AsciiUpper(currentFolder[0]), ':', '\0'};
         CopyText(folder, kPathCapacity, drive);
-        AppendPrefix(folder, path, folderLength);
+        whole = AppendPrefix(folder, path, folderLength) && whole;
     } else if (hasDrive && lastSlash != nullptr) {
-        AppendPrefix(folder, path, folderLength);
+        whole = AppendPrefix(folder, path, folderLength) && whole;
     } else if (hasDrive) {
         if (AsciiUpper(path[0]) == AsciiUpper(currentFolder[0])) {
-            CopyText(folder, kPathCapacity, currentFolder);
-            EnsureTrailingBackslash(folder);
+            whole = CopyText(folder, kPathCapacity, currentFolder) && whole;
+            whole = EnsureTrailingBackslash(folder) && whole;
         } else {
             char root[4] = {path[0], ':', '\\', '\0'};
             CopyText(folder, kPathCapacity, root);
         }
-        CopyText(file, kPathCapacity, path + 2);
+        whole = CopyText(file, kPathCapacity, path + 2) && whole;
     } else {
         // A bare name, or a relative path with folders below the current folder.
-        CopyText(folder, kPathCapacity, currentFolder);
-        EnsureTrailingBackslash(folder);
-        AppendPrefix(folder, path, folderLength);
+        whole = CopyText(folder, kPathCapacity, currentFolder) && whole;
+        whole = EnsureTrailingBackslash(folder) && whole;
+        whole = AppendPrefix(folder, path, folderLength) && whole;
     }
+    return whole && std::strlen(folder) + std::strlen(file) < kPathCapacity;
 }
 
-void DefaultMemberName(const char* folder, const char* file, const char* archiveFolder, char* name,
+bool DefaultMemberName(const char* folder, const char* file, const char* archiveFolder, char* name,
                        char* fullPath) {
-    CopyText(fullPath, kPathCapacity, folder);
-    AppendText(fullPath, kPathCapacity, file);
+    bool whole = CopyText(fullPath, kPathCapacity, folder) && AppendText(fullPath, kPathCapacity, file);
 
     char lowered[kPathCapacity];
     CopyText(lowered, sizeof lowered, folder);
@@ -91,6 +94,7 @@ void DefaultMemberName(const char* folder, const char* file, const char* archive
     } else {
         CopyText(name, kPathCapacity, fullPath);
     }
+    return whole;
 }
 
 bool IsFullPath(const char* name) {

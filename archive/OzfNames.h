@@ -13,14 +13,15 @@ constexpr size_t kPathCapacity = 260; // 259 characters and the terminator
 // drive. A path beginning with a backslash gets the current drive; a bare name gets the current
 // folder; a relative path with folders is taken below the current folder; a drive without a
 // backslash (C:a.ozf) takes the current folder when it is the current drive, else that drive's
-// root. folder and file each hold kPathCapacity characters and are cut to fit.
-void SplitPath(const char* path, const char* currentFolder, char* folder, char* file);
+// root. folder and file each hold kPathCapacity characters and are cut to fit; the result is
+// false when they were cut or do not fit together in one path of kPathCapacity characters.
+bool SplitPath(const char* path, const char* currentFolder, char* folder, char* file);
 
 // The stored name a file gets by default in an archive whose folder is archiveFolder (lower
 // case, ending in a backslash; empty when no archive is open). folder and file are the parts
 // SplitPath gave for the file. Writes name and fullPath (folder followed by file), each of
-// kPathCapacity characters, cut to fit.
-void DefaultMemberName(const char* folder, const char* file, const char* archiveFolder, char* name,
+// kPathCapacity characters, cut to fit. False when fullPath had to be cut.
+bool DefaultMemberName(const char* folder, const char* file, const char* archiveFolder, char* name,
                        char* fullPath);
 
 // True when name has the form of a full path: at least two characters, beginning with a

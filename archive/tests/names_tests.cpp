@@ -35,13 +35,22 @@ TEST(SplitPath, Table) {
     }
 }
 
-TEST(SplitPath, LongPathsAreCutToFit) {
-    std::string longPath = "C:\\" + std::string(300, 'x') + "\\f.txt";
+TEST(SplitPath, PathsThatDoNotFitAreCutAndReported) {
     char folder[ozf::kPathCapacity];
     char file[ozf::kPathCapacity];
-    ozf::SplitPath(longPath.c_str(), "C:\\", folder, file);
+    std::string longPath = "C:\\" + std::string(300, 'x') + "\\f.txt";
+    EXPECT_FALSE(ozf::SplitPath(longPath.c_str(), "C:\\", folder, file));
     EXPECT_EQ(std::string(folder).size(), ozf::kPathCapacity - 1);
     EXPECT_STREQ(file, "f.txt");
+
+    // The current folder and a relative path that are only too long together.
+    std::string current = "C:\\" + std::string(254, 'x');
+    EXPECT_FALSE(ozf::SplitPath("sub\\f.txt", current.c_str(), folder, file));
+
+    std::string fits = "C:\\" + std::string(240, 'x') + "\\" + std::string(15, 'f');
+    ASSERT_EQ(fits.size(), 259u);
+    EXPECT_TRUE(ozf::SplitPath(fits.c_str(), "C:\\", folder, file));
+    EXPECT_EQ(std::string(folder) + file, fits);
 }
 
 struct NameCase {

@@ -84,6 +84,27 @@ TEST(Open, PathsWithoutDriveOrFolder) {
     EXPECT_EQ(std::string(zip.GetFileName()), expected);
 }
 
+TEST(Open, APathThatDoesNotFitIsRefusedNotCut) {
+    TestDir dir;
+    CurrentFolderGuard guard;
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+    std::string relative = std::string(250 - dir.Path().size() / 2, 's') + "\\" +
+                           std::string(260 - dir.Path().size() / 2, 'a') + ".ozf";
+    OrvZipFile zip(relative.c_str(), OZF_MODE_READWRITE);
+    EXPECT_FALSE(zip.IsOpen());
+    EXPECT_EQ(zip.GetLastError(), OZF_ERROR_OPEN_FILE);
+    std::vector<std::string> left;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((dir / "*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        if (data.cFileName[0] != '.')
+            left.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    EXPECT_TRUE(left.empty());
+}
+
 TEST(Open, ArchiveFolderIsLoweredButThePathKeepsItsCase) {
     TestDir dir;
     std::string mixed = dir / "Data";

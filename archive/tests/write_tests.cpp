@@ -232,6 +232,30 @@ TEST_F(WriteTest, SaveCutsTheFileAfterTheNewTrailer) {
     EXPECT_EQ(back.GetFileSize(0), 10u);
 }
 
+TEST_F(WriteTest, SaveWritesAnewWhatChangedSinceItWasAdded) {
+    std::string one = Source("one.txt", MixedBytes(40000, 14));
+    std::string two = Source("two.txt", MixedBytes(40000, 15));
+    std::string path = m_dir / "a.ozf";
+    OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
+    ASSERT_TRUE(zip.AddFile(one.c_str(), nullptr));
+    ASSERT_TRUE(zip.AddFile(two.c_str(), nullptr));
+    // Same size and same time stamp, other bytes: only the content tells.
+    Bytes changed = MixedBytes(40000, 16);
+    Source("one.txt", changed);
+    // Same bytes, newer time stamp: the record must carry the new time.
+    ASSERT_TRUE(SetLastWriteTime(two, MakeFileTime(0x01D6000000000000ull)));
+    ASSERT_TRUE(zip.Save());
+    zip.Close();
+
+    OrvZipFile back(path.c_str(), OZF_MODE_READ);
+    ASSERT_EQ(back.GetLastError(), OZF_ERROR_NONE);
+    EXPECT_EQ(back.GetFileTimeStamp(1).dwHighDateTime, 0x01D60000u);
+    std::string out = m_dir / "out";
+    ASSERT_TRUE(back.ExtractFilesToDir(out.c_str(), 0, nullptr));
+    EXPECT_EQ(ReadBytes(out + "\\one.txt"), changed);
+    EXPECT_EQ(ReadBytes(out + "\\two.txt"), MixedBytes(40000, 15));
+}
+
 TEST_F(WriteTest, FailedWholeWriteDeletesTheNewArchive) {
     std::string path = m_dir / "a.ozf";
     OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
