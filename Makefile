@@ -15,7 +15,7 @@ build: setup
 
 # The main job: Zendrel installs a received skin into the game folder, as the downloader starts it.
 run: build
-	scripts/with-wine scripts/demo
+	TRAZZLE_WINEPREFIX=$(CURDIR)/build/demo-prefix scripts/with-wine scripts/demo
 
 test: setup
 	scripts/with-wine cmake --workflow --preset windows

@@ -18,7 +18,7 @@ constexpr DWORD kRestorableAttributes =
 bool OrvZipFile::CopyMemberData(const OrvZipFileEntry& entry, const char* tempPath) {
     if (!SeekTo(entry.dataOffset))
         return false;
-    ozf::FileHandle temp(CreateFileA(tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle temp(CreateFileA(tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
     if (!temp.IsValid()) {
         m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
@@ -100,7 +100,7 @@ bool OrvZipFile::ExtractFile(const char* name, const char* dest) {
     DeleteFileA(temp);
 
     if (m_restoreTimeStamp) {
-        ozf::FileHandle out(CreateFileA(destination, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+        FileHandle out(CreateFileA(destination, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                         OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
         if (out.IsValid())

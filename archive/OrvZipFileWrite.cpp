@@ -183,7 +183,7 @@ bool OrvZipFile::MemberStillCurrent(const OrvZipFileEntry& entry, unsigned long 
         entry.dataOffset - entry.recordOffset != recordLength || entry.compressedSize < 18)
         return false;
 
-    ozf::FileHandle source(ozf::OpenForSequentialRead(entry.SourcePath()));
+    FileHandle source(ozf::OpenForSequentialRead(entry.SourcePath()));
     if (!source.IsValid())
         return false;
     FILETIME written;
@@ -233,7 +233,7 @@ bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
             break;
         }
         {
-            ozf::FileHandle source(ozf::OpenForSequentialRead(entry.SourcePath()));
+            FileHandle source(ozf::OpenForSequentialRead(entry.SourcePath()));
             if (!source.IsValid()) {
                 m_lastError = OZF_ERROR_OPEN_FILE;
                 break;
@@ -246,7 +246,7 @@ bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
         DWORD attributes = ::GetFileAttributesA(entry.SourcePath());
         entry.attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
 
-        ozf::FileHandle data(ozf::OpenForSequentialRead(temp));
+        FileHandle data(ozf::OpenForSequentialRead(temp));
         if (!data.IsValid()) {
             m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
             break;

@@ -3,31 +3,11 @@
 #pragma once
 
 #include "OzfTypes.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
 namespace ozf {
-
-// Owns one kernel file handle; closes it when it goes.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(HANDLE h) : m_handle(h) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-    void Close() {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-};
 
 // Opens an existing file for reading, shared for reading, with the sequential-scan hint.
 HANDLE OpenForSequentialRead(const char* path);

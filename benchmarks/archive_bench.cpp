@@ -9,6 +9,8 @@
 #include "BoundedText.h"
 #include "OrvZipFile.h"
 #include "OzfFormat.h"
+#include "TestFiles.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -29,22 +31,6 @@ constexpr DWORD kBlock = 65536; // the block size the library reads and writes i
 constexpr size_t kMiB = 1024 * 1024;
 
 // ---- small owners and helpers ----------------------------------------------------------------
-
-class Handle {
-public:
-    explicit Handle(HANDLE h) : m_h(h) {}
-    ~Handle() {
-        if (m_h != INVALID_HANDLE_VALUE)
-            CloseHandle(m_h);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool IsValid() const { return m_h != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_h; }
-
-private:
-    HANDLE m_h;
-};
 
 class GzFile {
 public:
@@ -85,27 +71,6 @@ public:
 private:
     LARGE_INTEGER m_frequency, m_start;
 };
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string full = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full);
-            } else {
-                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(full.c_str());
-            }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
 
 void MakeFolder(const std::string& path) {
     if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
@@ -158,7 +123,7 @@ void FillMixed(Random& random, unsigned char* buf, size_t size) {
 }
 
 void WriteWhole(const std::string& path, const unsigned char* data, size_t size) {
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (!file.IsValid() ||
@@ -172,7 +137,7 @@ template <typename Fill> void WriteGenerated(const std::string& path, size_t siz
     std::unique_ptr<unsigned char[]> chunk(new (std::nothrow) unsigned char[kMiB]);
     if (!chunk)
         Die(path, "out of memory");
-    Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
         Die(path, "the file cannot be made");
@@ -310,7 +275,7 @@ double ExtractWithZlib(const DataSet& set, const std::string& gzFolder,
         if (in.Get() == nullptr)
             Die(source, "gzopen failed");
         std::string target = outFolder + "\\" + name;
-        Handle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        FileHandle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!out.IsValid())
             Die(target, "cannot be made");

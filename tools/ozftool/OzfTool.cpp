@@ -93,7 +93,7 @@ HANDLE OpenShared(const char* path) {
 // The size of a file and its last four bytes read as a 32-bit little-endian number (0 for a
 // file shorter than four bytes).
 bool SizeAndLastFour(const char* path, uint64_t* size, uint32_t* lastFour) {
-    ozf::FileHandle file(OpenShared(path));
+    FileHandle file(OpenShared(path));
     if (!file.IsValid())
         return false;
     FileByteSource source(file.Get());
@@ -326,8 +326,8 @@ int Test(const Arguments& args, const char* fullPath) {
         return failed;
     zip.Close();
     // The records once more, for the positions of the member data; a second handle reads it.
-    ozf::FileHandle records(OpenShared(fullPath));
-    ozf::FileHandle data(OpenShared(fullPath));
+    FileHandle records(OpenShared(fullPath));
+    FileHandle data(OpenShared(fullPath));
     if (!records.IsValid() || !data.IsValid())
         return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
     FileByteSource recordSource(records.Get());
@@ -351,7 +351,7 @@ int Test(const Arguments& args, const char* fullPath) {
 
 // Copies the whole of source to the current end of out.
 bool CopyWhole(const char* source, HANDLE out, uint64_t* copied) {
-    ozf::FileHandle in(ozf::OpenForSequentialRead(source));
+    FileHandle in(ozf::OpenForSequentialRead(source));
     if (!in.IsValid())
         return false;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
@@ -400,7 +400,7 @@ int Append(const Arguments& args) {
     if (!temp.Make(out))
         return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
     {
-        ozf::FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
                                          nullptr));
         if (!file.IsValid())

@@ -3,10 +3,9 @@
 #include "DownloaderRegistryLayout.h"
 #include "Library.h"
 #include "OrvfftpApi.h"
-#include "RegistryKey.h"
+#include "Win32Owners.h"
 
 using orvfftp::Library;
-using orvfftp::RegistryKey;
 using orvfftp::WithLibrary;
 
 extern "C" {
@@ -29,18 +28,18 @@ void ORVFFTP_CALL FO_DownloaderRegisterFileDataType(const char* dataType, const 
         if (!downloader.Create(HKEY_LOCAL_MACHINE, orvfftp::kDownloaderKey))
             return;
         DWORD sequence = 1;
-        downloader.ReadDword(orvfftp::kNextSequenceValue, sequence);
-        if (!downloader.WriteDword(orvfftp::kNextSequenceValue, sequence + 1))
+        downloader.ReadNumber(orvfftp::kNextSequenceValue, &sequence);
+        if (!downloader.WriteNumber(orvfftp::kNextSequenceValue, sequence + 1))
             return;
         RegistryKey type;
         if (!type.Create(HKEY_LOCAL_MACHINE, path))
             return;
         bool whole = type.WriteText(orvfftp::kProgramValue, program) &&
                      type.WriteText(orvfftp::kCommandValue, command) &&
-                     type.WriteDword(orvfftp::kInstallableValue, installable) &&
-                     type.WriteDword(orvfftp::kFlagsValue, flags) &&
-                     type.WriteDword(orvfftp::kLevelValue, level) &&
-                     type.WriteDword(orvfftp::kSequenceValue, sequence);
+                     type.WriteNumber(orvfftp::kInstallableValue, installable) &&
+                     type.WriteNumber(orvfftp::kFlagsValue, flags) &&
+                     type.WriteNumber(orvfftp::kLevelValue, level) &&
+                     type.WriteNumber(orvfftp::kSequenceValue, sequence);
         type.Close();
         if (!whole)
             RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);

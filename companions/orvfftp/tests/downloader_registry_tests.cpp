@@ -2,7 +2,7 @@
 // registry. Every key and value the tests make is removed again when the test ends.
 #include "DownloaderRegistryLayout.h"
 #include "LoadedLibrary.h"
-#include "RegistryKey.h"
+#include "Win32Owners.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-using orvfftp::RegistryKey;
 
 namespace {
 
@@ -26,7 +25,7 @@ std::string TypeKey(const std::string& name) {
 std::optional<DWORD> ReadNumber(const std::string& path, const char* name) {
     RegistryKey key;
     DWORD value = 0;
-    if (!key.Open(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ) || !key.ReadDword(name, value))
+    if (!key.Open(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ) || !key.ReadNumber(name, &value))
         return std::nullopt;
     return value;
 }
@@ -62,7 +61,7 @@ public:
         RegistryKey downloader;
         if (downloader.Open(HKEY_LOCAL_MACHINE, orvfftp::kDownloaderKey, KEY_READ | KEY_WRITE)) {
             if (m_nextSequence)
-                downloader.WriteDword(orvfftp::kNextSequenceValue, *m_nextSequence);
+                downloader.WriteNumber(orvfftp::kNextSequenceValue, *m_nextSequence);
             else
                 RegDeleteValueA(downloader.Get(), orvfftp::kNextSequenceValue);
         }
