@@ -19,7 +19,7 @@ bool OrvZipFile::CopyMemberData(const OrvZipFileEntry& entry, const char* tempPa
     if (!SeekTo(entry.dataOffset))
         return false;
     FileHandle temp(CreateFileA(tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
     if (!temp.IsValid()) {
         m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
         return false;
@@ -101,8 +101,8 @@ bool OrvZipFile::ExtractFile(const char* name, const char* dest) {
 
     if (m_restoreTimeStamp) {
         FileHandle out(CreateFileA(destination, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                        OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS,
+                                   nullptr));
         if (out.IsValid())
             SetFileTime(out.Get(), nullptr, nullptr, &entry.timeStamp);
     }

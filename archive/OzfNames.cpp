@@ -66,7 +66,8 @@ bool SplitPath(const char* path, const char* currentFolder, char* folder, char* 
 
 bool DefaultMemberName(const char* folder, const char* file, const char* archiveFolder, char* name,
                        char* fullPath) {
-    bool whole = CopyText(fullPath, kPathCapacity, folder) && AppendText(fullPath, kPathCapacity, file);
+    bool whole =
+        CopyText(fullPath, kPathCapacity, folder) && AppendText(fullPath, kPathCapacity, file);
 
     char lowered[kPathCapacity];
     CopyText(lowered, sizeof lowered, folder);

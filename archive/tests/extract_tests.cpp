@@ -2,6 +2,7 @@
 #include "OrvZipFile.h"
 #include "OzfBytes.h"
 #include "TestFiles.h"
+#include "WindowDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -117,8 +118,8 @@ TEST_F(ExtractTest, AttributesRestoredOnlyWhenAsked) {
               0u);
 }
 
-// Answers the read-only prompt of this process: finds the message box, keeps its caption and
-// text, and presses the button.
+// Answers the read-only prompt of this process from a second thread: finds the message box,
+// keeps its caption and text, and presses the button.
 class PromptAnswerer {
 public:
     explicit PromptAnswerer(int button) : m_button(button), m_thread([this] { Run(); }) {}
@@ -131,30 +132,16 @@ public:
     const std::string& Text() const { return m_text; }
 
 private:
-    static BOOL CALLBACK Find(HWND hwnd, LPARAM param) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        char cls[64];
-        if (pid == GetCurrentProcessId() && GetClassNameA(hwnd, cls, sizeof cls) &&
-            std::string(cls) == "#32770" && IsWindowVisible(hwnd)) {
-            *reinterpret_cast<HWND*>(param) = hwnd;
-            return FALSE;
-        }
-        return TRUE;
-    }
     void Run() {
-        DWORD deadline = GetTickCount() + 20000;
-        while (!m_stop && GetTickCount() < deadline) {
-            HWND box = nullptr;
-            EnumWindows(Find, reinterpret_cast<LPARAM>(&box));
-            if (box != nullptr) {
-                char buf[1024];
-                GetWindowTextA(box, buf, sizeof buf);
-                m_caption = buf;
-                GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
-                m_text = buf;
+        DWORD start = GetTickCount();
+        while (!m_stop && GetTickCount() - start < kDefaultWaitMs) {
+            for (HWND box : ProcessWindows(GetCurrentProcessId(), kDialogClass)) {
+                if (!IsWindowVisible(box))
+                    continue;
+                m_caption = WindowCaption(box);
+                m_text = MessageBoxText(box);
                 m_seen = true;
-                SendMessageA(GetDlgItem(box, m_button), BM_CLICK, 0, 0);
+                PressButton(box, m_button);
                 return;
             }
             WaitForSingleObject(GetCurrentThread(), 20); // poll interval, not synchronisation

@@ -86,11 +86,16 @@ bool ProgramRun::IsRunning() const {
            WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-std::vector<HWND> ProgramRun::Windows(const char* windowClass) const {
-    WindowSearch search = {m_process.dwProcessId, windowClass, {}};
-    if (m_process.hProcess != nullptr)
-        EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+std::vector<HWND> ProcessWindows(DWORD processId, const char* windowClass) {
+    WindowSearch search = {processId, windowClass, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+std::vector<HWND> ProgramRun::Windows(const char* windowClass) const {
+    if (m_process.hProcess == nullptr)
+        return {};
+    return ProcessWindows(m_process.dwProcessId, windowClass);
 }
 
 HWND ProgramRun::WaitForWindow(const char* windowClass, const char* caption,

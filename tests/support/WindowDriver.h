@@ -50,6 +50,9 @@ private:
     PROCESS_INFORMATION m_process = {};
 };
 
+// The top-level windows of the process processId of windowClass (null: any class).
+std::vector<HWND> ProcessWindows(DWORD processId, const char* windowClass);
+
 std::string WindowCaption(HWND window);
 std::string WindowClass(HWND window);
 // The text of a message box: its static text control (not the icon).
