@@ -17,18 +17,6 @@ bool EnsureTrailingBackslash(char* folder) {
 
 } // namespace
 
-// Appends the first n characters of text to dst, cut to fit.
-static bool AppendPrefix(char* dst, const char* text, size_t n) {
-    size_t len = std::strlen(dst);
-    size_t room = kPathCapacity - 1 - len;
-    bool whole = n <= room;
-    if (!whole)
-        n = room;
-    std::memcpy(dst + len, text, n);
-    dst[len + n] = '\0';
-    return whole;
-}
-
 bool SplitPath(const char* path, const char* currentFolder, char* folder, char* file) {
     if (path == nullptr)
         path = "";
@@ -43,9 +31,9 @@ bool SplitPath(const char* path, const char* currentFolder, char* folder, char* 
     if (path[0] == '\\') {
         char drive[3] = {AsciiUpper(currentFolder[0]), ':', '\0'};
         CopyText(folder, kPathCapacity, drive);
-        whole = AppendPrefix(folder, path, folderLength) && whole;
+        whole = AppendTextN(folder, kPathCapacity, path, folderLength) && whole;
     } else if (hasDrive && lastSlash != nullptr) {
-        whole = AppendPrefix(folder, path, folderLength) && whole;
+        whole = AppendTextN(folder, kPathCapacity, path, folderLength) && whole;
     } else if (hasDrive) {
         if (AsciiUpper(path[0]) == AsciiUpper(currentFolder[0])) {
             whole = CopyText(folder, kPathCapacity, currentFolder) && whole;
@@ -59,7 +47,7 @@ bool SplitPath(const char* path, const char* currentFolder, char* folder, char* 
         // A bare name, or a relative path with folders below the current folder.
         whole = CopyText(folder, kPathCapacity, currentFolder) && whole;
         whole = EnsureTrailingBackslash(folder) && whole;
-        whole = AppendPrefix(folder, path, folderLength) && whole;
+        whole = AppendTextN(folder, kPathCapacity, path, folderLength) && whole;
     }
     return whole && std::strlen(folder) + std::strlen(file) < kPathCapacity;
 }

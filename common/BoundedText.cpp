@@ -10,6 +10,10 @@ bool CopyText(char* dst, size_t cap, const char* src) {
 }
 
 bool AppendText(char* dst, size_t cap, const char* src) {
+    return AppendTextN(dst, cap, src, src ? std::strlen(src) : 0);
+}
+
+bool AppendTextN(char* dst, size_t cap, const char* src, size_t n) {
     if (cap == 0)
         return false;
     size_t len = BoundedLength(dst, cap);
@@ -19,7 +23,7 @@ bool AppendText(char* dst, size_t cap, const char* src) {
     }
     if (src == nullptr)
         return true;
-    size_t n = std::strlen(src);
+    n = BoundedLength(src, n);
     size_t room = cap - 1 - len;
     bool whole = n <= room;
     if (!whole)

@@ -11,6 +11,10 @@ bool CopyText(char* dst, size_t cap, const char* src);
 // Appends src to the text in dst, cut to fit. Returns false when src did not fit whole.
 bool AppendText(char* dst, size_t cap, const char* src);
 
+// Appends the first n characters of src (fewer when src is shorter), cut to fit. Returns false
+// when they did not fit whole.
+bool AppendTextN(char* dst, size_t cap, const char* src, size_t n);
+
 // Length of s, but at most cap (for buffers that may lack their terminator).
 size_t BoundedLength(const char* s, size_t cap);
 

@@ -6,16 +6,19 @@
 
 TestDir::TestDir() {
     char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
+    DWORD length = GetTempPathA(sizeof temp, temp);
+    std::string base = length > 0 && length < sizeof temp ? std::string(temp, length) : "C:\\";
+    if (base.find('-') != std::string::npos) // a '-' would start a switch of the receiver
+        base = "C:\\";
     static unsigned counter = 0;
-    for (;;) {
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
         char name[MAX_PATH];
-        std::snprintf(name, sizeof name, "%sozftest-%lu-%u", temp, GetCurrentProcessId(),
+        std::snprintf(name, sizeof name, "%sozftest_%lu_%u", base.c_str(), GetCurrentProcessId(),
                       ++counter);
-        if (CreateDirectoryA(name, nullptr)) {
-            m_path = name;
-            break;
-        }
+        m_path = name;
+        // A folder that cannot be made shows in the tests that use it.
+        if (CreateDirectoryA(name, nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
+            return;
     }
 }
 

@@ -1,5 +1,6 @@
 // Files and folders for tests that run on a real (Wine) file system. Each test folder is made
-// fresh under the temporary folder and removed with everything in it when the object goes.
+// fresh under the temporary folder (below C:\ when that path holds a '-', which the receiver's
+// command line would read as a new switch) and removed with everything in it when it goes.
 #pragma once
 
 #include <windows.h>

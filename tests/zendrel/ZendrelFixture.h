@@ -3,6 +3,7 @@
 // library, and the received files a downloader would leave (an archive and its information file).
 #pragma once
 
+#include "TestFiles.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
 #include "WindowDriver.h"
@@ -61,9 +62,9 @@ protected:
     void ExpectEndWithoutBox(DWORD exitCode);
 
     // The received files of one test, in a folder of their own.
-    TestFolder m_received;
+    TestDir m_received;
     // The game's installation folder, named by the game's key.
-    TestFolder m_game;
+    TestDir m_game;
     std::optional<ScopedRegistryValue> m_gamePath;
     ScopedRegistryValue m_library;
     ScopedRegistryValue m_language;

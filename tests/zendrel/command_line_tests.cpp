@@ -87,7 +87,7 @@ TEST_F(CommandLineTest, EachLineReachesItsResult) {
     for (const LineCase& c : kLines) {
         SCOPED_TRACE(c.name);
         // A game folder of its own for every line, so that no logos folder is there yet.
-        TestFolder game;
+        TestDir game;
         ScopedRegistryValue gamePath = ScopedRegistryValue::Text(kGameKey, "Path", game.Path());
         Start(Expand(c.arguments));
         if (c.caption != nullptr)

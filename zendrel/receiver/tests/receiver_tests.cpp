@@ -65,7 +65,7 @@ TEST(TransferBinding, UsesAreCountedAndNeverBelowZero) {
 }
 
 TEST(TransferBinding, MissingLibraryIsRefused) {
-    TestFolder empty;
+    TestDir empty;
     struct Case {
         const char* name;
         std::optional<std::string> directory; // none: no "Directory" value
@@ -231,7 +231,7 @@ std::string RawRecord(const char* dataType) {
 }
 
 TEST_F(WithLibrary, ReadInfoFile) {
-    TestFolder folder;
+    TestDir folder;
     const std::string raw = RawRecord("Gorvath_skinfile");
     struct Case {
         const char* name;
