@@ -124,7 +124,7 @@ void FillMixed(Random& random, unsigned char* buf, size_t size) {
 
 void WriteWhole(const std::string& path, const unsigned char* data, size_t size) {
     FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (!file.IsValid() ||
         (size > 0 && (!WriteFile(file.Get(), data, static_cast<DWORD>(size), &written, nullptr) ||
@@ -138,7 +138,7 @@ template <typename Fill> void WriteGenerated(const std::string& path, size_t siz
     if (!chunk)
         Die(path, "out of memory");
     FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
         Die(path, "the file cannot be made");
     for (size_t done = 0; done < size;) {
@@ -276,7 +276,7 @@ double ExtractWithZlib(const DataSet& set, const std::string& gzFolder,
             Die(source, "gzopen failed");
         std::string target = outFolder + "\\" + name;
         FileHandle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!out.IsValid())
             Die(target, "cannot be made");
         int got;

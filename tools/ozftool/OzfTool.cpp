@@ -401,8 +401,7 @@ int Append(const Arguments& args) {
         return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
     {
         FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                                         nullptr));
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!file.IsValid())
             return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
         uint64_t exeCopied = 0, archiveCopied = 0;
