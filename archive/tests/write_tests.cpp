@@ -27,6 +27,13 @@ protected:
         EXPECT_TRUE(SetLastWriteTime(path, MakeFileTime(0x01D5000012345678ull)));
         return path;
     }
+    // A closed archive a.ozf holding the one member made from src.
+    std::string ArchiveOfOne(const std::string& src) {
+        std::string path = m_dir / "a.ozf";
+        OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
+        EXPECT_TRUE(zip.AddFile(src.c_str(), nullptr));
+        return path;
+    }
     // Leaves no temporary file of the library behind, whatever the test did.
     void TearDown() override { EXPECT_TRUE(m_temp.Files().empty()); }
 
@@ -143,11 +150,7 @@ TEST_F(WriteTest, ReplacingUnderTheNameTheCatalogueHolds) {
 
 TEST_F(WriteTest, ReadOnlyModeRefusesEveryChange) {
     std::string src = Source("a.txt", MixedBytes(100, 7));
-    std::string path = m_dir / "a.ozf";
-    {
-        OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
-        ASSERT_TRUE(zip.AddFile(src.c_str(), nullptr));
-    }
+    std::string path = ArchiveOfOne(src);
     Bytes before = ReadBytes(path);
     OrvZipFile zip(path.c_str(), OZF_MODE_READ);
     EXPECT_FALSE(zip.AddFile(src.c_str(), "b.txt"));
@@ -203,11 +206,7 @@ TEST_F(WriteTest, WithoutTheWorkCopyChangesGoStraightIntoTheArchive) {
 
 TEST_F(WriteTest, SaveRefusesMembersThatExistOnlyInTheArchive) {
     std::string src = Source("a.txt", MixedBytes(1000, 10));
-    std::string path = m_dir / "a.ozf";
-    {
-        OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
-        ASSERT_TRUE(zip.AddFile(src.c_str(), nullptr));
-    }
+    std::string path = ArchiveOfOne(src);
     Bytes before = ReadBytes(path);
     OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
     EXPECT_FALSE(zip.Save());
