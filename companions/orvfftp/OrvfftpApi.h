@@ -16,6 +16,26 @@
 typedef uint32_t FFTP_META; // metadata record handle
 typedef uint32_t FO_OBJECT; // transfer object handle
 typedef uint32_t FO_STATUS; // 0: success
+typedef uint32_t FFTP_LIST; // list of metadata records handle
+
+// Progress of a transfer: bytes done so far of total. Returns non-zero to go on, 0 to stop it.
+typedef uint32_t(ORVFFTP_CALL* FO_PROGRESS_PROC)(void* context, uint32_t done, uint32_t total);
+
+// The exchange is a folder, named by the REG_SZ value kExchangeValue below
+// HKEY_LOCAL_MACHINE\kExchangeKey; without it, "Orv\Trazzle\Exchange" in the machine's common
+// application data folder.
+constexpr char kExchangeKey[] = "SOFTWARE\\Orv\\Trazzle";
+constexpr char kExchangeValue[] = "Exchange";
+
+// The sign-in dialog of FO_ValidateUser: a dialog (class "#32770") owned by the given window, with
+// this caption, the account edit, the masked password edit, a line of explanation (after a failed
+// attempt it says why), OK and Cancel (IDOK, IDCANCEL). OK for an account name that does not
+// exist asks, in a Yes/No box with the same caption, whether to create the account with that
+// password: Yes creates it and signs in, No returns to the dialog.
+constexpr char kSignInCaption[] = "Trazzle Sign In";
+constexpr int kSignInAccountEdit = 1001;
+constexpr int kSignInPasswordEdit = 1002;
+constexpr int kSignInExplanation = 1003;
 
 // Statuses of the library itself (FO_TranslateError has a text for each).
 constexpr FO_STATUS FO_OK = 0;
@@ -24,6 +44,14 @@ constexpr FO_STATUS FO_ERROR_BAD_HANDLE = 0x80001002;   // handle never issued o
 constexpr FO_STATUS FO_ERROR_BAD_ARGUMENT = 0x80001003; // null or malformed argument
 constexpr FO_STATUS FO_ERROR_NO_SERVER = 0x80001004;    // sign-in and transfers not available yet
 constexpr FO_STATUS FO_ERROR_USER_CANCELLED = 0x80002001; // the user ended the sign-in
+constexpr FO_STATUS FO_ERROR_SIGN_IN_FAILED = 0x80002002;  // wrong password for the account
+constexpr FO_STATUS FO_ERROR_NOT_SIGNED_IN = 0x80002003;   // the object has no signed-in account
+constexpr FO_STATUS FO_ERROR_NOT_OWNER = 0x80002004;       // the file belongs to another account
+constexpr FO_STATUS FO_ERROR_NAME_TAKEN = 0x80002005;      // a new file's name is already stored
+constexpr FO_STATUS FO_ERROR_BAD_NAME = 0x80002006;        // a name the exchange does not accept
+constexpr FO_STATUS FO_ERROR_NOT_FOUND = 0x80002007;       // no file of that name is stored
+constexpr FO_STATUS FO_ERROR_EXCHANGE_IO = 0x80002008;     // the exchange folder failed a read or write
+constexpr FO_STATUS FO_ERROR_TRANSFER_CANCELLED = 0x80002009; // the progress callback stopped it
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 
@@ -64,6 +92,29 @@ typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetMetaDataViaAbort)(FO_OBJECT object, co
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_UpdateFileAndMetaData)(FO_OBJECT object, FFTP_META record,
                                                               const char* path, int32_t a,
                                                               int32_t b);
+// The exchange as the downloader reads it.
+// FO_GetMetaData: as FO_GetMetaDataViaAbort, without the wait window.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetMetaData)(FO_OBJECT object, const char* name,
+                                                    FFTP_META* record);
+// FO_GetFile: copies the stored archive name into destPath (which it creates or overwrites),
+// calling progress (when not null) with context as the bytes arrive. On any failure, a stop asked
+// by progress (FO_ERROR_TRANSFER_CANCELLED) included, destPath is deleted. No sign-in needed.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetFile)(FO_OBJECT object, const char* name,
+                                                const char* destPath, FO_PROGRESS_PROC progress,
+                                                void* context);
+// FO_DownloadMetaList: a new list (*list, 0 on failure) of the records of every stored file whose
+// "FileDataType" equals dataType ignoring case (null or empty: all), ordered by name. Each record
+// holds the stored keys plus "FileName" (the archive's name on the exchange) and "FileSize" (its
+// size in bytes, decimal). No sign-in needed.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_DownloadMetaList)(FO_OBJECT object, const char* dataType,
+                                                         FFTP_LIST* list);
+// FFTP_GetNumMetaInList: the number of records (0 for a bad handle). FFTP_Get1MetaFromList: a new
+// reference to record index (the caller releases it with FFTP_ReleaseMetaData), 0 past the end.
+// FFTP_ReleaseMetaList: 0 once the list is gone.
+typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_GetNumMetaInList)(FFTP_LIST list);
+typedef FFTP_META(ORVFFTP_CALL* PFN_FFTP_Get1MetaFromList)(FFTP_LIST list, uint32_t index);
+typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_ReleaseMetaList)(FFTP_LIST list);
+
 typedef void(ORVFFTP_CALL* PFN_StartNetGravityAdProcessing)();
 typedef void(ORVFFTP_CALL* PFN_StopNetGravityAdProcessing)();
 
