@@ -1,0 +1,147 @@
+// Installer: the one object of a Quillop run. It lives inside the handling of the start message
+// and carries everything the installation and the setup dialog share: the two folders, the ids
+// of the build, the embedded archive, the install log's path and the queued install commands.
+#pragma once
+
+#include "FileSystem.h"
+#include "OrvZipFile.h"
+#include "core/MemberTags.h"
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Texts loaded from the string table hold at most 255 characters.
+constexpr size_t kAppStringCapacity = 256;
+// Paths and ids hold at most 259 characters.
+constexpr size_t kInstallerTextCapacity = 260;
+// How many install commands one installation queues at most; later ones are dropped.
+constexpr unsigned long kMaxInstallCommands = 20;
+// The main window's start message, posted to itself when it is created.
+constexpr UINT WM_QUILLOP_START = WM_USER + 10;
+
+class Installer {
+public:
+    // Registers the object as the current installer (GetCurrentInstaller) until it goes.
+    Installer(HWND parent, HINSTANCE instance);
+    ~Installer();
+    Installer(const Installer&) = delete;
+    Installer& operator=(const Installer&) = delete;
+
+    // Copies the folders and ids in, each cut to 259 characters.
+    void SetFolders(const char* productFolder, const char* receiverFolder);
+    void SetIds(const char* receiverId, const char* displayName, const char* productId,
+                const char* productFullName);
+
+    // The installation without the dialog: the log, the members, then the registry. 1 when it
+    // succeeded, 2 when the log could not be started or a member failed.
+    int InstallSilently();
+    // The setup dialog (template 130), modal, owned by the main window; returns when it ended.
+    void RunDialog();
+
+    // --- Embedded archive and members ---
+    // True when the archive object is open on the archive that ends the file at path.
+    bool OpenOwnArchive(const char* path);
+    void CloseArchive();
+    // Extracts every member to the destination its tags select (see MemberTags.h), recording
+    // in the log what is new. interactive: progress text and bar, messages pumped after every
+    // member. True when every member was extracted; a failing member does not stop the others.
+    bool InstallMembers(bool interactive);
+    // Appends command to the install commands; dropped when kMaxInstallCommands are queued.
+    void QueueInstallCommand(const char* command);
+    // The setup dialog's progress line (nothing without the dialog).
+    void SetProgressText(const char* text);
+    // Stores the counters, repaints the dialog and pumps messages for 20 ms.
+    void UpdateProgress(unsigned long done, unsigned long total);
+
+    // --- Install log ---
+    // Sets the log path to folder\TrazzleInstall.inf and creates folder, recording what it
+    // created. True when the folder exists afterwards.
+    bool StartLog(const char* folder);
+
+    // --- Registry ---
+    // The setup keys and both uninstall entries (logged), the "Dependents" entry, then the
+    // queued install commands, hidden, in queue order.
+    void RegisterProducts();
+
+    // --- Setup dialog (SetupDialog.cpp) ---
+    void OnInitDialog();
+    // True when id is one of the dialog's commands (Cancel, Browse, Next, Back).
+    bool OnCommand(WORD id);
+    void PaintProgress();
+    void ShowDestinationPage();
+    void ShowConfirmPage();
+    void ShowCopyingPage();
+    void ShowCompletePage();
+    void GoBack();
+    void GoNext();
+    void ConfirmCancel();
+    void OnBrowse();
+    // The string id's text with every "<DISP NAME>" replaced by the display name, into text
+    // (capacity cap, cut to fit; empty when the string is missing).
+    void LoadText(UINT id, char* text, size_t cap);
+    // Control 1025 := the texts of the non-zero ids, separated by an empty line.
+    void SetInstructions(UINT id1, UINT id2 = 0, UINT id3 = 0, UINT id4 = 0, UINT id5 = 0,
+                         UINT id6 = 0, UINT id7 = 0, UINT id8 = 0, UINT id9 = 0);
+    void ShowFolderControls(bool show);
+    void ShowProgressText(bool show);
+    void PositionPicture();
+
+    // --- Read access for the dialog and the program ---
+    HINSTANCE Instance() const { return m_instance; }
+    HWND DialogWindow() const { return m_dialogWindow; }
+    void SetDialogWindow(HWND dialog) { m_dialogWindow = dialog; }
+    const char* ProductFolder() const { return m_productFolder; }
+    const char* ReceiverFolder() const { return m_receiverFolder; }
+    const char* DisplayName() const { return m_displayName; }
+    const char* LogPath() const { return m_logPath; }
+    unsigned long BytesDone() const { return m_bytesDone; }
+    unsigned long BytesTotal() const { return m_bytesTotal; }
+    unsigned long InstallCommandCount() const { return m_installCommandCount; }
+    const char* InstallCommand(unsigned long index) const;
+
+    // ===== Setup dialog additions (appended by the dialog's code) =====
+    // ===== end of setup dialog additions =====
+
+private:
+    // One member: tags resolved, folders created, extracted or version-checked, logged.
+    bool InstallMember(unsigned long index, bool interactive);
+    // An existing destination: the member goes to a "WI" temporary file first and replaces
+    // the destination only when that is not newer.
+    bool ReplaceExisting(const char* name, const char* destination);
+
+    HINSTANCE m_instance;
+    HWND m_parentWindow;
+    HWND m_dialogWindow;
+    int m_pageState; // 0 before the dialog, then 1 to 4
+    unsigned long m_bytesDone;
+    unsigned long m_bytesTotal;
+    char m_productFolder[kInstallerTextCapacity];
+    char m_receiverFolder[kInstallerTextCapacity];
+    char m_receiverId[kInstallerTextCapacity];
+    char m_displayName[kInstallerTextCapacity];
+    char m_productId[kInstallerTextCapacity];
+    char m_productFullName[kInstallerTextCapacity];
+    OrvZipFile m_archive;
+    char m_logPath[kInstallerTextCapacity];
+    unsigned long m_installCommandCount;
+    char m_installCommands[kMaxInstallCommands][kInstallerTextCapacity];
+};
+
+// The live Installer, or null outside its lifetime.
+Installer* GetCurrentInstaller();
+
+// The setup dialog's procedure (dialog 130); handles nothing without a current installer.
+INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Moves window to the middle of the primary screen.
+void CentreWindow(HWND window);
+
+// The string resource id of instance into text (capacity cap, at most kAppStringCapacity);
+// empty when it is missing.
+void LoadAppString(HINSTANCE instance, UINT id, char* text, size_t cap);
+
+// Wait cursor on and off, nesting-counted.
+void BeginBusy();
+void EndBusy();
+// Dispatches every pending message of the thread without waiting.
+void PumpMessages();

@@ -1,0 +1,31 @@
+// The install log "TrazzleInstall.inf" that the product's uninstaller reads: its file name,
+// section names and the walk over a path's levels. Free of windows.h.
+#pragma once
+
+#include <cstddef>
+
+constexpr const char* kInstallLogName = "TrazzleInstall.inf";
+constexpr const char* kUninstallCommandSection = "Uninstall Command Line";
+constexpr const char* kDependentsSection = "Dependents";
+// The prefix of the sections of a member without a folder tag.
+constexpr const char* kUnknownSectionPrefix = "Unknown";
+
+// Words that follow a prefix (ProductId, ReceiverId or "Unknown") in a section name.
+constexpr const char* kDirsWord = "Dirs";
+constexpr const char* kFilesWord = "Files";
+constexpr const char* kRegistryKeysWord = "Registry Keys";
+constexpr const char* kRegistryItemsWord = "Registry Items";
+
+// "%s %s" of prefix and word, cut to cap.
+void FormatSectionName(const char* prefix, const char* word, char* section, size_t cap);
+// "%s\%s" of folder and file name, cut to cap. False when it had to be cut.
+bool JoinPath(const char* folder, const char* name, char* path, size_t cap);
+
+// One step of the walk over the levels of path: with *cursor null the first backslash from the
+// start is searched, else the next one after *cursor. Found: prefix := the text before it and
+// *cursor points at it. None: prefix := the whole path and *cursor becomes null again. So
+// C:\A\B gives C:, C:\A, C:\A\B. prefix is cut to cap.
+void NextPathPrefix(const char* path, char* prefix, size_t cap, const char** cursor);
+
+// Removes one trailing backslash from text, when present.
+void RemoveTrailingBackslash(char* text);

@@ -1,0 +1,25 @@
+// Quillop's command line: "-silent", "-receivedir=" folder and "-trazzledir=" folder. Free of
+// windows.h.
+#pragma once
+
+#include <cstddef>
+
+constexpr const char* kSilentSwitch = "-silent";
+constexpr const char* kReceiverDirSwitch = "-receivedir=";
+constexpr const char* kProductDirSwitch = "-trazzledir=";
+
+struct InstallerSwitches {
+    bool silent;
+    char receiverFolder[260]; // lower case, as the whole command line is read
+    char productFolder[260];
+};
+
+// Reads the argument text (without the program name). The text is cut to 259 characters and
+// lower-cased first, so the folders come out in lower case. "-silent" counts only when its
+// first occurrence starts the text or follows a blank.
+void ParseCommandLine(const char* arguments, InstallerSwitches* out);
+
+// value (capacity cap) := the value after the first occurrence of name (which includes its
+// "="), when that starts text or follows a blank: up to the next double quote when it starts
+// with one, else up to the next blank. Empty when the switch is not there.
+void GetSwitchValue(const char* text, const char* name, char* value, size_t cap);
