@@ -10,14 +10,14 @@ constexpr const char* kReceiverFolderTag = "[RECEIVE]";
 constexpr const char* kInstallCommandTag = "[InstCmd=";
 constexpr const char* kUninstallCommandTag = "[UninstCmd=";
 
-// Replaces tag (letter case ignored) in text (capacity cap) by replacement: the first
+// Replaces tag (letter case ignored) in text (capacity cap, at most 1024) by replacement: the first
 // occurrence, or with all every one after the inserted text (which is never searched). True
 // when the tag occurred. *fits becomes false when the result had to be cut to cap (the text is
 // then cut, never overrun); fits may be null.
 bool ReplaceTag(char* text, size_t cap, const char* tag, const char* replacement, bool all,
                 bool* fits = nullptr);
 
-// Finds prefix (letter case ignored) and the first "]" after it; argument (capacity argCap) :=
+// Finds prefix (letter case ignored, holding no "]") and the first "]" after it; argument (capacity argCap) :=
 // the text between them as written, and prefix, argument and "]" are removed from text. False,
 // argument empty and text unchanged when the prefix or its "]" is missing.
 bool TakeTagValue(char* text, const char* prefix, char* argument, size_t argCap);

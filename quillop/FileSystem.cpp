@@ -1,0 +1,93 @@
+#include "FileSystem.h"
+
+#include "BoundedText.h"
+#include "Win32Owners.h"
+#include "core/LogEntries.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+bool FolderExists(const char* path) {
+    if (path == nullptr || path[0] == '\0')
+        return false;
+    if (std::strlen(path) == 2 && path[1] == ':')
+        return GetDriveTypeA(path) != DRIVE_UNKNOWN;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(const char* path) {
+    if (path == nullptr || path[0] == '\0')
+        return false;
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.IsValid();
+}
+
+void WriteLogEntry(const char* logPath, const char* section, const char* key, const char* value) {
+    WritePrivateProfileStringA(section, key, value, logPath);
+}
+
+namespace {
+
+// The levels of path from number first on, in order, each handed to step until it says stop.
+template <typename Step> bool ForEachLevel(const char* path, int first, Step step) {
+    char level[MAX_PATH];
+    const char* cursor = nullptr;
+    int number = 0;
+    do {
+        NextPathPrefix(path, level, sizeof level, &cursor);
+        if (number++ >= first && !step(level))
+            return false;
+    } while (cursor != nullptr);
+    return true;
+}
+
+} // namespace
+
+bool CreateFolderLogged(const char* path, const char* section, const char* logPath) {
+    int firstMissing = 0;
+    if (ForEachLevel(path, 0, [&](const char* level) {
+            if (!FolderExists(level))
+                return false;
+            ++firstMissing;
+            return true;
+        }))
+        return true; // every level is there: nothing to create or record
+
+    bool created = ForEachLevel(path, firstMissing, [&](const char* level) {
+        if (CreateDirectoryA(level, nullptr))
+            return true;
+        MessageBoxA(nullptr, level, path, MB_OK);
+        return false;
+    });
+    if (!created)
+        return false;
+    ForEachLevel(path, firstMissing, [&](const char* level) {
+        WriteLogEntry(logPath, section, level, "");
+        return true;
+    });
+    return true;
+}
+
+bool MakeTempFileName(const char* prefix, char* path, size_t cap) {
+    CopyText(path, cap, "");
+    char folder[MAX_PATH + 1];
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder)
+        return false;
+    char name[MAX_PATH];
+    if (GetTempFileNameA(folder, prefix ? prefix : "WI", 0, name) == 0)
+        return false;
+    if (!CopyText(path, cap, name)) {
+        DeleteFileA(name);
+        CopyText(path, cap, "");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,225 @@
+// The embedded archive: opening it at the end of the program's own file, installing its members
+// where their tags say, and the progress shown meanwhile.
+#include "Installer.h"
+
+#include "BoundedText.h"
+#include "FileVersion.h"
+#include "Win32Owners.h"
+#include "core/LogEntries.h"
+#include "core/VersionText.h"
+#include "res/resource.h"
+
+#include <cstdio>
+
+namespace {
+
+// Owns one temporary file: deleted when the owner goes.
+class TemporaryFile {
+public:
+    TemporaryFile() : m_path() {}
+    ~TemporaryFile() {
+        if (m_path[0] != '\0')
+            DeleteFileA(m_path);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool Make(const char* prefix) { return MakeTempFileName(prefix, m_path, sizeof m_path); }
+    const char* Path() const { return m_path; }
+
+private:
+    char m_path[MAX_PATH];
+};
+
+// The wait cursor's nesting and the cursor it replaced.
+int g_busyDepth = 0;
+HCURSOR g_cursorBeforeBusy = nullptr;
+
+constexpr DWORD kPumpMilliseconds = 20;
+
+} // namespace
+
+void BeginBusy() {
+    if (g_busyDepth++ == 0)
+        g_cursorBeforeBusy = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+}
+
+void EndBusy() {
+    if (g_busyDepth == 0)
+        return;
+    if (--g_busyDepth == 0)
+        SetCursor(g_cursorBeforeBusy);
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // The quit request belongs to the loop that runs the program: give it back.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+bool Installer::OpenOwnArchive(const char* path) {
+    DWORD size = 0;
+    DWORD archiveLength = 0;
+    {
+        FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file.IsValid())
+            return false;
+        size = ::GetFileSize(file.Get(), nullptr);
+        if (size == INVALID_FILE_SIZE || size < 4)
+            return false;
+        BYTE last[4];
+        DWORD read = 0;
+        if (SetFilePointer(file.Get(), -4, nullptr, FILE_END) == INVALID_SET_FILE_POINTER ||
+            !ReadFile(file.Get(), last, sizeof last, &read, nullptr) || read != sizeof last)
+            return false;
+        archiveLength = static_cast<DWORD>(last[0]) | static_cast<DWORD>(last[1]) << 8 |
+                        static_cast<DWORD>(last[2]) << 16 | static_cast<DWORD>(last[3]) << 24;
+    }
+    if (size <= archiveLength)
+        return false;
+    m_archive.SetHeaderOffset(size - archiveLength);
+    if (!m_archive.Open(path, OZF_MODE_READ)) {
+        m_archive.Close();
+        return false;
+    }
+    return true;
+}
+
+void Installer::CloseArchive() {
+    m_archive.Close();
+}
+
+bool Installer::InstallMembers(bool interactive) {
+    char ownPath[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
+    if (length == 0 || length >= sizeof ownPath || !OpenOwnArchive(ownPath))
+        return false;
+
+    BeginBusy();
+    bool result = true;
+    unsigned long count = m_archive.GetNumFiles();
+    m_bytesTotal = 0;
+    for (unsigned long i = 0; i < count; ++i)
+        m_bytesTotal += m_archive.GetFileSize(i);
+    m_bytesDone = 0;
+
+    for (unsigned long i = 0; i < count; ++i) {
+        if (!InstallMember(i, interactive))
+            result = false;
+        if (interactive) {
+            m_bytesDone += m_archive.GetFileSize(i);
+            EndBusy();
+            UpdateProgress(m_bytesDone, m_bytesTotal);
+            BeginBusy();
+        }
+    }
+    CloseArchive();
+    EndBusy();
+    return result;
+}
+
+bool Installer::InstallMember(unsigned long index, bool interactive) {
+    const char* storedName = m_archive.GetFileName(index);
+    if (storedName == nullptr)
+        return false;
+    MemberDestination member;
+    ResolveMemberName(storedName, m_productFolder, m_receiverFolder, &member);
+    // A destination that does not fit a path is refused whole: nothing is made for it.
+    if (!member.fits)
+        return false;
+    const char* destination = member.path;
+
+    if (member.installArgument[0] != '\0') {
+        char command[kInstallerTextCapacity];
+        FormatInstallCommand(destination, member.installArgument, command, sizeof command);
+        QueueInstallCommand(command);
+    }
+    if (member.uninstallArgument[0] != '\0') {
+        char command[kInstallerTextCapacity];
+        CopyText(command, sizeof command, destination);
+        AppendText(command, sizeof command, " ");
+        AppendText(command, sizeof command, member.uninstallArgument);
+        WriteLogEntry(m_logPath, kUninstallCommandSection, destination, command);
+    }
+
+    const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
+    char dirsSection[kInstallerTextCapacity];
+    char filesSection[kInstallerTextCapacity];
+    FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection);
+    FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection);
+
+    const char* lastBackslash = strrchr(destination, '\\');
+    if (lastBackslash != nullptr) {
+        char folder[kInstallerTextCapacity];
+        CopyText(folder, sizeof folder, "");
+        AppendTextN(folder, sizeof folder, destination,
+                    static_cast<size_t>(lastBackslash - destination));
+        CreateFolderLogged(folder, dirsSection, m_logPath);
+    }
+
+    if (interactive) {
+        char format[kAppStringCapacity];
+        LoadAppString(m_instance, IDS_EXTRACTING_MEMBER, format, sizeof format);
+        char text[kAppStringCapacity + kInstallerTextCapacity];
+        std::snprintf(text, sizeof text, format, storedName);
+        SetProgressText(text);
+    }
+
+    if (FileExists(destination))
+        return ReplaceExisting(storedName, destination);
+
+    bool extracted = m_archive.ExtractFile(storedName, destination);
+    WriteLogEntry(m_logPath, filesSection, destination, "");
+    return extracted;
+}
+
+bool Installer::ReplaceExisting(const char* name, const char* destination) {
+    TemporaryFile temporary;
+    if (!temporary.Make(nullptr) || !m_archive.ExtractFile(name, temporary.Path()))
+        return false;
+    char oldVersion[32];
+    char newVersion[32];
+    GetFileVersionText(destination, oldVersion, sizeof oldVersion);
+    GetFileVersionText(temporary.Path(), newVersion, sizeof newVersion);
+    if (CompareVersionText(oldVersion, newVersion) > 0)
+        return true; // the existing file is newer: it stays
+
+    DWORD attributes = GetFileAttributesA(destination);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        SetFileAttributesA(destination, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (!CopyFileA(temporary.Path(), destination, FALSE)) {
+        char text[64 + kInstallerTextCapacity];
+        std::snprintf(text, sizeof text, "Unable to copy file: %s", destination);
+        MessageBoxA(m_dialogWindow, text, "Installation Error", MB_OK | MB_ICONSTOP);
+    }
+    return true;
+}
+
+void Installer::SetProgressText(const char* text) {
+    if (m_dialogWindow != nullptr)
+        SetDlgItemTextA(m_dialogWindow, IDC_PROGRESS_TEXT, text);
+}
+
+void Installer::UpdateProgress(unsigned long done, unsigned long total) {
+    m_bytesDone = done;
+    m_bytesTotal = total;
+    if (m_dialogWindow != nullptr)
+        InvalidateRect(m_dialogWindow, nullptr, FALSE);
+    DWORD start = GetTickCount();
+    for (;;) {
+        PumpMessages();
+        DWORD waited = GetTickCount() - start;
+        if (waited >= kPumpMilliseconds)
+            break;
+        // Sleep until a message comes or the time is up instead of spinning.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpMilliseconds - waited, QS_ALLINPUT);
+    }
+}

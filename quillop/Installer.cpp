@@ -1,0 +1,80 @@
+#include "Installer.h"
+
+#include "BoundedText.h"
+#include "core/LogEntries.h"
+
+namespace {
+
+// The live installer, reached by the setup dialog's procedure.
+Installer* g_currentInstaller = nullptr;
+
+} // namespace
+
+Installer* GetCurrentInstaller() {
+    return g_currentInstaller;
+}
+
+Installer::Installer(HWND parent, HINSTANCE instance)
+    : m_instance(instance), m_parentWindow(parent), m_dialogWindow(nullptr), m_pageState(0),
+      m_bytesDone(0), m_bytesTotal(0), m_productFolder(), m_receiverFolder(), m_receiverId(),
+      m_displayName(), m_productId(), m_productFullName(), m_archive(nullptr), m_logPath(),
+      m_installCommandCount(0), m_installCommands() {
+    g_currentInstaller = this;
+}
+
+Installer::~Installer() {
+    g_currentInstaller = nullptr;
+}
+
+void Installer::SetFolders(const char* productFolder, const char* receiverFolder) {
+    CopyText(m_productFolder, sizeof m_productFolder, productFolder);
+    CopyText(m_receiverFolder, sizeof m_receiverFolder, receiverFolder);
+}
+
+void Installer::SetIds(const char* receiverId, const char* displayName, const char* productId,
+                       const char* productFullName) {
+    CopyText(m_receiverId, sizeof m_receiverId, receiverId);
+    CopyText(m_displayName, sizeof m_displayName, displayName);
+    CopyText(m_productId, sizeof m_productId, productId);
+    CopyText(m_productFullName, sizeof m_productFullName, productFullName);
+}
+
+int Installer::InstallSilently() {
+    if (!StartLog(m_productFolder) || !InstallMembers(false))
+        return 2;
+    RegisterProducts();
+    return 1;
+}
+
+const char* Installer::InstallCommand(unsigned long index) const {
+    return index < m_installCommandCount ? m_installCommands[index] : "";
+}
+
+void Installer::QueueInstallCommand(const char* command) {
+    if (m_installCommandCount >= kMaxInstallCommands)
+        return;
+    CopyText(m_installCommands[m_installCommandCount], kInstallerTextCapacity, command);
+    ++m_installCommandCount;
+}
+
+bool Installer::StartLog(const char* folder) {
+    JoinPath(folder, kInstallLogName, m_logPath, sizeof m_logPath);
+    bool existed = FileExists(m_logPath);
+    char section[kInstallerTextCapacity];
+    FormatSectionName(m_productId, kDirsWord, section, sizeof section);
+    bool result = CreateFolderLogged(folder, section, m_logPath);
+    if (result && !existed) {
+        FormatSectionName(m_productId, kFilesWord, section, sizeof section);
+        WriteLogEntry(m_logPath, section, m_logPath, "");
+    }
+    return result;
+}
+
+void LoadAppString(HINSTANCE instance, UINT id, char* text, size_t cap) {
+    if (cap == 0)
+        return;
+    char loaded[kAppStringCapacity];
+    if (LoadStringA(instance, id, loaded, sizeof loaded) <= 0)
+        loaded[0] = '\0';
+    CopyText(text, cap, loaded);
+}

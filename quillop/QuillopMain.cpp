@@ -1,0 +1,136 @@
+// Quillop.exe: the self-extracting installer's entry, its invisible main window and the run of
+// one installation on the window's start message.
+#include "Installer.h"
+
+#include "BoundedText.h"
+#include "SystemSettings.h"
+#include "core/BuildSettings.h"
+#include "core/LogEntries.h"
+#include "core/SwitchGrammar.h"
+#include "res/resource.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// What the command line asked for; the folders are completed by RunInstaller.
+InstallerSwitches g_switches;
+
+// Libraries are looked up in the system folder only, never beside the program. The function is
+// resolved at run time because the headers of the targeted Windows version do not declare it.
+void RestrictLibrarySearch() {
+    using SetDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    constexpr DWORD kSearchSystem32 = 0x00000800; // LOAD_LIBRARY_SEARCH_SYSTEM32
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    if (kernel == nullptr)
+        return;
+    auto setDirectories = reinterpret_cast<SetDirectoriesFunction>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (setDirectories != nullptr)
+        setDirectories(kSearchSystem32);
+}
+
+bool EndsWith(const char* text, const char* tail) {
+    size_t length = std::strlen(text);
+    size_t tailLength = std::strlen(tail);
+    return length >= tailLength && std::strcmp(text + length - tailLength, tail) == 0;
+}
+
+void ShowDependencyMessage(HWND window, HINSTANCE instance) {
+    char format[kAppStringCapacity];
+    char caption[kAppStringCapacity];
+    LoadAppString(instance, IDS_DEPENDENCY_MESSAGE, format, sizeof format);
+    LoadAppString(instance, IDS_DEPENDENCY_CAPTION, caption, sizeof caption);
+    char text[1024];
+    std::snprintf(text, sizeof text, format, kSetupDisplayName, kDependencyName, kDependencyName,
+                  kSetupDisplayName);
+    MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
+}
+
+// The installer's whole work, once, on the start message.
+void RunInstaller(HWND window) {
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    char* productFolder = g_switches.productFolder;
+    char* receiverFolder = g_switches.receiverFolder;
+    if (productFolder[0] == '\0')
+        GetDefaultProductFolder(productFolder, sizeof g_switches.productFolder);
+    if (receiverFolder[0] == '\0')
+        FindGameFolder(receiverFolder, sizeof g_switches.receiverFolder);
+    if (kDependencyKeyCount > 0 && receiverFolder[0] == '\0') {
+        ShowDependencyMessage(window, instance);
+        PostQuitMessage(-1);
+        return;
+    }
+    RemoveTrailingBackslash(productFolder);
+    RemoveTrailingBackslash(receiverFolder);
+    if (!EndsWith(receiverFolder, kReceiverSubfolder))
+        AppendText(receiverFolder, sizeof g_switches.receiverFolder, kReceiverSubfolder);
+
+    Installer installer(window, instance);
+    installer.SetFolders(productFolder, receiverFolder);
+    installer.SetIds(kReceiverId, kSetupDisplayName, kProductId, kProductFullName);
+    if (g_switches.silent)
+        installer.InstallSilently();
+    else
+        installer.RunDialog();
+    PostQuitMessage(0);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        PostMessageA(window, WM_QUILLOP_START, 0, 0);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_QUILLOP_START:
+        RunInstaller(window);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState) {
+    RestrictLibrarySearch();
+    ParseCommandLine(arguments ? arguments : "", &g_switches);
+
+    char title[kAppStringCapacity];
+    char className[kAppStringCapacity];
+    LoadAppString(instance, IDS_APP_TITLE, title, sizeof title);
+    LoadAppString(instance, IDS_WINDOW_CLASS, className, sizeof className);
+    if (className[0] == '\0')
+        CopyText(className, sizeof className, "QUILLOP");
+
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUILLOP));
+    windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUILLOP_SMALL));
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = className;
+    RegisterClassExA(&windowClass);
+
+    HWND window = CreateWindowExA(0, className, title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  instance, nullptr);
+    if (window == nullptr)
+        return 0;
+    ShowWindow(window, g_switches.silent ? SW_HIDE : showState);
+    UpdateWindow(window);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}

@@ -1,0 +1,80 @@
+#include "Registration.h"
+
+#include "FileSystem.h"
+#include "Installer.h"
+#include "Win32Owners.h"
+#include "core/LogEntries.h"
+#include "core/RegistryEntries.h"
+
+#include <windows.h>
+
+namespace {
+
+void SetStepLogged(const RegistrationStep& step, const char* logPath) {
+    SetMachineStringLogged(step.key, step.name, step.data, step.keysSection, step.itemsSection,
+                           logPath);
+}
+
+} // namespace
+
+bool MachineKeyExists(const char* key) {
+    RegistryKey opened;
+    return opened.OpenForReading(HKEY_LOCAL_MACHINE, key);
+}
+
+bool MachineValueExists(const char* key, const char* name) {
+    RegistryKey opened;
+    if (!opened.OpenForReading(HKEY_LOCAL_MACHINE, key))
+        return false;
+    BYTE data[MAX_PATH];
+    DWORD size = sizeof data;
+    return RegQueryValueExA(opened.Get(), name, nullptr, nullptr, data, &size) == ERROR_SUCCESS;
+}
+
+void SetMachineStringLogged(const char* key, const char* name, const char* data,
+                            const char* keysSection, const char* itemsSection,
+                            const char* logPath) {
+    char level[MAX_PATH];
+    const char* cursor = nullptr;
+    bool recording = false;
+    do {
+        NextPathPrefix(key, level, sizeof level, &cursor);
+        if (!recording && !MachineKeyExists(level))
+            recording = true;
+        if (recording)
+            WriteLogEntry(logPath, keysSection, level, "");
+    } while (cursor != nullptr);
+
+    RegistryKey opened;
+    if (!opened.Create(HKEY_LOCAL_MACHINE, key))
+        return;
+    if (!MachineValueExists(key, name)) {
+        char item[2 * MAX_PATH];
+        JoinPath(key, name, item, sizeof item);
+        WriteLogEntry(logPath, itemsSection, item, "");
+    }
+    opened.WriteText(name, data);
+}
+
+void WriteSetupKey(const char* id, const char* folder, const char* fullName,
+                   const char* keysSection, const char* itemsSection, const char* logPath) {
+    RegistrationStep steps[2];
+    ListSetupKeySteps(id, folder, fullName, keysSection, itemsSection, steps);
+    for (const RegistrationStep& step : steps)
+        SetStepLogged(step, logPath);
+}
+
+void Installer::RegisterProducts() {
+    RegistrationInput input = {m_productId,  m_productFullName, m_receiverId,
+                               m_displayName, m_productFolder,   m_receiverFolder};
+    RegistrationStep steps[kMaxRegistrationSteps];
+    size_t count = ListRegistrationSteps(input, steps);
+    for (size_t i = 0; i < count; ++i) {
+        if (steps[i].isLogEntry)
+            WriteLogEntry(m_logPath, steps[i].keysSection, steps[i].name, "");
+        else
+            SetStepLogged(steps[i], m_logPath);
+    }
+    for (unsigned long i = 0; i < m_installCommandCount; ++i)
+        WinExec(m_installCommands[i], SW_HIDE);
+}

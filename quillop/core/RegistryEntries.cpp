@@ -1,0 +1,79 @@
+#include "RegistryEntries.h"
+
+#include "BoundedText.h"
+#include "BuildSettings.h"
+#include "LogEntries.h"
+
+namespace {
+
+void SetStep(RegistrationStep* step, const char* key, const char* name, const char* data,
+             const char* keysSection, const char* itemsSection) {
+    step->isLogEntry = false;
+    CopyText(step->key, sizeof step->key, key);
+    CopyText(step->name, sizeof step->name, name);
+    CopyText(step->data, sizeof step->data, data);
+    CopyText(step->keysSection, sizeof step->keysSection, keysSection);
+    CopyText(step->itemsSection, sizeof step->itemsSection, itemsSection);
+}
+
+bool Filled(const char* text) {
+    return text != nullptr && text[0] != '\0';
+}
+
+} // namespace
+
+void ListSetupKeySteps(const char* id, const char* folder, const char* fullName,
+                       const char* keysSection, const char* itemsSection,
+                       RegistrationStep steps[2]) {
+    char directory[260];
+    CopyText(directory, sizeof directory, folder);
+    RemoveTrailingBackslash(directory);
+    char key[260];
+    CopyText(key, sizeof key, kSetupKeyRoot);
+    AppendText(key, sizeof key, id);
+    SetStep(&steps[0], key, "Directory", directory, keysSection, itemsSection);
+    SetStep(&steps[1], key, "Full Name", fullName, keysSection, itemsSection);
+}
+
+size_t ListRegistrationSteps(const RegistrationInput& input, RegistrationStep* steps) {
+    size_t count = 0;
+    char uninstaller[260];
+    CopyText(uninstaller, sizeof uninstaller, "\"");
+    AppendText(uninstaller, sizeof uninstaller, input.productFolder);
+    RemoveTrailingBackslash(uninstaller);
+    AppendText(uninstaller, sizeof uninstaller, "\\");
+    AppendText(uninstaller, sizeof uninstaller, kUninstallerName);
+    AppendText(uninstaller, sizeof uninstaller, "\"");
+
+    char keys[128];
+    char items[128];
+    char key[260];
+    if (Filled(input.productId) && Filled(input.productFullName)) {
+        FormatSectionName(input.productId, kRegistryKeysWord, keys, sizeof keys);
+        FormatSectionName(input.productId, kRegistryItemsWord, items, sizeof items);
+        ListSetupKeySteps(input.productId, input.productFolder, input.productFullName, keys,
+                          items, &steps[count]);
+        count += 2;
+        JoinPath(kUninstallRoot, input.productId, key, sizeof key);
+        SetStep(&steps[count++], key, "DisplayName", input.productId, keys, items);
+        SetStep(&steps[count++], key, "UninstallString", uninstaller, keys, items);
+    }
+    if (Filled(input.receiverId) && Filled(input.displayName)) {
+        FormatSectionName(input.receiverId, kRegistryKeysWord, keys, sizeof keys);
+        FormatSectionName(input.receiverId, kRegistryItemsWord, items, sizeof items);
+        ListSetupKeySteps(input.receiverId, input.receiverFolder, input.displayName, keys, items,
+                          &steps[count]);
+        count += 2;
+        RegistrationStep* dependents = &steps[count++];
+        SetStep(dependents, "", input.receiverId, "", kDependentsSection, "");
+        dependents->isLogEntry = true;
+        char command[260];
+        CopyText(command, sizeof command, uninstaller);
+        AppendText(command, sizeof command, " -productid=");
+        AppendText(command, sizeof command, input.receiverId);
+        JoinPath(kUninstallRoot, input.displayName, key, sizeof key);
+        SetStep(&steps[count++], key, "DisplayName", input.displayName, keys, items);
+        SetStep(&steps[count++], key, "UninstallString", command, keys, items);
+    }
+    return count;
+}
