@@ -1,0 +1,76 @@
+#include "UploadPlan.h"
+
+#include "BoundedText.h"
+#include "WizardKinds.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUrlPrefixOnly = "http://";
+
+void AddValue(UploadMetadata& metadata, const char* key, const char* value) {
+    MetadataValue& slot = metadata.values[metadata.count++];
+    slot.key = key;
+    CopyText(slot.value, sizeof slot.value, value);
+}
+
+} // namespace
+
+const char* UploadFileName(const UploadEntries& entries) {
+    const char* name = NameAfterLastBackslash(entries.filePath);
+    return name != nullptr ? name : (entries.fileName != nullptr ? entries.fileName : "");
+}
+
+bool HasTextFile(const char* textFile) {
+    return textFile != nullptr && std::strcmp(textFile, kNoTextFile) != 0 &&
+           std::strchr(textFile, '\\') != nullptr;
+}
+
+UploadMetadata BuildUploadMetadata(const UploadEntries& entries) {
+    UploadMetadata metadata;
+    metadata.clearAuthorUrl =
+        entries.authorUrl != nullptr && std::strcmp(entries.authorUrl, kUrlPrefixOnly) == 0;
+    AddValue(metadata, "AUTHNAME", entries.authorName);
+    AddValue(metadata, "OBJDESC", entries.description);
+    AddValue(metadata, "AUTHURL", metadata.clearAuthorUrl ? "" : entries.authorUrl);
+    const char* name = UploadFileName(entries);
+    AddValue(metadata, "AUXFILENAME", name);
+    const WizardKind* kind = WizardKindById(entries.kind);
+    if (kind != nullptr && kind->bitmapOnly)
+        AddValue(metadata, "JPEGFILE", ReplaceExtension(name, "jpg").c_str());
+    return metadata;
+}
+
+bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
+                       UploadArchivePlan& plan) {
+    plan = UploadArchivePlan();
+    const char* name = UploadFileName(entries);
+    if (name[0] == '\0' || entries.filePath == nullptr || entries.filePath[0] == '\0')
+        return false;
+    plan.name = ReplaceExtension(name, "ozf");
+    if (!CopyText(plan.path.text, sizeof plan.path.text, tempFolder) ||
+        !AppendText(plan.path.text, sizeof plan.path.text, plan.name.c_str())) {
+        plan = UploadArchivePlan();
+        return false;
+    }
+    if (HasTextFile(entries.textFile)) {
+        ArchiveMember& text = plan.members[plan.memberCount++];
+        CopyText(text.source, sizeof text.source, entries.textFile);
+        CopyText(text.stored, sizeof text.stored,
+                 ReplaceExtension(NameAfterLastBackslash(entries.textFile), "txt").c_str());
+    }
+    ArchiveMember& file = plan.members[plan.memberCount++];
+    CopyText(file.source, sizeof file.source, entries.filePath);
+    CopyText(file.stored, sizeof file.stored, name);
+    return true;
+}
+
+bool MayReplace(const char* orig, const char* user) {
+    return orig == nullptr || EqualsNoCase(orig, user);
+}
+
+void FormatUploadError(const char* detail, char* out, size_t cap) {
+    CopyText(out, cap, "There was an error: ");
+    AppendText(out, cap, detail);
+}

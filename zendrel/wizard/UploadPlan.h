@@ -1,0 +1,76 @@
+// What an upload sends, decided without any window: the metadata keys and values, the upload
+// archive's path and members, whether an existing file may be replaced, and the error text.
+// Free of windows.h.
+#pragma once
+
+#include "WizardText.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The attachment field's value for no text file.
+constexpr const char* kNoTextFile = "(none)";
+
+// What the user entered, as the wizard holds it.
+struct UploadEntries {
+    int32_t kind = 0;
+    const char* filePath = "";
+    const char* fileName = ""; // the file page's name without folder
+    const char* textFile = "";
+    const char* authorName = "";
+    const char* authorUrl = "";
+    const char* description = "";
+};
+
+// The chosen file's name: the part of the file path after its last backslash, or the file name
+// field when the path has none.
+const char* UploadFileName(const UploadEntries& entries);
+
+// Whether a text file is attached: it is not "(none)" and holds a backslash.
+bool HasTextFile(const char* textFile);
+
+struct MetadataValue {
+    const char* key = nullptr;
+    char value[512] = {}; // stored with its terminator: the size passed is its length + 1
+};
+
+constexpr size_t kMaxMetadataValues = 5;
+
+struct UploadMetadata {
+    MetadataValue values[kMaxMetadataValues];
+    size_t count = 0;
+    // The author URL was left at "http://": it is sent empty and the field is emptied too.
+    bool clearAuthorUrl = false;
+};
+
+// AUTHNAME, OBJDESC, AUTHURL, AUXFILENAME and, for the three bitmap kinds, JPEGFILE.
+UploadMetadata BuildUploadMetadata(const UploadEntries& entries);
+
+struct ArchiveMember {
+    char source[kPathTextCapacity] = {};
+    char stored[kPathTextCapacity] = {};
+};
+
+struct UploadArchivePlan {
+    PathText path; // in the temporary folder
+    PathText name; // what the exchange is asked about
+    ArchiveMember members[2];
+    size_t memberCount = 0;
+};
+
+// The archive for the entries in tempFolder (which ends in a backslash): named like the chosen
+// file with the extension ozf, holding the text file (stored with the extension txt) when one is
+// attached and then the chosen file, stored under its name without folder. False when the
+// archive's path does not fit in 259 characters or there is no chosen file.
+bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
+                       UploadArchivePlan& plan);
+
+// Whether the signed-in user may replace a stored file whose "Orig" value is orig (null: none):
+// only the account that first sent it, compared ignoring ASCII case, or anyone when there is no
+// "Orig" value.
+bool MayReplace(const char* orig, const char* user);
+
+// The upload's error text: "There was an error: " followed by detail (null: empty), cut to 511
+// characters.
+constexpr size_t kErrorTextCapacity = 512;
+void FormatUploadError(const char* detail, char* out, size_t cap);

@@ -1,0 +1,371 @@
+#include "UploadWizard.h"
+
+#include "BoundedText.h"
+#include "OrvZipFile.h"
+#include "PageRules.h"
+#include "ProgramState.h"
+#include "ResourceIds.h"
+#include "TransferCalls.h"
+#include "WizardKinds.h"
+#include "WizardPages.h"
+
+#include <cstring>
+
+static_assert(kSignInCancelledStatus == FO_ERROR_USER_CANCELLED);
+
+namespace {
+
+constexpr const char* kUrlAtStart = "http://";
+constexpr const char* kErrorCaption = "Unkown Error";
+constexpr const char* kWaitText =
+    "Checking Server for existing file(s). Please wait, this will only take a moment...";
+constexpr const char* kNotOwnerText = "You may not overwrite files uploaded by another account";
+constexpr const char* kNotOwnerCaption = "Authorization Failure";
+constexpr const char* kReUploadText = "Do you wish to update/reupload your Paint";
+constexpr const char* kReUploadCaption = "ReUpload?";
+constexpr const char* kDescriptionHeading = "Please enter some additional information about : ";
+
+constexpr int kAuthorNameLimit = 31;
+constexpr int kUrlLimit = 255;
+constexpr int kDescriptionLimit = 511;
+
+// The frame's buttons in the order in which they are enabled or disabled together.
+constexpr int kFrameButtons[] = {IDC_FRAME_HELP, IDC_FRAME_NEXT, IDC_FRAME_BACK, IDC_FRAME_QUIT};
+
+void SetValue(FFTP_META record, const char* key, const char* value) {
+    FFTP_SetMetaDataValue(record, key, value, static_cast<uint32_t>(std::strlen(value) + 1));
+}
+
+template <size_t N> void ReadItem(HWND page, int id, char (&field)[N], size_t maxChars = N - 1) {
+    char text[N] = {};
+    GetDlgItemTextA(page, id, text, static_cast<int>(maxChars + 1));
+    CopyText(field, N, text);
+}
+
+} // namespace
+
+UploadWizard::UploadWizard(HWND frame)
+    : m_filePath(), m_fileName(), m_textFile(), m_errorText(), m_kind(kKindSkin),
+      m_pageState(PAGE_WELCOME), m_description(), m_authorName(), m_userName(), m_authorUrl(),
+      m_dataTypeName(), m_frame(frame), m_page(nullptr), m_buttonsEnabled(1) {
+    CopyText(m_authorUrl, sizeof m_authorUrl, kUrlAtStart);
+    ShowWelcomePage();
+}
+
+void UploadWizard::Login() {
+    FO_STATUS status = m_transfer.ValidateUser(m_frame, 1);
+    if (status == FO_OK) {
+        m_signInFailures = 0;
+        CopyText(m_userName, sizeof m_userName, m_transfer.GetUser());
+        return;
+    }
+    if (status != kSignInCancelledStatus)
+        ++m_signInFailures;
+    switch (NextSignInStep(status, m_signInFailures)) {
+    case SignInStep::AskAgain:
+        SendMessageA(m_frame, WZ_RETRY_LOGIN, 0, 0);
+        return;
+    case SignInStep::GiveUp:
+        FormatUploadError(m_transfer.TranslateError(status), m_errorText, sizeof m_errorText);
+        MessageBoxA(m_frame, m_errorText, kErrorCaption, MB_OK);
+        PostQuitMessage(0);
+        return;
+    default:
+        PostQuitMessage(0);
+        return;
+    }
+}
+
+void UploadWizard::EnableFrameButtons(bool on) {
+    for (int id : kFrameButtons)
+        SendMessageA(m_frame, on ? WZ_ENABLE_CONTROL : WZ_DISABLE_CONTROL,
+                     static_cast<WPARAM>(id), 0);
+    m_buttonsEnabled = on ? 1 : 0;
+}
+
+void UploadWizard::OnNext() {
+    MovePage(*this, m_pageState, PageMove::Next);
+}
+
+void UploadWizard::OnBack() {
+    MovePage(*this, m_pageState, PageMove::Back);
+}
+
+HWND UploadWizard::CreatePage(int32_t state, DLGPROC procedure) {
+    HWND page = CreateDialogParamA(ProgramInstance(),
+                                   MAKEINTRESOURCEA(PageTemplate<UploadWizard>(state)), m_frame,
+                                   procedure, 0);
+    if (page != nullptr)
+        SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    m_page = page;
+    m_pageState = state;
+    return page;
+}
+
+void UploadWizard::DestroyPage() {
+    if (m_page != nullptr)
+        DestroyWindow(m_page);
+    m_page = nullptr;
+}
+
+UploadEntries UploadWizard::Entries() const {
+    UploadEntries entries;
+    entries.kind = m_kind;
+    entries.filePath = m_filePath;
+    entries.fileName = m_fileName;
+    entries.textFile = m_textFile;
+    entries.authorName = m_authorName;
+    entries.authorUrl = m_authorUrl;
+    entries.description = m_description;
+    return entries;
+}
+
+void UploadWizard::ShowWelcomePage() {
+    HWND page = CreatePage(PAGE_WELCOME, WelcomePageProc);
+    SendMessageA(m_frame, WZ_ENABLE_CONTROL, IDC_FRAME_NEXT, 0);
+    ShowWindow(page, SW_SHOW);
+}
+
+bool UploadWizard::LeaveWelcomePage() {
+    DestroyPage();
+    return true;
+}
+
+void UploadWizard::ShowKindPage() {
+    HWND page = CreatePage(PAGE_KIND, KindPageProc);
+    SelectKind(page, m_kind);
+    ShowWindow(page, SW_SHOW);
+}
+
+bool UploadWizard::LeaveKindPage() {
+    int32_t kind = kKindSkin;
+    for (const WizardKind& k : kWizardKinds) {
+        if (IsDlgButtonChecked(m_page, k.id) == BST_CHECKED)
+            kind = k.id;
+    }
+    if (kind != m_kind) {
+        m_filePath[0] = m_textFile[0] = m_authorName[0] = m_fileName[0] = m_errorText[0] = '\0';
+        CopyText(m_authorUrl, sizeof m_authorUrl, kUrlAtStart);
+    }
+    // A fresh record for the next upload; the old one is released as it is replaced.
+    m_metaData = MetaDataRef();
+    m_description[0] = '\0';
+    m_kind = kind;
+    DestroyPage();
+    return true;
+}
+
+bool UploadWizard::LeaveKindPageForNext() {
+    LeaveKindPage();
+    m_transfer.SetCompressFiles(0);
+    return true;
+}
+
+void UploadWizard::ShowFilePage() {
+    HWND page = CreatePage(PAGE_FILE, FilePageProc);
+    SetDlgItemTextA(page, IDC_FILE_PATH, m_filePath);
+    SetDlgItemTextA(page, IDC_FILE_NAME, m_fileName);
+    const WizardKind* kind = WizardKindById(m_kind);
+    SetDlgItemTextA(page, IDC_FILE_INSTRUCTION, kind != nullptr ? kind->instruction : "");
+    PageEntries entries;
+    entries.filePath = m_filePath;
+    if (NextEnabled(PAGE_FILE, entries))
+        SendMessageA(m_frame, WZ_ENABLE_CONTROL, IDC_FRAME_NEXT, 0);
+    ShowWindow(page, SW_SHOW);
+}
+
+bool UploadWizard::LeaveFilePage() {
+    ReadItem(m_page, IDC_FILE_PATH, m_filePath);
+    ReadItem(m_page, IDC_FILE_NAME, m_fileName, 31);
+    DestroyPage();
+    return true;
+}
+
+void UploadWizard::ShowDescriptionPage() {
+    HWND page = CreatePage(PAGE_DESCRIPTION, DescriptionPageProc);
+    char heading[320];
+    CopyText(heading, sizeof heading, kDescriptionHeading);
+    AppendText(heading, sizeof heading, m_fileName);
+    SetDlgItemTextA(page, IDC_DESC_HEADING, heading);
+    SendDlgItemMessageA(page, IDC_DESC_AUTHOR, EM_LIMITTEXT, kAuthorNameLimit, 0);
+    SendDlgItemMessageA(page, IDC_DESC_TEXT, EM_LIMITTEXT, kDescriptionLimit, 0);
+    SendDlgItemMessageA(page, IDC_DESC_URL, EM_LIMITTEXT, kUrlLimit, 0);
+    SetDlgItemTextA(page, IDC_DESC_AUTHOR, m_authorName);
+    SetDlgItemTextA(page, IDC_DESC_TEXT, m_description);
+    SetDlgItemTextA(page, IDC_DESC_URL, m_authorUrl);
+    UpdateDescriptionNext(page);
+    ShowWindow(page, SW_SHOW);
+}
+
+bool UploadWizard::LeaveDescriptionPage() {
+    ReadItem(m_page, IDC_DESC_AUTHOR, m_authorName);
+    ReadItem(m_page, IDC_DESC_TEXT, m_description);
+    ReadItem(m_page, IDC_DESC_URL, m_authorUrl);
+    DestroyPage();
+    return true;
+}
+
+void UploadWizard::ShowAttachmentPage() {
+    HWND page = CreatePage(PAGE_ATTACHMENT, AttachmentPageProc);
+    if (m_textFile[0] == '\0' || std::strcmp(m_textFile, kNoTextFile) == 0)
+        DetectDefaultTextFile();
+    else
+        SetDlgItemTextA(page, IDC_ATTACH_PATH, m_textFile);
+    ShowWindow(page, SW_SHOW);
+}
+
+void UploadWizard::DetectDefaultTextFile() {
+    PathText candidate = ReplaceExtension(m_filePath, "txt");
+    if (FO_FileExists(candidate.c_str())) {
+        CopyText(m_textFile, sizeof m_textFile, candidate.c_str());
+        SetDlgItemTextA(m_page, IDC_ATTACH_PATH, m_textFile);
+        return;
+    }
+    SetDlgItemTextA(m_page, IDC_ATTACH_PATH, kNoTextFile);
+    CheckDlgButton(m_page, IDC_ATTACH_NONE, BST_CHECKED);
+    OnNoAttachmentClicked(m_page);
+}
+
+bool UploadWizard::LeaveAttachmentPage() {
+    ReadItem(m_page, IDC_ATTACH_PATH, m_textFile, 255);
+    DestroyPage();
+    return true;
+}
+
+void UploadWizard::ShowReadyPage() {
+    HWND page = CreatePage(PAGE_READY, ReadyPageProc);
+    ShowWindow(page, SW_SHOW);
+}
+
+bool UploadWizard::LeaveReadyPage() {
+    FillMetadata(m_metaData.Handle());
+    bool sent = UploadByKind();
+    DestroyPage();
+    return sent;
+}
+
+bool UploadWizard::DiscardReadyPage() {
+    DestroyPage();
+    return true;
+}
+
+void UploadWizard::ShowSuccessPage() {
+    HWND page = CreatePage(PAGE_SUCCESS, SuccessPageProc);
+    SendMessageA(m_frame, WZ_DISABLE_CONTROL, IDC_FRAME_BACK, 0);
+    ShowWindow(page, SW_SHOW);
+}
+
+bool UploadWizard::LeaveSuccessPage() {
+    m_filePath[0] = m_textFile[0] = m_authorName[0] = '\0';
+    DestroyPage();
+    return true;
+}
+
+void UploadWizard::FillMetadata(FFTP_META record) {
+    UploadMetadata metadata = BuildUploadMetadata(Entries());
+    if (metadata.clearAuthorUrl)
+        m_authorUrl[0] = '\0';
+    for (size_t i = 0; i < metadata.count; ++i)
+        SetValue(record, metadata.values[i].key, metadata.values[i].value);
+}
+
+bool UploadWizard::UploadByKind() {
+    const WizardKind* kind = WizardKindById(m_kind);
+    CopyText(m_dataTypeName, sizeof m_dataTypeName,
+             kind != nullptr ? KindInfo(kind->kind).dataType : "");
+    return Upload();
+}
+
+void UploadWizard::ShowUploadError(const char* detail) {
+    FormatUploadError(detail, m_errorText, sizeof m_errorText);
+    MessageBoxA(m_page, m_errorText, kErrorCaption, MB_OK);
+}
+
+bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
+    char detail[kErrorTextCapacity];
+    const char* path = plan.path.c_str();
+    // The archive always starts empty: an old file of that name is never added to.
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(path)) {
+        CopyText(detail, sizeof detail, "The old upload archive could not be removed: ");
+        AppendText(detail, sizeof detail, path);
+        ShowUploadError(detail);
+        return false;
+    }
+    bool made = false;
+    {
+        OrvZipFile archive(path, OZF_MODE_READWRITE);
+        made = archive.IsOpen();
+        if (!made) {
+            CopyText(detail, sizeof detail, "The upload archive could not be created: ");
+            AppendText(detail, sizeof detail, path);
+        }
+        for (size_t i = 0; made && i < plan.memberCount; ++i) {
+            made = archive.AddFile(plan.members[i].source, plan.members[i].stored);
+            if (!made) {
+                CopyText(detail, sizeof detail, "The file could not be added to the upload archive: ");
+                AppendText(detail, sizeof detail, plan.members[i].source);
+            }
+        }
+        if (made && !archive.Save()) {
+            made = false;
+            CopyText(detail, sizeof detail, "The upload archive could not be written: ");
+            AppendText(detail, sizeof detail, path);
+        }
+        archive.Close();
+    }
+    if (!made) {
+        DeleteFileA(path);
+        ShowUploadError(detail);
+    }
+    return made;
+}
+
+FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
+    *sent = false;
+    FFTP_META existing = 0;
+    FO_STATUS status = m_transfer.GetMetaDataViaAbort(plan.name.c_str(), &existing, kWaitText);
+    if (status == FO_OK && existing == 0) {
+        FFTP_META record = m_metaData.Handle();
+        status = m_transfer.UploadNewFile(&record, plan.path.c_str(), -1, -1);
+        *sent = true;
+    } else if (status == FO_OK) {
+        const char* orig = FFTP_GetMetaDataValue(existing, "Orig", 0);
+        if (!MayReplace(orig, m_userName)) {
+            MessageBoxA(m_page, kNotOwnerText, kNotOwnerCaption, MB_OK);
+        } else if (MessageBoxA(m_page, kReUploadText, kReUploadCaption, MB_YESNO) == IDYES) {
+            FillMetadata(existing);
+            // The stored record follows the kind of what replaces it.
+            SetValue(existing, "FileDataType", m_dataTypeName);
+            status = m_transfer.UpdateFileAndMetaData(existing, plan.path.c_str(), -1, -1);
+            *sent = true;
+        }
+    }
+    if (existing != 0)
+        m_transfer.FreeMetaData(existing);
+    return status;
+}
+
+bool UploadWizard::Upload() {
+    char tempFolder[MAX_PATH + 1] = {};
+    DWORD length = GetTempPathA(sizeof tempFolder, tempFolder);
+    UploadArchivePlan plan;
+    if (length == 0 || length >= sizeof tempFolder ||
+        !PlanUploadArchive(tempFolder, Entries(), plan)) {
+        ShowUploadError("The upload archive's path in the temporary folder is too long.");
+        return false;
+    }
+    if (!MakeArchive(plan))
+        return false;
+
+    EnableFrameButtons(false);
+    m_transfer.SetProdID(m_dataTypeName);
+    SetValue(m_metaData.Handle(), "FileDataType", m_dataTypeName);
+    m_transfer.SetDialogParent(m_frame);
+    bool sent = false;
+    FO_STATUS status = SendArchive(plan, &sent);
+    if (status != FO_OK)
+        ShowUploadError(m_transfer.TranslateError(status));
+    EnableFrameButtons(true);
+    DeleteFileA(plan.path.c_str());
+    return sent && status == FO_OK;
+}

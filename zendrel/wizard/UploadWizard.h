@@ -1,0 +1,98 @@
+// The upload wizard: everything the user has entered, the page on show, the signed-in account,
+// the transfer object and the metadata record that travels with an upload. The page flow is the
+// table of PageFlow.h; each page has one show and one leave operation here.
+#pragma once
+
+#include "MetaDataRef.h"
+#include "PageFlow.h"
+#include "TransferObject.h"
+#include "UploadPlan.h"
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Private messages of the frame, sent by the pages (always to their parent) and by the wizard.
+constexpr UINT WZ_ENABLE_CONTROL = WM_USER + 1;  // wParam: a frame control id
+constexpr UINT WZ_DISABLE_CONTROL = WM_USER + 2; // wParam: a frame control id
+constexpr UINT WZ_RETRY_LOGIN = WM_USER + 4;     // runs the sign-in again
+
+class UploadWizard {
+public:
+    // Takes a new metadata record and transfer object, and shows the welcome page in frame.
+    explicit UploadWizard(HWND frame);
+    UploadWizard(const UploadWizard&) = delete;
+    UploadWizard& operator=(const UploadWizard&) = delete;
+
+    // Signs the user in through the transfer library, asking again after a failure. Cancelled,
+    // or failed kMaxSignInFailures times in a row, it posts the quit message.
+    void Login();
+    // Help, Next, Back and Quit of the frame, enabled or disabled together.
+    void EnableFrameButtons(bool on);
+    bool ButtonsEnabled() const { return m_buttonsEnabled != 0; }
+
+    void OnNext();
+    void OnBack();
+
+    // The page operations of the page flow. A leave operation copies what its page holds into
+    // the wizard and destroys the page; it returns false only when the move must not happen.
+    void ShowWelcomePage();
+    bool LeaveWelcomePage();
+    void ShowKindPage();
+    bool LeaveKindPage();
+    // LeaveKindPage, then the transfer object's own compression is turned off.
+    bool LeaveKindPageForNext();
+    void ShowFilePage();
+    bool LeaveFilePage();
+    void ShowDescriptionPage();
+    bool LeaveDescriptionPage();
+    void ShowAttachmentPage();
+    bool LeaveAttachmentPage();
+    void ShowReadyPage();
+    // The upload; false when it did not succeed (the ready page is then shown again).
+    bool LeaveReadyPage();
+    // Back on the ready page: destroys it, nothing is read.
+    bool DiscardReadyPage();
+    void ShowSuccessPage();
+    bool LeaveSuccessPage();
+
+    // Proposes the text file named like the chosen file with the extension txt, when it exists;
+    // else "(none)" with the check box ticked.
+    void DetectDefaultTextFile();
+
+    // Sets AUTHNAME, OBJDESC, AUTHURL, AUXFILENAME and (bitmap kinds) JPEGFILE on record.
+    void FillMetadata(FFTP_META record);
+    // Stores the kind's data type name and runs Upload.
+    bool UploadByKind();
+    // Whether the file was sent.
+    bool Upload();
+
+private:
+    HWND CreatePage(int32_t state, DLGPROC procedure);
+    void DestroyPage();
+    UploadEntries Entries() const;
+    void ShowUploadError(const char* detail);
+    // Builds the upload archive afresh; false, after the error box, when it cannot be made (no
+    // archive is then left).
+    bool MakeArchive(const UploadArchivePlan& plan);
+    // Asks the exchange and sends; the status of the exchange, and whether a send was made.
+    FO_STATUS SendArchive(const UploadArchivePlan& plan, bool* sent);
+
+    char m_filePath[260];
+    char m_fileName[260];
+    char m_textFile[260];
+    char m_errorText[512];
+    MetaDataRef m_metaData;
+    TransferObject m_transfer;
+    int32_t m_kind;
+    int32_t m_pageState;
+    char m_description[512];
+    char m_authorName[32];
+    char m_userName[32];
+    char m_authorUrl[260];
+    char m_dataTypeName[260];
+    HWND m_frame;
+    HWND m_page;
+    int32_t m_buttonsEnabled;
+    int m_signInFailures = 0;
+};
