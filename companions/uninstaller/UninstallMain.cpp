@@ -1,8 +1,107 @@
+// TrazzleUninstall.exe: removes what the installer recorded in its install log. Started by the
+// product's two uninstall entries: without arguments it removes the whole product, with
+// "-productid=" and the receiver's id only the receiver. "-silent" asks and shows nothing.
+
+#include "BoundedText.h"
+#include "ProductIds.h"
+#include "SelfRemoval.h"
+#include "UninstallArgs.h"
+#include "Uninstaller.h"
+
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+#include <string>
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitNotDone = 1;
+
+int ShowBox(const UninstallArgs& args, const std::string& text, UINT type) {
+    if (args.silent)
+        return IDYES;
+    return MessageBoxA(nullptr, text.c_str(), kUninstallerCaption, type | MB_SETFOREGROUND);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string OwnFile() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return std::string();
+    return NormalisePath(path);
+}
+
+int Uninstall(const UninstallArgs& args) {
+    UninstallSetting setting;
+    std::string what = kDisplayName;
+    if (args.productId.empty() || EqualsNoCase(args.productId.c_str(), kProductId)) {
+        setting.mode = RemovalMode::WholeProduct;
+    } else if (EqualsNoCase(args.productId.c_str(), kReceiverId)) {
+        setting.mode = RemovalMode::ReceiverOnly;
+        what = std::string(kReceiverId) + ", the receiver of " + kDisplayName + ",";
+    } else {
+        ShowBox(args, "\"" + args.productId + "\" is not a part of " + kDisplayName +
+                          ". Nothing was removed.", MB_OK | MB_ICONSTOP);
+        return kExitNotDone;
+    }
+    setting.ownFile = OwnFile();
+    // Where the product lives is what its setup keys say; without them the uninstaller's own
+    // folder, where the installer put it.
+    std::string productFolder = ReadSetupDirectory(kProductId);
+    if (productFolder.empty())
+        productFolder = FolderOf(setting.ownFile);
+    setting.productFolder = NormalisePath(productFolder);
+    setting.receiverFolder = NormalisePath(ReadSetupDirectory(kReceiverId));
+    setting.logPath = NormalisePath(setting.productFolder + "\\" + kLogFileName);
+
+    InstallLog log;
+    if (setting.productFolder.empty() || !ReadInstallLog(setting.logPath, &log)) {
+        ShowBox(args, std::string(kDisplayName) + " cannot be removed: its install log \"" +
+                          setting.productFolder + "\\" + kLogFileName +
+                          "\" is missing or cannot be read. Nothing was removed.",
+                MB_OK | MB_ICONSTOP);
+        return kExitNotDone;
+    }
+    const std::string question =
+        setting.mode == RemovalMode::WholeProduct
+            ? std::string("Do you want to remove ") + kDisplayName +
+                  " and all of its parts from this computer?"
+            : std::string("Do you want to remove ") + kReceiverId + ", the receiver of " +
+                  kDisplayName + ", from this computer?";
+    if (ShowBox(args, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return kExitNotDone;
+
+    const ProductScope scope = MakeProductScope(kProductId, kReceiverId, kDisplayName,
+                                                {setting.productFolder, setting.receiverFolder});
+    const RemovalPlan plan = PlanRemoval(log, setting.mode, kProductId, kReceiverId,
+                                         setting.receiverFolder, scope, NormalisePath);
+    Uninstaller uninstaller(setting, log);
+    RemovalOutcome outcome = uninstaller.Run(plan);
+    if (log.droppedEntries != 0)
+        outcome.failed.push_back(std::to_string(log.droppedEntries) +
+                                 " entries of the install log beyond the first " +
+                                 std::to_string(kMaxLogEntries) + " (not read)");
+    const int exitCode = ExitCodeOf(outcome);
+    ShowBox(args, FormatFinalMessage(outcome, what),
+            MB_OK | (exitCode == 0 ? MB_ICONINFORMATION : MB_ICONWARNING));
+    if (!uninstaller.MovedOwnFile().empty())
+        StartCleanupCopy(uninstaller.MovedOwnFile());
+    return exitCode;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
-    MessageBoxA(nullptr, "Trazzle for Gorvath cannot be removed yet.", "Trazzle Uninstall",
-                MB_OK | MB_ICONINFORMATION);
-    return 1;
+    const UninstallArgs args = ParseUninstallArgs(commandLine);
+    if (!args.cleanupPath.empty()) {
+        RunCleanup(args.cleanupPath, args.waitHandle);
+        return kExitDone;
+    }
+    return Uninstall(args);
 }

@@ -1,0 +1,123 @@
+#include "SelfRemoval.h"
+
+#include "BoundedText.h"
+#include "Uninstaller.h"
+#include "Win32Owners.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+// How long the clean-up copy waits for the uninstaller to end, and then for its file to be free.
+constexpr DWORD kWaitForEndMs = 60000;
+constexpr DWORD kDeleteRetryMs = 10000;
+constexpr DWORD kDeleteRetryStepMs = 100;
+
+std::string TempFolder() {
+    char folder[MAX_PATH];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder)
+        return std::string();
+    return folder;
+}
+
+// A new, empty, uniquely named file in the temporary folder; empty when none can be made.
+std::string NewTempFile() {
+    const std::string folder = TempFolder();
+    char path[MAX_PATH];
+    if (folder.empty() || GetTempFileNameA(folder.c_str(), kSelfRemovalPrefix, 0, path) == 0)
+        return std::string();
+    return path;
+}
+
+void DeleteAtRestart(const std::string& file) {
+    MoveFileExA(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+// True for a file directly in the temporary folder named like the self-removal's files.
+bool IsSelfRemovalFile(const std::string& file) {
+    const std::string path = NormalisePath(file);
+    std::string folder = NormalisePath(TempFolder());
+    const size_t slash = path.rfind('\\');
+    if (path.empty() || folder.empty() || slash == std::string::npos)
+        return false;
+    if (folder.back() == '\\')
+        folder.pop_back();
+    if (!EqualsNoCase(path.substr(0, slash).c_str(), folder.c_str()))
+        return false;
+    const std::string name = path.substr(slash + 1);
+    const size_t prefix = std::char_traits<char>::length(kSelfRemovalPrefix);
+    return name.size() > prefix + 4 && EqualsNoCaseN(name.c_str(), kSelfRemovalPrefix, prefix) &&
+           EqualsNoCase(name.c_str() + name.size() - 4, ".tmp");
+}
+
+} // namespace
+
+std::string MoveRunningFileToTemp(const std::string& file) {
+    const std::string moved = NewTempFile();
+    if (!moved.empty() && MoveFileExA(file.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return moved;
+    if (!moved.empty())
+        DeleteFileA(moved.c_str());
+    DeleteAtRestart(file);
+    return std::string();
+}
+
+void StartCleanupCopy(const std::string& movedFile) {
+    const std::string copy = NewTempFile();
+    if (copy.empty() || !CopyFileA(movedFile.c_str(), copy.c_str(), FALSE)) {
+        if (!copy.empty())
+            DeleteFileA(copy.c_str());
+        DeleteAtRestart(movedFile);
+        return;
+    }
+    // The copy inherits this handle: its file goes when the copy has ended.
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    FileHandle copyFile(CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    &inherit, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    HANDLE self = nullptr;
+    if (!copyFile.IsValid() ||
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+                         SYNCHRONIZE, TRUE, 0)) {
+        copyFile.Close();
+        DeleteFileA(copy.c_str());
+        DeleteAtRestart(movedFile);
+        return;
+    }
+    FileHandle selfHandle(self);
+    char line[2 * MAX_PATH + 64];
+    std::snprintf(line, sizeof line, "\"%s\" -cleanup=\"%s\" -waitfor=%lu", copy.c_str(),
+                  movedFile.c_str(), static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)));
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(copy.c_str(), line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        copyFile.Close(); // deletes the copy
+        DeleteAtRestart(movedFile);
+        return;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+void RunCleanup(const std::string& file, unsigned long waitHandle) {
+    if (!IsSelfRemovalFile(file))
+        return;
+    if (waitHandle != 0)
+        WaitForSingleObject(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(waitHandle)),
+                            kWaitForEndMs);
+    const DWORD start = GetTickCount();
+    while (!DeleteFileA(file.c_str())) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return;
+        if (GetTickCount() - start >= kDeleteRetryMs) {
+            DeleteAtRestart(file);
+            return;
+        }
+        Sleep(kDeleteRetryStepMs);
+    }
+}

@@ -1,0 +1,63 @@
+#include "UninstallArgs.h"
+
+#include "BoundedText.h"
+
+#include <cstring>
+
+namespace {
+
+// Longest value taken from the command line.
+constexpr size_t kMaxValue = 259;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Finds name (ignoring case) at the start of a word; the position after it, or null.
+const char* FindSwitch(const char* text, const char* name) {
+    const size_t nameLength = std::strlen(name);
+    for (const char* p = text; *p; ++p) {
+        if ((p == text || IsBlank(p[-1])) && EqualsNoCaseN(p, name, nameLength))
+            return p + nameLength;
+    }
+    return nullptr;
+}
+
+// The value that starts at p: to the closing quote when quoted, else to the next blank.
+std::string ValueAt(const char* p) {
+    std::string value;
+    if (*p == '"') {
+        for (++p; *p && *p != '"' && value.size() < kMaxValue; ++p)
+            value += *p;
+    } else {
+        for (; *p && !IsBlank(*p) && value.size() < kMaxValue; ++p)
+            value += *p;
+    }
+    return value;
+}
+
+bool IsSwitchEnd(char c) { return c == '\0' || IsBlank(c); }
+
+} // namespace
+
+UninstallArgs ParseUninstallArgs(const char* commandLine) {
+    UninstallArgs args;
+    const char* text = commandLine ? commandLine : "";
+    for (const char* p = text; (p = FindSwitch(p, "-silent")) != nullptr;) {
+        if (IsSwitchEnd(*p)) {
+            args.silent = true;
+            break;
+        }
+    }
+    if (const char* p = FindSwitch(text, "-productid="))
+        args.productId = ValueAt(p);
+    if (const char* p = FindSwitch(text, "-cleanup="))
+        args.cleanupPath = ValueAt(p);
+    if (const char* p = FindSwitch(text, "-waitfor=")) {
+        unsigned long number = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits)
+            number = number * 10 + static_cast<unsigned long>(*p - '0');
+        if (IsSwitchEnd(*p))
+            args.waitHandle = number;
+    }
+    return args;
+}

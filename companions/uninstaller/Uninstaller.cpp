@@ -1,0 +1,319 @@
+#include "Uninstaller.h"
+
+#include "BoundedText.h"
+#include "ProductIds.h"
+#include "SelfRemoval.h"
+#include "Win32Owners.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <new>
+#include <set>
+
+namespace {
+
+std::string ErrorReason(DWORD error) {
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return "in use";
+    case ERROR_ACCESS_DENIED:
+        return "access denied";
+    case ERROR_DIR_NOT_EMPTY:
+        return "not empty";
+    default:
+        return "error " + std::to_string(error);
+    }
+}
+
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// The long form of path, expanding short names of the levels that exist.
+std::string LongForm(const std::string& full) {
+    std::string head = full;
+    std::string tail;
+    while (!head.empty()) {
+        char expanded[MAX_PATH];
+        const DWORD length = GetLongPathNameA(head.c_str(), expanded, sizeof expanded);
+        if (length > 0 && length < sizeof expanded) {
+            std::string result(expanded, length);
+            if (!tail.empty() && result.back() != '\\')
+                result += '\\';
+            result += tail;
+            return result.size() < MAX_PATH ? result : full;
+        }
+        const size_t slash = head.rfind('\\');
+        if (slash == std::string::npos || slash == 0)
+            break;
+        tail = tail.empty() ? head.substr(slash + 1) : head.substr(slash + 1) + "\\" + tail;
+        head.resize(slash);
+        if (head.size() == 2 && head[1] == ':')
+            head += '\\';
+    }
+    return full;
+}
+
+} // namespace
+
+std::string NormalisePath(const std::string& path) {
+    if (path.empty() || path.size() >= MAX_PATH)
+        return std::string();
+    char full[MAX_PATH];
+    char* filePart = nullptr;
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, &filePart);
+    if (length == 0 || length >= sizeof full)
+        return std::string();
+    std::string result = LongForm(std::string(full, length));
+    while (result.size() > 3 && result.back() == '\\')
+        result.pop_back();
+    return result;
+}
+
+std::string ReadSetupDirectory(const char* id) {
+    const std::string key = std::string(kSetupRoot) + id;
+    RegistryKey setup;
+    char folder[MAX_PATH] = "";
+    if (!setup.OpenForReading(HKEY_LOCAL_MACHINE, key.c_str()) ||
+        !setup.ReadText(kSetupDirectoryValue, folder, sizeof folder))
+        return std::string();
+    return folder;
+}
+
+bool ReadInstallLog(const std::string& path, InstallLog* log) {
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file.Get(), &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size == 0 || size > kMaxLogBytes)
+        return false;
+    std::unique_ptr<char[]> data(new (std::nothrow) char[size]);
+    if (!data)
+        return false;
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), data.get(), size, &read, nullptr) || read != size)
+        return false;
+    *log = ParseInstallLog(data.get(), read);
+    return true;
+}
+
+Uninstaller::Uninstaller(const UninstallSetting& setting, const InstallLog& log)
+    : m_setting(setting), m_log(log), m_done(log.entries.size(), false) {}
+
+void Uninstaller::Failed(const std::string& what, const std::string& reason) {
+    m_outcome.failed.push_back(what + " (" + reason + ")");
+}
+
+RemovalOutcome Uninstaller::Run(const RemovalPlan& plan) {
+    for (const RefusedEntry& refused : plan.refused)
+        m_outcome.refused.push_back(refused.what);
+    for (const PlannedStep& step : plan.commands)
+        RunCommand(step);
+    for (const PlannedStep& step : plan.files)
+        RemoveFile(step);
+    for (const PlannedStep& step : plan.values)
+        RemoveValue(step);
+    for (const PlannedStep& step : plan.keys)
+        RemoveKey(step);
+    std::vector<PlannedStep> kept;
+    for (const PlannedStep& step : plan.folders)
+        if (!RemoveFolder(step))
+            kept.push_back(step);
+    for (size_t entry : plan.bookkeeping)
+        Done(entry);
+    FinishLog(plan, kept);
+    return m_outcome;
+}
+
+void Uninstaller::RunCommand(const PlannedStep& step) {
+    if (GetFileAttributesA(step.target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Done(step.entry); // the program is gone already: nothing to undo
+        return;
+    }
+    const std::string shown = step.target + (step.arguments.empty() ? "" : " " + step.arguments);
+    std::string commandLine = "\"" + step.target + "\"";
+    if (!step.arguments.empty())
+        commandLine += " " + step.arguments;
+    std::unique_ptr<char[]> line(new (std::nothrow) char[commandLine.size() + 1]);
+    if (!line) {
+        Failed(shown, "out of memory");
+        return;
+    }
+    CopyText(line.get(), commandLine.size() + 1, commandLine.c_str());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process = {};
+    // The program is named on its own, so that the command line cannot select another one.
+    if (!CreateProcessA(step.target.c_str(), line.get(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        Failed(shown, "cannot be started, " + ErrorReason(GetLastError()));
+        return;
+    }
+    FileHandle thread(process.hThread);
+    FileHandle child(process.hProcess);
+    if (WaitForSingleObject(child.Get(), kCommandTimeoutMs) != WAIT_OBJECT_0) {
+        Failed(shown, "did not finish within " + std::to_string(kCommandTimeoutMs / 1000) +
+                          " seconds");
+        return;
+    }
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(child.Get(), &exitCode) && exitCode != 0) {
+        Failed(shown, "ended with exit code " + std::to_string(static_cast<long>(exitCode)));
+        return;
+    }
+    ++m_outcome.commandsRun;
+    Done(step.entry);
+}
+
+void Uninstaller::RemoveFile(const PlannedStep& step) {
+    const char* path = step.target.c_str();
+    if (EqualsNoCase(path, m_setting.logPath.c_str()))
+        return; // the log goes last
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (IsGone(error))
+            Done(step.entry);
+        else
+            Failed(step.target, ErrorReason(error));
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        Failed(step.target, "a folder, not a file");
+        return;
+    }
+    if (EqualsNoCase(path, m_setting.ownFile.c_str())) {
+        if (MoveOwnFileAway()) {
+            ++m_outcome.filesRemoved;
+            Done(step.entry);
+        } else {
+            Failed(step.target, "in use; it goes when Windows restarts");
+        }
+        return;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (DeleteFileA(path) || IsGone(GetLastError())) {
+        ++m_outcome.filesRemoved;
+        Done(step.entry);
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(path, attributes);
+    Failed(step.target, ErrorReason(error));
+}
+
+bool Uninstaller::MoveOwnFileAway() {
+    if (!m_movedOwnFile.empty())
+        return true;
+    m_movedOwnFile = MoveRunningFileToTemp(m_setting.ownFile);
+    return !m_movedOwnFile.empty();
+}
+
+void Uninstaller::RemoveValue(const PlannedStep& step) {
+    std::string key, name;
+    SplitValueItem(step.target, &key, &name);
+    RegistryKey open;
+    if (!open.Open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_SET_VALUE | KEY_QUERY_VALUE)) {
+        Done(step.entry); // no key, no value
+        return;
+    }
+    const LONG result = RegDeleteValueA(open.Get(), name.c_str());
+    if (result == ERROR_SUCCESS) {
+        ++m_outcome.valuesRemoved;
+        Done(step.entry);
+    } else if (result == ERROR_FILE_NOT_FOUND) {
+        Done(step.entry);
+    } else {
+        Failed("HKEY_LOCAL_MACHINE\\" + step.target, ErrorReason(static_cast<DWORD>(result)));
+    }
+}
+
+void Uninstaller::RemoveKey(const PlannedStep& step) {
+    DWORD subKeys = 0, values = 0;
+    {
+        RegistryKey open;
+        if (!open.OpenForReading(HKEY_LOCAL_MACHINE, step.target.c_str())) {
+            Done(step.entry);
+            return;
+        }
+        if (RegQueryInfoKeyA(open.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                             &values, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            Failed("HKEY_LOCAL_MACHINE\\" + step.target, "cannot be read");
+            return;
+        }
+    }
+    if (subKeys != 0 || values != 0)
+        return; // holds what was not installed: it stays, and stays in the log
+    const LONG result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, step.target.c_str());
+    if (result == ERROR_SUCCESS) {
+        ++m_outcome.keysRemoved;
+        Done(step.entry);
+    } else if (result == ERROR_FILE_NOT_FOUND) {
+        Done(step.entry);
+    } else {
+        Failed("HKEY_LOCAL_MACHINE\\" + step.target, ErrorReason(static_cast<DWORD>(result)));
+    }
+}
+
+bool Uninstaller::RemoveFolder(const PlannedStep& step) {
+    if (RemoveDirectoryA(step.target.c_str())) {
+        ++m_outcome.foldersRemoved;
+        Done(step.entry);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (IsGone(error)) {
+        Done(step.entry);
+        return true;
+    }
+    if (error != ERROR_DIR_NOT_EMPTY)
+        Failed(step.target, ErrorReason(error));
+    return false;
+}
+
+void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedStep>& keptFolders) {
+    const bool wholeGoes = m_setting.mode == RemovalMode::WholeProduct &&
+                           m_outcome.failed.empty() && m_log.droppedEntries == 0;
+    if (wholeGoes) {
+        if (DeleteFileA(m_setting.logPath.c_str()) || IsGone(GetLastError())) {
+            ++m_outcome.filesRemoved;
+            for (const PlannedStep& step : plan.files)
+                if (EqualsNoCase(step.target.c_str(), m_setting.logPath.c_str()))
+                    Done(step.entry);
+            // The folders that held the log (or the program) may be empty now.
+            for (const PlannedStep& step : keptFolders)
+                if (!RemoveFolder(step))
+                    m_outcome.kept.push_back(step.target);
+            return;
+        }
+        Failed(m_setting.logPath, ErrorReason(GetLastError()));
+    }
+    for (const PlannedStep& step : keptFolders)
+        m_outcome.kept.push_back(step.target);
+    // The log stays: what went leaves it, so that a later run works on the rest.
+    std::set<std::string> touchedSections;
+    for (size_t i = 0; i < m_log.entries.size(); ++i) {
+        if (!m_done[i])
+            continue;
+        const LogEntry& entry = m_log.entries[i];
+        WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(), nullptr,
+                                   m_setting.logPath.c_str());
+        touchedSections.insert(entry.section);
+    }
+    for (const std::string& section : touchedSections) {
+        bool left = false;
+        for (size_t i = 0; i < m_log.entries.size() && !left; ++i)
+            left = !m_done[i] && m_log.entries[i].section == section;
+        if (!left)
+            WritePrivateProfileStringA(section.c_str(), nullptr, nullptr,
+                                       m_setting.logPath.c_str());
+    }
+    // Flush the system's cache of the file.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_setting.logPath.c_str());
+}

@@ -1,0 +1,65 @@
+// The uninstaller's Win32 layer: where the product lives, reading its install log, and carrying
+// out a removal plan step by step.
+#pragma once
+
+#include "InstallLog.h"
+#include "RemovalPlan.h"
+#include "RemovalReport.h"
+
+#include <string>
+#include <vector>
+
+// The full, long form of a path with backslashes and no trailing backslash (except a root):
+// what the scope checks compare. Short names are expanded as far as the path exists. Empty when
+// the path is empty or too long.
+std::string NormalisePath(const std::string& path);
+
+// The "Directory" value of the setup key of id below HKEY_LOCAL_MACHINE; empty when missing.
+std::string ReadSetupDirectory(const char* id);
+
+// Reads the install log at path. False when it cannot be read, is empty or is larger than
+// kMaxLogBytes: log is then not changed.
+bool ReadInstallLog(const std::string& path, InstallLog* log);
+
+// What a run works on.
+struct UninstallSetting {
+    RemovalMode mode = RemovalMode::WholeProduct;
+    std::string productFolder;  // normalised
+    std::string receiverFolder; // normalised; empty when the receiver's setup key is missing
+    std::string logPath;        // normalised
+    std::string ownFile;        // the running program's file, normalised
+};
+
+// How long a logged uninstall command may run before the removal goes on without it.
+constexpr unsigned long kCommandTimeoutMs = 60000;
+
+class Uninstaller {
+public:
+    Uninstaller(const UninstallSetting& setting, const InstallLog& log);
+
+    // Runs the plan: commands, files, values, keys, folders; in a whole run then the log and the
+    // folders that held it; last the log entries of what went, when the log stays.
+    RemovalOutcome Run(const RemovalPlan& plan);
+
+    // The program's own file when the run moved it into the temporary folder (it was one of the
+    // logged files): it is to be deleted once the process has ended. Empty otherwise.
+    const std::string& MovedOwnFile() const { return m_movedOwnFile; }
+
+private:
+    void RunCommand(const PlannedStep& step);
+    void RemoveFile(const PlannedStep& step);
+    void RemoveValue(const PlannedStep& step);
+    void RemoveKey(const PlannedStep& step);
+    // True when the folder is gone; a folder that is not empty is left for later.
+    bool RemoveFolder(const PlannedStep& step);
+    bool MoveOwnFileAway();
+    void FinishLog(const RemovalPlan& plan, const std::vector<PlannedStep>& keptFolders);
+    void Done(size_t entry) { m_done[entry] = true; }
+    void Failed(const std::string& what, const std::string& reason);
+
+    const UninstallSetting& m_setting;
+    const InstallLog& m_log;
+    std::vector<bool> m_done; // per log entry: handled, its entry may leave the log
+    RemovalOutcome m_outcome;
+    std::string m_movedOwnFile;
+};

@@ -1,0 +1,135 @@
+#include "RemovalRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FolderCase {
+    const char* path;
+    const char* folder;
+    bool inside;
+    bool folderOrInside;
+};
+
+const FolderCase kFolderCases[] = {
+    {"C:\\Orv\\Trazzle\\a.dll", "C:\\Orv\\Trazzle", true, true},
+    {"c:\\orv\\TRAZZLE\\A.DLL", "C:\\Orv\\Trazzle", true, true},  // case does not matter
+    {"C:\\Orv\\Trazzle", "C:\\Orv\\Trazzle", false, true},        // the folder itself
+    {"C:\\Orv\\Trazzle\\", "C:\\Orv\\Trazzle", false, false},     // not normalised: refused
+    {"C:\\Orv\\TrazzleX\\a.dll", "C:\\Orv\\Trazzle", false, false}, // prefix, no boundary
+    {"C:\\Orv\\Trazzl", "C:\\Orv\\Trazzle", false, false},
+    {"C:\\Orv", "C:\\Orv\\Trazzle", false, false},
+    {"D:\\Orv\\Trazzle\\a.dll", "C:\\Orv\\Trazzle", false, false},
+    {"C:\\a.txt", "C:\\", true, true},                            // a root folder
+    {"C:\\Orv\\Trazzle\\a.dll", "", false, false},                // no folder: nothing inside
+};
+
+TEST(RemovalRules, FolderPrefixesAtABackslash) {
+    for (const FolderCase& c : kFolderCases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + c.folder);
+        EXPECT_EQ(IsInsideFolder(c.path, c.folder), c.inside);
+        EXPECT_EQ(IsFolderOrInside(c.path, c.folder), c.folderOrInside);
+    }
+}
+
+ProductScope TestScope() {
+    return MakeProductScope("Trazzle", "Zendrel", "Trazzle for Gorvath",
+                            {"C:\\Program Files\\Orv\\Trazzle", "", "C:\\Games\\Gorvath\\Orv"});
+}
+
+struct PathCase {
+    const char* path;
+    bool file;
+    bool folder;
+};
+
+const PathCase kPathCases[] = {
+    {"C:\\Program Files\\Orv\\Trazzle\\Orvfftp.dll", true, true},
+    {"C:\\Games\\Gorvath\\Orv\\Zendrel.exe", true, true},
+    {"C:\\Program Files\\Orv\\Trazzle", false, true},  // the product folder: a folder only
+    {"C:\\Program Files\\Orv", false, true},           // a level above it, removed when empty
+    {"C:\\Games\\Gorvath", false, true},
+    {"C:\\Program Files", false, true},                // above too: only ever removed empty
+    {"C:\\", false, false},                            // never a root
+    {"C:", false, false},
+    {"C:\\Windows\\system32\\kernel32.dll", false, false},
+    {"C:\\Windows", false, false},
+    {"C:\\Games\\Gorvath\\skins\\red.bmp", false, false}, // the game's, not the receiver's
+    {"C:\\Program Files\\Orv\\Other", false, false},      // a sibling of the product folder
+};
+
+TEST(RemovalRules, FilesAndFoldersOfTheProduct) {
+    const ProductScope scope = TestScope();
+    ASSERT_EQ(scope.folders.size(), 2u); // the empty folder is left out
+    for (const PathCase& c : kPathCases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(MayRemoveFile(scope, c.path), c.file);
+        EXPECT_EQ(MayRemoveFolder(scope, c.path), c.folder);
+    }
+}
+
+TEST(RemovalRules, RootPaths) {
+    for (const char* root : {"C:", "C:\\", "\\\\server\\share", "\\\\server\\share\\", "\\", ""})
+        EXPECT_TRUE(IsRootPath(root)) << root;
+    for (const char* path : {"C:\\a", "\\\\server\\share\\a", "C:a"})
+        EXPECT_FALSE(IsRootPath(path)) << path;
+}
+
+struct KeyCase {
+    const char* key;
+    bool key_;
+    bool value; // the same text read as "key\value"
+};
+
+const KeyCase kKeyCases[] = {
+    {"Software\\Quenlar\\Setup\\Trazzle", true, false},
+    {"SOFTWARE\\quenlar\\setup\\zendrel", true, false},
+    {"Software\\Quenlar\\Setup\\Trazzle\\Directory", true, true},
+    {"Software\\Quenlar\\Setup\\Zendrel\\Full Name", true, true},
+    {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trazzle", true, false},
+    {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trazzle\\UninstallString", true,
+     true},
+    {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trazzle for Gorvath\\DisplayName",
+     true, true},
+    {"Software\\Quenlar\\Setup", true, false}, // levels above the setup keys
+    {"Software\\Quenlar", true, false},
+    {"Software", false, false},
+    {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", false, false},
+    {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other", false, false},
+    {"Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Trazzle", false, false},
+    {"Software\\Quenlar\\Setup\\TrazzleX", false, false},
+    {"Software\\Quenlar\\Setup\\Other\\Directory", false, false},
+    {"Software\\Quenlar\\Setup\\Trazzle\\..\\..\\..\\Microsoft", false, false},
+    {"Software\\Quenlar\\Setup\\Trazzle\\\\x", false, false},
+    {"\\Software\\Quenlar\\Setup\\Trazzle", false, false},
+    {"Software\\Quenlar\\Setup\\Trazzle\\", false, false},
+    {"Software\\Quenlar\\Setup\\Tra\tzzle\\x", false, false},
+};
+
+TEST(RemovalRules, KeysAndValuesOfTheProduct) {
+    const ProductScope scope = TestScope();
+    for (const KeyCase& c : kKeyCases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(MayRemoveKey(scope, c.key), c.key_);
+        EXPECT_EQ(MayRemoveValue(scope, c.key), c.value);
+    }
+}
+
+TEST(RemovalRules, SplitValueItem) {
+    std::string key = "unchanged", name;
+    EXPECT_TRUE(SplitValueItem("A\\B\\Full Name", &key, &name));
+    EXPECT_EQ(key, "A\\B");
+    EXPECT_EQ(name, "Full Name");
+    for (const char* bad : {"NoSlash", "\\Name", "Key\\"})
+        EXPECT_FALSE(SplitValueItem(bad, &key, &name)) << bad;
+}
+
+TEST(RemovalRules, PathDepth) {
+    EXPECT_EQ(PathDepth(""), 0u);
+    EXPECT_EQ(PathDepth("C:"), 1u);
+    EXPECT_EQ(PathDepth("C:\\"), 1u);
+    EXPECT_EQ(PathDepth("C:\\A\\B"), 3u);
+    EXPECT_EQ(PathDepth("Software\\Quenlar"), 2u);
+}
+
+} // namespace
