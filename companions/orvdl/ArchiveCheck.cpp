@@ -1,0 +1,100 @@
+#include "ArchiveCheck.h"
+
+#include "BoundedText.h"
+#include "MemberCheck.h"
+#include "OzfNames.h"
+
+namespace orvdl {
+
+namespace {
+
+// Tests each member as the catalogue walk reports it and keeps the first fault.
+class CheckingSink final : public ozf::CatalogueSink {
+public:
+    CheckingSink(ozf::ByteSource& data, CheckKeepGoing keepGoing, void* context,
+                 ArchiveCheckResult& result)
+        : m_data(data), m_keepGoing(keepGoing), m_context(context), m_result(result) {}
+
+    bool AddMember(const ozf::MemberRecord& member, const char* name) override {
+        ++m_members;
+        if (m_result.status != ArchiveCheckStatus::Good)
+            return true;
+        if (m_keepGoing != nullptr && !m_keepGoing(m_context)) {
+            m_result.status = ArchiveCheckStatus::Stopped;
+            return true;
+        }
+        if (!ozf::IsSafeRelativeName(name)) {
+            Fail(ArchiveCheckStatus::HostileMember, name, "");
+            return true;
+        }
+        ozftool::MemberCheckResult checked = ozftool::CheckMemberData(
+            m_data, member.dataOffset, member.compressedSize, member.uncompressedSize);
+        if (checked.status != ozftool::MemberStatus::Good)
+            Fail(ArchiveCheckStatus::BadMember, name, ozftool::MemberStatusText(checked.status));
+        return true;
+    }
+    void SetFormatVersion(uint32_t) override {}
+    void SetTrailerPosition(uint32_t) override {}
+
+    unsigned long Members() const { return m_members; }
+
+private:
+    void Fail(ArchiveCheckStatus status, const char* name, const char* reason) {
+        m_result.status = status;
+        CopyText(m_result.member, sizeof m_result.member, name);
+        m_result.reason = reason;
+    }
+
+    ozf::ByteSource& m_data;
+    CheckKeepGoing m_keepGoing;
+    void* m_context;
+    ArchiveCheckResult& m_result;
+    unsigned long m_members = 0;
+};
+
+} // namespace
+
+ArchiveCheckResult CheckArchive(ozf::ByteSource& records, ozf::ByteSource& data,
+                                CheckKeepGoing keepGoing, void* context) {
+    ArchiveCheckResult result;
+    CheckingSink sink(data, keepGoing, context, result);
+    OZF_ERROR walked = ozf::WalkCatalogue(records, 0, sink);
+    if (result.status != ArchiveCheckStatus::Good)
+        return result;
+    if (walked != OZF_ERROR_NONE)
+        result.status = ArchiveCheckStatus::NotAnArchive;
+    else if (sink.Members() == 0)
+        result.status = ArchiveCheckStatus::NoMembers;
+    return result;
+}
+
+} // namespace orvdl
+
+namespace orvdl {
+
+void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t cap) {
+    CopyText(out, cap, "");
+    switch (result.status) {
+    case ArchiveCheckStatus::Good:
+    case ArchiveCheckStatus::Stopped:
+        return;
+    case ArchiveCheckStatus::NotAnArchive:
+        CopyText(out, cap, "it is not a whole archive");
+        return;
+    case ArchiveCheckStatus::NoMembers:
+        CopyText(out, cap, "it holds no files");
+        return;
+    case ArchiveCheckStatus::HostileMember:
+    case ArchiveCheckStatus::BadMember:
+        CopyText(out, cap, "its file \"");
+        AppendText(out, cap, result.member);
+        AppendText(out, cap,
+                   result.status == ArchiveCheckStatus::HostileMember
+                       ? "\" would be written outside its folder"
+                       : "\" is bad: ");
+        AppendText(out, cap, result.reason);
+        return;
+    }
+}
+
+} // namespace orvdl

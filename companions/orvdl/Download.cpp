@@ -1,0 +1,251 @@
+#include "Download.h"
+
+#include "ArchiveCheck.h"
+#include "BoundedText.h"
+#include "DownloadFolder.h"
+#include "HandOver.h"
+#include "LocalNames.h"
+#include "ProgressWindow.h"
+#include "Registrations.h"
+#include "Win32Owners.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using orvdl::MakeReport;
+using orvdl::Outcome;
+using orvdl::Report;
+
+namespace {
+
+// Room for a path handed to the receiving program, whose path buffers hold 255 characters.
+constexpr size_t kHandedPathCapacity = 256;
+constexpr size_t kDataTypeCapacity = orvfftp::kMaxDataTypeNameLength + 1;
+constexpr char kDataTypeKey[] = "FileDataType";
+
+// A file made under a unique temporary name in a folder; deleted when the owner goes unless it
+// was moved into place.
+class TempFile {
+public:
+    TempFile() = default;
+    ~TempFile() {
+        if (m_path[0] != '\0')
+            DeleteFileA(m_path);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Makes the empty file; false when no name can be had.
+    bool Create(const char* folder) {
+        if (GetTempFileNameA(folder, "odl", 0, m_path) != 0)
+            return true;
+        m_path[0] = '\0';
+        return false;
+    }
+    const char* Path() const { return m_path; }
+    // Moves the file to target, replacing what is there; it is then no longer this owner's.
+    bool MoveTo(const char* target) {
+        if (!MoveFileExA(m_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return false;
+        m_path[0] = '\0';
+        return true;
+    }
+
+private:
+    char m_path[MAX_PATH] = {};
+};
+
+// A file's bytes mapped for reading.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile() {
+        if (m_view != nullptr)
+            UnmapViewOfFile(m_view);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // False when the file cannot be opened or mapped (an empty file cannot be mapped).
+    bool Open(const char* path) {
+        m_file = FileHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        LARGE_INTEGER size;
+        if (!m_file.IsValid() || !GetFileSizeEx(m_file.Get(), &size) || size.QuadPart == 0 ||
+            size.QuadPart > 0xFFFFFFFFll)
+            return false;
+        m_mapping =
+            FileHandle(CreateFileMappingA(m_file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (!m_mapping.IsValid())
+            return false;
+        m_view =
+            static_cast<const uint8_t*>(MapViewOfFile(m_mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+        m_size = static_cast<size_t>(size.QuadPart);
+        return m_view != nullptr;
+    }
+    const uint8_t* Bytes() const { return m_view; }
+    size_t Size() const { return m_size; }
+
+private:
+    FileHandle m_file;
+    FileHandle m_mapping;
+    const uint8_t* m_view = nullptr;
+    size_t m_size = 0;
+};
+
+bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
+    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file.IsValid() &&
+           WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                     nullptr) &&
+           written == bytes.size() && FlushFileBuffers(file.Get());
+}
+
+Report FolderReport(DownloadFolderStatus status, const char* folder) {
+    switch (status) {
+    case DownloadFolderStatus::Ready:
+        break;
+    case DownloadFolderStatus::Unusable:
+        return MakeReport(Outcome::FolderUnusable, folder);
+    case DownloadFolderStatus::NotCreated:
+        return MakeReport(Outcome::FolderNotCreated, folder);
+    case DownloadFolderStatus::NotFullPath:
+        return MakeReport(Outcome::FolderNotFullPath, folder);
+    }
+    return MakeReport(Outcome::Done);
+}
+
+// The information file's bytes for the record; false when its raw form cannot be had.
+bool InfoFileOf(const TransferLibrary& library, FFTP_META record, std::vector<uint8_t>& info) {
+    uint32_t size = library.GetRawMetaDataSize(record);
+    if (size == 0)
+        return false;
+    std::vector<uint8_t> raw(size);
+    return library.GetRawMetaDataCopy(record, raw.data(), size) == FO_OK &&
+           orvdl::BuildInfoFile(raw.data(), raw.size(), info);
+}
+
+// Checks the downloaded archive at path, letting the progress window work between members.
+orvdl::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& progress) {
+    MappedFile mapped;
+    if (!mapped.Open(path)) {
+        orvdl::ArchiveCheckResult unreadable;
+        unreadable.status = orvdl::ArchiveCheckStatus::NotAnArchive;
+        return unreadable;
+    }
+    ozf::MemoryByteSource records(mapped.Bytes(), mapped.Size());
+    ozf::MemoryByteSource data(mapped.Bytes(), mapped.Size());
+    return orvdl::CheckArchive(records, data, ProgressWindow::KeepGoing, &progress);
+}
+
+bool StartProgram(const DataTypeRegistration& registration, const char* archive, const char* info) {
+    std::string line;
+    if (!orvdl::BuildProgramCommandLine(registration.program, registration.command, archive, info,
+                                        line))
+        return false;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // The registered program by its full path, never through a shell or the search path.
+    if (!CreateProcessA(registration.program, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return false;
+    FileHandle processHandle(process.hProcess);
+    FileHandle threadHandle(process.hThread);
+    return true;
+}
+
+} // namespace
+
+Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance,
+                       HWND owner, const char* name) {
+    char local[orvdl::kLocalNameCapacity];
+    if (orvdl::MakeLocalFileName(name, local, sizeof local) == orvdl::LocalNameResult::Refused)
+        return MakeReport(Outcome::BadName, name);
+
+    char folder[MAX_PATH];
+    DownloadFolderStatus folderStatus = PrepareDownloadFolder(folder, sizeof folder);
+    if (folderStatus != DownloadFolderStatus::Ready)
+        return FolderReport(folderStatus, folder);
+    char archivePath[kHandedPathCapacity];
+    char infoPath[kHandedPathCapacity];
+    if (!CopyText(archivePath, sizeof archivePath, folder) ||
+        !AppendText(archivePath, sizeof archivePath, "\\") ||
+        !AppendText(archivePath, sizeof archivePath, local) ||
+        !CopyText(infoPath, sizeof infoPath, archivePath) ||
+        !AppendText(infoPath, sizeof infoPath, orvdl::kInfoExtension))
+        return MakeReport(Outcome::PathTooLong, name, folder);
+    if (!orvdl::CanCarryPath(archivePath) || !orvdl::CanCarryPath(infoPath))
+        return MakeReport(Outcome::FolderUnusable, folder);
+
+    RecordHandle record(library);
+    FO_STATUS status = library.GetMetaData(object, name, record.Receive());
+    if (status == FO_ERROR_NOT_FOUND || (status == FO_OK && record.Get() == 0))
+        return MakeReport(Outcome::NotFound, name);
+    if (status != FO_OK)
+        return MakeReport(Outcome::LookUpFailed, name, library.StatusText(object, status));
+
+    char dataType[kDataTypeCapacity];
+    const char* value = library.GetMetaDataValue(record.Get(), kDataTypeKey, 0);
+    CopyText(dataType, sizeof dataType, value);
+    DataTypeRegistration registration;
+    if (!FindRegistration(dataType, registration))
+        return MakeReport(Outcome::NotRegistered, name, dataType);
+    std::vector<uint8_t> info;
+    if (!InfoFileOf(library, record.Get(), info))
+        return MakeReport(Outcome::LookUpFailed, name,
+                          library.StatusText(object, FO_ERROR_BAD_ARGUMENT));
+
+    ProgressWindow progress(instance, owner);
+    std::string text = std::string("Downloading \"") + name + "\"...";
+    progress.SetText(text.c_str());
+    TempFile archiveTemp;
+    TempFile infoTemp;
+    if (!archiveTemp.Create(folder) || !infoTemp.Create(folder))
+        return MakeReport(Outcome::NotSaved, name, folder);
+    status =
+        library.GetFile(object, name, archiveTemp.Path(), ProgressWindow::OnProgress, &progress);
+    if (progress.Cancelled() || status == FO_ERROR_TRANSFER_CANCELLED)
+        return MakeReport(Outcome::Cancelled, name);
+    if (status == FO_ERROR_NOT_FOUND)
+        return MakeReport(Outcome::NotFound, name);
+    if (status != FO_OK)
+        return MakeReport(Outcome::TransferFailed, name, library.StatusText(object, status));
+
+    text = std::string("Checking \"") + name + "\"...";
+    progress.SetText(text.c_str());
+    orvdl::ArchiveCheckResult checked = CheckDownloaded(archiveTemp.Path(), progress);
+    if (checked.status == orvdl::ArchiveCheckStatus::Stopped)
+        return MakeReport(Outcome::Cancelled, name);
+    if (checked.status != orvdl::ArchiveCheckStatus::Good) {
+        char fault[512];
+        orvdl::DescribeArchiveFault(checked, fault, sizeof fault);
+        return MakeReport(Outcome::Damaged, name, fault);
+    }
+    if (!WriteWholeFile(infoTemp.Path(), info))
+        return MakeReport(Outcome::NotSaved, name, folder);
+    // The last moment a Cancel still counts: from here on the files are put in place.
+    if (!progress.Pump())
+        return MakeReport(Outcome::Cancelled, name);
+    if (!archiveTemp.MoveTo(archivePath))
+        return MakeReport(Outcome::NotSaved, name, folder);
+    if (!infoTemp.MoveTo(infoPath)) {
+        DeleteFileA(archivePath);
+        return MakeReport(Outcome::NotSaved, name, folder);
+    }
+    if (!StartProgram(registration, archivePath, infoPath))
+        return MakeReport(Outcome::StartFailed, name, registration.program);
+    return MakeReport(Outcome::Done);
+}
+
+void ShowReport(HWND owner, const Report& report) {
+    if (report.outcome == Outcome::Done)
+        return;
+    char message[2048];
+    orvdl::OutcomeMessage(report.outcome, report.subject, report.detail, message, sizeof message);
+    UINT icon = orvdl::IsError(report.outcome) ? MB_ICONERROR : MB_ICONINFORMATION;
+    MessageBoxA(owner, message, orvdl::kCaption, MB_OK | icon);
+}

@@ -1,0 +1,19 @@
+// One download: the archive and its record from the exchange through the transfer library, into
+// the download folder, checked, and handed to the program registered for its data type.
+#pragma once
+
+#include "Outcome.h"
+#include "TransferLibrary.h"
+
+#include <windows.h>
+
+// Downloads the archive name (as the exchange names it) with the progress window owned by owner
+// (may be null) and starts the registered program with the two saved paths. Shows no message
+// box: the caller shows the report. On any outcome but Done nothing is started and no file is
+// left in the download folder: the archive is written under a temporary name there and moved into
+// place only once it is whole and checked.
+orvdl::Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance,
+                              HWND owner, const char* name);
+
+// The one message box of report, owned by owner; nothing for Done.
+void ShowReport(HWND owner, const orvdl::Report& report);

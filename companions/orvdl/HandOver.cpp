@@ -1,0 +1,93 @@
+#include "HandOver.h"
+
+#include "BoundedText.h"
+
+#include <cstring>
+
+namespace orvdl {
+
+bool BuildInfoFile(const uint8_t* raw, size_t rawSize, std::vector<uint8_t>& out) {
+    out.clear();
+    if (raw == nullptr || rawSize == 0 || rawSize > 0xFFFFFFFFu)
+        return false;
+    const size_t headerSize = sizeof kInfoHeader - 1 + sizeof kInfoSeparator - 1;
+    out.reserve(headerSize + 4 + rawSize);
+    out.insert(out.end(), kInfoHeader, kInfoHeader + sizeof kInfoHeader - 1);
+    out.insert(out.end(), kInfoSeparator, kInfoSeparator + sizeof kInfoSeparator - 1);
+    uint32_t length = static_cast<uint32_t>(rawSize);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(length >> shift));
+    out.insert(out.end(), raw, raw + rawSize);
+    return true;
+}
+
+bool BuildProgramCommandLine(const char* program, const char* commandTemplate, const char* file,
+                             const char* info, std::string& out) {
+    out.clear();
+    if (program == nullptr || program[0] == '\0' || std::strchr(program, '"') != nullptr)
+        return false;
+    out = "\"";
+    out += program;
+    out += "\"";
+    if (commandTemplate != nullptr && commandTemplate[0] != '\0') {
+        const size_t placeholderLength = sizeof kFilePlaceholder - 1;
+        static_assert(sizeof kFilePlaceholder == sizeof kInfoPlaceholder);
+        out += ' ';
+        for (const char* p = commandTemplate; *p != '\0';) {
+            if (std::strncmp(p, kFilePlaceholder, placeholderLength) == 0) {
+                out += file != nullptr ? file : "";
+                p += placeholderLength;
+            } else if (std::strncmp(p, kInfoPlaceholder, placeholderLength) == 0) {
+                out += info != nullptr ? info : "";
+                p += placeholderLength;
+            } else {
+                out += *p++;
+            }
+            if (out.size() > kMaxProgramCommandLine)
+                break;
+        }
+    }
+    if (out.size() > kMaxProgramCommandLine) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool IsFullProgramPath(const char* program) {
+    if (program == nullptr)
+        return false;
+    bool letter =
+        (program[0] >= 'A' && program[0] <= 'Z') || (program[0] >= 'a' && program[0] <= 'z');
+    bool onDrive = letter && program[1] == ':' && program[2] == '\\' && program[3] != '\0';
+    bool onShare =
+        program[0] == '\\' && program[1] == '\\' && program[2] != '\0' && program[2] != '\\';
+    return onDrive || onShare;
+}
+
+std::string ProtocolCommand(const char* program) {
+    std::string command = "\"";
+    command += program != nullptr ? program : "";
+    command += "\" \"%1\"";
+    return command;
+}
+
+bool CommandNamesProgram(const char* command, const char* program) {
+    if (command == nullptr || program == nullptr || program[0] == '\0')
+        return false;
+    while (*command == ' ' || *command == '\t')
+        ++command;
+    const char* end = nullptr;
+    if (*command == '"') {
+        ++command;
+        end = std::strchr(command, '"');
+        if (end == nullptr)
+            return false;
+    } else {
+        end = command + std::strcspn(command, " \t");
+    }
+    size_t length = static_cast<size_t>(end - command);
+    return length == std::strlen(program) && EqualsNoCaseN(command, program, length);
+}
+
+} // namespace orvdl

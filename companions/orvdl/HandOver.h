@@ -1,0 +1,47 @@
+// What OrvDL hands over: the information file beside a received archive, the command line of the
+// program registered for the archive's data type, and the command of the "orvdl:" protocol. Free
+// of windows.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvdl {
+
+// Information file: this header line, CR LF CR LF, the raw record's length (u32 little-endian)
+// and the record's raw form as the transfer library gives it.
+constexpr char kInfoHeader[] = "Trazzle download information";
+constexpr char kInfoSeparator[] = "\r\n\r\n";
+
+// The whole information file for the raw record (rawSize bytes at raw). False, out empty, when
+// raw is null, rawSize is 0 or does not fit in 32 bits.
+bool BuildInfoFile(const uint8_t* raw, size_t rawSize, std::vector<uint8_t>& out);
+
+// The placeholders of a registered command template.
+constexpr char kFilePlaceholder[] = "<file>";
+constexpr char kInfoPlaceholder[] = "<info>";
+
+// The longest command line a program can be started with, terminator excluded.
+constexpr size_t kMaxProgramCommandLine = 32767;
+
+// The command line for the registered program: its path in quotes, then (after a blank) the
+// template with every "<file>" replaced by file and every "<info>" by info; the program alone when
+// the template is empty. False, out empty, when the program path is empty or holds a quote, or
+// when the line would be longer than kMaxProgramCommandLine.
+bool BuildProgramCommandLine(const char* program, const char* commandTemplate, const char* file,
+                             const char* info, std::string& out);
+
+// True when program is a full path that names a file on a drive ("C:\...") or a share
+// ("\\server\..."), so that starting it depends on no current folder or search path.
+bool IsFullProgramPath(const char* program);
+
+// The protocol's open command for program: "\"<program>\" \"%1\"".
+std::string ProtocolCommand(const char* program);
+
+// True when command starts the program program (compared ignoring ASCII letter case): its first
+// word, or the text up to its closing quote when it begins with one, is that path.
+bool CommandNamesProgram(const char* command, const char* program);
+
+} // namespace orvdl

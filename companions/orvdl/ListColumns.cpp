@@ -1,0 +1,96 @@
+#include "ListColumns.h"
+
+#include "BoundedText.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace orvdl {
+
+const ListColumn kListColumns[kListColumnCount] = {
+    {"Name", "FileName", 150, ColumnText::Plain},
+    {"Kind", "FileDataType", 60, ColumnText::Kind},
+    {"Author", "AUTHNAME", 100, ColumnText::Plain},
+    {"Description", "OBJDESC", 200, ColumnText::Plain},
+    {"Size", "FileSize", 70, ColumnText::Size},
+    {"Uploader", "Orig", 90, ColumnText::Plain},
+};
+
+namespace {
+
+struct KindName {
+    const char* dataType;
+    const char* label;
+};
+
+constexpr KindName kKinds[] = {
+    {"Gorvath_skinfile", "Skin"},
+    {"Gorvath_facefile", "Face"},
+    {"Gorvath_logofile", "Logo"},
+    {"Gorvath_vehfile", "Vehicle"},
+};
+
+// Writes number with a comma between each group of three digits.
+void GroupThousands(uint64_t number, char* out, size_t cap) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(number));
+    char grouped[32];
+    size_t length = std::strlen(digits);
+    size_t at = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0)
+            grouped[at++] = ',';
+        grouped[at++] = digits[i];
+    }
+    grouped[at] = '\0';
+    CopyText(out, cap, grouped);
+}
+
+} // namespace
+
+const char* KindLabel(const char* dataType) {
+    for (const KindName& kind : kKinds) {
+        if (EqualsNoCase(dataType, kind.dataType))
+            return kind.label;
+    }
+    return dataType != nullptr ? dataType : "";
+}
+
+void FormatFileSize(const char* decimal, char* out, size_t cap) {
+    CopyText(out, cap, "");
+    size_t length = decimal != nullptr ? BoundedLength(decimal, 11) : 0;
+    if (length == 0 || length > 10)
+        return;
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (decimal[i] < '0' || decimal[i] > '9')
+            return;
+        bytes = bytes * 10 + static_cast<uint64_t>(decimal[i] - '0');
+    }
+    char number[32];
+    if (bytes < 1024) {
+        std::snprintf(number, sizeof number, "%u bytes", static_cast<unsigned>(bytes));
+        CopyText(out, cap, number);
+        return;
+    }
+    GroupThousands((bytes + 1023) / 1024, number, sizeof number);
+    CopyText(out, cap, number);
+    AppendText(out, cap, " KB");
+}
+
+void FormatCell(const ListColumn& column, const char* value, char* out, size_t cap) {
+    switch (column.text) {
+    case ColumnText::Kind:
+        CopyText(out, cap, KindLabel(value));
+        return;
+    case ColumnText::Size:
+        FormatFileSize(value, out, cap);
+        return;
+    case ColumnText::Plain:
+        break;
+    }
+    CopyText(out, cap, value);
+}
+
+} // namespace orvdl

@@ -1,0 +1,83 @@
+// Orvfftp.dll as OrvDL uses it: loaded from OrvDL's own folder by its full path (never through
+// the search path), with the entry points OrvDL calls resolved by name, and owners for the
+// handles those entry points hand out.
+#pragma once
+
+#include "OrvfftpApi.h"
+
+#include <windows.h>
+
+#include <utility>
+
+class TransferLibrary {
+public:
+    TransferLibrary() = default;
+    // Frees the library.
+    ~TransferLibrary();
+    TransferLibrary(const TransferLibrary&) = delete;
+    TransferLibrary& operator=(const TransferLibrary&) = delete;
+
+    // Loads Orvfftp.dll from the folder of this program and resolves every entry point below.
+    // False when it cannot be loaded or lacks one of them: nothing is then held, and Path() names
+    // the file tried.
+    bool Load();
+    const char* Path() const { return m_path; }
+
+    PFN_FO_CreateFftpObject CreateFftpObject = nullptr;
+    PFN_FO_DeleteFftpObject DeleteFftpObject = nullptr;
+    PFN_FO_GetMetaData GetMetaData = nullptr;
+    PFN_FO_GetFile GetFile = nullptr;
+    PFN_FO_DownloadMetaList DownloadMetaList = nullptr;
+    PFN_FFTP_GetNumMetaInList GetNumMetaInList = nullptr;
+    PFN_FFTP_Get1MetaFromList Get1MetaFromList = nullptr;
+    PFN_FFTP_ReleaseMetaList ReleaseMetaList = nullptr;
+    PFN_FFTP_GetMetaDataValue GetMetaDataValue = nullptr;
+    PFN_FFTP_ReleaseMetaData ReleaseMetaData = nullptr;
+    PFN_FFTP_GetRawMetaDataSize GetRawMetaDataSize = nullptr;
+    PFN_FFTP_GetRawMetaDataCopy GetRawMetaDataCopy = nullptr;
+    PFN_FO_TranslateError TranslateError = nullptr;
+
+    // The library's text for status, never null.
+    const char* StatusText(FO_OBJECT object, FO_STATUS status) const;
+
+private:
+    void Free();
+
+    HMODULE m_module = nullptr;
+    char m_path[MAX_PATH] = {};
+};
+
+// A handle of the library and the entry point that releases it; the release runs when the owner
+// goes. Release receives the library and the handle.
+template <class Handle, void (*Release)(const TransferLibrary&, Handle)> class LibraryHandle {
+public:
+    explicit LibraryHandle(const TransferLibrary& library) : m_library(library) {}
+    ~LibraryHandle() { Reset(); }
+    LibraryHandle(const LibraryHandle&) = delete;
+    LibraryHandle& operator=(const LibraryHandle&) = delete;
+
+    Handle Get() const { return m_handle; }
+    // For the entry points that fill in a new handle; the one held before is released first.
+    Handle* Receive() {
+        Reset();
+        return &m_handle;
+    }
+    void Reset() {
+        if (m_handle != 0)
+            Release(m_library, std::exchange(m_handle, Handle{}));
+    }
+
+private:
+    const TransferLibrary& m_library;
+    Handle m_handle{};
+};
+
+void ReleaseTransferObject(const TransferLibrary& library, FO_OBJECT object);
+void ReleaseRecord(const TransferLibrary& library, FFTP_META record);
+void ReleaseList(const TransferLibrary& library, FFTP_LIST list);
+
+// A transfer object (FO_DeleteFftpObject), a record (FFTP_ReleaseMetaData), a list of records
+// (FFTP_ReleaseMetaList).
+using TransferObjectHandle = LibraryHandle<FO_OBJECT, ReleaseTransferObject>;
+using RecordHandle = LibraryHandle<FFTP_META, ReleaseRecord>;
+using RecordListHandle = LibraryHandle<FFTP_LIST, ReleaseList>;

@@ -1,0 +1,132 @@
+#include "ArchiveCheck.h"
+
+#include "OzfBytes.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using orvdl::ArchiveCheckStatus;
+
+namespace {
+
+std::string Gzip(const std::string& text) {
+    std::vector<unsigned char> data(text.begin(), text.end());
+    std::vector<unsigned char> gz = GzipFileBytes(data);
+    return std::string(gz.begin(), gz.end());
+}
+
+// An archive of the given members, each stored as the gzip data of its content.
+struct Member {
+    std::string name;
+    std::string content;
+};
+
+std::vector<uint8_t> Archive(const std::vector<Member>& members) {
+    OzfBytes bytes;
+    bytes.Header();
+    uint32_t total = 0;
+    for (const Member& m : members) {
+        bytes.Member(m.name, Gzip(m.content), static_cast<uint32_t>(m.content.size()));
+        total += static_cast<uint32_t>(m.content.size());
+    }
+    bytes.Trailer(static_cast<uint32_t>(members.size()), total);
+    return bytes.Bytes();
+}
+
+orvdl::ArchiveCheckResult Check(const std::vector<uint8_t>& bytes,
+                                orvdl::CheckKeepGoing keepGoing = nullptr,
+                                void* context = nullptr) {
+    ozf::MemoryByteSource records(bytes.data(), bytes.size());
+    ozf::MemoryByteSource data(bytes.data(), bytes.size());
+    return orvdl::CheckArchive(records, data, keepGoing, context);
+}
+
+// Flips one byte of the gzip data of the first member (inside its deflate stream).
+std::vector<uint8_t> WithFlippedMemberByte(std::vector<uint8_t> bytes, size_t fromEnd) {
+    bytes[bytes.size() - 21 - fromEnd] ^= 0xFF;
+    return bytes;
+}
+
+} // namespace
+
+TEST(ArchiveCheck, GoodArchives) {
+    EXPECT_EQ(Check(Archive({{"red.bmp", std::string(5000, 'r')}})).status,
+              ArchiveCheckStatus::Good);
+    EXPECT_EQ(Check(Archive({{"red.bmp", "bitmap"}, {"red.txt", "text"}})).status,
+              ArchiveCheckStatus::Good);
+}
+
+TEST(ArchiveCheck, Faults) {
+    const std::vector<uint8_t> good =
+        Archive({{"a.bmp", "first"}, {"b.bmp", std::string(900, 'b')}});
+    OzfBytes sizeWrong;
+    sizeWrong.Header().Member("a.bmp", Gzip("first"), 6).Trailer(1, 6);
+    OzfBytes plainCutShort;
+    plainCutShort.Header().Member("a.bmp", "abc", 3);
+    OzfBytes membersOnlyHeader;
+    membersOnlyHeader.Header().Trailer(0, 0);
+    const std::string text = "This is not an archive at all.";
+
+    const struct {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        ArchiveCheckStatus status;
+        const char* member;
+    } cases[] = {
+        {"the last member's CRC is wrong", WithFlippedMemberByte(good, 6),
+         ArchiveCheckStatus::BadMember, "b.bmp"},
+        {"the recorded size is wrong", sizeWrong.Bytes(), ArchiveCheckStatus::BadMember, "a.bmp"},
+        {"hostile member name", Archive({{"..\\evil.exe", "x"}}), ArchiveCheckStatus::HostileMember,
+         "..\\evil.exe"},
+        {"member with a drive", Archive({{"C:\\evil.exe", "x"}}), ArchiveCheckStatus::HostileMember,
+         "C:\\evil.exe"},
+        {"no trailer", plainCutShort.Bytes(), ArchiveCheckStatus::NotAnArchive, ""},
+        {"only a header and trailer", membersOnlyHeader.Bytes(), ArchiveCheckStatus::NoMembers, ""},
+        {"no bytes at all", {}, ArchiveCheckStatus::NoMembers, ""},
+        {"text", std::vector<uint8_t>(text.begin(), text.end()), ArchiveCheckStatus::NotAnArchive,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        orvdl::ArchiveCheckResult result = Check(c.bytes);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_STREQ(result.member, c.member);
+        char fault[512];
+        orvdl::DescribeArchiveFault(result, fault, sizeof fault);
+        EXPECT_NE(std::string(fault), "");
+        if (c.member[0] != '\0') {
+            EXPECT_NE(std::string(fault).find(c.member), std::string::npos) << fault;
+        }
+    }
+}
+
+// Every prefix of a good archive cut short is refused, never taken for good.
+TEST(ArchiveCheck, EveryTruncatedPrefixIsRefused) {
+    const std::vector<uint8_t> good = Archive({{"a.bmp", std::string(300, 'a')}, {"b.txt", "b"}});
+    for (size_t n = 0; n < good.size(); ++n) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_NE(Check(cut).status, ArchiveCheckStatus::Good);
+    }
+}
+
+TEST(ArchiveCheck, KeepGoingIsAskedBeforeEachMember) {
+    const std::vector<uint8_t> good = Archive({{"a.bmp", "a"}, {"b.bmp", "b"}, {"c.bmp", "c"}});
+    struct Counter {
+        int calls = 0;
+        int stopAt = 0;
+    };
+    auto keepGoing = [](void* context) {
+        auto* counter = static_cast<Counter*>(context);
+        return ++counter->calls < counter->stopAt;
+    };
+    Counter all{0, 100};
+    EXPECT_EQ(Check(good, keepGoing, &all).status, ArchiveCheckStatus::Good);
+    EXPECT_EQ(all.calls, 3);
+    Counter second{0, 2};
+    EXPECT_EQ(Check(good, keepGoing, &second).status, ArchiveCheckStatus::Stopped);
+    EXPECT_EQ(second.calls, 2);
+}

@@ -1,0 +1,69 @@
+#include "Outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using orvdl::Outcome;
+
+namespace {
+
+struct MessageCase {
+    Outcome outcome;
+    const char* expected;
+};
+
+const MessageCase kMessages[] = {
+    {Outcome::NotFound, "The file \"red.ozf\" is not on the exchange."},
+    {Outcome::NotRegistered,
+     "No program is registered to open \"red.ozf\" (its kind is \"DETAIL\"). Nothing was "
+     "downloaded."},
+    {Outcome::Cancelled, "The download of \"red.ozf\" was cancelled. Nothing was saved."},
+    {Outcome::TransferFailed, "\"red.ozf\" could not be downloaded. Nothing was saved.\n\nDETAIL"},
+    {Outcome::Damaged, "\"red.ozf\" is damaged and was not opened (DETAIL). Nothing was saved."},
+    {Outcome::ListFailed, "The exchange's files cannot be listed.\n\nDETAIL"},
+    {Outcome::StartFailed,
+     "The program registered to open \"red.ozf\" could not be started: DETAIL."},
+    {Outcome::Done, ""},
+};
+
+} // namespace
+
+TEST(Outcome, MessagesNameTheFile) {
+    for (const MessageCase& c : kMessages) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        char message[1024] = "junk";
+        orvdl::OutcomeMessage(c.outcome, "red.ozf", "DETAIL", message, sizeof message);
+        EXPECT_STREQ(message, c.expected);
+    }
+}
+
+// Every outcome but Done has a message naming its subject.
+TEST(Outcome, EveryFailureHasAMessage) {
+    for (int i = static_cast<int>(Outcome::BadCommandLine);
+         i <= static_cast<int>(Outcome::StartFailed); ++i) {
+        SCOPED_TRACE(i);
+        Outcome outcome = static_cast<Outcome>(i);
+        char message[1024] = "";
+        orvdl::OutcomeMessage(outcome, "SUBJECT", "DETAIL", message, sizeof message);
+        std::string text(message);
+        EXPECT_FALSE(text.empty());
+        if (outcome != Outcome::ListFailed && outcome != Outcome::NoTransferObject) {
+            EXPECT_NE(text.find("SUBJECT"), std::string::npos) << text;
+        }
+        EXPECT_NE(orvdl::ExitCodeOf(outcome), 0);
+    }
+    EXPECT_EQ(orvdl::ExitCodeOf(Outcome::Done), 0);
+    EXPECT_EQ(orvdl::ExitCodeOf(Outcome::BadCommandLine), 2);
+}
+
+TEST(Outcome, MessageIsCutToFit) {
+    std::string longName(3000, 'n');
+    char message[64];
+    orvdl::OutcomeMessage(Outcome::NotFound, longName.c_str(), nullptr, message, sizeof message);
+    EXPECT_EQ(std::string(message), ("The file \"" + longName).substr(0, sizeof message - 1));
+
+    orvdl::Report report = orvdl::MakeReport(Outcome::NotFound, longName.c_str(), nullptr);
+    EXPECT_EQ(std::string(report.subject), longName.substr(0, sizeof report.subject - 1));
+    EXPECT_STREQ(report.detail, "");
+}
