@@ -101,6 +101,17 @@ public:
     const char* InstallCommand(unsigned long index) const;
 
     // ===== Setup dialog additions (appended by the dialog's code) =====
+    // Sets the controls, title and instructions of page (see core/SetupPages.h) and stores it as
+    // the page state.
+    void ShowPage(int page);
+    // Whether the command of control id may run now: the control is shown and enabled, as a
+    // user could press it.
+    bool CommandAvailable(WORD id) const;
+    // Enables Back, Next and Cancel.
+    void EnableNavigation();
+    // A message box owned by the dialog with the text of string textId (its "%s" filled with
+    // argument, when not null) and the caption of string captionId; the box's answer.
+    int ShowTextBox(UINT textId, const char* argument, UINT captionId, UINT type);
     // ===== end of setup dialog additions =====
 
 private:
