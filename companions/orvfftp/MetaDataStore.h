@@ -26,6 +26,9 @@ public:
     // are not a valid raw form, or no handle or memory is left.
     uint32_t NewFromRaw(const uint8_t* raw, size_t available);
 
+    // A new record holding a copy of record's entries; 0 when no handle or memory is left.
+    uint32_t NewFrom(const MetaDataRecord& record) { return Add(&record); }
+
     // A new record holding a copy of source's entries; 0 when source is not a live record, or no
     // handle or memory is left. The copy and the source change independently.
     uint32_t NewCopy(uint32_t source);

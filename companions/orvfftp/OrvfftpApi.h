@@ -52,6 +52,8 @@ constexpr FO_STATUS FO_ERROR_BAD_NAME = 0x80002006;        // a name the exchang
 constexpr FO_STATUS FO_ERROR_NOT_FOUND = 0x80002007;       // no file of that name is stored
 constexpr FO_STATUS FO_ERROR_EXCHANGE_IO = 0x80002008;     // the exchange folder failed a read or write
 constexpr FO_STATUS FO_ERROR_TRANSFER_CANCELLED = 0x80002009; // the progress callback stopped it
+constexpr FO_STATUS FO_ERROR_SOURCE_UNREADABLE = 0x8000200A; // the file to send cannot be read whole
+constexpr FO_STATUS FO_ERROR_TARGET_UNWRITABLE = 0x8000200B; // a received file cannot be written
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 

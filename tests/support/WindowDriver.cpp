@@ -1,5 +1,7 @@
 #include "WindowDriver.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace {
@@ -194,4 +196,137 @@ BoxSeen AnswerBox(const ProgramRun& run, int button, DWORD timeoutMs) {
     if (PressButton(box, button))
         run.WaitUntilGone(box, timeoutMs);
     return seen;
+}
+
+std::string ControlText(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    return control != nullptr ? TextOf(control) : std::string();
+}
+
+bool SetControlText(HWND dialog, int id, const std::string& text) {
+    HWND control = GetDlgItem(dialog, id);
+    DWORD_PTR result = 0;
+    return control != nullptr &&
+           SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                               SMTO_ABORTIFHUNG, 5000, &result) &&
+           result != 0;
+}
+
+bool IsControlEnabled(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    return control != nullptr && IsWindowEnabled(control);
+}
+
+namespace {
+
+void AppendBigEndian(std::vector<unsigned char>& out, unsigned long v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void AppendPngChunk(std::vector<unsigned char>& out, const char* type,
+                    const std::vector<unsigned char>& data) {
+    AppendBigEndian(out, static_cast<unsigned long>(data.size()));
+    size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
+    AppendBigEndian(out, crc);
+}
+
+// The window's pixels as top-down BGRA rows; empty when it cannot be drawn.
+std::vector<unsigned char> WindowPixels(HWND window, int width, int height) {
+    std::vector<unsigned char> pixels;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (memory != nullptr && dib != nullptr && bits != nullptr) {
+        HGDIOBJ old = SelectObject(memory, dib);
+        // Painted first (by the window's own thread), then copied from the window's pixels;
+        // PrintWindow when they cannot be read.
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        HDC source = GetWindowDC(window);
+        bool drawn = source != nullptr && BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        if (source != nullptr)
+            ReleaseDC(window, source);
+        if (!drawn)
+            drawn = PrintWindow(window, memory, 0) != 0;
+        GdiFlush();
+        if (drawn) {
+            const unsigned char* p = static_cast<const unsigned char*>(bits);
+            pixels.assign(p, p + static_cast<size_t>(width) * height * 4);
+        }
+        SelectObject(memory, old);
+    }
+    if (dib != nullptr)
+        DeleteObject(dib);
+    if (memory != nullptr)
+        DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+} // namespace
+
+bool SaveWindowPng(HWND window, const char* path) {
+    RECT rect;
+    if (!IsWindow(window) || !GetWindowRect(window, &rect))
+        return false;
+    int width = rect.right - rect.left;
+    int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    std::vector<unsigned char> pixels = WindowPixels(window, width, height);
+    if (pixels.empty())
+        return false;
+    // Each row: filter type 0, then R, G, B of each pixel.
+    std::vector<unsigned char> rows;
+    rows.reserve(static_cast<size_t>(height) * (1 + 3 * static_cast<size_t>(width)));
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        const unsigned char* row = pixels.data() + static_cast<size_t>(y) * width * 4;
+        for (int x = 0; x < width; ++x) {
+            rows.push_back(row[4 * x + 2]);
+            rows.push_back(row[4 * x + 1]);
+            rows.push_back(row[4 * x]);
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+    std::vector<unsigned char> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, rows.data(), static_cast<uLong>(rows.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+
+    static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> png(kSignature, kSignature + sizeof kSignature);
+    std::vector<unsigned char> header;
+    AppendBigEndian(header, static_cast<unsigned long>(width));
+    AppendBigEndian(header, static_cast<unsigned long>(height));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter, no interlace
+    AppendPngChunk(png, "IHDR", header);
+    AppendPngChunk(png, "IDAT", packed);
+    AppendPngChunk(png, "IEND", {});
+
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
+    CloseHandle(file);
+    if (!ok || written != png.size()) {
+        DeleteFileA(path);
+        return false;
+    }
+    return true;
 }

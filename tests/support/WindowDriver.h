@@ -74,3 +74,14 @@ struct BoxSeen {
 // Waits for the next message box of run, reads it, presses button and waits until the box is
 // gone. A box with an empty caption and text when none appeared.
 BoxSeen AnswerBox(const ProgramRun& run, int button, DWORD timeoutMs = kDefaultWaitMs);
+
+// The text of the control id of a dialog; empty when there is no such control.
+std::string ControlText(HWND dialog, int id);
+// Puts text into the control id (an edit, as if typed); false when there is no such control or
+// its window does not answer.
+bool SetControlText(HWND dialog, int id, const std::string& text);
+// Whether the control id of a dialog exists and is enabled.
+bool IsControlEnabled(HWND dialog, int id);
+// Draws window (frame included) into a bitmap and writes it to path as a PNG file (24-bit RGB).
+// False when the window cannot be drawn or the file cannot be written.
+bool SaveWindowPng(HWND window, const char* path);

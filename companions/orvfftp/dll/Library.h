@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // Checks at compile time that the entry point `name` has the signature its PFN_ type gives.
 #define ORVFFTP_CHECK_SIGNATURE(name)                                                              \
@@ -19,12 +20,21 @@
 
 namespace orvfftp {
 
-// A program's link to the exchange server. Until sign-in exists, user stays empty.
+// A program's link to the exchange. user is empty until FO_ValidateUser signs an account in;
+// lastAccount and lastSignInFailed tell the next sign-in dialog about the previous attempt.
 struct TransferObjectData {
     std::string prodId;
     std::string user;
+    std::string lastAccount;
+    bool lastSignInFailed = false;
     uint32_t compressFiles = 1;
     HWND dialogParent = nullptr;
+};
+
+// A list of records (FFTP_LIST): it holds one reference of each of its records.
+struct MetaList {
+    std::vector<uint32_t> records;
+    uint32_t references = 1;
 };
 
 struct Library {
@@ -32,6 +42,7 @@ struct Library {
     HandleCounter handles; // one counter: a record handle is never a transfer object handle
     MetaDataStore records{handles};
     HandleTable<TransferObjectData> objects{handles};
+    HandleTable<MetaList> lists{handles};
 };
 
 // The one instance, made at the first call.

@@ -2,7 +2,7 @@
 // whole set finds it; each does nothing: a status-returning one answers FO_ERROR_NOT_PROVIDED,
 // a handle, count or text one answers 0 or null, and none touches its arguments.
 //
-// One line each: result, name, parameters. META_LIST is a list of records (none exist yet).
+// One line each: result, name, parameters. META_LIST is a list of records (FFTP_LIST).
 #include "OrvfftpApi.h"
 
 typedef uint32_t META_LIST;
@@ -37,16 +37,12 @@ ZERO(META_LIST, FFTP_NewMetaListRaw, (const void* /*raw*/))
 ZERO(META_LIST, FFTP_NewCopyMetaList, (META_LIST))
 STATUS(FFTP_CopyMetaList, (META_LIST /*target*/, META_LIST /*source*/))
 STATUS(FFTP_CopyMetaListRaw, (META_LIST /*target*/, const void* /*raw*/))
-ZERO(uint32_t, FFTP_MetaListAddRef, (META_LIST))
-ZERO(uint32_t, FFTP_ReleaseMetaList, (META_LIST))
 ZERO(uint32_t, FFTP_GetRawMetaListSize, (META_LIST))
 ZERO(const void*, FFTP_GetRawMetaList, (META_LIST))
 STATUS(FFTP_GetRawMetaListCopy, (META_LIST, void* /*buffer*/, uint32_t /*capacity*/))
 STATUS(FFTP_AddToMetaList, (META_LIST, FFTP_META))
 STATUS(FFTP_SetMetaInList, (META_LIST, uint32_t /*index*/, FFTP_META))
 STATUS(FFTP_RemoveFromMetaList, (META_LIST, uint32_t /*index*/))
-ZERO(FFTP_META, FFTP_Get1MetaFromList, (META_LIST, uint32_t /*index*/))
-ZERO(uint32_t, FFTP_GetNumMetaInList, (META_LIST))
 STATUS(FFTP_SaveUserSettings, (FFTP_META /*settings*/))
 STATUS(FFTP_LoadUserSettings, (FFTP_META * /*settings*/))
 
@@ -99,9 +95,7 @@ STATUS(FO_GetProductList, (FO_OBJECT, META_LIST* /*products*/))
 STATUS(FO_UploadNewFileNCB, (FO_OBJECT, FFTP_META*, const char* /*path*/, int32_t, int32_t))
 STATUS(FO_UploadNewFileViaAbort, (FO_OBJECT, FFTP_META*, const char* /*path*/, const char*))
 STATUS(FO_GetMetaDataNCB, (FO_OBJECT, const char* /*name*/, FFTP_META*))
-STATUS(FO_GetMetaData, (FO_OBJECT, const char* /*name*/, FFTP_META*))
 STATUS(FO_GetFileNCB, (FO_OBJECT, FFTP_META, const char* /*path*/))
-STATUS(FO_GetFile, (FO_OBJECT, FFTP_META, const char* /*path*/))
 STATUS(FO_GetMetaDataAndFileNCB, (FO_OBJECT, const char* /*name*/, FFTP_META*, const char*))
 STATUS(FO_GetMetaDataAndFile, (FO_OBJECT, const char* /*name*/, FFTP_META*, const char*))
 STATUS(FO_UpdateMetaDataNCB, (FO_OBJECT, FFTP_META))
@@ -115,7 +109,6 @@ STATUS(FO_AddMetaDataAndFileToList, (FO_OBJECT, META_LIST, FFTP_META, const char
 STATUS(FO_UploadMetaListNCB, (FO_OBJECT, META_LIST))
 STATUS(FO_UploadMetaList, (FO_OBJECT, META_LIST))
 STATUS(FO_DownloadMetaListNCB, (FO_OBJECT, META_LIST, const char* /*folder*/))
-STATUS(FO_DownloadMetaList, (FO_OBJECT, META_LIST, const char* /*folder*/))
 STATUS(FO_ReloadSettingsNCB, (FO_OBJECT))
 STATUS(FO_SetAuthSettings, (FO_OBJECT, const char* /*host*/, uint32_t /*port*/))
 STATUS(FO_SearchNCB, (FO_OBJECT, FFTP_META /*query*/, META_LIST* /*results*/))

@@ -186,7 +186,9 @@ TEST_F(LibraryTest, RawFormRoundTripAndRefusals) {
     EXPECT_EQ(api.FFTP_ReleaseMetaData(record), 0u);
 }
 
-TEST_F(LibraryTest, TransferObjectHasNoServerYet) {
+// A new object is signed out: it refuses to send before it touches the exchange, and leaves the
+// caller's record and handle as they were.
+TEST_F(LibraryTest, TransferObjectStartsSignedOut) {
     FO_OBJECT object = api.FO_CreateFftpObject();
     FO_OBJECT other = api.FO_CreateFftpObject();
     ASSERT_NE(object, 0u);
@@ -199,15 +201,12 @@ TEST_F(LibraryTest, TransferObjectHasNoServerYet) {
     EXPECT_STREQ(api.FO_GetUser(object), "");
 
     FFTP_META record = api.FFTP_NewMetaData();
-    FFTP_META server = 0;
-    EXPECT_EQ(api.FO_ValidateUser(object, nullptr, 1), FO_ERROR_NO_SERVER);
-    EXPECT_EQ(api.FO_GetMetaDataViaAbort(object, "red.ozf", &server, "Wait"), FO_ERROR_NO_SERVER);
-    EXPECT_EQ(server, 0u);
     FFTP_META sent = record;
-    EXPECT_EQ(api.FO_UploadNewFile(object, &sent, "C:\\red.ozf", -1, -1), FO_ERROR_NO_SERVER);
+    EXPECT_EQ(api.FO_UploadNewFile(object, &sent, "C:\\red.ozf", -1, -1), FO_ERROR_NOT_SIGNED_IN);
     EXPECT_EQ(sent, record);
     EXPECT_EQ(api.FO_UpdateFileAndMetaData(object, record, "C:\\red.ozf", -1, -1),
-              FO_ERROR_NO_SERVER);
+              FO_ERROR_NOT_SIGNED_IN);
+    EXPECT_EQ(api.FO_UploadNewFile(0, &sent, "C:\\red.ozf", -1, -1), FO_ERROR_BAD_HANDLE);
 
     EXPECT_EQ(api.FFTP_MetaDataAddRef(record), 2u);
     api.FO_FreeMetaData(object, record);
@@ -226,6 +225,16 @@ TEST_F(LibraryTest, EveryStatusHasItsOwnText) {
                                   FO_ERROR_BAD_ARGUMENT,
                                   FO_ERROR_NO_SERVER,
                                   FO_ERROR_USER_CANCELLED,
+                                  FO_ERROR_SIGN_IN_FAILED,
+                                  FO_ERROR_NOT_SIGNED_IN,
+                                  FO_ERROR_NOT_OWNER,
+                                  FO_ERROR_NAME_TAKEN,
+                                  FO_ERROR_BAD_NAME,
+                                  FO_ERROR_NOT_FOUND,
+                                  FO_ERROR_EXCHANGE_IO,
+                                  FO_ERROR_TRANSFER_CANCELLED,
+                                  FO_ERROR_SOURCE_UNREADABLE,
+                                  FO_ERROR_TARGET_UNWRITABLE,
                                   FO_ERROR_NOT_RESOLVED};
     const char* unknown = api.FO_TranslateError(0, 0x12345678);
     ASSERT_NE(unknown, nullptr);

@@ -1,0 +1,383 @@
+#include "ExchangeFolder.h"
+
+#include "BoundedText.h"
+#include "OzfNames.h"
+
+#include <shlobj.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace orvfftp {
+
+namespace {
+
+constexpr DWORD kChunkSize = 64 * 1024;
+constexpr char kDefaultExchangeBelowCommonData[] = "\\Orv\\Trazzle\\Exchange";
+constexpr char kTempPrefix[] = "orv";
+
+// The exchange folder itself: the setting, else the default below the common application data.
+bool ExchangeRoot(std::string& root) {
+    char path[MAX_PATH] = {};
+    RegistryKey key;
+    bool fromSetting = key.OpenForReading(HKEY_LOCAL_MACHINE, kExchangeKey) &&
+                       key.ReadText(kExchangeValue, path, sizeof path);
+    key.Close();
+    if (!fromSetting) {
+        if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0,
+                                    path)) ||
+            !AppendText(path, sizeof path, kDefaultExchangeBelowCommonData))
+            return false;
+    }
+    size_t length = BoundedLength(path, sizeof path);
+    while (length > 3 && path[length - 1] == '\\')
+        path[--length] = '\0';
+    if (!ozf::IsFullPath(path) || length > kMaxExchangeFolderLength)
+        return false;
+    root.assign(path, length);
+    return true;
+}
+
+bool MakeFolders(const std::string& folder) {
+    int made = SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
+        return false;
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A temporary file that is deleted when it goes, unless it was renamed away.
+class TemporaryFile {
+public:
+    TemporaryFile() = default;
+    ~TemporaryFile() {
+        m_handle.Close();
+        if (!m_path.empty())
+            DeleteFileA(m_path.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool Create(const std::string& folder) {
+        char path[MAX_PATH];
+        if (GetTempFileNameA(folder.c_str(), kTempPrefix, 0, path) == 0)
+            return false;
+        m_path = path;
+        m_handle = FileHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return m_handle.IsValid();
+    }
+    HANDLE Handle() const { return m_handle.Get(); }
+    bool Flush() { return FlushFileBuffers(m_handle.Get()) != 0; }
+    // Renames the file to target; afterwards it is no longer this object's.
+    DWORD MoveTo(const std::string& target, bool replace) {
+        m_handle.Close();
+        DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!MoveFileExA(m_path.c_str(), target.c_str(), flags))
+            return GetLastError();
+        m_path.clear();
+        return ERROR_SUCCESS;
+    }
+
+private:
+    std::string m_path;
+    FileHandle m_handle;
+};
+
+bool WriteAll(HANDLE file, const void* bytes, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    while (size > 0) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, kChunkSize));
+        DWORD written = 0;
+        if (!WriteFile(file, p, chunk, &written, nullptr) || written != chunk)
+            return false;
+        p += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+bool ReadAll(HANDLE file, void* bytes, size_t size) {
+    uint8_t* p = static_cast<uint8_t*>(bytes);
+    while (size > 0) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, kChunkSize));
+        DWORD read = 0;
+        if (!ReadFile(file, p, chunk, &read, nullptr) || read != chunk)
+            return false;
+        p += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+// Copies the whole file source to target after the header, then writes its size and CRC into the
+// header (at offsets 8 and 12). False when source ends early or grows while it is read.
+bool CopyArchiveBody(HANDLE source, uint32_t size, HANDLE target) {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkSize]);
+    if (!buffer)
+        return false;
+    uLong crc = crc32(0, nullptr, 0);
+    uint32_t done = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(source, buffer.get(), kChunkSize, &read, nullptr))
+            return false;
+        if (read == 0)
+            break;
+        if (read > size - done || !WriteAll(target, buffer.get(), read))
+            return false;
+        crc = crc32(crc, buffer.get(), read);
+        done += read;
+    }
+    if (done != size)
+        return false;
+    uint8_t sizeAndCrc[8];
+    for (int i = 0; i < 4; ++i) {
+        sizeAndCrc[i] = static_cast<uint8_t>(size >> (8 * i));
+        sizeAndCrc[4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    }
+    return SetFilePointer(target, 8, nullptr, FILE_BEGIN) == 8 &&
+           WriteAll(target, sizeAndCrc, sizeof sizeAndCrc);
+}
+
+bool IsWholeEntry(HANDLE file, size_t headerLength, uint32_t archiveSize) {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(file, &size) &&
+           static_cast<unsigned long long>(size.QuadPart) ==
+               static_cast<unsigned long long>(headerLength) + archiveSize;
+}
+
+std::string EntryPath(const std::string& folder, const char* name) {
+    return folder + "\\" + EntryFileName(name);
+}
+
+} // namespace
+
+FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder) {
+    std::string root;
+    if (!ExchangeRoot(root))
+        return FO_ERROR_EXCHANGE_IO;
+    std::string path = root + (which == ExchangeSubfolder::Accounts ? "\\Accounts" : "\\Files");
+    if (!MakeFolders(path))
+        return FO_ERROR_EXCHANGE_IO;
+    folder.swap(path);
+    return FO_OK;
+}
+
+FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name, bool replace,
+                              const std::function<bool(HANDLE)>& write) {
+    TemporaryFile temp;
+    if (!temp.Create(folder) || !write(temp.Handle()) || !temp.Flush())
+        return FO_ERROR_EXCHANGE_IO;
+    DWORD moved = temp.MoveTo(folder + "\\" + name, replace);
+    if (moved == ERROR_SUCCESS)
+        return FO_OK;
+    return !replace && (moved == ERROR_ALREADY_EXISTS || moved == ERROR_FILE_EXISTS)
+               ? FO_ERROR_NAME_TAKEN
+               : FO_ERROR_EXCHANGE_IO;
+}
+
+FO_STATUS ReadEntryHeader(const std::string& path, EntryHeader& header, FileHandle* file) {
+    // Shared for deleting, so that an update may replace the entry while it is read.
+    FileHandle opened(CreateFileA(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!opened.IsValid()) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? FO_ERROR_NOT_FOUND
+                   : FO_ERROR_EXCHANGE_IO;
+    }
+    uint8_t prefix[kEntryPrefixSize];
+    if (!ReadAll(opened.Get(), prefix, sizeof prefix))
+        return FO_ERROR_EXCHANGE_IO;
+    size_t length = EntryHeaderDeclaredLength(prefix);
+    if (length == 0)
+        return FO_ERROR_EXCHANGE_IO;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.assign(prefix, prefix + sizeof prefix);
+        bytes.resize(length);
+    } catch (const std::bad_alloc&) {
+        return FO_ERROR_EXCHANGE_IO;
+    }
+    EntryHeader read;
+    if (!ReadAll(opened.Get(), bytes.data() + sizeof prefix, length - sizeof prefix) ||
+        !ParseEntryHeader(bytes.data(), bytes.size(), read) ||
+        !IsWholeEntry(opened.Get(), length, read.archiveSize))
+        return FO_ERROR_EXCHANGE_IO;
+    header = std::move(read);
+    if (file != nullptr)
+        *file = std::move(opened);
+    return FO_OK;
+}
+
+FO_STATUS LookUpEntry(const char* name, EntryHeader& header, FileHandle* file) {
+    if (!IsValidExchangeName(name))
+        return FO_ERROR_BAD_NAME;
+    std::string folder;
+    FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Files, folder);
+    return status != FO_OK ? status : ReadEntryHeader(EntryPath(folder, name), header, file);
+}
+
+FO_STATUS StoreEntry(const char* owner, const char* name, const MetaDataRecord& record,
+                     const char* archivePath, bool replace) {
+    if (!IsValidExchangeName(name))
+        return FO_ERROR_BAD_NAME;
+    if (archivePath == nullptr)
+        return FO_ERROR_BAD_ARGUMENT;
+    std::string folder;
+    FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Files, folder);
+    if (status != FO_OK)
+        return status;
+
+    EntryHeader header;
+    header.owner = owner != nullptr ? owner : "";
+    header.name = name;
+    if (replace) {
+        EntryHeader stored;
+        status = ReadEntryHeader(EntryPath(folder, name), stored, nullptr);
+        if (status != FO_OK)
+            return status;
+        if (!EqualsNoCase(stored.owner.c_str(), header.owner.c_str()))
+            return FO_ERROR_NOT_OWNER;
+        header.owner = stored.owner;
+        header.name = stored.name;
+    } else {
+        EntryHeader stored;
+        if (ReadEntryHeader(EntryPath(folder, name), stored, nullptr) != FO_ERROR_NOT_FOUND)
+            return FO_ERROR_NAME_TAKEN;
+    }
+    if (!CopyStoredKeys(record, header.record))
+        return FO_ERROR_EXCHANGE_IO;
+
+    FileHandle source(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!source.IsValid() || !GetFileSizeEx(source.Get(), &size) || size.QuadPart > 0xFFFFFFFF)
+        return FO_ERROR_SOURCE_UNREADABLE;
+    header.archiveSize = static_cast<uint32_t>(size.QuadPart);
+    std::vector<uint8_t> bytes;
+    if (!EncodeEntryHeader(header, bytes))
+        return FO_ERROR_BAD_ARGUMENT;
+
+    bool sourceFailed = false;
+    status = WriteFileAtomically(folder, EntryFileName(name), replace, [&](HANDLE target) {
+        if (!WriteAll(target, bytes.data(), bytes.size()))
+            return false;
+        sourceFailed = !CopyArchiveBody(source.Get(), header.archiveSize, target);
+        return !sourceFailed;
+    });
+    return status == FO_ERROR_EXCHANGE_IO && sourceFailed ? FO_ERROR_SOURCE_UNREADABLE : status;
+}
+
+FO_STATUS CopyStoredArchive(const char* name, const char* destPath, FO_PROGRESS_PROC progress,
+                            void* context) {
+    if (destPath == nullptr || destPath[0] == '\0')
+        return FO_ERROR_BAD_ARGUMENT;
+    EntryHeader header;
+    FileHandle source;
+    FO_STATUS status = LookUpEntry(name, header, &source);
+    if (status != FO_OK)
+        return status;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkSize]);
+    FileHandle target(CreateFileA(destPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!target.IsValid())
+        return FO_ERROR_TARGET_UNWRITABLE;
+    status = buffer ? FO_OK : FO_ERROR_EXCHANGE_IO;
+    uLong crc = crc32(0, nullptr, 0);
+    uint32_t done = 0;
+    while (status == FO_OK && done < header.archiveSize) {
+        DWORD chunk = std::min<uint32_t>(kChunkSize, header.archiveSize - done);
+        if (!ReadAll(source.Get(), buffer.get(), chunk)) {
+            status = FO_ERROR_EXCHANGE_IO;
+        } else if (!WriteAll(target.Get(), buffer.get(), chunk)) {
+            status = FO_ERROR_TARGET_UNWRITABLE;
+        } else {
+            crc = crc32(crc, buffer.get(), chunk);
+            done += chunk;
+            if (progress != nullptr && progress(context, done, header.archiveSize) == 0)
+                status = FO_ERROR_TRANSFER_CANCELLED;
+        }
+    }
+    if (status == FO_OK && crc != header.archiveCrc)
+        status = FO_ERROR_EXCHANGE_IO;
+    target.Close();
+    if (status != FO_OK)
+        DeleteFileA(destPath);
+    return status;
+}
+
+FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
+    std::string folder;
+    FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Files, folder);
+    if (status != FO_OK)
+        return status;
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*" + kEntryExtension).c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.emplace_back(data.cFileName);
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<EntryHeader> found;
+    for (const std::string& file : files) {
+        EntryHeader header;
+        if (ReadEntryHeader(folder + "\\" + file, header, nullptr) != FO_OK ||
+            EntryFileName(header.name.c_str()) != file)
+            continue;
+        const MetaDataEntry* type = header.record.Find("FileDataType");
+        if (dataType == nullptr || dataType[0] == '\0' ||
+            (type != nullptr && EqualsNoCase(type->Text(), dataType)))
+            found.push_back(std::move(header));
+    }
+    entries.swap(found);
+    return FO_OK;
+}
+
+FO_STATUS FindAccount(const char* name, AccountRecord& account) {
+    if (!IsValidAccountName(name))
+        return FO_ERROR_BAD_NAME;
+    std::string folder;
+    FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Accounts, folder);
+    if (status != FO_OK)
+        return status;
+    std::string path = folder + "\\" + AccountFileName(name);
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? FO_ERROR_NOT_FOUND
+                   : FO_ERROR_EXCHANGE_IO;
+    }
+    char text[kMaxAccountFileSize + 1];
+    DWORD read = 0;
+    AccountRecord parsed;
+    if (!ReadFile(file.Get(), text, sizeof text, &read, nullptr) ||
+        !ParseAccountFile(text, read, parsed) || !EqualsNoCase(parsed.name.c_str(), name))
+        return FO_ERROR_EXCHANGE_IO;
+    account = parsed;
+    return FO_OK;
+}
+
+FO_STATUS CreateAccount(const AccountRecord& account) {
+    std::string text = FormatAccountFile(account);
+    if (text.empty())
+        return FO_ERROR_BAD_NAME;
+    std::string folder;
+    FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Accounts, folder);
+    if (status != FO_OK)
+        return status;
+    return WriteFileAtomically(folder, AccountFileName(account.name.c_str()), false,
+                               [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
+}
+
+} // namespace orvfftp

@@ -1,0 +1,125 @@
+// Lists of records: the exchange's catalogue as the downloader reads it (FO_DownloadMetaList)
+// and the FFTP_ functions that read a list. A list holds one reference of each of its records and
+// gives them back when its last reference goes.
+#include "ExchangeFolder.h"
+#include "Library.h"
+#include "OrvfftpApi.h"
+
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+using orvfftp::Library;
+using orvfftp::MetaList;
+using orvfftp::WithLibrary;
+
+namespace {
+
+// A new record for a listed entry: its stored keys, "Orig", "FileName" and "FileSize".
+uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
+    orvfftp::MetaDataRecord record;
+    std::string size = std::to_string(header.archiveSize);
+    if (!record.CopyFrom(header.record) ||
+        !record.Set(orvfftp::kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||
+        !record.Set(orvfftp::kFileNameKey, header.name.c_str(), header.name.size() + 1) ||
+        !record.Set(orvfftp::kFileSizeKey, size.c_str(), size.size() + 1))
+        return 0;
+    return lib.records.NewFrom(record);
+}
+
+void ReleaseRecords(Library& lib, const MetaList& list) {
+    for (uint32_t record : list.records)
+        lib.records.Release(record);
+}
+
+} // namespace
+
+extern "C" {
+
+FO_STATUS ORVFFTP_CALL FO_DownloadMetaList(FO_OBJECT object, const char* dataType,
+                                           FFTP_LIST* list) {
+    if (list != nullptr)
+        *list = 0;
+    FO_STATUS known = WithLibrary<FO_STATUS>(FO_ERROR_BAD_HANDLE, [&](Library& lib) {
+        return lib.objects.Find(object) ? FO_OK : FO_ERROR_BAD_HANDLE;
+    });
+    if (known != FO_OK)
+        return known;
+    if (list == nullptr)
+        return FO_ERROR_BAD_ARGUMENT;
+    try {
+        std::vector<orvfftp::EntryHeader> entries;
+        FO_STATUS status = orvfftp::ListEntries(dataType, entries);
+        if (status != FO_OK)
+            return status;
+        return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
+            std::unique_ptr<MetaList> made(new MetaList);
+            made->records.reserve(entries.size());
+            for (const orvfftp::EntryHeader& header : entries) {
+                uint32_t record = NewListedRecord(lib, header);
+                if (record == 0) {
+                    ReleaseRecords(lib, *made);
+                    return FO_ERROR_EXCHANGE_IO;
+                }
+                made->records.push_back(record);
+            }
+            MetaList* kept = made.get();
+            uint32_t handle = lib.lists.Add(std::move(made));
+            if (handle == 0) {
+                ReleaseRecords(lib, *kept);
+                return FO_ERROR_EXCHANGE_IO;
+            }
+            *list = handle;
+            return FO_OK;
+        });
+    } catch (const std::exception&) {
+        return FO_ERROR_EXCHANGE_IO;
+    }
+}
+
+uint32_t ORVFFTP_CALL FFTP_GetNumMetaInList(FFTP_LIST list) {
+    return WithLibrary<uint32_t>(0, [&](Library& lib) -> uint32_t {
+        const MetaList* l = lib.lists.Find(list);
+        return l ? static_cast<uint32_t>(l->records.size()) : 0;
+    });
+}
+
+FFTP_META ORVFFTP_CALL FFTP_Get1MetaFromList(FFTP_LIST list, uint32_t index) {
+    return WithLibrary<FFTP_META>(0, [&](Library& lib) -> FFTP_META {
+        const MetaList* l = lib.lists.Find(list);
+        if (l == nullptr || index >= l->records.size())
+            return 0;
+        return lib.records.AddRef(l->records[index]) != 0 ? l->records[index] : 0;
+    });
+}
+
+uint32_t ORVFFTP_CALL FFTP_MetaListAddRef(FFTP_LIST list) {
+    return WithLibrary<uint32_t>(0, [&](Library& lib) -> uint32_t {
+        MetaList* l = lib.lists.Find(list);
+        if (l == nullptr || l->references == UINT32_MAX)
+            return 0;
+        return ++l->references;
+    });
+}
+
+uint32_t ORVFFTP_CALL FFTP_ReleaseMetaList(FFTP_LIST list) {
+    return WithLibrary<uint32_t>(0, [&](Library& lib) -> uint32_t {
+        MetaList* l = lib.lists.Find(list);
+        if (l == nullptr)
+            return 0;
+        uint32_t left = --l->references;
+        if (left == 0) {
+            ReleaseRecords(lib, *l);
+            lib.lists.Remove(list);
+        }
+        return left;
+    });
+}
+
+} // extern "C"
+
+ORVFFTP_CHECK_SIGNATURE(FO_DownloadMetaList);
+ORVFFTP_CHECK_SIGNATURE(FFTP_GetNumMetaInList);
+ORVFFTP_CHECK_SIGNATURE(FFTP_Get1MetaFromList);
+ORVFFTP_CHECK_SIGNATURE(FFTP_ReleaseMetaList);

@@ -1,0 +1,180 @@
+#include "SignInDialog.h"
+
+#include "BoundedText.h"
+#include "ExchangeFolder.h"
+#include "LibraryResources.h"
+#include "PasswordHash.h"
+
+static_assert(IDC_SIGN_IN_ACCOUNT == kSignInAccountEdit);
+static_assert(IDC_SIGN_IN_PASSWORD == kSignInPasswordEdit);
+static_assert(IDC_SIGN_IN_EXPLANATION == kSignInExplanation);
+
+namespace orvfftp {
+
+namespace {
+
+// What IDOK and IDCANCEL are not: the dialog ended on a wrong password.
+constexpr INT_PTR kEndedWrongPassword = 100;
+
+constexpr char kWelcomeText[] =
+    "Sign in with your Trazzle account. To create an account, enter a new name and a password.";
+constexpr char kBadNameText[] =
+    "An account name has 1 to 32 letters, digits, blanks, '.', '-' or '_' and begins with a "
+    "letter or digit. Please enter another name.";
+constexpr char kNoPasswordText[] = "Please enter your password.";
+constexpr char kExchangeText[] =
+    "The exchange folder cannot be used. Check the Exchange setting and that the folder can be "
+    "written, then press OK again.";
+constexpr char kSystemText[] =
+    "Windows could not check the password. Please try again.";
+
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+// This module's instance, for its dialog template.
+HINSTANCE LibraryInstance() {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&LibraryInstance), &module);
+    return module;
+}
+
+// The password edit's text, cut to kMaxPasswordLength; the caller wipes it.
+struct PasswordText {
+    char text[kMaxPasswordLength + 1] = {};
+    size_t length = 0;
+    ~PasswordText() { SecureZeroMemory(text, sizeof text); }
+};
+
+} // namespace
+
+SignInDialog::SignInDialog(const std::string& lastAccount, bool lastFailed)
+    : m_lastAccount(lastAccount), m_lastFailed(lastFailed) {}
+
+SignInOutcome SignInDialog::Run(HWND owner) {
+    m_outcome = SignInOutcome();
+    INT_PTR ended = DialogBoxParamA(LibraryInstance(), MAKEINTRESOURCEA(IDD_SIGN_IN), owner,
+                                    Procedure, reinterpret_cast<LPARAM>(this));
+    if (ended != IDOK && ended != kEndedWrongPassword)
+        m_outcome.status = FO_ERROR_USER_CANCELLED;
+    return m_outcome;
+}
+
+INT_PTR CALLBACK SignInDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        return reinterpret_cast<SignInDialog*>(lParam)->OnInitDialog(dialog);
+    }
+    auto* self = reinterpret_cast<SignInDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    if (self == nullptr)
+        return FALSE;
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            self->OnOk();
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            self->End(FO_ERROR_USER_CANCELLED, std::string());
+            return TRUE;
+        }
+        return FALSE;
+    case WM_DESTROY:
+        SetDlgItemTextA(dialog, IDC_SIGN_IN_PASSWORD, "");
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL SignInDialog::OnInitDialog(HWND dialog) {
+    m_dialog = dialog;
+    SendDlgItemMessageA(dialog, IDC_SIGN_IN_ACCOUNT, EM_SETLIMITTEXT, kMaxAccountNameLength, 0);
+    SendDlgItemMessageA(dialog, IDC_SIGN_IN_PASSWORD, EM_SETLIMITTEXT, kMaxPasswordLength, 0);
+    SetDlgItemTextA(dialog, IDC_SIGN_IN_ACCOUNT, m_lastAccount.c_str());
+    if (m_lastFailed)
+        Explain("The password for the account " + Quoted(m_lastAccount) +
+                " was wrong. Please enter it again.");
+    else
+        Explain(kWelcomeText);
+    if (m_lastAccount.empty())
+        return TRUE; // the system focuses the account edit
+    SetFocus(GetDlgItem(dialog, IDC_SIGN_IN_PASSWORD));
+    return FALSE;
+}
+
+void SignInDialog::OnOk() {
+    char name[kMaxAccountNameLength + 2] = {};
+    GetDlgItemTextA(m_dialog, IDC_SIGN_IN_ACCOUNT, name, sizeof name);
+    PasswordText password;
+    password.length = GetDlgItemTextA(m_dialog, IDC_SIGN_IN_PASSWORD, password.text,
+                                      sizeof password.text);
+    password.length = BoundedLength(password.text, sizeof password.text - 1);
+    if (!IsValidAccountName(name)) {
+        Explain(kBadNameText);
+        return;
+    }
+    if (password.length == 0) {
+        Explain(kNoPasswordText);
+        return;
+    }
+    HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    AccountRecord account;
+    FO_STATUS found = FindAccount(name, account);
+    if (found == FO_OK)
+        SignInExisting(account, password.text, password.length);
+    else if (found == FO_ERROR_NOT_FOUND)
+        OfferNewAccount(name, password.text, password.length);
+    else
+        Explain(kExchangeText);
+    SetCursor(old);
+}
+
+void SignInDialog::SignInExisting(const AccountRecord& account, const char* password,
+                                  size_t length) {
+    if (IsAccountPassword(account, password, length))
+        End(FO_OK, account.name);
+    else
+        End(FO_ERROR_SIGN_IN_FAILED, account.name);
+}
+
+void SignInDialog::OfferNewAccount(const char* name, const char* password, size_t length) {
+    std::string question = "There is no account " + Quoted(name) +
+                           " yet.\n\nCreate it with the password you entered?";
+    if (MessageBoxA(m_dialog, question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return;
+    AccountRecord account;
+    if (!MakeAccount(name, password, length, account)) {
+        Explain(kSystemText);
+        return;
+    }
+    FO_STATUS created = CreateAccount(account);
+    SecureZeroMemory(account.hash, sizeof account.hash);
+    if (created == FO_OK)
+        End(FO_OK, account.name);
+    else if (created == FO_ERROR_NAME_TAKEN)
+        Explain("The account " + Quoted(name) +
+                " was created by someone else just now. Enter its password, or choose another "
+                "name.");
+    else
+        Explain(kExchangeText);
+}
+
+void SignInDialog::Explain(const std::string& text) {
+    SetDlgItemTextA(m_dialog, IDC_SIGN_IN_EXPLANATION, text.c_str());
+}
+
+void SignInDialog::End(FO_STATUS status, const std::string& account) {
+    m_outcome.status = status;
+    m_outcome.account = account;
+    INT_PTR code = status == FO_OK ? IDOK
+                   : status == FO_ERROR_SIGN_IN_FAILED ? kEndedWrongPassword
+                                                       : IDCANCEL;
+    EndDialog(m_dialog, code);
+}
+
+} // namespace orvfftp

@@ -1,0 +1,54 @@
+// The sign-in dialog of FO_ValidateUser (template IDD_SIGN_IN in the library's resources): the
+// account name, the masked password, a line of explanation, OK and Cancel. OK checks the password
+// against the exchange's account; for a name without an account it asks whether to create one.
+#pragma once
+
+#include "ExchangeFormat.h"
+#include "OrvfftpApi.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace orvfftp {
+
+// Longest password taken; the edit accepts no more.
+constexpr size_t kMaxPasswordLength = 127;
+
+struct SignInOutcome {
+    // FO_OK: signed in as account; FO_ERROR_SIGN_IN_FAILED: wrong password for account;
+    // FO_ERROR_USER_CANCELLED: Cancel or the close box (also when the dialog cannot be shown).
+    FO_STATUS status = FO_ERROR_USER_CANCELLED;
+    std::string account; // the account's own spelling when signed in, else the name entered
+};
+
+class SignInDialog {
+public:
+    // lastAccount and lastFailed: the object's previous attempt, so that the dialog can say that
+    // its password was wrong.
+    SignInDialog(const std::string& lastAccount, bool lastFailed);
+    SignInDialog(const SignInDialog&) = delete;
+    SignInDialog& operator=(const SignInDialog&) = delete;
+
+    // Shows the dialog owned by owner until it ends.
+    SignInOutcome Run(HWND owner);
+
+private:
+    static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // FALSE when it has set the focus itself.
+    BOOL OnInitDialog(HWND dialog);
+    void OnOk();
+    // Checks the password of an existing account; ends the dialog either way.
+    void SignInExisting(const AccountRecord& account, const char* password, size_t length);
+    // Asks to create the account and creates it; stays in the dialog on No or when it fails.
+    void OfferNewAccount(const char* name, const char* password, size_t length);
+    void Explain(const std::string& text);
+    void End(FO_STATUS status, const std::string& account);
+
+    std::string m_lastAccount;
+    bool m_lastFailed;
+    HWND m_dialog = nullptr;
+    SignInOutcome m_outcome;
+};
+
+} // namespace orvfftp

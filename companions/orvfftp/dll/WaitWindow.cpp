@@ -1,0 +1,49 @@
+#include "WaitWindow.h"
+
+#include "BoundedText.h"
+
+namespace orvfftp {
+
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kHeight = 110;
+constexpr int kMargin = 14;
+constexpr size_t kMaxWaitTextLength = 511;
+
+} // namespace
+
+WaitWindow::WaitWindow(HWND owner, const char* text) {
+    if (text == nullptr || text[0] == '\0')
+        return;
+    char shown[kMaxWaitTextLength + 1];
+    CopyText(shown, sizeof shown, text);
+    RECT area;
+    if (owner == nullptr || !GetWindowRect(owner, &area))
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    int x = area.left + (area.right - area.left - kWidth) / 2;
+    int y = area.top + (area.bottom - area.top - kHeight) / 2;
+    m_window = CreateWindowExA(WS_EX_DLGMODALFRAME, "#32770", kWaitCaption,
+                               WS_POPUP | WS_CAPTION, x, y, kWidth, kHeight, owner, nullptr,
+                               nullptr, nullptr);
+    if (m_window == nullptr)
+        return;
+    RECT client;
+    GetClientRect(m_window, &client);
+    HWND label = CreateWindowExA(0, "STATIC", shown, WS_CHILD | WS_VISIBLE | SS_CENTER, kMargin,
+                                 kMargin, client.right - 2 * kMargin,
+                                 client.bottom - 2 * kMargin, m_window, nullptr, nullptr,
+                                 nullptr);
+    if (label != nullptr)
+        SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                     FALSE);
+    ShowWindow(m_window, SW_SHOWNOACTIVATE);
+    UpdateWindow(m_window);
+}
+
+WaitWindow::~WaitWindow() {
+    if (m_window != nullptr)
+        DestroyWindow(m_window);
+}
+
+} // namespace orvfftp

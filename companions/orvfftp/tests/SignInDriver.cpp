@@ -1,0 +1,99 @@
+#include "SignInDriver.h"
+
+#include "WindowDriver.h"
+
+namespace {
+
+constexpr DWORD kPollMs = 20;
+
+// A visible sign-in window of this process: the dialog (withEdit) or the question box.
+HWND FindSignInWindow(bool withEdit) {
+    for (HWND window : ProcessWindows(GetCurrentProcessId(), kDialogClass)) {
+        if (IsWindowVisible(window) && WindowCaption(window) == kSignInCaption &&
+            (GetDlgItem(window, kSignInAccountEdit) != nullptr) == withEdit)
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SignInRun::SignInRun(const OrvfftpApi& api, FO_OBJECT object, HWND owner)
+    : m_api(api), m_object(object), m_owner(owner) {
+    m_thread = CreateThread(nullptr, 0, Body, this, 0, nullptr);
+}
+
+SignInRun::~SignInRun() {
+    if (m_thread == nullptr)
+        return;
+    while (WaitForSingleObject(m_thread, kPollMs) == WAIT_TIMEOUT) {
+        HWND question = FindSignInWindow(false);
+        if (question != nullptr)
+            PostMessageA(question, WM_COMMAND, IDNO, 0);
+        HWND dialog = FindSignInWindow(true);
+        if (dialog != nullptr)
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+    CloseHandle(m_thread);
+}
+
+DWORD WINAPI SignInRun::Body(LPVOID parameter) {
+    auto* self = static_cast<SignInRun*>(parameter);
+    self->m_status = self->m_api.FO_ValidateUser(self->m_object, self->m_owner, 1);
+    return 0;
+}
+
+HWND SignInRun::WaitForDialog(DWORD timeoutMs) const {
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND dialog = FindSignInWindow(true);
+        if (dialog != nullptr)
+            return dialog;
+        if (m_thread == nullptr || GetTickCount() - start >= timeoutMs ||
+            WaitForSingleObject(m_thread, kPollMs) == WAIT_OBJECT_0)
+            return FindSignInWindow(true);
+    }
+}
+
+HWND SignInRun::WaitForQuestion(DWORD timeoutMs) const {
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND box = FindSignInWindow(false);
+        if (box != nullptr)
+            return box;
+        if (m_thread == nullptr || GetTickCount() - start >= timeoutMs ||
+            WaitForSingleObject(m_thread, kPollMs) == WAIT_OBJECT_0)
+            return FindSignInWindow(false);
+    }
+}
+
+bool SignInRun::Finish(FO_STATUS* status, DWORD timeoutMs) {
+    if (m_thread == nullptr || WaitForSingleObject(m_thread, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    *status = m_status;
+    return true;
+}
+
+bool EnterAndConfirm(HWND dialog, const std::string& name, const std::string& password) {
+    return SetControlText(dialog, kSignInAccountEdit, name) &&
+           SetControlText(dialog, kSignInPasswordEdit, password) && PressButton(dialog, IDOK);
+}
+
+FO_STATUS SignInThroughDialog(const OrvfftpApi& api, FO_OBJECT object, const std::string& name,
+                              const std::string& password) {
+    SignInRun run(api, object);
+    HWND dialog = run.WaitForDialog();
+    if (dialog == nullptr || !EnterAndConfirm(dialog, name, password))
+        return 0xFFFFFFFF;
+    // Either the call ends (an existing account) or the question comes (a new one).
+    DWORD start = GetTickCount();
+    FO_STATUS status = 0xFFFFFFFF;
+    while (!run.Finish(&status, kPollMs)) {
+        HWND question = FindSignInWindow(false);
+        if (question != nullptr)
+            PressButton(question, IDYES);
+        if (GetTickCount() - start >= kSignInWaitMs)
+            return 0xFFFFFFFF;
+    }
+    return status;
+}
