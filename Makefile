@@ -1,5 +1,6 @@
 # On a fresh Debian machine: `make run` installs what is missing, builds the Windows programs with
-# mingw-w64 and runs the receiver under Wine; `make test` builds and runs every test under Wine.
+# mingw-w64 and runs the product's whole life on two Wine machines; `make test` builds and runs
+# every test under Wine.
 FUZZ_SECONDS ?= 60
 
 .PHONY: all setup build run test clean
@@ -13,9 +14,10 @@ build: setup
 	cmake --preset windows
 	cmake --build --preset windows
 
-# The main job: Zendrel installs a received skin into the game folder, as the downloader starts it.
+# The main job: install, upload on one machine, download and install the skin on another,
+# uninstall (scripts/tour). With a display of your own: the setup dialog and the wizard, by hand.
 run: build
-	TRAZZLE_WINEPREFIX=$(CURDIR)/build/demo-prefix scripts/with-wine scripts/demo
+	scripts/tour
 
 test: setup
 	scripts/with-wine cmake --workflow --preset windows
