@@ -111,27 +111,10 @@ void ExpectPage(HWND dialog, const PageView& expected) {
     EXPECT_EQ(seen.cancelText, expected.cancelText);
 }
 
-// A message box (or dialog) as read before it is answered.
-struct Box {
+// A message box (or dialog) as read before it is answered, and its window.
+struct Box : BoxSeen {
     HWND window = nullptr;
-    std::string caption;
-    std::string text;
-    std::vector<int> buttons; // visible push buttons, in increasing order
-    bool icon = false;
 };
-
-BOOL CALLBACK CollectBoxControl(HWND child, LPARAM parameter) {
-    auto* box = reinterpret_cast<Box*>(parameter);
-    if (!IsWindowVisible(child))
-        return TRUE;
-    std::string windowClass = WindowClass(child);
-    LONG style = GetWindowLongA(child, GWL_STYLE);
-    if (windowClass == "Button")
-        box->buttons.push_back(GetDlgCtrlID(child));
-    else if (windowClass == "Static" && (style & SS_TYPEMASK) == SS_ICON)
-        box->icon = box->icon || SendMessageA(child, STM_GETICON, 0, 0) != 0;
-    return TRUE;
-}
 
 // The bar's inner rectangle on the screen: the list box's rectangle less the 2-pixel frame.
 RECT BarInside(HWND dialog) {
@@ -242,12 +225,8 @@ protected:
             }
             return false;
         });
-        if (box.window == nullptr)
-            return box;
-        box.caption = WindowCaption(box.window);
-        box.text = MessageBoxText(box.window);
-        EnumChildWindows(box.window, CollectBoxControl, reinterpret_cast<LPARAM>(&box));
-        std::sort(box.buttons.begin(), box.buttons.end());
+        if (box.window != nullptr)
+            static_cast<BoxSeen&>(box) = ReadBox(box.window);
         return box;
     }
 

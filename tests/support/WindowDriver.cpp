@@ -330,3 +330,15 @@ bool SaveWindowPng(HWND window, const char* path) {
     }
     return true;
 }
+
+BoxSeen ReadBox(HWND box) {
+    BoxSeen seen;
+    seen.caption = WindowCaption(box);
+    seen.text = MessageBoxText(box);
+    BoxParts parts;
+    EnumChildWindows(box, CollectBoxPart, reinterpret_cast<LPARAM>(&parts));
+    std::sort(parts.buttons.begin(), parts.buttons.end());
+    seen.buttons = parts.buttons;
+    seen.icon = parts.icon;
+    return seen;
+}

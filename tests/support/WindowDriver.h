@@ -85,3 +85,6 @@ bool IsControlEnabled(HWND dialog, int id);
 // Draws window (frame included) into a bitmap and writes it to path as a PNG file (24-bit RGB).
 // False when the window cannot be drawn or the file cannot be written.
 bool SaveWindowPng(HWND window, const char* path);
+
+// Reads a message box (caption, text, visible buttons, icon) without answering it.
+BoxSeen ReadBox(HWND box);
