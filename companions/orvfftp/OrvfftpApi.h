@@ -96,6 +96,8 @@ typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_UpdateFileAndMetaData)(FO_OBJECT object, 
                                                               int32_t b);
 // The exchange as the downloader reads it.
 // FO_GetMetaData: as FO_GetMetaDataViaAbort, without the wait window.
+// (A name not stored answers FO_ERROR_NOT_FOUND here, the handle left null; FO_GetFile leaves
+// destPath untouched when the name is refused or not stored, as nothing was copied yet.)
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetMetaData)(FO_OBJECT object, const char* name,
                                                     FFTP_META* record);
 // FO_GetFile: copies the stored archive name into destPath (which it creates or overwrites),

@@ -5,6 +5,8 @@
 #include "LibraryResources.h"
 #include "PasswordHash.h"
 
+#include <exception>
+
 static_assert(IDC_SIGN_IN_ACCOUNT == kSignInAccountEdit);
 static_assert(IDC_SIGN_IN_PASSWORD == kSignInPasswordEdit);
 static_assert(IDC_SIGN_IN_EXPLANATION == kSignInExplanation);
@@ -62,7 +64,17 @@ SignInOutcome SignInDialog::Run(HWND owner) {
     return m_outcome;
 }
 
+// Nothing may leave a dialog procedure as an exception: running out of memory cancels.
 INT_PTR CALLBACK SignInDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return Dispatch(dialog, message, wParam, lParam);
+    } catch (const std::exception&) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    }
+}
+
+INT_PTR SignInDialog::Dispatch(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         return reinterpret_cast<SignInDialog*>(lParam)->OnInitDialog(dialog);

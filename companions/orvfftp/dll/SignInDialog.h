@@ -35,6 +35,7 @@ public:
 
 private:
     static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR Dispatch(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // FALSE when it has set the focus itself.
     BOOL OnInitDialog(HWND dialog);
     void OnOk();

@@ -43,28 +43,24 @@ DWORD WINAPI SignInRun::Body(LPVOID parameter) {
     return 0;
 }
 
-HWND SignInRun::WaitForDialog(DWORD timeoutMs) const {
+HWND SignInRun::WaitForSignInWindow(bool withEdit, DWORD timeoutMs) const {
     DWORD start = GetTickCount();
     for (;;) {
-        HWND dialog = FindSignInWindow(true);
-        if (dialog != nullptr)
-            return dialog;
+        HWND window = FindSignInWindow(withEdit);
+        if (window != nullptr)
+            return window;
         if (m_thread == nullptr || GetTickCount() - start >= timeoutMs ||
             WaitForSingleObject(m_thread, kPollMs) == WAIT_OBJECT_0)
-            return FindSignInWindow(true);
+            return FindSignInWindow(withEdit);
     }
 }
 
+HWND SignInRun::WaitForDialog(DWORD timeoutMs) const {
+    return WaitForSignInWindow(true, timeoutMs);
+}
+
 HWND SignInRun::WaitForQuestion(DWORD timeoutMs) const {
-    DWORD start = GetTickCount();
-    for (;;) {
-        HWND box = FindSignInWindow(false);
-        if (box != nullptr)
-            return box;
-        if (m_thread == nullptr || GetTickCount() - start >= timeoutMs ||
-            WaitForSingleObject(m_thread, kPollMs) == WAIT_OBJECT_0)
-            return FindSignInWindow(false);
-    }
+    return WaitForSignInWindow(false, timeoutMs);
 }
 
 bool SignInRun::Finish(FO_STATUS* status, DWORD timeoutMs) {

@@ -31,6 +31,7 @@ public:
 
 private:
     static DWORD WINAPI Body(LPVOID parameter);
+    HWND WaitForSignInWindow(bool withEdit, DWORD timeoutMs) const;
 
     const OrvfftpApi& m_api;
     FO_OBJECT m_object;

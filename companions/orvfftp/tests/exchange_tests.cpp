@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +122,8 @@ TEST_F(StoreTest, NewArchiveIsStoredWithItsRecordAndFirstSender) {
     EXPECT_EQ(Value(stored, "FileDataType"), kSkin);
     EXPECT_EQ(Download("RED.OZF"), kRed);
     EXPECT_EQ(StoredFileNames(), std::vector<std::string>{"red.ozf.entry"});
+    for (const std::string& file : ExchangeFiles())
+        EXPECT_FALSE(FileContains(file, "Secret-42")) << file;
 
     FFTP_META none = 0;
     EXPECT_EQ(api.FO_GetMetaDataViaAbort(tamsin, "blue.ozf", &none, "Looking..."), FO_OK);
@@ -308,21 +311,34 @@ TEST_F(StoreTest, DamagedEntriesAndLeftoverTemporaryFilesAreNeverServed) {
     EXPECT_EQ(api.FFTP_ReleaseMetaList(list), 0u);
 }
 
-struct RacingUpload {
-    const OrvfftpApi* api;
-    FO_OBJECT object;
-    FFTP_META record;
-    std::string path;
+struct Racer {
+    std::function<void()> body;
     HANDLE start;
-    FO_STATUS status;
 };
 
-DWORD WINAPI RaceUpload(LPVOID parameter) {
-    auto* race = static_cast<RacingUpload*>(parameter);
-    WaitForSingleObject(race->start, INFINITE);
-    FFTP_META sent = race->record;
-    race->status = race->api->FO_UploadNewFile(race->object, &sent, race->path.c_str(), -1, -1);
+DWORD WINAPI RunRacer(LPVOID parameter) {
+    auto* racer = static_cast<Racer*>(parameter);
+    WaitForSingleObject(racer->start, INFINITE);
+    racer->body();
     return 0;
+}
+
+// Runs both bodies on threads of their own, released at the same moment; false when they have
+// not ended by the deadline.
+bool RunAtOnce(std::function<void()> first, std::function<void()> second, DWORD timeoutMs) {
+    HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Racer racers[] = {{std::move(first), start}, {std::move(second), start}};
+    HANDLE threads[2];
+    for (int i = 0; i < 2; ++i)
+        threads[i] = CreateThread(nullptr, 0, RunRacer, &racers[i], 0, nullptr);
+    SetEvent(start);
+    bool ended = WaitForMultipleObjects(2, threads, TRUE, timeoutMs) == WAIT_OBJECT_0;
+    if (!ended) // the racers use this frame: they must end before it goes
+        WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    for (HANDLE thread : threads)
+        CloseHandle(thread);
+    CloseHandle(start);
+    return ended;
 }
 
 TEST_F(StoreTest, TwoUploadsOfOneNameAtOnceLeaveOneWholeEntry) {
@@ -332,24 +348,24 @@ TEST_F(StoreTest, TwoUploadsOfOneNameAtOnceLeaveOneWholeEntry) {
     std::vector<unsigned char> big = MixedBytes(3 << 20, 3);
     std::string malloryPath = other / "red.ozf";
     ASSERT_TRUE(WriteBytes(malloryPath, big));
-    HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    RacingUpload races[] = {
-        {&api, tamsin, Record({{"AUTHNAME", "Tam"}}), Archive("red.ozf", kRed), start, 1},
-        {&api, mallory, Record({{"AUTHNAME", "Mal"}}), malloryPath, start, 1},
-    };
-    HANDLE threads[2];
-    for (int i = 0; i < 2; ++i)
-        threads[i] = CreateThread(nullptr, 0, RaceUpload, &races[i], 0, nullptr);
-    SetEvent(start);
-    ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 120000), WAIT_OBJECT_0);
-    for (HANDLE thread : threads)
-        CloseHandle(thread);
-    CloseHandle(start);
-
-    std::vector<FO_STATUS> statuses = {races[0].status, races[1].status};
+    FFTP_META tamsinRecord = Record({{"AUTHNAME", "Tam"}});
+    FFTP_META malloryRecord = Record({{"AUTHNAME", "Mal"}});
+    std::string tamsinPath = Archive("red.ozf", kRed);
+    FO_STATUS tamsinStatus = 1, malloryStatus = 1;
+    ASSERT_TRUE(RunAtOnce(
+        [&] {
+            FFTP_META sent = tamsinRecord;
+            tamsinStatus = api.FO_UploadNewFile(tamsin, &sent, tamsinPath.c_str(), -1, -1);
+        },
+        [&] {
+            FFTP_META sent = malloryRecord;
+            malloryStatus = api.FO_UploadNewFile(mallory, &sent, malloryPath.c_str(), -1, -1);
+        },
+        120000));
+    std::vector<FO_STATUS> statuses = {tamsinStatus, malloryStatus};
     std::sort(statuses.begin(), statuses.end());
     ASSERT_EQ(statuses, (std::vector<FO_STATUS>{FO_OK, FO_ERROR_NAME_TAKEN}));
-    bool tamsinWon = races[0].status == FO_OK;
+    bool tamsinWon = tamsinStatus == FO_OK;
     FFTP_META stored = Stored("red.ozf");
     EXPECT_EQ(Value(stored, "Orig"), tamsinWon ? "Tamsin" : "Mallory");
     EXPECT_EQ(Value(stored, "AUTHNAME"), tamsinWon ? "Tam" : "Mal");
@@ -357,39 +373,19 @@ TEST_F(StoreTest, TwoUploadsOfOneNameAtOnceLeaveOneWholeEntry) {
     EXPECT_EQ(StoredFileNames(), std::vector<std::string>{"red.ozf.entry"});
 }
 
-struct RacingAccount {
-    orvfftp::AccountRecord account;
-    HANDLE start;
-    FO_STATUS status;
-};
-
-DWORD WINAPI RaceAccount(LPVOID parameter) {
-    auto* race = static_cast<RacingAccount*>(parameter);
-    WaitForSingleObject(race->start, INFINITE);
-    race->status = orvfftp::CreateAccount(race->account);
-    return 0;
-}
-
 TEST_F(StoreTest, TwoCreationsOfOneAccountAtOnceLeaveOneAccount) {
-    HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    RacingAccount races[2] = {{{}, start, 1}, {{}, start, 1}};
-    races[0].account.name = "Tamsin";
-    races[1].account.name = "TAMSIN";
-    std::memset(races[0].account.salt, 0x11, sizeof races[0].account.salt);
-    std::memset(races[1].account.salt, 0x22, sizeof races[1].account.salt);
-    HANDLE threads[2];
-    for (int i = 0; i < 2; ++i)
-        threads[i] = CreateThread(nullptr, 0, RaceAccount, &races[i], 0, nullptr);
-    SetEvent(start);
-    ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 60000), WAIT_OBJECT_0);
-    for (HANDLE thread : threads)
-        CloseHandle(thread);
-    CloseHandle(start);
-    std::vector<FO_STATUS> statuses = {races[0].status, races[1].status};
+    orvfftp::AccountRecord accounts[2];
+    accounts[0].name = "Tamsin";
+    accounts[1].name = "TAMSIN";
+    std::memset(accounts[0].salt, 0x11, sizeof accounts[0].salt);
+    std::memset(accounts[1].salt, 0x22, sizeof accounts[1].salt);
+    FO_STATUS made[2] = {1, 1};
+    ASSERT_TRUE(RunAtOnce([&] { made[0] = orvfftp::CreateAccount(accounts[0]); },
+                          [&] { made[1] = orvfftp::CreateAccount(accounts[1]); }, 60000));
+    std::vector<FO_STATUS> statuses = {made[0], made[1]};
     std::sort(statuses.begin(), statuses.end());
     ASSERT_EQ(statuses, (std::vector<FO_STATUS>{FO_OK, FO_ERROR_NAME_TAKEN}));
-    const orvfftp::AccountRecord& winner =
-        races[0].status == FO_OK ? races[0].account : races[1].account;
+    const orvfftp::AccountRecord& winner = made[0] == FO_OK ? accounts[0] : accounts[1];
     orvfftp::AccountRecord stored;
     ASSERT_EQ(orvfftp::FindAccount("tamsin", stored), FO_OK);
     EXPECT_EQ(stored.name, winner.name);
