@@ -299,12 +299,22 @@ protected:
         ExpectExit(0);
     }
 
+    // A PNG of window under the build folder, once two captures in a row agree: a page that
+    // has just changed may not have painted all of its controls yet.
     void SaveScreenshot(HWND window, const char* name) {
-        // Painted whole before it is read off the screen.
-        RedrawWindow(window, nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         std::string path = BuildPath(SCREENSHOT_DIR) + "\\" + name;
-        EXPECT_TRUE(SaveWindowPng(window, path.c_str())) << path;
+        std::vector<unsigned char> previous;
+        bool stable = WaitUntil(
+            [&] {
+                if (!SaveWindowPng(window, path.c_str()))
+                    return false;
+                std::vector<unsigned char> capture = ReadBytes(path);
+                bool same = capture == previous;
+                previous = std::move(capture);
+                return same;
+            },
+            10000);
+        EXPECT_TRUE(stable) << path;
     }
 
     // Nothing of the installation is there: no member files, no setup keys.
@@ -408,6 +418,25 @@ TEST_F(SetupDialogTest, ProgressBarFollowsTheCopiedBytes) {
     CloseHandle(holder);
     EXPECT_EQ(ReadBytes(held).size(), 4u);
     EXPECT_EQ(ReadBytes(m_product + "\\" + MemberName(kHeld + 1)).size(), kMemberSize);
+}
+
+// A member that cannot be extracted (a folder stands where its file goes): the others are still
+// copied, then the message, the end of the program, and no registry entries.
+TEST_F(SetupDialogTest, MemberThatCannotBeExtractedEndsWithoutRegistryEntries) {
+    ASSERT_TRUE(CreateDirectoryA(m_product.c_str(), nullptr));
+    std::string blocked = m_product + "\\" + MemberName(3);
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    HWND dialog = StartDialog();
+    ASSERT_NE(dialog, nullptr);
+    Press(kNext, kConfirmTitle);
+    ASSERT_TRUE(PressButton(dialog, kNext));
+    ExpectBox("File Extraction Error", "Unable to extract files", {IDOK}, true, IDOK);
+    EXPECT_TRUE(m_run.WaitUntilGone(dialog));
+    ExpectExit(0);
+    EXPECT_TRUE(IsFolder(blocked));
+    EXPECT_EQ(ReadBytes(m_product + "\\" + MemberName(4)).size(), kMemberSize);
+    EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
+    EXPECT_FALSE(RegistryKeyExists(kProductUninstallKey));
 }
 
 TEST_F(SetupDialogTest, CancelAsksAndEndsOnlyOnYes) {
