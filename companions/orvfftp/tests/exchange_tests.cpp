@@ -541,7 +541,9 @@ TEST_F(StoreTest, LookingUpShowsTheWaitTextOwnedByTheDialogParent) {
 
 TEST_F(StoreTest, ExchangeSettingThatIsNotAFullPathIsRefused) {
     FO_OBJECT reader = NewObject();
-    for (const char* setting : {"exchange", "..\\exchange", ""}) {
+    const std::string tooLong = "C:\\" + std::string(orvfftp::kMaxExchangeFolderLength, 'x');
+    for (const std::string& setting : {std::string("exchange"), std::string("..\\exchange"),
+                                       std::string(), tooLong}) {
         SCOPED_TRACE(setting);
         ScopedRegistryValue bad = ScopedRegistryValue::Text(kExchangeKey, kExchangeValue, setting);
         FFTP_META record = 0;

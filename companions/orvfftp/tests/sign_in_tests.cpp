@@ -165,4 +165,24 @@ TEST_F(SignInTest, RefusedNamesAndAnEmptyPasswordKeepTheDialogOpen) {
     EXPECT_TRUE(FilesBelow(m_exchange->Path()).empty()) << "nothing was written anywhere";
 }
 
+// An exchange folder that cannot be used is said in the dialog, which stays for another try or
+// Cancel.
+TEST_F(SignInTest, AnUnusableExchangeIsExplainedInTheDialog) {
+    ScopedRegistryValue relative = ScopedRegistryValue::Text(kExchangeKey, kExchangeValue, "x");
+    FO_OBJECT object = NewObject();
+    SignInRun run(api, object);
+    HWND dialog = run.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(EnterAndConfirm(dialog, "Tamsin", kPassword));
+    DWORD start = GetTickCount();
+    while (ControlText(dialog, kSignInExplanation).find("exchange folder") == std::string::npos &&
+           GetTickCount() - start < 30000)
+        ASSERT_EQ(run.WaitForQuestion(20), nullptr);
+    EXPECT_NE(ControlText(dialog, kSignInExplanation).find("exchange folder"), std::string::npos);
+    ASSERT_TRUE(PressButton(dialog, IDCANCEL));
+    FO_STATUS status = 0;
+    ASSERT_TRUE(run.Finish(&status));
+    EXPECT_EQ(status, FO_ERROR_USER_CANCELLED);
+}
+
 } // namespace
