@@ -1,0 +1,127 @@
+// Quillop's switches as the program reads them, and the dependency check on the game.
+#include "QuillopFixture.h"
+
+namespace {
+
+const char kDependencyCaption[] = "Installation Aborted";
+const char kDependencyText[] =
+    "Trazzle for Gorvath requires an installed copy of Gorvath.  You must install Gorvath before "
+    "you install Trazzle for Gorvath.";
+
+class CommandLineTest : public QuillopTest {
+protected:
+    // An installer of two small files, one for each folder.
+    std::string TwoFileInstaller() {
+        std::string a = m_scratch / "a.txt";
+        std::string b = m_scratch / "b.txt";
+        EXPECT_TRUE(WriteText(a, "product file"));
+        EXPECT_TRUE(WriteText(b, "receiver file"));
+        std::string installer = m_scratch / "TwoFiles.exe";
+        EXPECT_TRUE(MakeInstaller(installer, {{"[TRAZZLE]\\a.txt", a}, {"[RECEIVE]\\b.txt", b}},
+                                  m_scratch.Path()));
+        return installer;
+    }
+};
+
+TEST_F(CommandLineTest, WithoutTheGameTheDependencyMessageEndsWithMinusOne) {
+    ScopedRegistryValue noGame = ScopedRegistryValue::Absent(kGameKey, "Path");
+    for (const char* arguments : {"", "-silent", "-SILENT -trazzledir=c:\\unused"}) {
+        SCOPED_TRACE(arguments);
+        DWORD exitCode = 0;
+        std::vector<BoxSeen> boxes = RunToEnd(QuillopPath(), arguments, &exitCode);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, kDependencyCaption);
+        EXPECT_EQ(boxes[0].text, kDependencyText);
+        EXPECT_EQ(exitCode, 0xFFFFFFFFu);
+        EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
+        EXPECT_FALSE(RegistryKeyExists(kReceiverSetupKey));
+    }
+    EXPECT_FALSE(FileExists(m_productFolder + "\\TrazzleInstall.inf"));
+}
+
+TEST_F(CommandLineTest, ReceiverFolderOnTheCommandLineNeedsNoGameKey) {
+    ScopedRegistryValue noGame = ScopedRegistryValue::Absent(kGameKey, "Path");
+    std::string installer = TwoFileInstaller();
+    InstallSilently(installer, "-receivedir=\"" + m_game.Path() + "\"");
+    EXPECT_EQ(FileText(m_game / "Orv\\b.txt"), "receiver file");
+    EXPECT_EQ(ReadRegistryText(kReceiverSetupKey, "Directory"),
+              std::optional<std::string>(Lower(m_game.Path()) + "\\Orv"));
+}
+
+struct FolderCase {
+    const char* label;
+    // The command line; {P} stands for the product folder, {G} for the game folder.
+    const char* arguments;
+    const char* productFolder; // as stored in the setup key; {P}, {G} as above, in lower case
+    const char* receiverFolder;
+};
+
+const FolderCase kFolderCases[] = {
+    {"quoted folders with blanks", "-silent -trazzledir=\"{P}\"", "{p}", "{G}\\Orv"},
+    {"capitals", "-SILENT -TRAZZLEDIR=\"{P}\"", "{p}", "{G}\\Orv"},
+    {"trailing backslashes", "-silent -trazzledir=\"{P}\\\" -receivedir={G}\\", "{p}",
+     "{g}\\Orv"},
+    {"receiver folder ending in \\orv", "-silent -trazzledir=\"{P}\" -receivedir={G}\\orv", "{p}",
+     "{g}\\orv\\Orv"},
+    {"receiver folder ending in \\Orv", "-receivedir={G}\\Orv -silent -trazzledir=\"{P}\"", "{p}",
+     "{g}\\orv\\Orv"},
+};
+
+std::string Fill(std::string text, const std::string& product, const std::string& game) {
+    const std::pair<const char*, std::string> fields[] = {
+        {"{P}", product}, {"{p}", Lower(product)}, {"{G}", game}, {"{g}", Lower(game)}};
+    for (const auto& [field, value] : fields) {
+        for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at))
+            text.replace(at, 3, value), at += value.size();
+    }
+    return text;
+}
+
+TEST_F(CommandLineTest, FoldersFromTheCommandLine) {
+    std::string installer = TwoFileInstaller();
+    for (const FolderCase& c : kFolderCases) {
+        SCOPED_TRACE(c.label);
+        std::string product = Fill(c.productFolder, m_productFolder, m_game.Path());
+        std::string receiver = Fill(c.receiverFolder, m_productFolder, m_game.Path());
+        DWORD exitCode = 1;
+        std::vector<BoxSeen> boxes =
+            RunToEnd(installer, Fill(c.arguments, m_productFolder, m_game.Path()), &exitCode);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"),
+                  std::optional<std::string>(product));
+        EXPECT_EQ(ReadRegistryText(kReceiverSetupKey, "Directory"),
+                  std::optional<std::string>(receiver));
+        EXPECT_EQ(FileText(product + "\\a.txt"), "product file");
+        EXPECT_EQ(FileText(receiver + "\\b.txt"), "receiver file");
+        RemoveTree(m_productFolder);
+        RemoveTree(m_game / "Orv");
+        DeleteRegistryTree(kProductSetupKey);
+        DeleteRegistryTree(kReceiverSetupKey);
+    }
+}
+
+TEST_F(CommandLineTest, SilentGluedToAWordOpensTheDialog) {
+    std::string installer = TwoFileInstaller();
+    // The first occurrence decides: the later " -silent" does not count.
+    ASSERT_TRUE(m_run.Start(installer, "x-silent -silent " + ProductSwitch()));
+    HWND dialog = m_run.WaitForWindow(kDialogClass);
+    ASSERT_NE(dialog, nullptr) << "no setup dialog";
+    EXPECT_FALSE(FileExists(m_productFolder + "\\a.txt"));
+}
+
+TEST_F(CommandLineTest, OverlongArgumentTextIsReadUpTo259Characters) {
+    std::string installer = TwoFileInstaller();
+    std::string arguments = "-silent " + ProductSwitch();
+    arguments += std::string(300 - arguments.size(), ' ');
+    // Beyond character 259: not read, so the game key gives the receiver folder.
+    arguments += "-receivedir=c:\\elsewhere";
+    DWORD exitCode = 1;
+    std::vector<BoxSeen> boxes = RunToEnd(installer, arguments, &exitCode);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(FileText(m_game / "Orv\\b.txt"), "receiver file");
+    EXPECT_EQ(GetFileAttributesA("c:\\elsewhere"), INVALID_FILE_ATTRIBUTES);
+}
+
+} // namespace

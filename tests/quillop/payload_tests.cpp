@@ -1,0 +1,134 @@
+// Installers whose payload the test makes itself: no members, no archive at all, tags in lower
+// case, both folder tags in one name, an install tag without its "]", and a destination too long
+// for a path.
+#include "QuillopFixture.h"
+
+#include "OrvZipFile.h"
+
+#include <algorithm>
+
+namespace {
+
+class PayloadTest : public QuillopTest {
+protected:
+    std::string Source(const char* name, const char* text) {
+        std::string path = m_scratch / name;
+        EXPECT_TRUE(WriteText(path, text));
+        return path;
+    }
+
+    std::vector<std::string> Log() const {
+        return FileLines(m_productFolder + "\\TrazzleInstall.inf");
+    }
+
+    static bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+TEST_F(PayloadTest, ArchiveWithoutMembersStillRegisters) {
+    std::string installer = m_scratch / "Empty.exe";
+    ASSERT_TRUE(MakeInstaller(installer, {}, m_scratch.Path()));
+    InstallSilently(installer);
+    std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 5u);
+    const std::vector<std::string> start = {"[Trazzle Dirs]", ProductFolder() + "=",
+                                            "[Trazzle Files]",
+                                            ProductFolder() + "\\TrazzleInstall.inf=",
+                                            "[Trazzle Registry Keys]"};
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5), start);
+    EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"),
+              std::optional<std::string>(ProductFolder()));
+}
+
+TEST_F(PayloadTest, ProgramWithoutArchiveInstallsNothingAndRegistersNothing) {
+    // The bare program, and the program with a few bytes after it that are no archive.
+    std::string bare = m_scratch / "Bare.exe";
+    ASSERT_TRUE(CopyFileA(StubPath().c_str(), bare.c_str(), FALSE));
+    std::string junk = m_scratch / "Junk.exe";
+    std::vector<unsigned char> bytes = ReadBytes(StubPath());
+    for (unsigned char c : {0x10, 0x00, 0x00, 0x00})
+        bytes.push_back(c);
+    ASSERT_TRUE(WriteBytes(junk, bytes));
+    for (const std::string& installer : {bare, junk}) {
+        SCOPED_TRACE(installer);
+        InstallSilently(installer);
+        // The log was started before the archive was looked at; nothing else happened.
+        const std::vector<std::string> expected = {"[Trazzle Dirs]", ProductFolder() + "=",
+                                                   "[Trazzle Files]",
+                                                   ProductFolder() + "\\TrazzleInstall.inf="};
+        EXPECT_EQ(Log(), expected);
+        EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
+        EXPECT_FALSE(RegistryKeyExists(kReceiverSetupKey));
+        RemoveTree(m_productFolder);
+    }
+}
+
+TEST_F(PayloadTest, TagsInAnyLetterCaseAndBothFolderTags) {
+    std::string installer = m_scratch / "Tags.exe";
+    ASSERT_TRUE(MakeInstaller(installer,
+                              {{"[trazzle]\\lower.txt", Source("1.txt", "lower product")},
+                               {"[Trazzle]\\[Receive]\\both.txt", Source("3.txt", "both")},
+                               {"[TRAZZLE][instcmd=-x]\\plain.txt", Source("4.txt", "plain")}},
+                              m_scratch.Path()));
+    // A relative receiver folder, so that both folders together still make a path.
+    InstallSilently(installer, "-receivedir=sub");
+    const std::string p = ProductFolder();
+    EXPECT_EQ(FileText(p + "\\lower.txt"), "lower product");
+    EXPECT_EQ(FileText(p + "\\sub\\Orv\\both.txt"), "both");
+    EXPECT_EQ(FileText(p + "\\plain.txt"), "plain");
+    std::vector<std::string> log = Log();
+    // Both tags: the receiver's sections.
+    EXPECT_TRUE(Contains(log, "[Zendrel Dirs]"));
+    EXPECT_TRUE(Contains(log, p + "\\sub="));
+    EXPECT_TRUE(Contains(log, p + "\\sub\\Orv="));
+    EXPECT_TRUE(Contains(log, p + "\\sub\\Orv\\both.txt="));
+    EXPECT_TRUE(Contains(log, p + "\\lower.txt="));
+    EXPECT_TRUE(Contains(log, p + "\\plain.txt="));
+}
+
+TEST_F(PayloadTest, InstallTagWithoutItsBracketStaysInThePath) {
+    std::string installer = m_scratch / "Unclosed.exe";
+    ASSERT_TRUE(MakeInstaller(
+        installer,
+        {{"[TRAZZLE]\\[InstCmd=-register\\kept.txt", Source("k.txt", "kept")},
+         {"[TRAZZLE]\\[UninstCmd=-u\\also.txt", Source("a.txt", "also")}},
+        m_scratch.Path()));
+    InstallSilently(installer);
+    const std::string p = ProductFolder();
+    EXPECT_EQ(FileText(p + "\\[InstCmd=-register\\kept.txt"), "kept");
+    EXPECT_EQ(FileText(p + "\\[UninstCmd=-u\\also.txt"), "also");
+    std::vector<std::string> log = Log();
+    EXPECT_FALSE(Contains(log, "[Uninstall Command Line]"));
+    EXPECT_TRUE(Contains(log, p + "\\[InstCmd=-register="));
+    EXPECT_TRUE(Contains(log, p + "\\[InstCmd=-register\\kept.txt="));
+}
+
+TEST_F(PayloadTest, DestinationTooLongForAPathIsRefusedAndTheOthersInstalled) {
+    std::string longName(259 - 9 - 1, 'n'); // the stored name fits, the destination does not
+    longName = "[TRAZZLE]\\" + longName.substr(0, longName.size() - 4) + ".txt";
+    std::string installer = m_scratch / "Long.exe";
+    ASSERT_TRUE(MakeInstaller(installer,
+                              {{"[TRAZZLE]\\first.txt", Source("f.txt", "first")},
+                               {longName, Source("l.txt", "long")},
+                               {"[TRAZZLE]\\last.txt", Source("z.txt", "last")}},
+                              m_scratch.Path()));
+    InstallSilently(installer);
+    const std::string p = ProductFolder();
+    EXPECT_EQ(FileText(p + "\\first.txt"), "first");
+    EXPECT_EQ(FileText(p + "\\last.txt"), "last");
+    std::vector<std::string> log = Log();
+    for (const std::string& line : log)
+        EXPECT_LT(line.size(), 260u) << "a cut path was recorded: " << line;
+    EXPECT_TRUE(Contains(log, p + "\\last.txt="));
+    // A member failed: no registration.
+    EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
+    // Nothing of the long name was written anywhere below the product folder.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((m_productFolder + "\\nnn*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// The product's installer, as built: a silent installation checked file by file, line by line
+// in the install log and value by value in the registry, and the install commands seen to have
+// run through what Zendrel and the downloader register.
+#include "QuillopFixture.h"
+
+#include "DownloaderRegistryLayout.h"
+
+namespace {
+
+const std::string kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+class SilentInstallTest : public QuillopTest {
+protected:
+    // The key levels a first installation creates under a section, parents first: those of
+    // levels that are not there before the installation.
+    static void AddMissingLevels(std::vector<std::string>& lines, const std::string& key) {
+        std::string level;
+        size_t start = 0;
+        for (;;) {
+            size_t end = key.find('\\', start);
+            level = key.substr(0, end);
+            if (!RegistryKeyExists(level))
+                lines.push_back(level + "=");
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+
+    // What a first installation writes into the log, in order, given the keys as they are now.
+    std::vector<std::string> ExpectedFirstLog() const {
+        const std::string p = ProductFolder();
+        const std::string r = ReceiverFolder();
+        std::vector<std::string> lines = {
+            "[Trazzle Dirs]",
+            p + "=",
+            "[Trazzle Files]",
+            p + "\\TrazzleInstall.inf=",
+            p + "\\TrazzleUninstall.exe=",
+            p + "\\Orvfftp.dll=",
+            p + "\\OrvDL.exe=",
+            p + "\\ReadMe.txt=",
+            "[Uninstall Command Line]",
+            r + "\\Zendrel.exe=" + r + "\\Zendrel.exe -unregister",
+            p + "\\OrvDL.exe=" + p + "\\OrvDL.exe -unregister",
+            "[Zendrel Dirs]",
+            r + "=",
+            "[Zendrel Files]",
+            r + "\\Zendrel.exe=",
+            "[Trazzle Registry Keys]",
+        };
+        AddMissingLevels(lines, kProductSetupKey);
+        lines.push_back(kProductUninstallKey + "=");
+        lines.push_back("[Trazzle Registry Items]");
+        lines.push_back(kProductSetupKey + "\\Directory=");
+        lines.push_back(kProductSetupKey + "\\Full Name=");
+        lines.push_back(kProductUninstallKey + "\\DisplayName=");
+        lines.push_back(kProductUninstallKey + "\\UninstallString=");
+        lines.push_back("[Zendrel Registry Keys]");
+        lines.push_back(kReceiverSetupKey + "=");
+        lines.push_back(kReceiverUninstallKey + "=");
+        lines.push_back("[Zendrel Registry Items]");
+        lines.push_back(kReceiverSetupKey + "\\Directory=");
+        lines.push_back(kReceiverSetupKey + "\\Full Name=");
+        lines.push_back(kReceiverUninstallKey + "\\DisplayName=");
+        lines.push_back(kReceiverUninstallKey + "\\UninstallString=");
+        lines.push_back("[Dependents]");
+        lines.push_back("Zendrel=");
+        return lines;
+    }
+
+    // Waits until the downloader's registry names the installed Zendrel for its last data type.
+    bool WaitForZendrelRegistrations() const {
+        std::string key = std::string(orvfftp::kFileDataTypesKey) + "\\Gorvath_uploadlauncher";
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 60000) {
+            std::optional<std::string> program = ReadRegistryText(key, orvfftp::kProgramValue);
+            if (program && EqualsIgnoringCase(*program, ReceiverFolder() + "\\Zendrel.exe"))
+                return true;
+            Sleep(50); // poll interval of the deadline wait
+        }
+        return false;
+    }
+};
+
+TEST_F(SilentInstallTest, FirstInstallationWritesEveryFileLogEntryAndRegistryValue) {
+    std::vector<std::string> expectedLog = ExpectedFirstLog();
+    InstallSilently(QuillopPath());
+
+    const std::string p = ProductFolder();
+    const std::string r = ReceiverFolder();
+    struct Installed {
+        std::string path;
+        const char* builtFrom;
+    };
+    const Installed files[] = {
+        {p + "\\TrazzleUninstall.exe", UNINSTALLER_EXE},
+        {p + "\\Orvfftp.dll", ORVFFTP_DLL},
+        {r + "\\Zendrel.exe", ZENDREL_EXE},
+        {p + "\\OrvDL.exe", ORVDL_EXE},
+        {p + "\\ReadMe.txt", README_TXT},
+    };
+    for (const Installed& file : files) {
+        SCOPED_TRACE(file.path);
+        std::vector<unsigned char> built = ReadBytes(BuiltFile(file.builtFrom));
+        ASSERT_FALSE(built.empty());
+        EXPECT_TRUE(ReadBytes(file.path) == built) << "not the built file's bytes";
+    }
+
+    EXPECT_EQ(FileLines(p + "\\TrazzleInstall.inf"), expectedLog);
+
+    struct Value {
+        const std::string& key;
+        const char* name;
+        std::string data;
+    };
+    const std::string uninstaller = "\"" + p + "\\TrazzleUninstall.exe\"";
+    const Value values[] = {
+        {kProductSetupKey, "Directory", p},
+        {kProductSetupKey, "Full Name", "Trazzle"},
+        {kProductUninstallKey, "DisplayName", "Trazzle"},
+        {kProductUninstallKey, "UninstallString", uninstaller},
+        {kReceiverSetupKey, "Directory", r},
+        {kReceiverSetupKey, "Full Name", "Trazzle for Gorvath"},
+        {kReceiverUninstallKey, "DisplayName", "Trazzle for Gorvath"},
+        {kReceiverUninstallKey, "UninstallString", uninstaller + " -productid=Zendrel"},
+    };
+    for (const Value& value : values) {
+        SCOPED_TRACE(value.key + "\\" + value.name);
+        EXPECT_EQ(ReadRegistryText(value.key, value.name), std::optional<std::string>(value.data));
+    }
+
+    // Zendrel -register, run from its new folder with the library the setup key names.
+    EXPECT_TRUE(WaitForZendrelRegistrations());
+    for (const char* type : {"Gorvath_skinfile", "Gorvath_logofile", "Gorvath_vehfile",
+                             "Gorvath_facefile", "Gorvath_uploadlauncher"}) {
+        SCOPED_TRACE(type);
+        std::optional<std::string> program = ReadRegistryText(
+            std::string(orvfftp::kFileDataTypesKey) + "\\" + type, orvfftp::kProgramValue);
+        ASSERT_TRUE(program.has_value());
+        EXPECT_TRUE(EqualsIgnoringCase(*program, r + "\\Zendrel.exe")) << *program;
+    }
+}
+
+TEST_F(SilentInstallTest, ReinstallationAddsNothingToTheLog) {
+    InstallSilently(QuillopPath());
+    ASSERT_TRUE(WaitForZendrelRegistrations());
+    ASSERT_TRUE(WaitUntilFree(ReceiverFolder() + "\\Zendrel.exe"));
+    ASSERT_TRUE(WaitUntilFree(ProductFolder() + "\\OrvDL.exe"));
+    const std::string log = ProductFolder() + "\\TrazzleInstall.inf";
+    std::string first = FileText(log);
+    ASSERT_FALSE(first.empty());
+
+    InstallSilently(QuillopPath());
+    EXPECT_EQ(FileText(log), first);
+    EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"),
+              std::optional<std::string>(ProductFolder()));
+    EXPECT_TRUE(ReadBytes(ReceiverFolder() + "\\Zendrel.exe") == ReadBytes(BuiltFile(ZENDREL_EXE)));
+}
+
+} // namespace
