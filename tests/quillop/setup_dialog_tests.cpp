@@ -2,6 +2,7 @@
 // Quillop with a payload of the test's own, a game key and a product folder of the test's own,
 // every box read and answered, and the files, log and registry values read back.
 #include "QuillopFixture.h"
+#include "Win32Owners.h"
 
 #include <dlgs.h>
 
@@ -122,6 +123,27 @@ RECT BarInside(HWND dialog) {
     GetWindowRect(GetDlgItem(dialog, kProgressBar), &bar);
     InflateRect(&bar, -2, -2);
     return bar;
+}
+
+// The bar's sunken frame: the corner pixel of each of its four lines in that line's colour.
+void ExpectSunkenFrame(HWND dialog) {
+    RECT bar = {};
+    GetWindowRect(GetDlgItem(dialog, kProgressBar), &bar);
+    struct Corner {
+        long x, y;
+        int colour;
+        const char* name;
+    };
+    const Corner corners[] = {
+        {bar.left, bar.top, COLOR_BTNSHADOW, "shadow"},
+        {bar.left + 1, bar.top + 1, COLOR_3DDKSHADOW, "dark shadow"},
+        {bar.right - 2, bar.bottom - 2, COLOR_3DLIGHT, "light"},
+        {bar.right - 1, bar.bottom - 1, COLOR_3DHILIGHT, "highlight"},
+    };
+    HDC screen = GetDC(nullptr);
+    for (const Corner& corner : corners)
+        EXPECT_EQ(GetPixel(screen, corner.x, corner.y), GetSysColor(corner.colour)) << corner.name;
+    ReleaseDC(nullptr, screen);
 }
 
 // Moves a box to the screen's top left corner, off the centred dialog, so that the dialog can be
@@ -361,6 +383,7 @@ TEST_F(SetupDialogTest, NextAndBackWalkThePagesAndTheInstallationCompletes) {
     RECT inside = BarInside(dialog);
     EXPECT_TRUE(WaitUntil([&] { return FilledPixels(dialog) == inside.right - inside.left; }))
         << "filled " << FilledPixels(dialog) << " of " << inside.right - inside.left;
+    ExpectSunkenFrame(dialog);
     SaveScreenshot(dialog, "setup-complete.png");
     Answer(done, IDOK);
     EXPECT_TRUE(m_run.WaitUntilGone(dialog));
@@ -383,9 +406,10 @@ TEST_F(SetupDialogTest, ProgressBarFollowsTheCopiedBytes) {
     ASSERT_TRUE(CreateDirectoryA(m_product.c_str(), nullptr));
     std::string held = m_product + "\\" + MemberName(kHeld);
     ASSERT_TRUE(WriteText(held, "kept"));
-    HANDLE holder = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // Open for reading while the installer runs: it can read the file, not write over it.
+    FileHandle holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder.IsValid());
 
     HWND dialog = StartDialog();
     ASSERT_NE(dialog, nullptr);
@@ -415,7 +439,7 @@ TEST_F(SetupDialogTest, ProgressBarFollowsTheCopiedBytes) {
     ExpectBox("Installation Complete", "Trazzle for Gorvath has been successfully installed.",
               {IDOK}, true, IDOK);
     ExpectExit(0);
-    CloseHandle(holder);
+    holder.Close();
     EXPECT_EQ(ReadBytes(held).size(), 4u);
     EXPECT_EQ(ReadBytes(m_product + "\\" + MemberName(kHeld + 1)).size(), kMemberSize);
 }
