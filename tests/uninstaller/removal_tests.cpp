@@ -2,6 +2,7 @@
 // removal, the receiver's alone, a tampered log, the answer No, and a file in use.
 #include "UninstallFixture.h"
 
+#include "BoundedText.h"
 #include "Win32Owners.h"
 
 namespace {
@@ -170,6 +171,51 @@ TEST_F(UninstallTest, FileInUseIsListedAndKeptInTheLog) {
     EXPECT_EQ(ProfileText(LogPath(), "Trazzle Files", ProductFolder() + "\\OrvDL.exe"), "<none>");
     EXPECT_EQ(SectionKeys(LogPath(), "Zendrel Files"), "");
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+}
+
+struct RefusedRun {
+    const char* label;
+    const char* arguments;
+    bool withoutLog;
+    const char* text; // the box's text; "%s" stands for the product folder; null: no box
+};
+
+const RefusedRun kRefusedRuns[] = {
+    {"unknown product id", "-productid=Orvish", false,
+     "\"Orvish\" is not a part of Trazzle for Gorvath. Nothing was removed."},
+    {"unknown product id, silent", "-silent -productid=Orvish", false, nullptr},
+    {"log missing", "", true,
+     "Trazzle for Gorvath cannot be removed: its install log \"%s\\TrazzleInstall.inf\" is "
+     "missing or cannot be read. Nothing was removed."},
+    {"log missing, receiver only, silent", "-productid=Zendrel -silent", true, nullptr},
+};
+
+TEST_F(UninstallTest, RunsThatCannotStartChangeNothing) {
+    Install();
+    const std::string log = FileText(LogPath());
+    for (const RefusedRun& c : kRefusedRuns) {
+        SCOPED_TRACE(c.label);
+        if (c.withoutLog) {
+            ASSERT_TRUE(DeleteFileA(LogPath().c_str()));
+        }
+        StartUninstaller(c.arguments);
+        if (c.text != nullptr) {
+            std::string expected = c.text;
+            const size_t mark = expected.find("%s");
+            if (mark != std::string::npos)
+                expected.replace(mark, 2, ProductFolder());
+            const BoxSeen box = Answer(IDOK);
+            EXPECT_EQ(box.caption, kCaption);
+            EXPECT_TRUE(EqualsNoCase(box.text.c_str(), expected.c_str())) << box.text;
+        }
+        EXPECT_EQ(EndWithoutBox(), 1u);
+        for (const Installed& entry : InstalledEntries())
+            EXPECT_TRUE(Exists(entry) || entry.key == LogPath()) << entry.key;
+        EXPECT_TRUE(RegistryKeyExists(kDataTypesKey + "\\Gorvath_skinfile"));
+        if (c.withoutLog) {
+            ASSERT_TRUE(WriteText(LogPath(), log));
+        }
+    }
 }
 
 } // namespace
