@@ -26,22 +26,22 @@ bool BuildProgramCommandLine(const char* program, const char* commandTemplate, c
     out.clear();
     if (program == nullptr || program[0] == '\0' || std::strchr(program, '"') != nullptr)
         return false;
-    out = "\"";
-    out += program;
-    out += "\"";
+    out.push_back('"');
+    out.append(program);
+    out.push_back('"');
     if (commandTemplate != nullptr && commandTemplate[0] != '\0') {
         const size_t placeholderLength = sizeof kFilePlaceholder - 1;
         static_assert(sizeof kFilePlaceholder == sizeof kInfoPlaceholder);
-        out += ' ';
+        out.push_back(' ');
         for (const char* p = commandTemplate; *p != '\0';) {
             if (std::strncmp(p, kFilePlaceholder, placeholderLength) == 0) {
-                out += file != nullptr ? file : "";
+                out.append(file != nullptr ? file : "");
                 p += placeholderLength;
             } else if (std::strncmp(p, kInfoPlaceholder, placeholderLength) == 0) {
-                out += info != nullptr ? info : "";
+                out.append(info != nullptr ? info : "");
                 p += placeholderLength;
             } else {
-                out += *p++;
+                out.push_back(*p++);
             }
             if (out.size() > kMaxProgramCommandLine)
                 break;

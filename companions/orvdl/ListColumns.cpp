@@ -9,12 +9,12 @@
 namespace orvdl {
 
 const ListColumn kListColumns[kListColumnCount] = {
-    {"Name", "FileName", 150, ColumnText::Plain},
-    {"Kind", "FileDataType", 60, ColumnText::Kind},
-    {"Author", "AUTHNAME", 100, ColumnText::Plain},
-    {"Description", "OBJDESC", 200, ColumnText::Plain},
-    {"Size", "FileSize", 70, ColumnText::Size},
-    {"Uploader", "Orig", 90, ColumnText::Plain},
+    {"Name", "FileName", 130, ColumnText::Plain},
+    {"Kind", "FileDataType", 55, ColumnText::Kind},
+    {"Author", "AUTHNAME", 95, ColumnText::Plain},
+    {"Description", "OBJDESC", 170, ColumnText::Plain},
+    {"Size", "FileSize", 65, ColumnText::Size},
+    {"Uploader", "Orig", 80, ColumnText::Plain},
 };
 
 namespace {

@@ -12,4 +12,4 @@
 #define IDC_PROGRESS_BAR 1012
 
 #define ORVDL_LIST_CAPTION "Trazzle Exchange"
-#define ORVDL_PROGRESS_CAPTION "Trazzle Download"
+#define ORVDL_PROGRESS_CAPTION "Downloading from the exchange"

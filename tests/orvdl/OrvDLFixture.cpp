@@ -1,0 +1,174 @@
+#include "OrvDLFixture.h"
+
+#include "ExchangeFolder.h"
+#include "MetaDataRecord.h"
+#include "OrvfftpApi.h"
+#include "OzfBytes.h"
+
+#include <cstring>
+
+const std::string kExchangeSettingKey = "SOFTWARE\\Orv\\Trazzle";
+const std::string kDownloaderSettingKey = "SOFTWARE\\Orv\\Trazzle\\Downloader";
+const std::string kDataTypesKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\FileDataTypes";
+
+namespace {
+
+// How long the stand-in may take to be started and to write its record.
+constexpr DWORD kStandInWaitMs = 30000;
+
+std::vector<unsigned char>
+ArchiveOf(const std::vector<std::pair<std::string, std::string>>& members, bool gzip) {
+    OzfBytes bytes;
+    bytes.Header();
+    uint32_t total = 0;
+    for (const auto& [name, content] : members) {
+        std::string data = content;
+        if (gzip) {
+            std::vector<unsigned char> packed =
+                GzipFileBytes(std::vector<unsigned char>(content.begin(), content.end()));
+            data.assign(packed.begin(), packed.end());
+        }
+        bytes.Member(name, data, static_cast<uint32_t>(content.size()));
+        total += static_cast<uint32_t>(content.size());
+    }
+    bytes.Trailer(static_cast<uint32_t>(members.size()), total);
+    return bytes.Bytes();
+}
+
+} // namespace
+
+std::string Quoted(const std::string& text) {
+    // Built by appending: a concatenation starting at a literal trips a false -Wrestrict.
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.push_back('"');
+    quoted.append(text);
+    quoted.push_back('"');
+    return quoted;
+}
+
+std::string ScreenshotPath(const char* name) {
+    return BuildPath(ORVDL_SCREENSHOT_DIR) + "\\" + name;
+}
+
+std::vector<unsigned char>
+PlainArchive(const std::vector<std::pair<std::string, std::string>>& members) {
+    return ArchiveOf(members, false);
+}
+
+std::vector<unsigned char>
+GzipArchive(const std::vector<std::pair<std::string, std::string>>& members) {
+    return ArchiveOf(members, true);
+}
+
+RecordValues ReadRawRecord(const std::vector<unsigned char>& raw) {
+    RecordValues values;
+    HMODULE library = LoadLibraryA(BuildPath(ORVFFTP_DLL).c_str());
+    if (library == nullptr)
+        return values;
+    auto newRaw = reinterpret_cast<PFN_FFTP_NewMetaDataRaw>(
+        reinterpret_cast<void*>(GetProcAddress(library, "FFTP_NewMetaDataRaw")));
+    auto value = reinterpret_cast<PFN_FFTP_GetMetaDataValue>(
+        reinterpret_cast<void*>(GetProcAddress(library, "FFTP_GetMetaDataValue")));
+    auto release = reinterpret_cast<PFN_FFTP_ReleaseMetaData>(
+        reinterpret_cast<void*>(GetProcAddress(library, "FFTP_ReleaseMetaData")));
+    FFTP_META record = newRaw != nullptr && !raw.empty() ? newRaw(raw.data()) : 0;
+    if (record != 0 && value != nullptr && release != nullptr) {
+        values.made = true;
+        if (const char* type = value(record, "FileDataType", 0))
+            values.fileDataType = type;
+        if (const char* author = value(record, "AUTHNAME", 0))
+            values.author = author;
+        release(record);
+    }
+    FreeLibrary(library);
+    return values;
+}
+
+OrvDLTest::OrvDLTest()
+    : m_exchangeSetting(
+          ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, m_exchange.Path())),
+      m_downloadSetting(
+          ScopedRegistryValue::Text(kDownloaderSettingKey, "DownloadFolder", m_downloads.Path())) {
+    EXPECT_TRUE(CopyFileA(BuildPath(ORVDL_EXE).c_str(), OrvDLPath().c_str(), FALSE));
+    EXPECT_TRUE(
+        CopyFileA(BuildPath(ORVFFTP_DLL).c_str(), (m_program / "Orvfftp.dll").c_str(), FALSE));
+    EXPECT_TRUE(CopyFileA(BuildPath(ORVDL_STANDIN_EXE).c_str(), StandInPath().c_str(), FALSE));
+}
+
+void OrvDLTest::Start(const std::string& arguments) {
+    ASSERT_TRUE(m_run.Start(OrvDLPath(), arguments)) << OrvDLPath();
+}
+
+void OrvDLTest::Publish(const std::string& name, const std::vector<unsigned char>& archive,
+                        const std::string& dataType, const std::string& author,
+                        const std::string& description) {
+    TestDir scratch;
+    std::string path = scratch / "upload.ozf";
+    ASSERT_TRUE(WriteBytes(path, archive));
+    orvfftp::MetaDataRecord record;
+    ASSERT_TRUE(record.Set("FileDataType", dataType.c_str(), dataType.size() + 1));
+    ASSERT_TRUE(record.Set("AUTHNAME", author.c_str(), author.size() + 1));
+    ASSERT_TRUE(record.Set("OBJDESC", description.c_str(), description.size() + 1));
+    ASSERT_EQ(orvfftp::StoreEntry("tester", name.c_str(), record, path.c_str(), false), FO_OK)
+        << name;
+}
+
+void OrvDLTest::RegisterStandIn(const std::string& dataType, DWORD installable) {
+    std::string key = kDataTypesKey + "\\" + dataType;
+    m_registration.push_back(ScopedRegistryValue::Text(key, "Program", StandInPath()));
+    m_registration.push_back(ScopedRegistryValue::Text(key, "Command", "-f<file> -i<info>"));
+    m_registration.push_back(ScopedRegistryValue::Number(key, "Installable", installable));
+}
+
+std::string OrvDLTest::WaitForStandIn() const {
+    DWORD start = GetTickCount();
+    // The stand-in is a process of its own, started by OrvDL: its record is what shows it ran.
+    HANDLE waitable = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    std::string text;
+    while (GetTickCount() - start < kStandInWaitMs) {
+        if (FileExists(StandInRecord())) {
+            std::vector<unsigned char> bytes = ReadBytes(StandInRecord());
+            text.assign(bytes.begin(), bytes.end());
+            break;
+        }
+        WaitForSingleObject(waitable, 20);
+    }
+    CloseHandle(waitable);
+    return text;
+}
+
+void OrvDLTest::ExpectBox(const std::string& text) {
+    // By its caption: the progress window is a dialog too.
+    HWND box = m_run.WaitForWindow(kDialogClass, "Trazzle Download");
+    ASSERT_NE(box, nullptr) << "no box: " << text;
+    EXPECT_EQ(MessageBoxText(box), text);
+    HWND ok = GetDlgItem(box, IDOK);
+    HWND cancel = GetDlgItem(box, IDCANCEL);
+    EXPECT_TRUE(ok != nullptr && IsWindowVisible(ok));
+    EXPECT_FALSE(cancel != nullptr && IsWindowVisible(cancel));
+    ASSERT_TRUE(PressButton(box, IDOK));
+    EXPECT_TRUE(m_run.WaitUntilGone(box));
+}
+
+void OrvDLTest::ExpectExit(DWORD exitCode) {
+    DWORD code = 0;
+    ASSERT_TRUE(m_run.WaitForExit(&code)) << "OrvDL did not end";
+    EXPECT_EQ(code, exitCode);
+}
+
+std::vector<std::string> OrvDLTest::DownloadedFiles() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((m_downloads.Path() + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -1,0 +1,33 @@
+// A stand-in for a program registered with the downloader: it writes the command line it was
+// started with into "commandline.txt" beside itself (whole, through a rename) and ends.
+#include <windows.h>
+
+#include <cstring>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    char folder[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, folder, sizeof folder);
+    char* slash = n > 0 && n < sizeof folder ? std::strrchr(folder, '\\') : nullptr;
+    if (slash == nullptr)
+        return 1;
+    slash[1] = '\0';
+    char temporary[MAX_PATH];
+    char record[MAX_PATH];
+    if (std::strlen(folder) + sizeof "commandline.txt" > sizeof record)
+        return 1;
+    std::strcpy(temporary, folder);
+    std::strcat(temporary, "commandline.tmp");
+    std::strcpy(record, folder);
+    std::strcat(record, "commandline.txt");
+    const char* line = GetCommandLineA();
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+    CloseHandle(file);
+    if (!ok || !MoveFileExA(temporary, record, MOVEFILE_REPLACE_EXISTING))
+        return 1;
+    return 0;
+}

@@ -1,0 +1,88 @@
+// OrvDL without arguments: the list window of the exchange's files, and downloads from it.
+#include "OrvDLFixture.h"
+
+#include "ListViewDriver.h"
+#include "ResourceIds.h"
+
+namespace {
+
+const std::string kSkin = "Gorvath_skinfile";
+constexpr int kColumns = 6;
+
+} // namespace
+
+TEST_F(OrvDLTest, ListWindowShowsTheExchangesFilesAndDownloads) {
+    const std::vector<unsigned char> red = PlainArchive({{"red.bmp", std::string(3000, 'r')}});
+    const std::vector<unsigned char> face = PlainArchive({{"face.bmp", "face"}});
+    Publish("red.ozf", red, kSkin, "Ann Author", "A red skin");
+    Publish("face-one.ozf", face, "Gorvath_facefile", "Bo Builder", "A face");
+    RegisterStandIn(kSkin);
+    RegisterStandIn("Gorvath_facefile");
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+    ASSERT_NE(window, nullptr);
+    HWND files = GetDlgItem(window, IDC_LIST_FILES);
+    ASSERT_NE(files, nullptr);
+
+    // Ordered by name; sizes as Explorer shows them.
+    const std::vector<std::vector<std::string>> expected = {
+        {"face-one.ozf", "Face", "Bo Builder", "A face", std::to_string(face.size()) + " bytes",
+         "tester"},
+        {"red.ozf", "Skin", "Ann Author", "A red skin",
+         std::to_string((red.size() + 1023) / 1024) + " KB", "tester"},
+    };
+    EXPECT_EQ(ListViewRows(files, kColumns), expected);
+    SaveWindowPng(window, ScreenshotPath("downloader-list.png").c_str());
+
+    // Download with the second file chosen: handed over, and the window stays.
+    ASSERT_TRUE(SelectListViewItem(files, 1));
+    ASSERT_TRUE(IsControlEnabled(window, IDOK));
+    ASSERT_TRUE(PressButton(window, IDOK));
+    const std::string saved = m_downloads / "red.ozf";
+    EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
+    EXPECT_EQ(ReadBytes(saved), red);
+    EXPECT_TRUE(IsWindow(window));
+
+    // A double-click downloads the file clicked; its '-' is not in the local name.
+    ASSERT_TRUE(DeleteFileA(StandInRecord().c_str()));
+    ASSERT_TRUE(DoubleClickListViewItem(files, 0));
+    const std::string face_saved = m_downloads / "face_one.ozf";
+    EXPECT_EQ(WaitForStandIn(),
+              Quoted(StandInPath()) + " -f" + face_saved + " -i" + face_saved + ".inf");
+    EXPECT_EQ(ReadBytes(face_saved), face);
+
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
+
+// An empty exchange shows an empty list, with nothing to download.
+TEST_F(OrvDLTest, EmptyExchange) {
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(ListViewRows(GetDlgItem(window, IDC_LIST_FILES), kColumns).empty());
+    EXPECT_FALSE(IsControlEnabled(window, IDOK));
+    RequestClose(window);
+    ExpectExit(0);
+}
+
+// A failed download from the list shows its box over the list, which stays.
+TEST_F(OrvDLTest, FailedDownloadFromTheList) {
+    Publish("red.ozf", PlainArchive({{"red.bmp", "r"}}), "Gorvath_strangefile");
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PressButton(window, IDOK));
+    HWND box = m_run.WaitForWindow(kDialogClass, "Trazzle Download");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box),
+              "No program is registered to open \"red.ozf\" (its kind is \"Gorvath_strangefile\"). "
+              "Nothing was downloaded.");
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+    ASSERT_TRUE(PressButton(box, IDOK));
+    ASSERT_TRUE(m_run.WaitUntilGone(box));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(DownloadedFiles().empty());
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
