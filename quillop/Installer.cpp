@@ -58,7 +58,11 @@ void Installer::QueueInstallCommand(const char* command) {
 }
 
 bool Installer::StartLog(const char* folder) {
-    JoinPath(folder, kInstallLogName, m_logPath, sizeof m_logPath);
+    // A log whose path would be cut is not started: it would be written under another name.
+    if (!JoinPath(folder, kInstallLogName, m_logPath, sizeof m_logPath)) {
+        CopyText(m_logPath, sizeof m_logPath, "");
+        return false;
+    }
     bool existed = FileExists(m_logPath);
     char section[kInstallerTextCapacity];
     FormatSectionName(m_productId, kDirsWord, section, sizeof section);

@@ -56,7 +56,8 @@ public:
 
     // --- Install log ---
     // Sets the log path to folder\TrazzleInstall.inf and creates folder, recording what it
-    // created. True when the folder exists afterwards.
+    // created. True when the folder exists afterwards; false, and nothing made, when the log's
+    // path would be longer than 259 characters.
     bool StartLog(const char* folder);
 
     // --- Registry ---

@@ -132,3 +132,23 @@ TEST_F(PayloadTest, DestinationTooLongForAPathIsRefusedAndTheOthersInstalled) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PayloadTest, ProductFolderTooLongForItsLogInstallsNothing) {
+    // The previous installation's folder, as long as a path may be but too long for the log.
+    std::string folder = m_root.Path() + "\\";
+    folder += std::string(250 - folder.size(), 'd');
+    ScopedRegistryValue previous = ScopedRegistryValue::Text(kProductSetupKey, "Directory", folder);
+    std::string installer = m_scratch / "Short.exe";
+    ASSERT_TRUE(MakeInstaller(installer, {{"[TRAZZLE]\\a.txt", Source("a.txt", "a")}},
+                              m_scratch.Path()));
+    DWORD exitCode = 1;
+    std::vector<BoxSeen> boxes = RunToEnd(installer, "-silent", &exitCode);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(RegistryKeyExists(kReceiverSetupKey));
+}
+
+} // namespace

@@ -69,6 +69,20 @@ protected:
         return lines;
     }
 
+    // Waits until the link protocol that OrvDL -register makes names the installed OrvDL.
+    bool WaitForDownloaderRegistration() const {
+        const std::string expected = "\"" + ProductFolder() + "\\OrvDL.exe\" \"%1\"";
+        DWORD start = GetTickCount();
+        while (GetTickCount() - start < 60000) {
+            std::optional<std::string> command =
+                ReadRegistryText("Software\\Classes\\orvdl\\shell\\open\\command", "");
+            if (command && EqualsIgnoringCase(*command, expected))
+                return true;
+            Sleep(50); // poll interval of the deadline wait
+        }
+        return false;
+    }
+
     // Waits until the downloader's registry names the installed Zendrel for its last data type.
     bool WaitForZendrelRegistrations() const {
         std::string key = std::string(orvfftp::kFileDataTypesKey) + "\\Gorvath_uploadlauncher";
@@ -130,6 +144,8 @@ TEST_F(SilentInstallTest, FirstInstallationWritesEveryFileLogEntryAndRegistryVal
         EXPECT_EQ(ReadRegistryText(value.key, value.name), std::optional<std::string>(value.data));
     }
 
+    // OrvDL -register, run from the product folder.
+    EXPECT_TRUE(WaitForDownloaderRegistration());
     // Zendrel -register, run from its new folder with the library the setup key names.
     EXPECT_TRUE(WaitForZendrelRegistrations());
     for (const char* type : {"Gorvath_skinfile", "Gorvath_logofile", "Gorvath_vehfile",
