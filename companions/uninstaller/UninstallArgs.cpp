@@ -11,10 +11,11 @@ constexpr size_t kMaxValue = 259;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Finds name (ignoring case) at the start of a word; the position after it, or null.
-const char* FindSwitch(const char* text, const char* name) {
+// Finds name (ignoring case) at the start of a word of text, from position from on; the
+// position after it, or null.
+const char* FindSwitch(const char* text, const char* from, const char* name) {
     const size_t nameLength = std::strlen(name);
-    for (const char* p = text; *p; ++p) {
+    for (const char* p = from; *p; ++p) {
         if ((p == text || IsBlank(p[-1])) && EqualsNoCaseN(p, name, nameLength))
             return p + nameLength;
     }
@@ -41,17 +42,17 @@ bool IsSwitchEnd(char c) { return c == '\0' || IsBlank(c); }
 UninstallArgs ParseUninstallArgs(const char* commandLine) {
     UninstallArgs args;
     const char* text = commandLine ? commandLine : "";
-    for (const char* p = text; (p = FindSwitch(p, "-silent")) != nullptr;) {
+    for (const char* p = text; (p = FindSwitch(text, p, "-silent")) != nullptr;) {
         if (IsSwitchEnd(*p)) {
             args.silent = true;
             break;
         }
     }
-    if (const char* p = FindSwitch(text, "-productid="))
+    if (const char* p = FindSwitch(text, text, "-productid="))
         args.productId = ValueAt(p);
-    if (const char* p = FindSwitch(text, "-cleanup="))
+    if (const char* p = FindSwitch(text, text, "-cleanup="))
         args.cleanupPath = ValueAt(p);
-    if (const char* p = FindSwitch(text, "-waitfor=")) {
+    if (const char* p = FindSwitch(text, text, "-waitfor=")) {
         unsigned long number = 0;
         int digits = 0;
         for (; *p >= '0' && *p <= '9' && digits < 9; ++p, ++digits)

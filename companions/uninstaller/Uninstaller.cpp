@@ -218,35 +218,48 @@ bool Uninstaller::MoveOwnFileAway() {
 void Uninstaller::RemoveValue(const PlannedStep& step) {
     std::string key, name;
     SplitValueItem(step.target, &key, &name);
-    RegistryKey open;
-    if (!open.Open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_SET_VALUE | KEY_QUERY_VALUE)) {
+    const std::string shown = "HKEY_LOCAL_MACHINE\\" + step.target;
+    HKEY handle = nullptr;
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &handle);
+    if (opened == ERROR_FILE_NOT_FOUND) {
         Done(step.entry); // no key, no value
         return;
     }
-    const LONG result = RegDeleteValueA(open.Get(), name.c_str());
+    if (opened != ERROR_SUCCESS) {
+        Failed(shown, ErrorReason(static_cast<DWORD>(opened)));
+        return;
+    }
+    const LONG result = RegDeleteValueA(handle, name.c_str());
+    RegCloseKey(handle);
     if (result == ERROR_SUCCESS) {
         ++m_outcome.valuesRemoved;
         Done(step.entry);
     } else if (result == ERROR_FILE_NOT_FOUND) {
         Done(step.entry);
     } else {
-        Failed("HKEY_LOCAL_MACHINE\\" + step.target, ErrorReason(static_cast<DWORD>(result)));
+        Failed(shown, ErrorReason(static_cast<DWORD>(result)));
     }
 }
 
 void Uninstaller::RemoveKey(const PlannedStep& step) {
+    const std::string shown = "HKEY_LOCAL_MACHINE\\" + step.target;
     DWORD subKeys = 0, values = 0;
-    {
-        RegistryKey open;
-        if (!open.OpenForReading(HKEY_LOCAL_MACHINE, step.target.c_str())) {
-            Done(step.entry);
-            return;
-        }
-        if (RegQueryInfoKeyA(open.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
-                             &values, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-            Failed("HKEY_LOCAL_MACHINE\\" + step.target, "cannot be read");
-            return;
-        }
+    HKEY handle = nullptr;
+    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.target.c_str(), 0, KEY_READ, &handle);
+    if (opened == ERROR_FILE_NOT_FOUND) {
+        Done(step.entry);
+        return;
+    }
+    if (opened != ERROR_SUCCESS) {
+        Failed(shown, ErrorReason(static_cast<DWORD>(opened)));
+        return;
+    }
+    const LONG queried = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subKeys, nullptr,
+                                          nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(handle);
+    if (queried != ERROR_SUCCESS) {
+        Failed(shown, ErrorReason(static_cast<DWORD>(queried)));
+        return;
     }
     if (subKeys != 0 || values != 0)
         return; // holds what was not installed: it stays, and stays in the log
@@ -257,7 +270,7 @@ void Uninstaller::RemoveKey(const PlannedStep& step) {
     } else if (result == ERROR_FILE_NOT_FOUND) {
         Done(step.entry);
     } else {
-        Failed("HKEY_LOCAL_MACHINE\\" + step.target, ErrorReason(static_cast<DWORD>(result)));
+        Failed(shown, ErrorReason(static_cast<DWORD>(result)));
     }
 }
 

@@ -21,6 +21,7 @@ const ArgsCase kCases[] = {
     {"x-silent", false, "", "", 0},          // glued to a word: not a switch
     {"-silently", false, "", "", 0},         // a longer word
     {"-silentx -silent", true, "", "", 0},   // a later switch still counts
+    {"-silent-silent", false, "", "", 0},    // the second is glued to the first
     {"a-productid=Zendrel", false, "", "", 0},
     {"-productid=", false, "", "", 0},
     {"-productid=\"Zendrel", false, "Zendrel", "", 0}, // unclosed quote: to the end
