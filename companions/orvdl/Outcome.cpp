@@ -66,6 +66,13 @@ void OutcomeMessage(Outcome outcome, const char* subject, const char* detail, ch
     CopyText(out, cap, "");
     if (cap == 0)
         return;
+    if (outcome == Outcome::NotRegistered && (detail == nullptr || detail[0] == '\0')) {
+        std::snprintf(out, cap,
+                      "No program is registered to open \"%s\": its record names no kind. Nothing "
+                      "was downloaded.",
+                      subject != nullptr ? subject : "");
+        return;
+    }
     for (const OutcomeText& text : kTexts) {
         if (text.outcome == outcome) {
             const char* first = text.detailOnly ? detail : subject;

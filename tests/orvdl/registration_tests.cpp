@@ -79,3 +79,21 @@ TEST_F(ProtocolTest, UnregisterWithoutRegistrationIsNoError) {
     RunQuietly("-unregister");
     EXPECT_FALSE(RegistryKeyExists(kProtocolKey));
 }
+
+// The installer compares versions of the files it installs: OrvDL carries the product's.
+TEST_F(OrvDLTest, CarriesTheProductVersion) {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(OrvDLPath().c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoA(OrvDLPath().c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(TRAZZLE_VERSION_MINOR, TRAZZLE_VERSION_MAJOR));
+    char* name = nullptr;
+    ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\OriginalFilename",
+                               reinterpret_cast<void**>(&name), &length));
+    EXPECT_STREQ(name, "OrvDL.exe");
+}

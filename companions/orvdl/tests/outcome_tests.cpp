@@ -57,6 +57,13 @@ TEST(Outcome, EveryFailureHasAMessage) {
     EXPECT_EQ(orvdl::ExitCodeOf(Outcome::BadCommandLine), 2);
 }
 
+TEST(Outcome, NoKindAtAll) {
+    char message[1024];
+    orvdl::OutcomeMessage(Outcome::NotRegistered, "red.ozf", "", message, sizeof message);
+    EXPECT_STREQ(message, "No program is registered to open \"red.ozf\": its record names no kind. "
+                          "Nothing was downloaded.");
+}
+
 TEST(Outcome, MessageIsCutToFit) {
     std::string longName(3000, 'n');
     char message[64];
