@@ -125,3 +125,46 @@ TEST_F(CommandLineTest, OverlongArgumentTextIsReadUpTo259Characters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommandLineTest, PreviousInstallationFolderIsTheDefault) {
+    std::string installer = TwoFileInstaller();
+    // Written as the user's own folder name, not lower-cased like a command-line value.
+    ScopedRegistryValue previous =
+        ScopedRegistryValue::Text(kProductSetupKey, "Directory", m_productFolder);
+    DWORD exitCode = 1;
+    EXPECT_TRUE(RunToEnd(installer, "-silent", &exitCode).empty());
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(FileText(m_productFolder + "\\a.txt"), "product file");
+    EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"),
+              std::optional<std::string>(m_productFolder));
+}
+
+TEST_F(CommandLineTest, WithoutAnyFolderTheProductGoesBelowProgramFiles) {
+    char system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryA(system, sizeof system), 0u);
+    const std::string orv = std::string(1, system[0]) + ":\\Program Files\\Orv";
+    ASSERT_EQ(GetFileAttributesA(orv.c_str()), INVALID_FILE_ATTRIBUTES)
+        << orv << " is there already";
+    std::string installer = TwoFileInstaller();
+    DWORD exitCode = 1;
+    EXPECT_TRUE(RunToEnd(installer, "-silent", &exitCode).empty());
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(FileText(orv + "\\Trazzle\\a.txt"), "product file");
+    EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"),
+              std::optional<std::string>(orv + "\\Trazzle"));
+    RemoveTree(orv);
+}
+
+TEST_F(CommandLineTest, GameFolderStoredWithoutItsTerminator) {
+    std::string installer = TwoFileInstaller();
+    ScopedRegistryValue unterminated =
+        ScopedRegistryValue::Bytes(kGameKey, "Path", REG_SZ, m_game.Path());
+    InstallSilently(installer);
+    EXPECT_EQ(FileText(m_game / "Orv\\b.txt"), "receiver file");
+    EXPECT_EQ(ReadRegistryText(kReceiverSetupKey, "Directory"),
+              std::optional<std::string>(m_game.Path() + "\\Orv"));
+}
+
+} // namespace
