@@ -5,6 +5,7 @@
 #include "DownloadFolder.h"
 #include "HandOver.h"
 #include "LocalNames.h"
+#include "MetaDataRecord.h"
 #include "ProgressWindow.h"
 #include "Registrations.h"
 #include "Win32Owners.h"
@@ -121,7 +122,7 @@ Report FolderReport(DownloadFolderStatus status, const char* folder) {
 // The information file's bytes for the record; false when its raw form cannot be had.
 bool InfoFileOf(const TransferLibrary& library, FFTP_META record, std::vector<uint8_t>& info) {
     uint32_t size = library.GetRawMetaDataSize(record);
-    if (size == 0)
+    if (size == 0 || size > orvfftp::kMaxRawMetaDataLength)
         return false;
     std::vector<uint8_t> raw(size);
     return library.GetRawMetaDataCopy(record, raw.data(), size) == FO_OK &&

@@ -1,0 +1,84 @@
+// From the exchange into the game: OrvDL hands a received skin to the real Zendrel, registered
+// the way the installer registers it, and Zendrel installs it.
+#include "OrvDLFixture.h"
+
+namespace {
+
+struct CaptionSearch {
+    const char* caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindByCaption(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<CaptionSearch*>(parameter);
+    if (IsWindowVisible(window) && WindowClass(window) == kDialogClass &&
+        WindowCaption(window) == search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Polls until done() holds or the deadline passes; false at the deadline.
+template <class Done> bool PollUntil(Done done) {
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD start = GetTickCount();
+    bool reached = done();
+    while (!reached && GetTickCount() - start < kDefaultWaitMs) {
+        WaitForSingleObject(never, 20);
+        reached = done();
+    }
+    CloseHandle(never);
+    return reached;
+}
+
+// A box of any process (Zendrel is started by OrvDL, not by the test).
+HWND WaitForAnyBox(const char* caption) {
+    CaptionSearch search{caption};
+    PollUntil([&] {
+        EnumWindows(FindByCaption, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+    });
+    return search.found;
+}
+
+class ZendrelHandOverTest : public OrvDLTest {
+protected:
+    // Runs Zendrel with arguments and waits for its end (registration shows nothing).
+    void RunZendrel(const char* arguments) {
+        ProgramRun zendrel;
+        ASSERT_TRUE(zendrel.Start(BuildPath(ZENDREL_EXE), arguments));
+        DWORD code = 1;
+        ASSERT_TRUE(zendrel.WaitForExit(&code));
+        EXPECT_EQ(code, 0u);
+    }
+
+    TestDir m_game;
+    ScopedRegistryValue m_gamePath =
+        ScopedRegistryValue::Text("SOFTWARE\\Kelbrin\\Gorvath", "Path", m_game.Path());
+    ScopedRegistryValue m_library = ScopedRegistryValue::Text("Software\\Quenlar\\Setup\\Trazzle",
+                                                              "Directory", BuildPath(ORVFFTP_DIR));
+    ScopedKeyRemoval m_registrations{kDataTypesKey};
+};
+
+} // namespace
+
+TEST_F(ZendrelHandOverTest, ReceivedSkinIsInstalledInTheGame) {
+    RunZendrel("-register");
+    const std::string skin = "a skin of 12 bytes";
+    // A name with '-' and blanks: the paths Zendrel reads must hold neither.
+    Publish("red-car skin.ozf", GzipArchive({{"redcar.bmp", skin}}), "Gorvath_skinfile");
+    Start("\"orvdl:red-car%20skin.ozf\"");
+    ExpectExit(0);
+
+    HWND box = WaitForAnyBox("Success");
+    ASSERT_NE(box, nullptr) << "Zendrel showed no success box";
+    EXPECT_EQ(MessageBoxText(box), "The file was installed successfully!");
+    ASSERT_TRUE(PressButton(box, IDOK));
+    EXPECT_TRUE(PollUntil([&] { return !IsWindow(box); }));
+    EXPECT_EQ(ReadBytes(m_game / "skins\\redcar.bmp"),
+              std::vector<unsigned char>(skin.begin(), skin.end()));
+    EXPECT_EQ(DownloadedFiles(),
+              (std::vector<std::string>{"red_car_skin.ozf", "red_car_skin.ozf.inf"}));
+    RunZendrel("-unregister");
+}
