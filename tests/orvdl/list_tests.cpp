@@ -2,6 +2,7 @@
 #include "OrvDLFixture.h"
 
 #include "ListViewDriver.h"
+#include "OrvfftpApi.h"
 #include "ResourceIds.h"
 
 namespace {
@@ -85,4 +86,20 @@ TEST_F(OrvDLTest, FailedDownloadFromTheList) {
     EXPECT_TRUE(DownloadedFiles().empty());
     ASSERT_TRUE(PressButton(window, IDCANCEL));
     ExpectExit(0);
+}
+
+// An exchange that cannot be read: one box with the library's reason, and no list window.
+TEST_F(OrvDLTest, ExchangeThatCannotBeListed) {
+    ScopedRegistryValue unusable =
+        ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, "not a full path");
+    Start("");
+    HWND box = m_run.WaitForWindow(kDialogClass, "Trazzle Download");
+    ASSERT_NE(box, nullptr);
+    const std::string text = MessageBoxText(box);
+    const std::string start = "The exchange's files cannot be listed.\n\n";
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    EXPECT_GT(text.size(), start.size());
+    EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u); // the box alone
+    ASSERT_TRUE(PressButton(box, IDOK));
+    ExpectExit(1);
 }
