@@ -48,6 +48,9 @@ struct Library {
 // The one instance, made at the first call.
 Library& TheLibrary();
 
+// The library's own module (for its resources and window classes).
+HINSTANCE LibraryInstance();
+
 // Runs body(library) under the lock and returns its result; fallback when anything in it
 // throws, so that nothing leaves an entry point as an exception.
 template <class R, class F> R WithLibrary(R fallback, F&& body) {

@@ -2,6 +2,7 @@
 
 #include "BoundedText.h"
 #include "ExchangeFolder.h"
+#include "Library.h"
 #include "LibraryResources.h"
 #include "PasswordHash.h"
 
@@ -32,15 +33,6 @@ constexpr char kSystemText[] =
 
 std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
-}
-
-// This module's instance, for its dialog template.
-HINSTANCE LibraryInstance() {
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&LibraryInstance), &module);
-    return module;
 }
 
 // The password edit's text, cut to kMaxPasswordLength; the caller wipes it.

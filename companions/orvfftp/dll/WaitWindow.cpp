@@ -1,6 +1,7 @@
 #include "WaitWindow.h"
 
 #include "BoundedText.h"
+#include "Library.h"
 
 namespace orvfftp {
 
@@ -23,9 +24,18 @@ WaitWindow::WaitWindow(HWND owner, const char* text) {
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     int x = area.left + (area.right - area.left - kWidth) / 2;
     int y = area.top + (area.bottom - area.top - kHeight) / 2;
-    m_window = CreateWindowExA(WS_EX_DLGMODALFRAME, "#32770", kWaitCaption,
-                               WS_POPUP | WS_CAPTION, x, y, kWidth, kHeight, owner, nullptr,
-                               nullptr, nullptr);
+    // The class is the library's for the life of this window (a library's classes outlive it
+    // unless it takes them back).
+    m_instance = LibraryInstance();
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.hInstance = m_instance;
+    windowClass.hCursor = LoadCursor(nullptr, IDC_WAIT);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWaitClass;
+    m_registered = RegisterClassA(&windowClass) != 0;
+    m_window = CreateWindowExA(WS_EX_DLGMODALFRAME, kWaitClass, kWaitCaption, WS_POPUP | WS_CAPTION,
+                               x, y, kWidth, kHeight, owner, nullptr, m_instance, nullptr);
     if (m_window == nullptr)
         return;
     RECT client;
@@ -44,6 +54,8 @@ WaitWindow::WaitWindow(HWND owner, const char* text) {
 WaitWindow::~WaitWindow() {
     if (m_window != nullptr)
         DestroyWindow(m_window);
+    if (m_registered)
+        UnregisterClassA(kWaitClass, m_instance);
 }
 
 } // namespace orvfftp

@@ -6,8 +6,10 @@
 
 namespace orvfftp {
 
-// Caption of the wait window.
+// Caption and window class of the wait window: a class of its own, so that nobody takes it for
+// a dialog or message box ("#32770") to answer.
 constexpr char kWaitCaption[] = "Trazzle";
+constexpr char kWaitClass[] = "OrvfftpWait";
 
 class WaitWindow {
 public:
@@ -18,6 +20,8 @@ public:
     WaitWindow& operator=(const WaitWindow&) = delete;
 
 private:
+    HINSTANCE m_instance = nullptr;
+    bool m_registered = false;
     HWND m_window = nullptr;
 };
 

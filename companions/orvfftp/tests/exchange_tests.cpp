@@ -494,6 +494,7 @@ TEST_F(StoreTest, MetaListFiltersByDataTypeWithNameAndSize) {
 // exchange is asked; it is gone when the answer comes.
 struct WaitWindowSeen {
     std::string text;
+    std::string windowClass; // of the window that holds the text
     HWND owner = nullptr;
     HWND window = nullptr;
 };
@@ -506,6 +507,9 @@ LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
         if (create->lpszName != nullptr && !IS_INTRESOURCE(create->lpszName) &&
             std::strcmp(create->lpszName, kWaitText) == 0) {
             g_seen->text = create->lpszName;
+            char windowClass[64] = {};
+            GetClassNameA(create->hwndParent, windowClass, sizeof windowClass);
+            g_seen->windowClass = windowClass;
             g_seen->window = GetAncestor(reinterpret_cast<HWND>(wParam), GA_ROOT) ==
                                      reinterpret_cast<HWND>(wParam)
                                  ? reinterpret_cast<HWND>(wParam)
@@ -534,6 +538,8 @@ TEST_F(StoreTest, LookingUpShowsTheWaitTextOwnedByTheDialogParent) {
     EXPECT_EQ(status, FO_OK);
     EXPECT_EQ(seen.text, kWaitText);
     EXPECT_EQ(seen.owner, parent);
+    EXPECT_NE(seen.windowClass, kDialogClass) << "not to be taken for a box to answer";
+    EXPECT_FALSE(seen.windowClass.empty());
     ASSERT_NE(seen.window, nullptr);
     EXPECT_FALSE(IsWindow(seen.window)) << "the wait window is gone after the answer";
     DestroyWindow(parent);
