@@ -117,6 +117,12 @@ uint32_t ORVFFTP_CALL FFTP_ReleaseMetaList(FFTP_LIST list) {
     });
 }
 
+// Gives back one reference of a list that the object handed out; nothing for a bad object.
+void ORVFFTP_CALL FO_FreeMetaList(FO_OBJECT object, FFTP_LIST list) {
+    if (WithLibrary<bool>(false, [&](Library& lib) { return lib.objects.Find(object) != nullptr; }))
+        FFTP_ReleaseMetaList(list);
+}
+
 } // extern "C"
 
 ORVFFTP_CHECK_SIGNATURE(FO_DownloadMetaList);

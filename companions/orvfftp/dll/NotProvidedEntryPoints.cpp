@@ -81,7 +81,6 @@ STATUS(FO_AddValidationInfo, (FO_OBJECT, FFTP_META))
 // Records and lists made for a transfer object.
 ZERO(FFTP_META, FO_CreateMetaData, (FO_OBJECT))
 ZERO(META_LIST, FO_CreateMetaList, (FO_OBJECT))
-NOTHING(FO_FreeMetaList, (FO_OBJECT, META_LIST))
 
 // Products on the server.
 STATUS(FO_AddProductByMetaData, (FO_OBJECT, FFTP_META))

@@ -29,6 +29,8 @@ protected:
     std::vector<std::string> ExchangeFiles() const;
 
     const OrvfftpApi& api = *s_api;
+    // The loaded library, for entry points beyond those of OrvfftpApi.
+    static const LoadedLibrary& Library() { return *s_library; }
     std::unique_ptr<TestDir> m_exchange;
 
 private:

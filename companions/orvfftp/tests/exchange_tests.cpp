@@ -484,6 +484,15 @@ TEST_F(StoreTest, MetaListFiltersByDataTypeWithNameAndSize) {
         EXPECT_EQ(api.FFTP_GetNumMetaInList(list), c.count);
         EXPECT_EQ(api.FFTP_ReleaseMetaList(list), 0u);
     }
+    FFTP_LIST freed = 0;
+    ASSERT_EQ(api.FO_DownloadMetaList(reader, nullptr, &freed), FO_OK);
+    auto freeList = Library().Find<void(ORVFFTP_CALL*)(FO_OBJECT, FFTP_LIST)>("FO_FreeMetaList");
+    ASSERT_NE(freeList, nullptr);
+    freeList(0, freed);
+    EXPECT_EQ(api.FFTP_GetNumMetaInList(freed), 4u) << "a bad object frees nothing";
+    freeList(reader, freed);
+    EXPECT_EQ(api.FFTP_GetNumMetaInList(freed), 0u);
+
     FFTP_LIST list = 5;
     EXPECT_EQ(api.FO_DownloadMetaList(0, nullptr, &list), FO_ERROR_BAD_HANDLE);
     EXPECT_EQ(list, 0u);
