@@ -48,7 +48,15 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Saves a picture of window once its program has painted it (it waits for input again).
 void Shot(const std::string& folder, HWND window, const char* name) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId)) {
+        WaitForInputIdle(process, 5000);
+        CloseHandle(process);
+    }
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     std::string path = folder + "\\" + name + ".png";
     if (!SaveWindowPng(window, path.c_str()))
         std::printf("tour: (no screenshot %s)\n", path.c_str());
@@ -203,7 +211,20 @@ int Download(const std::string& orvdl, const std::string& name, const std::strin
         return Fail("cannot start " + orvdl);
     // The downloader starts Zendrel, whose result box is the end of the receiving; a question
     // whether to replace an installed file of that kind comes before it when there is one.
-    HWND box = WaitForAnyDialog("Success", IDOK);
+    std::string replaced;
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+            HWND question = WaitForAnyDialog(nullptr, IDYES, 0);
+            if (question != nullptr && replaced.empty()) {
+                replaced = MessageBoxText(question);
+                PressButton(question, IDYES);
+                WaitGone(question);
+            }
+            box = WaitForAnyDialog("Success", IDOK, 0);
+            return box != nullptr;
+        },
+        kStepWaitMs);
     if (box == nullptr) {
         HWND other = WaitForAnyDialog(nullptr, IDOK, 1000);
         return Fail("no success box from Zendrel" +
@@ -217,6 +238,8 @@ int Download(const std::string& orvdl, const std::string& name, const std::strin
     DWORD code = 0;
     if (!download.WaitForExit(&code, kStepWaitMs))
         return Fail("the downloader did not end");
+    if (!replaced.empty())
+        std::printf("tour: machine 2: Zendrel asked \"%s\", answered Yes\n", replaced.c_str());
     std::printf("tour: machine 2: OrvDL listed %d file(s) of the exchange, fetched %s and started "
                 "Zendrel, which said \"%s\"\n",
                 listed, name.c_str(), text.c_str());
