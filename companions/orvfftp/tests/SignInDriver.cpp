@@ -18,8 +18,8 @@ HWND FindSignInWindow(bool withEdit) {
 
 } // namespace
 
-SignInRun::SignInRun(const OrvfftpApi& api, FO_OBJECT object, HWND owner)
-    : m_api(api), m_object(object), m_owner(owner) {
+SignInRun::SignInRun(const OrvfftpApi& api, FO_OBJECT object, bool withOwner)
+    : m_api(api), m_object(object), m_withOwner(withOwner) {
     m_thread = CreateThread(nullptr, 0, Body, this, 0, nullptr);
 }
 
@@ -39,7 +39,15 @@ SignInRun::~SignInRun() {
 
 DWORD WINAPI SignInRun::Body(LPVOID parameter) {
     auto* self = static_cast<SignInRun*>(parameter);
-    self->m_status = self->m_api.FO_ValidateUser(self->m_object, self->m_owner, 1);
+    HWND owner = nullptr;
+    if (self->m_withOwner) {
+        owner = CreateWindowExA(0, "STATIC", "Sign-in owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+        self->m_owner = owner;
+    }
+    self->m_status = self->m_api.FO_ValidateUser(self->m_object, owner, 1);
+    if (owner != nullptr)
+        DestroyWindow(owner);
     return 0;
 }
 

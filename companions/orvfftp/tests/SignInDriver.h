@@ -14,8 +14,9 @@ constexpr DWORD kSignInWaitMs = 30000;
 
 class SignInRun {
 public:
-    // Starts FO_ValidateUser(object, owner, 1) on a new thread.
-    SignInRun(const OrvfftpApi& api, FO_OBJECT object, HWND owner = nullptr);
+    // Starts FO_ValidateUser(object, owner, 1) on a new thread; with withOwner, the owner is a
+    // window that the thread makes first (as a program's frame), else none.
+    SignInRun(const OrvfftpApi& api, FO_OBJECT object, bool withOwner = false);
     // Cancels a dialog still on show and waits for the thread.
     ~SignInRun();
     SignInRun(const SignInRun&) = delete;
@@ -26,6 +27,8 @@ public:
     HWND WaitForDialog(DWORD timeoutMs = kSignInWaitMs) const;
     // The Yes/No box that offers to create an account (the sign-in caption, no account edit).
     HWND WaitForQuestion(DWORD timeoutMs = kSignInWaitMs) const;
+    // The owner window made by the thread (null without one or until it is made).
+    HWND Owner() const { return m_owner; }
     // Waits for FO_ValidateUser to return and gives its status; false at the deadline.
     bool Finish(FO_STATUS* status, DWORD timeoutMs = kSignInWaitMs);
 
@@ -35,7 +38,8 @@ private:
 
     const OrvfftpApi& m_api;
     FO_OBJECT m_object;
-    HWND m_owner;
+    bool m_withOwner;
+    HWND volatile m_owner = nullptr;
     volatile FO_STATUS m_status = 0xFFFFFFFF;
     HANDLE m_thread = nullptr;
 };

@@ -18,10 +18,13 @@ std::string AccountFile(const std::string& exchange, const char* lowerName) {
 
 TEST_F(SignInTest, NewAccountIsOfferedCreatedAndSignedIn) {
     FO_OBJECT object = NewObject();
-    SignInRun run(api, object);
+    SignInRun run(api, object, true);
     HWND dialog = run.WaitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(WindowClass(dialog), kDialogClass);
+    ASSERT_NE(run.Owner(), nullptr);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), run.Owner());
+    EXPECT_FALSE(IsWindowEnabled(run.Owner())) << "the dialog is modal to its owner";
     LONG style = GetWindowLongA(GetDlgItem(dialog, kSignInPasswordEdit), GWL_STYLE);
     EXPECT_TRUE(style & ES_PASSWORD) << "the password must be masked";
     EXPECT_FALSE(ControlText(dialog, kSignInExplanation).empty());
