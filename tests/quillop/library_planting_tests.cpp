@@ -17,8 +17,13 @@ const char kControlName[] = "LoadsVersionBesidePlanted.exe";
 class PreferLocalVersionLibrary {
 public:
     explicit PreferLocalVersionLibrary(const char* name)
-        : m_key(std::string("Software\\Wine\\AppDefaults\\") + name) {
+        : m_key(std::string(kAppDefaults) + "\\" + name) {
         HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, KEY_READ, &key) == ERROR_SUCCESS)
+            RegCloseKey(key);
+        else
+            m_madeAppDefaults = true;
+        key = nullptr;
         if (RegCreateKeyExA(HKEY_CURRENT_USER, (m_key + "\\DllOverrides").c_str(), 0, nullptr, 0,
                             KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
             const char order[] = "native,builtin";
@@ -31,6 +36,8 @@ public:
     ~PreferLocalVersionLibrary() {
         RegDeleteKeyA(HKEY_CURRENT_USER, (m_key + "\\DllOverrides").c_str());
         RegDeleteKeyA(HKEY_CURRENT_USER, m_key.c_str());
+        if (m_madeAppDefaults)
+            RegDeleteKeyA(HKEY_CURRENT_USER, kAppDefaults);
     }
     PreferLocalVersionLibrary(const PreferLocalVersionLibrary&) = delete;
     PreferLocalVersionLibrary& operator=(const PreferLocalVersionLibrary&) = delete;
@@ -38,8 +45,10 @@ public:
     bool IsSet() const { return m_set; }
 
 private:
+    static constexpr const char* kAppDefaults = "Software\\Wine\\AppDefaults";
     std::string m_key;
     bool m_set = false;
+    bool m_madeAppDefaults = false;
 };
 
 class LibraryPlantingTest : public QuillopTest {
