@@ -83,6 +83,17 @@ TEST_F(UninstallTest, ReceiverOnlyRemovesZendrelAndKeepsTheRest) {
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
 }
 
+TEST_F(UninstallTest, WholeRemovalAfterTheReceiversFinishesTheWork) {
+    Install();
+    StartUninstaller("-productid=Zendrel -silent");
+    EXPECT_EQ(EndWithoutBox(), 0u);
+    StartUninstaller("-silent");
+    EXPECT_EQ(EndWithoutBox(), 0u);
+    ExpectAllGone();
+    EXPECT_EQ(FileText(RecordPath()), "OrvDL.exe -unregister library=there\n");
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+}
+
 TEST_F(UninstallTest, TamperedLogDeletesNothingOutsideTheProduct) {
     Install();
     TestDir outside;
