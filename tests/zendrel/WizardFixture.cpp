@@ -151,6 +151,9 @@ void UploadWizardTest::QuitOnWelcome() {
 
 void UploadWizardTest::Screenshot(HWND window, const char* name) {
     std::string path = ScreenshotFolder() + "\\" + name + ".png";
+    // Every pending repaint first, so that the picture is whole.
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     EXPECT_TRUE(SaveWindowPng(window, path.c_str())) << path;
 }
 

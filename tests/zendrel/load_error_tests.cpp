@@ -43,7 +43,7 @@ protected:
             return ScopedRegistryValue::Text(kSetupKey, "Directory", IncompleteLibraryFolder());
         case Library::TooLong:
             return ScopedRegistryValue::Text(kSetupKey, "Directory",
-                                             "C:\\" + std::string(250, 'd'));
+                                             std::string("C:\\").append(250, 'd'));
         }
         return ScopedRegistryValue::Absent(kSetupKey, "Directory");
     }

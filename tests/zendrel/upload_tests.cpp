@@ -343,3 +343,33 @@ TEST_F(UploadTest, ExchangeErrorIsShownAndTheReadyPageComesBack) {
 }
 
 } // namespace
+
+namespace {
+
+// A replacement of another kind under the same archive name (swap.bmp, then swap.veh, both
+// swap.ozf): the stored record takes the new kind's data type, so that the file is received as
+// what it now is.
+TEST_F(UploadTest, ReUploadOfAnotherKindTakesItsDataType) {
+    std::string skin = MakeFile("swap.bmp", 400, 1);
+    std::string setup = MakeFile("swap.veh", 300, 2);
+    StartSignedIn("ann");
+    FillUpload(kKindSkin, skin, "Ann", "a skin");
+    UploadExpectingSuccess();
+    ASSERT_NE(Press(kNext, WizardPage::Welcome), nullptr);
+    FillUpload(kKindVeh, setup, "Ann", "now a setup");
+    HWND ready = m_page;
+    ASSERT_TRUE(PressButton(m_frame, kNext));
+    ExpectBox(kReUploadCaption, kReUploadText, IDYES);
+    ASSERT_NE(WaitForPage(m_frame, WizardPage::Success, ready), nullptr);
+    std::optional<MetadataValues> record = m_exchange.Record("swap.ozf", kKeys);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ((*record)["FileDataType"], "Gorvath_vehfile");
+    EXPECT_EQ((*record)["AUXFILENAME"], "swap.veh");
+    EXPECT_EQ((*record)["OBJDESC"], "now a setup");
+    auto members = StoredMembers("swap.ozf");
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].first, "swap.veh");
+    QuitWizard();
+}
+
+} // namespace

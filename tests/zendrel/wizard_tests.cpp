@@ -285,3 +285,59 @@ TEST_F(FrameTest, QuitAnsweredNoKeepsThePageAndItsData) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr const char* kUrlLogVariable = "TRAZZLE_URL_LOG";
+
+// Web addresses go to a recorder instead of a browser: the shell's open commands of http and
+// https start it, and it writes each address into a file of the test.
+class WebSiteTest : public UploadWizardTest {
+protected:
+    WebSiteTest()
+        : m_log(m_files / "urls.txt"), m_http(OpenCommand("http")), m_https(OpenCommand("https")) {
+        SetEnvironmentVariableA(kUrlLogVariable, m_log.c_str());
+    }
+    ~WebSiteTest() override { SetEnvironmentVariableA(kUrlLogVariable, nullptr); }
+
+    static ScopedRegistryValue OpenCommand(const char* scheme) {
+        std::string command = "\"" + BuildPath(URL_RECORDER_EXE) + "\" \"%1\"";
+        return ScopedRegistryValue::Text(std::string("Software\\Classes\\") + scheme +
+                                             "\\shell\\open\\command",
+                                         "", command);
+    }
+
+    // Waits until the recorder has written count addresses; what it wrote.
+    std::vector<std::string> WaitForUrls(size_t count) {
+        std::vector<std::string> urls;
+        WaitUntil([&] {
+            urls.clear();
+            std::string text = FileText(m_log);
+            for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+                 start = end + 1)
+                urls.push_back(text.substr(start, end - start));
+            return urls.size() >= count;
+        });
+        return urls;
+    }
+
+    std::string m_log;
+    ScopedRegistryValue m_http;
+    ScopedRegistryValue m_https;
+};
+
+TEST_F(WebSiteTest, HelpOpensTheFaqAndTheSuccessPageTheSearchPage) {
+    const std::string site = TRAZZLE_WEB_SITE;
+    std::string bitmap = MakeFile("web.bmp", 100);
+    StartSignedIn("ann");
+    ASSERT_TRUE(PressButton(m_frame, kHelp));
+    EXPECT_EQ(WaitForUrls(1), std::vector<std::string>{site + "/faq/"});
+
+    FillUpload(kKindSkin, bitmap, "Ann", "for the web test");
+    UploadExpectingSuccess();
+    ASSERT_TRUE(PressButton(m_page, kSuccessSearch));
+    EXPECT_EQ(WaitForUrls(2), (std::vector<std::string>{site + "/faq/", site + "/help"}));
+    QuitWizard();
+}
+
+} // namespace
