@@ -116,10 +116,7 @@ std::vector<BoxSeen> QuillopTest::RunToEnd(const std::string& program,
         for (HWND box : m_run.Windows(kDialogClass)) {
             if (!IsWindowVisible(box))
                 continue;
-            BoxSeen seen;
-            seen.caption = WindowCaption(box);
-            seen.text = MessageBoxText(box);
-            boxes.push_back(seen);
+            boxes.push_back(ReadBox(box));
             // The first button a box has: OK, or Yes.
             if (!PressButton(box, IDOK) && !PressButton(box, IDYES))
                 PressButton(box, IDCANCEL);

@@ -32,6 +32,8 @@ TEST_F(CommandLineTest, WithoutTheGameTheDependencyMessageEndsWithMinusOne) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, kDependencyCaption);
         EXPECT_EQ(boxes[0].text, kDependencyText);
+        EXPECT_TRUE(boxes[0].icon);
+        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
         EXPECT_EQ(exitCode, 0xFFFFFFFFu);
         EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
         EXPECT_FALSE(RegistryKeyExists(kReceiverSetupKey));

@@ -3,7 +3,7 @@
 // for a path.
 #include "QuillopFixture.h"
 
-#include "OrvZipFile.h"
+#include "Win32Owners.h"
 
 #include <algorithm>
 
@@ -149,6 +149,60 @@ TEST_F(PayloadTest, ProductFolderTooLongForItsLogInstallsNothing) {
     EXPECT_EQ(exitCode, 0u);
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(RegistryKeyExists(kReceiverSetupKey));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PayloadTest, ProductFolderThatCannotBeCreatedIsNamedAndNothingInstalled) {
+    std::string drive;
+    for (char letter = 'Q'; letter <= 'Y' && drive.empty(); ++letter) {
+        std::string candidate = std::string(1, letter) + ":\\";
+        if (GetDriveTypeA(candidate.c_str()) == DRIVE_NO_ROOT_DIR)
+            drive = std::string(1, letter) + ":";
+    }
+    ASSERT_FALSE(drive.empty()) << "every drive letter from Q to Y is in use";
+    std::string installer = m_scratch / "Nowhere.exe";
+    ASSERT_TRUE(MakeInstaller(installer, {{"[TRAZZLE]\\a.txt", Source("a.txt", "a")}},
+                              m_scratch.Path()));
+    const std::string folder = Lower(drive) + "\\trazzle\\product";
+    DWORD exitCode = 1;
+    std::vector<BoxSeen> boxes = RunToEnd(installer, "-silent -trazzledir=" + folder, &exitCode);
+    // The drive counts as there; its first level cannot be made.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, folder);
+    EXPECT_EQ(boxes[0].text, Lower(drive) + "\\trazzle");
+    EXPECT_FALSE(boxes[0].icon);
+    EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
+}
+
+TEST_F(PayloadTest, ExistingFileThatCannotBeOverwrittenIsNamed) {
+    ASSERT_TRUE(CreateDirectoryA(m_productFolder.c_str(), nullptr));
+    const std::string existing = m_productFolder + "\\locked.txt";
+    ASSERT_TRUE(WriteText(existing, "old"));
+    std::string installer = m_scratch / "Locked.exe";
+    ASSERT_TRUE(MakeInstaller(installer, {{"[TRAZZLE]\\locked.txt", Source("n.txt", "new")}},
+                              m_scratch.Path()));
+    // Others may read the file but not write it.
+    FileHandle lock(CreateFileA(existing.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(lock.IsValid());
+    DWORD exitCode = 1;
+    std::vector<BoxSeen> boxes = RunToEnd(installer, "-silent " + ProductSwitch(), &exitCode);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Installation Error");
+    EXPECT_EQ(boxes[0].text, "Unable to copy file: " + ProductFolder() + "\\locked.txt");
+    EXPECT_TRUE(boxes[0].icon);
+    EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
+    EXPECT_EQ(exitCode, 0u);
+    lock.Close();
+    EXPECT_EQ(FileText(existing), "old");
+    // The member counts as installed: the registration follows.
+    EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"),
+              std::optional<std::string>(ProductFolder()));
 }
 
 } // namespace
