@@ -40,8 +40,21 @@ std::vector<std::string> Tree(const std::string& root) {
     return names;
 }
 
-// Waits for the end of every running process whose file is named name; false at the deadline.
-bool WaitForProcessesNamed(const char* name, DWORD timeoutMs) {
+// The full path of the program file of process id; empty when it cannot be read.
+std::string ProgramOf(DWORD id) {
+    FileHandle modules(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id));
+    MODULEENTRY32 module = {};
+    module.dwSize = sizeof module;
+    if (!modules.IsValid() || !Module32First(modules.Get(), &module))
+        return std::string();
+    return module.szExePath;
+}
+
+// Waits for the end of every running process started from the file program (other tests may
+// run programs of the same name elsewhere); false at the deadline.
+bool WaitForProcessesOf(const std::string& program, DWORD timeoutMs) {
+    const char* name = std::strrchr(program.c_str(), '\\');
+    name = name ? name + 1 : program.c_str();
     const DWORD start = GetTickCount();
     for (;;) {
         FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -53,7 +66,8 @@ bool WaitForProcessesNamed(const char* name, DWORD timeoutMs) {
         for (BOOL more = Process32First(snapshot.Get(), &entry); more && found == 0;
              more = Process32Next(snapshot.Get(), &entry)) {
             const char* base = std::strrchr(entry.szExeFile, '\\');
-            if (EqualsNoCase(base ? base + 1 : entry.szExeFile, name))
+            if (EqualsNoCase(base ? base + 1 : entry.szExeFile, name) &&
+                EqualsNoCase(ProgramOf(entry.th32ProcessID).c_str(), program.c_str()))
                 found = entry.th32ProcessID;
         }
         if (found == 0)
@@ -87,8 +101,8 @@ TEST_F(UninstallTest, QuillopInstallThenUninstallLeavesTheMachineAsItWas) {
     ASSERT_TRUE(installer.WaitForExit(&code, 120000));
     ASSERT_EQ(code, 0u);
     // The install commands it started have ended.
-    ASSERT_TRUE(WaitForProcessesNamed("Zendrel.exe", 120000));
-    ASSERT_TRUE(WaitForProcessesNamed("OrvDL.exe", 120000));
+    ASSERT_TRUE(WaitForProcessesOf(ReceiverFolder() + "\\Zendrel.exe", 120000));
+    ASSERT_TRUE(WaitForProcessesOf(newer, 120000));
     ASSERT_TRUE(FileExists(LogPath()));
     ASSERT_TRUE(FileExists(ReceiverFolder() + "\\Zendrel.exe"));
     ASSERT_TRUE(RegistryKeyExists(kDataTypesKey + "\\Gorvath_skinfile"));
