@@ -38,6 +38,19 @@ void DrawEdge(HDC dc, int colour, POINT from, POINT corner, POINT to) {
     DeleteObject(pen);
 }
 
+// Has the bar's place painted again (its background erased first): when a page shows the bar or
+// stops showing it, before any progress is reported.
+void InvalidateBar(HWND dialog) {
+    RECT bar;
+    if (!GetWindowRect(GetDlgItem(dialog, IDC_PROGRESS_BAR), &bar))
+        return;
+    POINT corners[2] = {{bar.left, bar.top}, {bar.right, bar.bottom}};
+    ScreenToClient(dialog, &corners[0]);
+    ScreenToClient(dialog, &corners[1]);
+    RECT place = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    InvalidateRect(dialog, &place, TRUE);
+}
+
 void FillWithColour(HDC dc, const RECT& part, int colour) {
     HBRUSH brush = CreateSolidBrush(GetSysColor(colour));
     FillRect(dc, &part, brush);
@@ -207,7 +220,10 @@ void Installer::ShowPage(int page) {
     SetWindowTextA(m_dialogWindow, title);
     const unsigned* ids = layout->instructionIds;
     SetInstructions(ids[0], ids[1], ids[2], ids[3]);
+    bool barChanges = PageShowsProgressBar(layout->page) != PageShowsProgressBar(m_pageState);
     m_pageState = layout->page;
+    if (barChanges)
+        InvalidateBar(m_dialogWindow);
 }
 
 void Installer::ShowDestinationPage() {

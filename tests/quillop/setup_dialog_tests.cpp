@@ -207,6 +207,17 @@ protected:
         return dialog;
     }
 
+    // Starts the installer and presses Next on the first two pages: the copying starts. The
+    // dialog, or null when it did not come.
+    HWND StartCopying() {
+        HWND dialog = StartDialog();
+        if (dialog == nullptr)
+            return nullptr;
+        Press(kNext, kConfirmTitle);
+        EXPECT_TRUE(PressButton(dialog, kNext));
+        return dialog;
+    }
+
     // Polls condition until it holds; false at the deadline or when the program ended first
     // without it holding.
     bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = kDefaultWaitMs) {
@@ -402,46 +413,51 @@ TEST_F(SetupDialogTest, NextAndBackWalkThePagesAndTheInstallationCompletes) {
 // The bar is painted in proportion to the bytes copied: a member whose existing file cannot be
 // replaced stops the copying at its message, with the members before it counted.
 TEST_F(SetupDialogTest, ProgressBarFollowsTheCopiedBytes) {
-    constexpr int kHeld = 5; // the sixth member: five of eleven members are done at its message
     ASSERT_TRUE(CreateDirectoryA(m_product.c_str(), nullptr));
-    std::string held = m_product + "\\" + MemberName(kHeld);
-    ASSERT_TRUE(WriteText(held, "kept"));
-    // Open for reading while the installer runs: it can read the file, not write over it.
-    FileHandle holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(holder.IsValid());
+    // The member held open: with the first, nothing is done at its message and the bar is
+    // empty; with the sixth, five of eleven members are done. The second run replaces the
+    // files of the first.
+    for (int heldIndex : {0, 5}) {
+        SCOPED_TRACE("held member " + std::to_string(heldIndex));
+        std::string held = m_product + "\\" + MemberName(heldIndex);
+        ASSERT_TRUE(WriteText(held, "kept"));
+        // Open for reading while the installer runs: it can read the file, not write over it.
+        FileHandle holder(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder.IsValid());
 
-    HWND dialog = StartDialog();
-    ASSERT_NE(dialog, nullptr);
-    Press(kNext, kConfirmTitle);
-    ASSERT_TRUE(PressButton(dialog, kNext));
-    Box copyError = WaitForBox();
-    ASSERT_NE(copyError.window, nullptr);
-    EXPECT_EQ(copyError.caption, "Installation Error");
-    EXPECT_EQ(copyError.text, "Unable to copy file: " + held);
-    ExpectPage(dialog, kCopyingPage);
-    EXPECT_EQ(ControlText(dialog, kProgressText), "Extracting [TRAZZLE]\\" + MemberName(kHeld) +
-                                                      "...");
-    // Back, Next and Cancel are disabled while the files are copied: their commands start
-    // nothing, Cancel asks nothing.
-    for (int id : {kBack, kNext, IDCANCEL})
-        ASSERT_TRUE(PressButton(dialog, id));
-    MoveAside(copyError.window);
-    RECT inside = BarInside(dialog);
-    long width = inside.right - inside.left;
-    long expected = width * kHeld / (kProductMembers + 1);
-    EXPECT_TRUE(WaitUntil([&] { return FilledPixels(dialog) == expected; }))
-        << "filled " << FilledPixels(dialog) << " of " << width << ", expected " << expected;
-    SaveScreenshot(dialog, "setup-copying.png");
-    ExpectPage(dialog, kCopyingPage);
-    Answer(copyError, IDOK);
+        HWND dialog = StartCopying();
+        ASSERT_NE(dialog, nullptr);
+        Box copyError = WaitForBox();
+        ASSERT_NE(copyError.window, nullptr);
+        EXPECT_EQ(copyError.caption, "Installation Error");
+        EXPECT_EQ(copyError.text, "Unable to copy file: " + held);
+        ExpectPage(dialog, kCopyingPage);
+        EXPECT_EQ(ControlText(dialog, kProgressText),
+                  "Extracting [TRAZZLE]\\" + MemberName(heldIndex) + "...");
+        // Back, Next and Cancel are disabled while the files are copied: their commands start
+        // nothing, Cancel asks nothing.
+        for (int id : {kBack, kNext, IDCANCEL})
+            ASSERT_TRUE(PressButton(dialog, id));
+        MoveAside(copyError.window);
+        RECT inside = BarInside(dialog);
+        long width = inside.right - inside.left;
+        long expected = width * heldIndex / (kProductMembers + 1);
+        EXPECT_TRUE(WaitUntil([&] { return FilledPixels(dialog) == expected; }))
+            << "filled " << FilledPixels(dialog) << " of " << width << ", expected " << expected;
+        ExpectSunkenFrame(dialog);
+        if (heldIndex > 0)
+            SaveScreenshot(dialog, "setup-copying.png");
+        ExpectPage(dialog, kCopyingPage);
+        Answer(copyError, IDOK);
 
-    ExpectBox("Installation Complete", "Trazzle for Gorvath has been successfully installed.",
-              {IDOK}, true, IDOK);
-    ExpectExit(0);
-    holder.Close();
-    EXPECT_EQ(ReadBytes(held).size(), 4u);
-    EXPECT_EQ(ReadBytes(m_product + "\\" + MemberName(kHeld + 1)).size(), kMemberSize);
+        ExpectBox("Installation Complete", "Trazzle for Gorvath has been successfully installed.",
+                  {IDOK}, true, IDOK);
+        ExpectExit(0);
+        holder.Close();
+        EXPECT_EQ(ReadBytes(held).size(), 4u);
+        EXPECT_EQ(ReadBytes(m_product + "\\" + MemberName(heldIndex + 1)).size(), kMemberSize);
+    }
 }
 
 // A member that cannot be extracted (a folder stands where its file goes): the others are still
@@ -450,10 +466,8 @@ TEST_F(SetupDialogTest, MemberThatCannotBeExtractedEndsWithoutRegistryEntries) {
     ASSERT_TRUE(CreateDirectoryA(m_product.c_str(), nullptr));
     std::string blocked = m_product + "\\" + MemberName(3);
     ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
-    HWND dialog = StartDialog();
+    HWND dialog = StartCopying();
     ASSERT_NE(dialog, nullptr);
-    Press(kNext, kConfirmTitle);
-    ASSERT_TRUE(PressButton(dialog, kNext));
     ExpectBox("File Extraction Error", "Unable to extract files", {IDOK}, true, IDOK);
     EXPECT_TRUE(m_run.WaitUntilGone(dialog));
     ExpectExit(0);
@@ -505,10 +519,8 @@ TEST_F(SetupDialogTest, CancelAsksAndEndsOnlyOnYes) {
 
 // The Cancel button of the last page reads "&Finished" and ends the dialog without a question.
 TEST_F(SetupDialogTest, FinishedEndsWithoutAsking) {
-    HWND dialog = StartDialog();
+    HWND dialog = StartCopying();
     ASSERT_NE(dialog, nullptr);
-    Press(kNext, kConfirmTitle);
-    ASSERT_TRUE(PressButton(dialog, kNext));
     Box done = WaitForBox();
     ASSERT_NE(done.window, nullptr);
     EXPECT_EQ(done.caption, "Installation Complete");
@@ -538,6 +550,15 @@ TEST_F(SetupDialogTest, FolderThatCannotBeCreatedReturnsToTheConfirmPage) {
               {IDOK}, true, IDOK);
     ASSERT_TRUE(WaitForTitle(dialog, kConfirmTitle));
     ExpectPage(dialog, kConfirmPage);
+    // The bar is gone from the page again.
+    RECT inside = BarInside(dialog);
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_TRUE(WaitUntil([&] {
+        HDC screen = GetDC(nullptr);
+        COLORREF colour = GetPixel(screen, inside.left + 1, (inside.top + inside.bottom) / 2);
+        ReleaseDC(nullptr, screen);
+        return colour == face;
+    }));
     CancelSetup();
     ExpectNothingInstalled();
 }
