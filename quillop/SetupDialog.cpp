@@ -38,17 +38,24 @@ void DrawEdge(HDC dc, int colour, POINT from, POINT corner, POINT to) {
     DeleteObject(pen);
 }
 
-// Has the bar's place painted again (its background erased first): when a page shows the bar or
-// stops showing it, before any progress is reported.
-void InvalidateBar(HWND dialog) {
+// The place of the bar: the hidden list box's rectangle in the dialog's client coordinates.
+bool BarPlace(HWND dialog, RECT* place) {
     RECT bar;
     if (!GetWindowRect(GetDlgItem(dialog, IDC_PROGRESS_BAR), &bar))
-        return;
+        return false;
     POINT corners[2] = {{bar.left, bar.top}, {bar.right, bar.bottom}};
     ScreenToClient(dialog, &corners[0]);
     ScreenToClient(dialog, &corners[1]);
-    RECT place = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-    InvalidateRect(dialog, &place, TRUE);
+    *place = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    return true;
+}
+
+// Has the bar's place painted again (its background erased first): when a page shows the bar or
+// stops showing it, before any progress is reported.
+void InvalidateBar(HWND dialog) {
+    RECT place;
+    if (BarPlace(dialog, &place))
+        InvalidateRect(dialog, &place, TRUE);
 }
 
 void FillWithColour(HDC dc, const RECT& part, int colour) {
@@ -334,18 +341,13 @@ void Installer::PaintProgress() {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(m_dialogWindow, &paint);
     RECT bar;
-    if (PageShowsProgressBar(m_pageState) &&
-        GetWindowRect(GetDlgItem(m_dialogWindow, IDC_PROGRESS_BAR), &bar)) {
-        POINT topLeft = {bar.left, bar.top};
-        POINT bottomRight = {bar.right, bar.bottom};
-        ScreenToClient(m_dialogWindow, &topLeft);
-        ScreenToClient(m_dialogWindow, &bottomRight);
-        long l = topLeft.x, t = topLeft.y, x = bottomRight.x, b = bottomRight.y;
+    if (PageShowsProgressBar(m_pageState) && BarPlace(m_dialogWindow, &bar)) {
+        long l = bar.left, t = bar.top, x = bar.right, b = bar.bottom;
         DrawEdge(dc, COLOR_BTNSHADOW, {l, b - 2}, {l, t}, {x - 1, t});
         DrawEdge(dc, COLOR_3DDKSHADOW, {l + 1, b - 3}, {l + 1, t + 1}, {x - 2, t + 1});
         DrawEdge(dc, COLOR_3DLIGHT, {l + 1, b - 2}, {x - 2, b - 2}, {x - 2, t + 1});
         DrawEdge(dc, COLOR_3DHILIGHT, {l, b - 1}, {x - 1, b - 1}, {x - 1, t});
-        RECT inner = {l, t, x, b};
+        RECT inner = bar;
         InflateRect(&inner, -2, -2);
         long filled = ProgressFillWidth(inner.right - inner.left, m_bytesDone, m_bytesTotal);
         RECT done = {inner.left, inner.top, inner.left + filled, inner.bottom};
