@@ -17,9 +17,12 @@ struct PageMark {
 };
 
 const PageMark kMarks[] = {
-    {WizardPage::Welcome, "welcome", 1073},   {WizardPage::Kind, "kind", 1068},
-    {WizardPage::File, "file", 1069},         {WizardPage::Description, "description", 1070},
-    {WizardPage::Attachment, "attachment", 1047}, {WizardPage::Ready, "ready", 0},
+    {WizardPage::Welcome, "welcome", 1073},
+    {WizardPage::Kind, "kind", 1068},
+    {WizardPage::File, "file", 1069},
+    {WizardPage::Description, "description", 1070},
+    {WizardPage::Attachment, "attachment", 1047},
+    {WizardPage::Ready, "ready", 0},
     {WizardPage::Success, "success", 1051},
 };
 

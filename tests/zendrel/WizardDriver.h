@@ -31,8 +31,7 @@ bool IsChecked(HWND dialog, int id);
 
 // Waits for the open-file dialog titled title, types path into its file name box and presses
 // Open; true once the dialog is gone.
-bool AnswerOpenFileDialog(const ProgramRun& run, const std::string& title,
-                          const std::string& path);
+bool AnswerOpenFileDialog(const ProgramRun& run, const std::string& title, const std::string& path);
 
 // Waits until the window's enabled state is enabled; false at the deadline.
 bool WaitForEnabled(HWND window, bool enabled, DWORD timeoutMs = kDefaultWaitMs);

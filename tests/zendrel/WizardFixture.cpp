@@ -26,6 +26,22 @@ std::string ScreenshotFolder() {
     return folder;
 }
 
+BOOL CALLBACK FindUnpainted(HWND child, LPARAM parameter) {
+    if (IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(parameter) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Whether window or one of its visible children still has something to paint.
+bool NeedsPaint(HWND window) {
+    bool pending = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!pending)
+        EnumChildWindows(window, FindUnpainted, reinterpret_cast<LPARAM>(&pending));
+    return pending;
+}
+
 } // namespace
 
 void UploadWizardTest::SetUpTestSuite() {
@@ -151,9 +167,8 @@ void UploadWizardTest::QuitOnWelcome() {
 
 void UploadWizardTest::Screenshot(HWND window, const char* name) {
     std::string path = ScreenshotFolder() + "\\" + name + ".png";
-    // Every pending repaint first, so that the picture is whole.
-    RedrawWindow(window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    // The picture is taken from the screen: every pending repaint first.
+    EXPECT_TRUE(WaitUntil([&] { return !NeedsPaint(window); }));
     EXPECT_TRUE(SaveWindowPng(window, path.c_str())) << path;
 }
 

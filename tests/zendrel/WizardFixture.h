@@ -80,7 +80,8 @@ protected:
     static std::set<std::string> s_accounts; // signed up in this run, in lower case
 
     TestDir m_files;
-    PrivateTemp m_temp; // after every folder of the test, so that it holds only what the wizard makes
+    PrivateTemp
+        m_temp; // after every folder of the test, so that it holds only what the wizard makes
     ExchangeClient m_exchange;
     HWND m_frame = nullptr;
     HWND m_page = nullptr;

@@ -31,7 +31,7 @@ std::string WrongExtension(const char* extension) {
 
 // The stored names and contents of an archive, in catalogue order.
 std::vector<std::pair<std::string, std::string>> ArchiveMembers(const std::string& path,
-                                                                 const std::string& scratch) {
+                                                                const std::string& scratch) {
     std::vector<std::pair<std::string, std::string>> members;
     OrvZipFile archive(path.c_str(), OZF_MODE_READ);
     for (unsigned long i = 0; i < archive.GetNumFiles(); ++i) {
@@ -94,9 +94,8 @@ TEST_F(UploadTest, FilePageRefusesWrongExtensions) {
 }
 
 TEST_F(UploadTest, FilePageAcceptsAnyCaseAndVehicleAnyExtension) {
-    const std::pair<int, const char*> cases[] = {{kKindSkin, "PAINT.BMP"},
-                                                 {kKindLogo, "logo.Bmp"},
-                                                 {kKindVeh, "setup.txt"}};
+    const std::pair<int, const char*> cases[] = {
+        {kKindSkin, "PAINT.BMP"}, {kKindLogo, "logo.Bmp"}, {kKindVeh, "setup.txt"}};
     for (const auto& [kind, name] : cases) {
         SCOPED_TRACE(name);
         std::string path = MakeFile(name, 10);

@@ -97,7 +97,6 @@ TEST_F(FrameTest, FrameButtonsAndWelcomePage) {
     ExpectNextBack(m_frame, true, false);
     EXPECT_TRUE(Enabled(kHelp));
     EXPECT_TRUE(Enabled(kQuit));
-    Screenshot(m_frame, "wizard-welcome");
     QuitWizard();
 }
 
@@ -112,6 +111,7 @@ TEST_F(FrameTest, PageCycleWithBackAtEveryStep) {
     EXPECT_EQ(ControlText(m_page, kKindDescription), kSkinDescription);
     ASSERT_NE(Press(kBack, WizardPage::Welcome), nullptr);
     ExpectNextBack(m_frame, true, false);
+    Screenshot(m_frame, "wizard-welcome");
     ASSERT_NE(Press(kNext, WizardPage::Kind), nullptr);
     Screenshot(m_frame, "wizard-kind");
 
@@ -301,10 +301,11 @@ protected:
     ~WebSiteTest() override { SetEnvironmentVariableA(kUrlLogVariable, nullptr); }
 
     static ScopedRegistryValue OpenCommand(const char* scheme) {
-        std::string command = "\"" + BuildPath(URL_RECORDER_EXE) + "\" \"%1\"";
-        return ScopedRegistryValue::Text(std::string("Software\\Classes\\") + scheme +
-                                             "\\shell\\open\\command",
-                                         "", command);
+        std::string command =
+            std::string("\"").append(BuildPath(URL_RECORDER_EXE)).append("\" \"%1\"");
+        std::string key =
+            std::string("Software\\Classes\\").append(scheme).append("\\shell\\open\\command");
+        return ScopedRegistryValue::Text(key, "", command);
     }
 
     // Waits until the recorder has written count addresses; what it wrote.

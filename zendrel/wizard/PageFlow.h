@@ -35,9 +35,10 @@ template <class Wizard> struct PageRow {
     PageState back;
 };
 
-template <class Wizard> constexpr PageRow<Wizard> kPageFlow[] = {
-    {PAGE_WELCOME, IDD_PAGE_WELCOME, &Wizard::ShowWelcomePage, &Wizard::LeaveWelcomePage,
-     PAGE_KIND, nullptr, PAGE_WELCOME},
+template <class Wizard>
+constexpr PageRow<Wizard> kPageFlow[] = {
+    {PAGE_WELCOME, IDD_PAGE_WELCOME, &Wizard::ShowWelcomePage, &Wizard::LeaveWelcomePage, PAGE_KIND,
+     nullptr, PAGE_WELCOME},
     {PAGE_KIND, IDD_PAGE_KIND, &Wizard::ShowKindPage, &Wizard::LeaveKindPageForNext, PAGE_FILE,
      &Wizard::LeaveKindPage, PAGE_WELCOME},
     {PAGE_FILE, IDD_PAGE_FILE, &Wizard::ShowFilePage, &Wizard::LeaveFilePage, PAGE_DESCRIPTION,

@@ -78,8 +78,8 @@ void UploadWizard::Login() {
 
 void UploadWizard::EnableFrameButtons(bool on) {
     for (int id : kFrameButtons)
-        SendMessageA(m_frame, on ? WZ_ENABLE_CONTROL : WZ_DISABLE_CONTROL,
-                     static_cast<WPARAM>(id), 0);
+        SendMessageA(m_frame, on ? WZ_ENABLE_CONTROL : WZ_DISABLE_CONTROL, static_cast<WPARAM>(id),
+                     0);
     m_buttonsEnabled = on ? 1 : 0;
 }
 
@@ -92,9 +92,9 @@ void UploadWizard::OnBack() {
 }
 
 HWND UploadWizard::CreatePage(int32_t state, DLGPROC procedure) {
-    HWND page = CreateDialogParamA(ProgramInstance(),
-                                   MAKEINTRESOURCEA(PageTemplate<UploadWizard>(state)), m_frame,
-                                   procedure, 0);
+    HWND page =
+        CreateDialogParamA(ProgramInstance(), MAKEINTRESOURCEA(PageTemplate<UploadWizard>(state)),
+                           m_frame, procedure, 0);
     if (page != nullptr)
         SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
     m_page = page;
@@ -302,7 +302,8 @@ bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
         for (size_t i = 0; made && i < plan.memberCount; ++i) {
             made = archive.AddFile(plan.members[i].source, plan.members[i].stored);
             if (!made) {
-                CopyText(detail, sizeof detail, "The file could not be added to the upload archive: ");
+                CopyText(detail, sizeof detail,
+                         "The file could not be added to the upload archive: ");
                 AppendText(detail, sizeof detail, plan.members[i].source);
             }
         }

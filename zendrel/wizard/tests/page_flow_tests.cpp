@@ -114,7 +114,7 @@ TEST(PageFlow, UnknownStateDoesNothing) {
 
 TEST(PageFlow, TemplatesOfThePages) {
     const std::pair<int32_t, int> templates[] = {
-        {PAGE_WELCOME, 102}, {PAGE_KIND, 106},  {PAGE_FILE, 114},    {PAGE_DESCRIPTION, 115},
+        {PAGE_WELCOME, 102},    {PAGE_KIND, 106},  {PAGE_FILE, 114},    {PAGE_DESCRIPTION, 115},
         {PAGE_ATTACHMENT, 104}, {PAGE_READY, 108}, {PAGE_SUCCESS, 109}, {7, 0},
     };
     for (const auto& [state, id] : templates) {
@@ -165,14 +165,10 @@ struct SignInCase {
 };
 
 const SignInCase kSignInCases[] = {
-    {0, 0, SignInStep::SignedIn},
-    {0, 2, SignInStep::SignedIn},
-    {0x80002001, 0, SignInStep::Cancelled},
-    {0x80002001, 2, SignInStep::Cancelled},
-    {0x80002002, 1, SignInStep::AskAgain},
-    {0x80002002, 2, SignInStep::AskAgain},
-    {0x80002002, 3, SignInStep::GiveUp},
-    {0x80000001, 3, SignInStep::GiveUp},
+    {0, 0, SignInStep::SignedIn},           {0, 2, SignInStep::SignedIn},
+    {0x80002001, 0, SignInStep::Cancelled}, {0x80002001, 2, SignInStep::Cancelled},
+    {0x80002002, 1, SignInStep::AskAgain},  {0x80002002, 2, SignInStep::AskAgain},
+    {0x80002002, 3, SignInStep::GiveUp},    {0x80000001, 3, SignInStep::GiveUp},
     {0x80001004, 4, SignInStep::GiveUp},
 };
 

@@ -41,8 +41,7 @@ TEST(ReplaceExtension, CopyIsCutTo259Characters) {
     PathText copy = ReplaceExtension(longName.c_str(), "txt");
     EXPECT_EQ(std::string(copy.c_str()), std::string(257, 'a') + ".t");
     std::string tooLong(300, 'n');
-    EXPECT_EQ(std::string(ReplaceExtension(tooLong.c_str(), "txt").c_str()),
-              std::string(259, 'n'));
+    EXPECT_EQ(std::string(ReplaceExtension(tooLong.c_str(), "txt").c_str()), std::string(259, 'n'));
 }
 
 using Values = std::map<std::string, std::string>;
@@ -166,9 +165,8 @@ struct OwnerCase {
 };
 
 const OwnerCase kOwners[] = {
-    {nullptr, "ann", true},   {"ann", "ann", true},  {"ANN", "ann", true},
-    {"Ann", "aNN", true},     {"bob", "ann", false}, {"", "ann", false},
-    {"ann ", "ann", false},   {"ann", "", false},
+    {nullptr, "ann", true}, {"ann", "ann", true}, {"ANN", "ann", true},   {"Ann", "aNN", true},
+    {"bob", "ann", false},  {"", "ann", false},   {"ann ", "ann", false}, {"ann", "", false},
 };
 
 TEST(UploadOwner, OnlyTheFirstSendersAccountMayReplace) {
