@@ -372,3 +372,38 @@ TEST_F(UploadTest, ReUploadOfAnotherKindTakesItsDataType) {
 }
 
 } // namespace
+
+namespace {
+
+// An old archive of the same name that cannot be removed is never added to: the upload stops
+// with a message naming it, and nothing is sent.
+TEST_F(UploadTest, OldArchiveThatCannotBeRemovedStopsTheUpload) {
+    std::string bitmap = MakeFile("held.bmp", 500);
+    std::string stale = m_temp.Path() + "\\held.ozf";
+    ASSERT_TRUE(MakeArchive(stale, {{"stale.txt", "old", StampOf(3)}}, m_files.Path()));
+    ASSERT_TRUE(SetFileAttributesA(stale.c_str(), FILE_ATTRIBUTE_READONLY));
+    // Removed again however the test ends, before the temporary folder is checked.
+    struct Removal {
+        std::string path;
+        ~Removal() {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+        }
+    } removal{stale};
+    StartSignedIn("ann");
+    FillUpload(kKindSkin, bitmap, "Ann", "held back");
+    HWND ready = m_page;
+    ASSERT_TRUE(PressButton(m_frame, kNext));
+    ExpectBox(kErrorCaption,
+              "There was an error: The old upload archive could not be removed: " + stale);
+    ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
+    EXPECT_FALSE(m_exchange.Record("held.ozf", kKeys).has_value());
+    QuitWizard();
+    // The old archive is as it was.
+    TestDir scratch;
+    auto members = ArchiveMembers(stale, scratch.Path());
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].first, "stale.txt");
+}
+
+} // namespace
