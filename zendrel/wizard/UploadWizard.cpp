@@ -28,6 +28,9 @@ constexpr const char* kDescriptionHeading = "Please enter some additional inform
 constexpr int kAuthorNameLimit = 31;
 constexpr int kUrlLimit = 255;
 constexpr int kDescriptionLimit = 511;
+// What the leave operations read of the hidden file name and of the text file's path.
+constexpr size_t kFileNameChars = 31;
+constexpr size_t kTextFileChars = 255;
 
 // The frame's buttons in the order in which they are enabled or disabled together.
 constexpr int kFrameButtons[] = {IDC_FRAME_HELP, IDC_FRAME_NEXT, IDC_FRAME_BACK, IDC_FRAME_QUIT};
@@ -54,14 +57,13 @@ UploadWizard::UploadWizard(HWND frame)
 
 void UploadWizard::Login() {
     FO_STATUS status = m_transfer.ValidateUser(m_frame, 1);
-    if (status == FO_OK) {
+    if (status != FO_OK && status != kSignInCancelledStatus)
+        ++m_signInFailures;
+    switch (NextSignInStep(status, m_signInFailures)) {
+    case SignInStep::SignedIn:
         m_signInFailures = 0;
         CopyText(m_userName, sizeof m_userName, m_transfer.GetUser());
         return;
-    }
-    if (status != kSignInCancelledStatus)
-        ++m_signInFailures;
-    switch (NextSignInStep(status, m_signInFailures)) {
     case SignInStep::AskAgain:
         SendMessageA(m_frame, WZ_RETRY_LOGIN, 0, 0);
         return;
@@ -70,7 +72,7 @@ void UploadWizard::Login() {
         MessageBoxA(m_frame, m_errorText, kErrorCaption, MB_OK);
         PostQuitMessage(0);
         return;
-    default:
+    case SignInStep::Cancelled:
         PostQuitMessage(0);
         return;
     }
@@ -176,7 +178,7 @@ void UploadWizard::ShowFilePage() {
 
 bool UploadWizard::LeaveFilePage() {
     ReadItem(m_page, IDC_FILE_PATH, m_filePath);
-    ReadItem(m_page, IDC_FILE_NAME, m_fileName, 31);
+    ReadItem(m_page, IDC_FILE_NAME, m_fileName, kFileNameChars);
     DestroyPage();
     return true;
 }
@@ -227,7 +229,7 @@ void UploadWizard::DetectDefaultTextFile() {
 }
 
 bool UploadWizard::LeaveAttachmentPage() {
-    ReadItem(m_page, IDC_ATTACH_PATH, m_textFile, 255);
+    ReadItem(m_page, IDC_ATTACH_PATH, m_textFile, kTextFileChars);
     DestroyPage();
     return true;
 }
