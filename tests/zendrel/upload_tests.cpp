@@ -407,3 +407,30 @@ TEST_F(UploadTest, OldArchiveThatCannotBeRemovedStopsTheUpload) {
 }
 
 } // namespace
+
+namespace {
+
+// A vehicle setup chosen in the temporary folder under the archive's own name is not destroyed
+// by making the archive: the upload stops with a message.
+TEST_F(UploadTest, ChosenFileWhereTheArchiveGoesIsKept) {
+    std::string setup = m_temp.Path() + "\\clash.ozf";
+    const std::string content = "a setup that happens to be named like its archive";
+    ASSERT_TRUE(WriteText(setup, content));
+    struct Removal {
+        std::string path;
+        ~Removal() { DeleteFileA(path.c_str()); }
+    } removal{setup};
+    StartSignedIn("ann");
+    FillUpload(kKindVeh, setup, "Ann", "clash");
+    HWND ready = m_page;
+    ASSERT_TRUE(PressButton(m_frame, kNext));
+    ExpectBox(kErrorCaption,
+              "There was an error: The upload archive would replace the file it is made of: " +
+                  setup);
+    ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
+    EXPECT_EQ(FileText(setup), content);
+    EXPECT_FALSE(m_exchange.Record("clash.ozf", kKeys).has_value());
+    QuitWizard();
+}
+
+} // namespace

@@ -66,6 +66,14 @@ bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
     return true;
 }
 
+bool ArchiveOverwritesMember(const UploadArchivePlan& plan) {
+    for (size_t i = 0; i < plan.memberCount; ++i) {
+        if (EqualsNoCase(plan.members[i].source, plan.path.c_str()))
+            return true;
+    }
+    return false;
+}
+
 bool MayReplace(const char* orig, const char* user) {
     return orig == nullptr || EqualsNoCase(orig, user);
 }

@@ -65,6 +65,11 @@ struct UploadArchivePlan {
 bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
                        UploadArchivePlan& plan);
 
+// Whether the archive's path is the path of one of its members (ignoring ASCII case): a file
+// chosen in the temporary folder under the archive's own name, which making the archive would
+// destroy.
+bool ArchiveOverwritesMember(const UploadArchivePlan& plan);
+
 // Whether the signed-in user may replace a stored file whose "Orig" value is orig (null: none):
 // only the account that first sent it, compared ignoring ASCII case, or anyone when there is no
 // "Orig" value.

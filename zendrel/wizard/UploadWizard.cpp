@@ -286,6 +286,13 @@ void UploadWizard::ShowUploadError(const char* detail) {
 bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
     char detail[kErrorTextCapacity];
     const char* path = plan.path.c_str();
+    if (ArchiveOverwritesMember(plan)) {
+        CopyText(detail, sizeof detail,
+                 "The upload archive would replace the file it is made of: ");
+        AppendText(detail, sizeof detail, path);
+        ShowUploadError(detail);
+        return false;
+    }
     // The archive always starts empty: an old file of that name is never added to.
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(path)) {
         CopyText(detail, sizeof detail, "The old upload archive could not be removed: ");

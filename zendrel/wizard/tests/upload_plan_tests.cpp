@@ -158,6 +158,29 @@ TEST(UploadArchive, RefusedWhenThePathDoesNotFit) {
     EXPECT_FALSE(PlanUploadArchive("C:\\temp\\", entries, plan));
 }
 
+TEST(UploadArchive, ArchiveOverwritingAMemberIsSeen) {
+    UploadEntries entries = SkinEntries();
+    entries.kind = kKindVeh;
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\TEMP\\fast.OZF", true},
+        {"C:\\temp\\fast.veh", false},
+        {"C:\\game\\fast.ozf", false},
+    };
+    for (const auto& [file, overwrites] : cases) {
+        SCOPED_TRACE(file);
+        entries.filePath = file;
+        UploadArchivePlan plan;
+        ASSERT_TRUE(PlanUploadArchive("C:\\temp\\", entries, plan));
+        EXPECT_EQ(ArchiveOverwritesMember(plan), overwrites);
+    }
+    // The text file too.
+    entries.filePath = "C:\\game\\red.veh";
+    entries.textFile = "C:\\temp\\red.ozf";
+    UploadArchivePlan plan;
+    ASSERT_TRUE(PlanUploadArchive("C:\\temp\\", entries, plan));
+    EXPECT_TRUE(ArchiveOverwritesMember(plan));
+}
+
 struct OwnerCase {
     const char* orig;
     const char* user;
