@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kBarRange = 1000;
+constexpr int kBarRange = 100; // one repaint of the bar per per cent
 
 } // namespace
 

@@ -40,5 +40,5 @@ private:
     HWND m_owner = nullptr;
     bool m_ownerWasEnabled = false;
     bool m_cancelled = false;
-    int m_shown = -1; // the bar's position, in thousandths
+    int m_shown = -1; // the bar's position, in per cent
 };

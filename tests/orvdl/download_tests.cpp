@@ -234,9 +234,9 @@ TEST_F(OrvDLTest, CommandLineItDoesNotUnderstand) {
 // Cancel in the progress window stops the download: one box, no file left (not even a partial one
 // under a temporary name), nothing started.
 TEST_F(OrvDLTest, CancelledDownloadLeavesNoFile) {
-    // Big enough that the progress window is up for a good while: about 1.5 s under Wine on the
+    // Big enough that the progress window is up for a good while: about 0.8 s under Wine on the
     // development machine, where finding it and pressing Cancel takes well under 0.1 s.
-    std::string big(48u * 1024 * 1024, '\0');
+    std::string big(96u * 1024 * 1024, '\0');
     uint32_t seed = 12345;
     for (char& c : big) {
         seed = seed * 1103515245u + 12345u;
