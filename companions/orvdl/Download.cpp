@@ -173,8 +173,10 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
         return FolderReport(folderStatus, folder);
     char archivePath[kHandedPathCapacity];
     char infoPath[kHandedPathCapacity];
+    // A drive's root ("D:\") already ends in its backslash.
+    bool rooted = folder[0] != '\0' && folder[std::strlen(folder) - 1] == '\\';
     if (!CopyText(archivePath, sizeof archivePath, folder) ||
-        !AppendText(archivePath, sizeof archivePath, "\\") ||
+        !AppendText(archivePath, sizeof archivePath, rooted ? "" : "\\") ||
         !AppendText(archivePath, sizeof archivePath, local) ||
         !CopyText(infoPath, sizeof infoPath, archivePath) ||
         !AppendText(infoPath, sizeof infoPath, orvdl::kInfoExtension))
