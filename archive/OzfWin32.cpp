@@ -139,8 +139,18 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* des
     }
     if (decoded.status != DecodeStatus::Done)
         return DecompressResult::Failed;
-    if (stamp != nullptr && !(attributes & FILE_ATTRIBUTE_READONLY))
+    if (stamp == nullptr)
+        return DecompressResult::Written;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) {
         SetFileTime(out.Get(), nullptr, nullptr, stamp);
+        return DecompressResult::Written;
+    }
+    // A file made read-only gets its time stamp only where it can still be opened for writing.
+    out.Close();
+    FileHandle again(CreateFileA(dest, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
+    if (again.IsValid())
+        SetFileTime(again.Get(), nullptr, nullptr, stamp);
     return DecompressResult::Written;
 }
 
