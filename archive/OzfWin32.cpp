@@ -109,11 +109,16 @@ void CreateFoldersOf(const char* dest) {
         return;
     char folder[kPathCapacity];
     size_t len = static_cast<size_t>(lastSlash - dest);
-    if (len < sizeof folder) {
-        std::memcpy(folder, dest, len);
-        folder[len] = '\0';
-        CreateFolders(folder);
-    }
+    if (len >= sizeof folder)
+        return;
+    std::memcpy(folder, dest, len);
+    folder[len] = '\0';
+    // Where the deepest folder is there, every folder above it is too: one look instead of an
+    // attempt to create each of them.
+    DWORD existing = GetFileAttributesA(folder);
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    CreateFolders(folder);
 }
 
 } // namespace
