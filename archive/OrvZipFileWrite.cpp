@@ -257,7 +257,7 @@ bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
                                                                        : OZF_ERROR_COMPRESS;
         return false;
     }
-    if (encoded.writtenLength > 0xFFFFFFFFull - position - recordLength) {
+    if (uint64_t(position) + recordLength + encoded.writtenLength > 0xFFFFFFFFull) {
         m_lastError = OZF_ERROR_WRITE; // past what a 32-bit position can reach
         return false;
     }

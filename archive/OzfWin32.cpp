@@ -127,13 +127,19 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* des
                                 DWORD attributes, OZF_EXTRACT_READONLY_OVERWRITE policy,
                                 const char* messageFormat, const char* caption, HWND owner,
                                 const FILETIME* stamp) {
-    if (!MayReplace(dest, policy, messageFormat, caption, owner))
-        return DecompressResult::Failed;
-    CreateFoldersOf(dest);
-    FileHandle out(CreateFileA(dest, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // Most destinations are new files in folders that are there: one attempt to create the file
+    // finds that out. Anything else (a file in the way, a folder missing) goes the full way.
+    FileHandle out(CreateFileA(dest, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!out.IsValid())
-        return DecompressResult::Failed;
+    if (!out.IsValid()) {
+        if (!MayReplace(dest, policy, messageFormat, caption, owner))
+            return DecompressResult::Failed;
+        CreateFoldersOf(dest);
+        out = FileHandle(CreateFileA(dest, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!out.IsValid())
+            return DecompressResult::Failed;
+    }
     HandleByteSink sink(out.Get());
     DecodeResult decoded = DecodeMemberData(data, size, sink);
     if (decoded.status == DecodeStatus::ReadFailed) {
