@@ -3,12 +3,14 @@
 // time to read a catalogue of 10,000 members, and the process's peak memory before and after a
 // 64 MiB member.
 //
-//   archive_bench [--rounds N] [--work FOLDER] [--keep] [--tool OZFTOOL]
+//   archive_bench [--rounds N] [--work FOLDER] [--keep] [--tool OZFTOOL] [--only SET]
 //
 // Every figure is the fastest of N rounds (default 3). The data is generated into a new folder
 // below FOLDER (default: the temporary folder) and removed at the end unless --keep is given.
 // OZFTOOL defaults to tools\ozftool\ozftool.exe of the build this program belongs to; without it
-// the ozftool figures are left out. benchmarks/run-peers times a zip tool on the same data.
+// the ozftool figures are left out. --only bitmap, mixed or files measures that data set alone
+// (files with the ozftool figures), for a closer look at one row. benchmarks/run-peers times a
+// zip tool on the same data.
 #include "BoundedText.h"
 #include "OrvZipFile.h"
 #include "OzfFormat.h"
@@ -326,6 +328,8 @@ struct Options {
     std::string work;
     bool keep = false;
     std::string tool; // ozftool.exe
+    std::string only; // one data set, or empty for all of them
+    bool Wants(const char* set) const { return only.empty() || only == set; }
 };
 
 // tools\ozftool\ozftool.exe beside the benchmarks folder of this program.
@@ -356,9 +360,14 @@ Options ParseOptions(int argc, char** argv) {
             o.keep = true;
         } else if (a == "--tool" && i + 1 < argc) {
             o.tool = argv[++i];
+        } else if (a == "--only" && i + 1 < argc &&
+                   (std::strcmp(argv[i + 1], "bitmap") == 0 ||
+                    std::strcmp(argv[i + 1], "mixed") == 0 ||
+                    std::strcmp(argv[i + 1], "files") == 0)) {
+            o.only = argv[++i];
         } else {
             std::fprintf(stderr, "usage: archive_bench [--rounds N] [--work FOLDER] [--keep] "
-                                 "[--tool OZFTOOL]\n");
+                                 "[--tool OZFTOOL] [--only bitmap|mixed|files]\n");
             std::exit(2);
         }
     }
@@ -623,29 +632,36 @@ int main(int argc, char** argv) {
     std::printf("archive_bench: fastest of %d round%s; work folder %s\n", options.rounds,
                 options.rounds == 1 ? "" : "s", work.Path().c_str());
 
-    DataSet bitmap = SingleFile(work, "10 MiB bitmap-like file", "bitmap", "bitmap.bmp", 10 * kMiB);
-    WriteBitmap(bitmap.files[0], bitmap.bytes);
-    DataSet mixed = SingleFile(work, "64 MiB mixed file", "mixed", "mixed.bin", 64 * kMiB);
-    Random random(2024);
-    WriteGenerated(mixed.files[0], mixed.bytes,
-                   [&](unsigned char* out, size_t, size_t n) { FillMixed(random, out, n); });
-    DataSet many = ManyFiles(work, "1,000 files of 4 to 64 KiB", "files", "f", 1000, 4242);
-    DataSet extra = ManyFiles(work, "100 files to 1,000 members", "extra", "g", 100, 4343);
-
     std::printf("\n  %-40s %11s %11s %7s   %s\n", "", "OrvZipFile", "zlib direct", "ratio",
                 "target");
-    MeasureSet(bitmap, options.rounds, 1.15);
-    Memory before = MemoryNow();
-    MeasureSet(mixed, options.rounds, 1.25);
-    Memory after = MemoryNow();
-    double manyZlib = MeasureSet(many, options.rounds, 1.25);
-    MeasureTool(options.tool, many, extra, manyZlib, options.rounds);
-    std::printf("\n");
-    MeasureCatalogue(work, 10000, options.rounds < 5 ? 5 : options.rounds);
-
-    std::printf("\n  peak working set before the 64 MiB member %7.1f MiB, after it %7.1f MiB\n",
-                before.peakWorkingSet, after.peakWorkingSet);
-    std::printf("  peak private bytes before the 64 MiB member %5.1f MiB, after it %7.1f MiB\n",
-                before.peakPrivate, after.peakPrivate);
+    if (options.Wants("bitmap")) {
+        DataSet bitmap =
+            SingleFile(work, "10 MiB bitmap-like file", "bitmap", "bitmap.bmp", 10 * kMiB);
+        WriteBitmap(bitmap.files[0], bitmap.bytes);
+        MeasureSet(bitmap, options.rounds, 1.15);
+    }
+    if (options.Wants("mixed")) {
+        DataSet mixed = SingleFile(work, "64 MiB mixed file", "mixed", "mixed.bin", 64 * kMiB);
+        Random random(2024);
+        WriteGenerated(mixed.files[0], mixed.bytes,
+                       [&](unsigned char* out, size_t, size_t n) { FillMixed(random, out, n); });
+        Memory before = MemoryNow();
+        MeasureSet(mixed, options.rounds, 1.25);
+        Memory after = MemoryNow();
+        std::printf("  %-40s peak working set %.1f MiB before it, %.1f MiB after it;\n", "",
+                    before.peakWorkingSet, after.peakWorkingSet);
+        std::printf("  %-40s peak private bytes %.1f MiB before it, %.1f MiB after it\n", "",
+                    before.peakPrivate, after.peakPrivate);
+    }
+    if (options.Wants("files")) {
+        DataSet many = ManyFiles(work, "1,000 files of 4 to 64 KiB", "files", "f", 1000, 4242);
+        DataSet extra = ManyFiles(work, "100 files to 1,000 members", "extra", "g", 100, 4343);
+        double manyZlib = MeasureSet(many, options.rounds, 1.25);
+        MeasureTool(options.tool, many, extra, manyZlib, options.rounds);
+    }
+    if (options.only.empty()) {
+        std::printf("\n");
+        MeasureCatalogue(work, 10000, options.rounds < 5 ? 5 : options.rounds);
+    }
     return 0;
 }
