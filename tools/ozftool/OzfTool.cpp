@@ -222,31 +222,39 @@ int Add(const Arguments& args, const char* fullPath) {
     const bool missing = found == INVALID_FILE_ATTRIBUTES;
     const bool existed = !missing && !(found & FILE_ATTRIBUTE_DIRECTORY);
     TempBeside safety;
-    if (existed && (!safety.Make(fullPath) || !CopyFileA(fullPath, safety.Path(), FALSE)))
+    if (existed && (!safety.Make(fullPath) || !CopyFileA(fullPath, safety.Path(), FALSE))) {
+        // Most often the archive cannot be opened at all (another program holds it): say so.
+        OrvZipFile probe;
+        if (!probe.Open(fullPath, OZF_MODE_READ))
+            return FailArchive(args.archive, probe);
         return Fail(args.archive, OzfErrorText(OZF_ERROR_BACKUP));
+    }
     int result = kExitOk;
+    bool opened = false; // only an archive that was opened can have been changed
     unsigned long count = 0;
     {
         OrvZipFile zip;
         zip.SetUseBackupFile(false);
-        if (!zip.Open(fullPath, OZF_MODE_READWRITE) || zip.GetLastError() != OZF_ERROR_NONE)
+        opened = zip.Open(fullPath, OZF_MODE_READWRITE);
+        if (!opened || zip.GetLastError() != OZF_ERROR_NONE)
             result = FailArchive(args.archive, zip);
         else
             result = AddInputs(args, zip);
         count = zip.GetNumFiles();
     }
-    if (result != kExitOk) {
+    if (result != kExitOk && opened) {
         if (missing) {
             DeleteFileA(fullPath);
         } else if (existed && !CopyFileA(safety.Path(), fullPath, FALSE)) {
             char kept[kPath + 80];
-            CopyText(kept, sizeof kept, "the archive cannot be put back; it is kept as ");
+            CopyText(kept, sizeof kept, "the archive cannot be put back; its old content is in ");
             AppendText(kept, sizeof kept, safety.Path());
             safety.Keep();
             Fail(args.archive, kept);
         }
-        return result;
     }
+    if (result != kExitOk)
+        return result;
     std::printf("%s: %lu member%s\n", args.archive, count, count == 1 ? "" : "s");
     return kExitOk;
 }

@@ -526,6 +526,17 @@ TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
     EXPECT_FALSE(FileExists(fresh));
     EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
 
+    // An archive that another program holds is reported as one that cannot be opened.
+    {
+        Owned busy(CreateFileA(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(busy.h, INVALID_HANDLE_VALUE);
+        ToolRun held = RunTool({"add", archive, inputs[2]});
+        ExpectOneFailureLine(held, 1, archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
+    }
+    EXPECT_EQ(ReadBytes(archive), before);
+    EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
+
     // With every file readable the same command adds them all and leaves no copy behind.
     ToolRun added = RunTool({"add", archive, inputs[2], inputs[3], inputs[4], inputs[5]});
     ASSERT_EQ(added.exitCode, 0u) << added.output;
