@@ -541,7 +541,8 @@ double AddWithWorkCopies(const DataSet& set, const std::string& archive) {
 }
 
 // ozftool create of the many files beside zlib's writer on the same files, and ozftool add of
-// the extra files to that archive beside zlib on the extra files plus one copy of the archive.
+// the extra files to that archive beside zlib on the extra files plus one copy of the archive
+// and the start of the program.
 void MeasureTool(const std::string& tool, const DataSet& many, const DataSet& extra,
                  double manyZlib, int rounds) {
     if (tool.empty() || GetFileAttributesA(tool.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -554,8 +555,10 @@ void MeasureTool(const std::string& tool, const DataSet& many, const DataSet& ex
     const std::string createArgs = "create \"" + archive + "\"" + QuotedNames(many);
     const std::string addArgs = "add \"" + grown + "\"" + QuotedNames(extra);
     double bestCreate = 1e30, bestAdd = 1e30, bestCopy = 1e30, bestExtraZlib = 1e30;
-    double bestWorkCopies = 1e30;
+    double bestWorkCopies = 1e30, bestStart = 1e30;
     for (int r = 0; r < rounds; ++r) {
+        double start = RunTool(tool, "--help", many.folder);
+        bestStart = start < bestStart ? start : bestStart;
         DeleteFileA(archive.c_str());
         double create = RunTool(tool, createArgs, many.folder);
         double copy = CopyWholeFile(archive, grown);
@@ -573,10 +576,12 @@ void MeasureTool(const std::string& tool, const DataSet& many, const DataSet& ex
         bestExtraZlib = extraZlib < bestExtraZlib ? extraZlib : bestExtraZlib;
     }
     PrintRow("ozftool create", many.label, bestCreate, manyZlib, 1.30);
-    PrintRow("ozftool add", extra.label, bestAdd, bestExtraZlib + bestCopy, 1.30);
-    std::printf("  %-40s zlib %.3f s + one archive copy %.3f s; one AddFile each with the work "
-                "copy %.3f s\n",
-                "", bestExtraZlib, bestCopy, bestWorkCopies);
+    // A short command: what it is held against includes starting the program.
+    PrintRow("ozftool add", extra.label, bestAdd, bestExtraZlib + bestCopy + bestStart, 1.30);
+    std::printf("  %-40s zlib %.3f s + one archive copy %.3f s + ozftool --help %.3f s\n", "",
+                bestExtraZlib, bestCopy, bestStart);
+    std::printf("  %-40s one AddFile each with the work copy instead: %.3f s\n", "",
+                bestWorkCopies);
     RemoveTree(gzFolder);
     DeleteFileA(archive.c_str());
     DeleteFileA(grown.c_str());
