@@ -140,7 +140,9 @@ private:
     bool WriteTrailer();
     bool WriteBytes(const void* data, unsigned long size);
     bool SeekTo(unsigned long position);
-    bool CopyMemberData(const OrvZipFileEntry& entry, const char* tempPath);
+    // Seeks to the member's data; false (OZF_ERROR_READ, or OZF_ERROR_WRITE_TEMP_FILE when the
+    // file ends before the data does) when it cannot all be read from there.
+    bool MemberDataPresent(const OrvZipFileEntry& entry);
 
     char m_path[260];
     char m_folder[260];

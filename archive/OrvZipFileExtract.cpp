@@ -1,4 +1,4 @@
-// OrvZipFile: extraction of members to files, through a temporary file of their gzip data.
+// OrvZipFile: extraction of members to files, decoding their gzip data straight from the archive.
 #include "OrvZipFile.h"
 
 #include "BoundedText.h"
@@ -9,42 +9,21 @@
 
 namespace {
 
-constexpr DWORD kCopyChunk = 16384;
 constexpr DWORD kRestorableAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NORMAL;
 
 } // namespace
 
-bool OrvZipFile::CopyMemberData(const OrvZipFileEntry& entry, const char* tempPath) {
+bool OrvZipFile::MemberDataPresent(const OrvZipFileEntry& entry) {
     if (!SeekTo(entry.dataOffset))
         return false;
-    FileHandle temp(CreateFileA(tempPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
-    if (!temp.IsValid()) {
-        m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_file, &size)) {
+        m_lastError = OZF_ERROR_READ;
         return false;
     }
-    char chunk[kCopyChunk];
-    DWORD size = entry.compressedSize;
-    DWORD chunks = size / kCopyChunk + (size % kCopyChunk != 0 ? 1 : 0);
-    DWORD total = 0;
-    for (DWORD i = 0; i < chunks; ++i) {
-        DWORD want = size - total < kCopyChunk ? size - total : kCopyChunk;
-        DWORD got = 0;
-        if (!ReadFile(m_file, chunk, want, &got, nullptr)) {
-            m_lastError = OZF_ERROR_READ;
-            return false;
-        }
-        if (got == 0)
-            break;
-        DWORD written = 0;
-        if (!WriteFile(temp.Get(), chunk, got, &written, nullptr) || written != got) {
-            m_lastError = OZF_ERROR_WRITE_TEMP_FILE;
-            return false;
-        }
-        total += got;
-    }
-    if (total != size) {
+    if (static_cast<unsigned long long>(entry.dataOffset) + entry.compressedSize >
+        static_cast<unsigned long long>(size.QuadPart)) { // the data never arrives whole
         m_lastError = OZF_ERROR_WRITE_TEMP_FILE;
         return false;
     }
@@ -74,39 +53,29 @@ bool OrvZipFile::ExtractFile(const char* name, const char* dest) {
     }
     const OrvZipFileEntry& entry = m_catalogue[index];
 
-    const char* shared = ozf::GetTempName();
-    if (shared == nullptr) {
-        m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
+    // The data is decoded straight from the archive, so it must all be there before the
+    // destination is touched.
+    if (!MemberDataPresent(entry))
         return false;
-    }
-    char temp[MAX_PATH];
-    CopyText(temp, sizeof temp, shared);
-
-    if (!CopyMemberData(entry, temp)) {
-        DeleteFileA(temp);
-        return false;
-    }
     DWORD attributes =
         m_restoreAttributes ? (entry.attributes & kRestorableAttributes) : FILE_ATTRIBUTE_NORMAL;
     if (attributes == 0)
         attributes = FILE_ATTRIBUTE_NORMAL;
     const char* prompt = m_overWritePrompt; // the message format when one was set
-    if (!ozf::DecompressFile(temp, destination, attributes, m_readOnlyOverWrite, prompt, nullptr,
-                             GetFocus())) {
-        m_lastError = OZF_ERROR_DECOMPRESS;
-        DeleteFileA(temp);
+    ozf::HandleByteSource data(m_file);
+    switch (ozf::DecompressFile(data, entry.compressedSize, destination, attributes,
+                                m_readOnlyOverWrite, prompt, nullptr, GetFocus(),
+                                m_restoreTimeStamp ? &entry.timeStamp : nullptr)) {
+    case ozf::DecompressResult::Written:
+        return true;
+    case ozf::DecompressResult::ReadFailed:
+        m_lastError = OZF_ERROR_READ;
         return false;
+    case ozf::DecompressResult::Failed:
+        break;
     }
-    DeleteFileA(temp);
-
-    if (m_restoreTimeStamp) {
-        FileHandle out(CreateFileA(destination, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS,
-                                   nullptr));
-        if (out.IsValid())
-            SetFileTime(out.Get(), nullptr, nullptr, &entry.timeStamp);
-    }
-    return true;
+    m_lastError = OZF_ERROR_DECOMPRESS;
+    return false;
 }
 
 bool OrvZipFile::ExtractFileToDir(const char* dir, const char* name, const char* dest) {

@@ -27,6 +27,12 @@ bool CurrentPosition(HANDLE file, unsigned long* position) {
     return true;
 }
 
+// Opens the source the way the C library's fopen(..., "rb") would, shared for writing as well.
+HANDLE OpenSharedForReading(const char* path) {
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
 } // namespace
 
 bool OrvZipFile::DefaultName(const char* path, char* name, char* fullPath) {
@@ -217,93 +223,64 @@ bool OrvZipFile::MemberStillCurrent(const OrvZipFileEntry& entry, unsigned long 
            ozf::GetU32(tail + 4) == entry.uncompressedSize;
 }
 
+// Writes the member record at the current position and the source compressed straight behind
+// it; the record's sizes are written once the data is in. Nothing is written when the source
+// cannot be opened.
 bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
-    const char* shared = ozf::GetTempName();
-    if (shared == nullptr) {
-        m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
+    // The source is read, and its size and time stamp taken, through one handle that lets no one
+    // write to it meanwhile. A source that can only be opened shared for writing compresses but
+    // cannot give its facts.
+    FileHandle source(ozf::OpenForSequentialRead(entry.SourcePath()));
+    if (!source.IsValid()) {
+        FileHandle shared(OpenSharedForReading(entry.SourcePath()));
+        m_lastError = shared.IsValid() ? OZF_ERROR_OPEN_FILE : OZF_ERROR_COMPRESS;
         return false;
     }
-    char temp[MAX_PATH];
-    CopyText(temp, sizeof temp, shared);
+    unsigned long position = 0;
+    if (!CurrentPosition(m_file, &position)) {
+        m_lastError = OZF_ERROR_READ;
+        return false;
+    }
+    size_t nameLength = std::strlen(entry.StoredName());
+    uint8_t head[ozf::kMemberFixedSize];
+    ozf::EncodeMemberHead(head, ozf::MemberRecord(), static_cast<uint32_t>(nameLength));
+    if (!WriteBytes(head, sizeof head) ||
+        !WriteBytes(entry.StoredName(), static_cast<unsigned long>(nameLength + 1)))
+        return false;
+    unsigned long recordLength = ozf::kMemberFixedSize + nameLength + 1;
 
-    bool ok = false;
-    do {
-        if (!ozf::CompressFile(entry.SourcePath(), temp)) {
-            m_lastError = OZF_ERROR_COMPRESS;
-            break;
-        }
-        {
-            FileHandle source(ozf::OpenForSequentialRead(entry.SourcePath()));
-            if (!source.IsValid()) {
-                m_lastError = OZF_ERROR_OPEN_FILE;
-                break;
-            }
-            FILETIME written;
-            if (GetFileTime(source.Get(), nullptr, nullptr, &written))
-                entry.timeStamp = written;
-            entry.uncompressedSize = ::GetFileSize(source.Get(), nullptr);
-        }
-        DWORD attributes = ::GetFileAttributesA(entry.SourcePath());
-        entry.attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+    ozf::HandleByteSource in(source.Get());
+    ozf::HandleByteSink out(m_file);
+    ozf::EncodeResult encoded = ozf::EncodeMemberData(in, out);
+    if (encoded.status != ozf::EncodeStatus::Done) {
+        m_lastError = encoded.status == ozf::EncodeStatus::WriteFailed ? OZF_ERROR_WRITE
+                                                                       : OZF_ERROR_COMPRESS;
+        return false;
+    }
+    if (uint64_t(position) + recordLength + encoded.writtenLength > 0xFFFFFFFFull) {
+        m_lastError = OZF_ERROR_WRITE; // past what a 32-bit position can reach
+        return false;
+    }
+    FILETIME written;
+    if (GetFileTime(source.Get(), nullptr, nullptr, &written))
+        entry.timeStamp = written;
+    entry.uncompressedSize = ::GetFileSize(source.Get(), nullptr);
+    source.Close();
+    DWORD attributes = ::GetFileAttributesA(entry.SourcePath());
+    entry.attributes = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
+    entry.compressedSize = static_cast<unsigned long>(encoded.writtenLength);
+    entry.recordOffset = position;
+    entry.dataOffset = position + recordLength;
 
-        FileHandle data(ozf::OpenForSequentialRead(temp));
-        if (!data.IsValid()) {
-            m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
-            break;
-        }
-        DWORD dataSize = ::GetFileSize(data.Get(), nullptr);
-        entry.compressedSize = dataSize;
-
-        unsigned long position = 0;
-        if (!CurrentPosition(m_file, &position)) {
-            m_lastError = OZF_ERROR_READ;
-            break;
-        }
-        size_t nameLength = std::strlen(entry.StoredName());
-        ozf::MemberRecord record;
-        record.compressedSize = entry.compressedSize;
-        record.uncompressedSize = entry.uncompressedSize;
-        record.timeLow = entry.timeStamp.dwLowDateTime;
-        record.timeHigh = entry.timeStamp.dwHighDateTime;
-        record.attributes = entry.attributes;
-        uint8_t head[ozf::kMemberFixedSize];
-        ozf::EncodeMemberHead(head, record, static_cast<uint32_t>(nameLength));
-        if (!WriteBytes(head, sizeof head) ||
-            !WriteBytes(entry.StoredName(), static_cast<unsigned long>(nameLength + 1)))
-            break;
-        unsigned long recordLength = ozf::kMemberFixedSize + nameLength + 1;
-        entry.recordOffset = position;
-        entry.dataOffset = position + recordLength;
-
-        char chunk[kCopyChunk];
-        DWORD chunks = (dataSize + kCopyChunk - 1) / kCopyChunk;
-        DWORD total = 0;
-        bool copied = true;
-        for (DWORD i = 0; i < chunks; ++i) {
-            DWORD got = 0;
-            if (!ReadFile(data.Get(), chunk, kCopyChunk, &got, nullptr)) {
-                m_lastError = OZF_ERROR_READ_TEMP_FILE;
-                copied = false;
-                break;
-            }
-            if (got == 0)
-                break;
-            if (!WriteBytes(chunk, got)) {
-                m_lastError = OZF_ERROR_WRITE;
-                copied = false;
-                break;
-            }
-            total += got;
-        }
-        if (copied && total != dataSize) {
-            m_lastError = OZF_ERROR_WRITE;
-            copied = false;
-        }
-        ok = copied;
-    } while (false);
-
-    DeleteFileA(temp);
-    return ok;
+    ozf::MemberRecord record;
+    record.compressedSize = entry.compressedSize;
+    record.uncompressedSize = entry.uncompressedSize;
+    record.timeLow = entry.timeStamp.dwLowDateTime;
+    record.timeHigh = entry.timeStamp.dwHighDateTime;
+    record.attributes = entry.attributes;
+    ozf::EncodeMemberHead(head, record, static_cast<uint32_t>(nameLength));
+    return SeekTo(position) && WriteBytes(head, sizeof head) &&
+           SeekTo(entry.dataOffset + entry.compressedSize);
 }
 
 bool OrvZipFile::WriteTrailer() {

@@ -1,6 +1,7 @@
 #include "OzfWin32.h"
 
 #include "BoundedText.h"
+#include "OzfMemberData.h"
 #include "OzfNames.h"
 
 #include <zlib.h>
@@ -14,34 +15,7 @@ namespace ozf {
 
 namespace {
 
-constexpr DWORD kBufferSize = 65536;
-constexpr unsigned kGzipOsOffset = 9;
-constexpr unsigned char kGzipOsByte = 0x0b;
-
 char g_tempName[MAX_PATH];
-
-struct StdFileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
-// The gzip header's operating-system byte: our data always names 0x0b whatever zlib wrote.
-bool SetGzipOsByte(const char* path) {
-    FileHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid())
-        return false;
-    unsigned char magic[kGzipOsOffset + 1];
-    DWORD got = 0;
-    if (!ReadFile(file.Get(), magic, sizeof magic, &got, nullptr) || got != sizeof magic ||
-        magic[0] != 0x1f || magic[1] != 0x8b)
-        return false;
-    if (magic[kGzipOsOffset] == kGzipOsByte)
-        return true;
-    if (SetFilePointer(file.Get(), kGzipOsOffset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return false;
-    DWORD written = 0;
-    return WriteFile(file.Get(), &kGzipOsByte, 1, &written, nullptr) && written == 1;
-}
 
 } // namespace
 
@@ -75,104 +49,120 @@ void CreateFolders(const char* path) {
         CreateDirectoryA(part, nullptr);
 }
 
-bool CompressFile(const char* source, const char* target) {
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
-    if (!buffer)
-        return false;
-    std::unique_ptr<FILE, StdFileCloser> in(std::fopen(source, "rb"));
-    if (!in)
-        return false;
-    gzFile out = gzopen(target, "wb");
-    if (out == nullptr)
-        return false;
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(buffer.get(), 1, kBufferSize, in.get());
-        if (got == 0)
-            break;
-        if (gzwrite(out, buffer.get(), static_cast<unsigned>(got)) < 1) {
-            ok = false;
-            break;
-        }
-    }
-    if (std::ferror(in.get()))
-        ok = false;
-    // Closing finishes the deflate stream and writes CRC and length; a failure there (a full
-    // disk) leaves a member cut short.
-    if (gzclose(out) != Z_OK)
-        ok = false;
-    return ok && SetGzipOsByte(target);
+bool HandleByteSource::Seek(uint64_t position) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(position);
+    return SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN) != 0;
 }
 
-bool DecompressFile(const char* source, const char* dest, DWORD attributes,
-                    OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
-                    const char* caption, HWND owner) {
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBufferSize]);
-    if (!buffer)
-        return false;
+bool HandleByteSource::Read(void* buf, uint32_t n, uint32_t* got) {
+    DWORD read = 0;
+    BOOL ok = ReadFile(m_file, buf, n, &read, nullptr);
+    *got = read;
+    return ok != 0;
+}
 
+bool HandleByteSource::Size(uint64_t* size) {
+    LARGE_INTEGER s;
+    if (!GetFileSizeEx(m_file, &s))
+        return false;
+    *size = static_cast<uint64_t>(s.QuadPart);
+    return true;
+}
+
+bool HandleByteSink::Write(const void* data, uint32_t n) {
+    DWORD written = 0;
+    return WriteFile(m_file, data, n, &written, nullptr) && written == n;
+}
+
+namespace {
+
+// Clears the way for a new dest under the read-only policy: false when a read-only dest is
+// refused (it is then untouched); else an existing dest is made writable and deleted.
+bool MayReplace(const char* dest, OZF_EXTRACT_READONLY_OVERWRITE policy,
+                const char* messageFormat, const char* caption, HWND owner) {
     DWORD existing = GetFileAttributesA(dest);
-    if (existing != INVALID_FILE_ATTRIBUTES) {
-        if (existing & FILE_ATTRIBUTE_READONLY) {
-            if (policy == OZF_READONLY_NEVER)
+    if (existing == INVALID_FILE_ATTRIBUTES)
+        return true;
+    if (existing & FILE_ATTRIBUTE_READONLY) {
+        if (policy == OZF_READONLY_NEVER)
+            return false;
+        if (policy == OZF_READONLY_PROMPT) {
+            const char* format = (messageFormat && *messageFormat)
+                                     ? messageFormat
+                                     : "Attempting to overwrite Read-Only file %s.  Replace?";
+            const char* title = (caption && *caption) ? caption : "Replace File?";
+            char text[1024];
+            std::snprintf(text, sizeof text, format, dest);
+            if (MessageBoxA(owner, text, title, MB_YESNO) == IDNO)
                 return false;
-            if (policy == OZF_READONLY_PROMPT) {
-                const char* format = (messageFormat && *messageFormat)
-                                         ? messageFormat
-                                         : "Attempting to overwrite Read-Only file %s.  Replace?";
-                const char* title = (caption && *caption) ? caption : "Replace File?";
-                char text[1024];
-                std::snprintf(text, sizeof text, format, dest);
-                if (MessageBoxA(owner, text, title, MB_YESNO) == IDNO)
-                    return false;
-            }
         }
-        SetFileAttributesA(dest, existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-        DeleteFileA(dest);
     }
+    SetFileAttributesA(dest, existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    DeleteFileA(dest);
+    return true;
+}
 
+void CreateFoldersOf(const char* dest) {
     const char* lastSlash = std::strrchr(dest, '\\');
-    if (lastSlash != nullptr) {
-        char folder[kPathCapacity];
-        size_t len = static_cast<size_t>(lastSlash - dest);
-        if (len < sizeof folder) {
-            std::memcpy(folder, dest, len);
-            folder[len] = '\0';
-            CreateFolders(folder);
-        }
-    }
+    if (lastSlash == nullptr)
+        return;
+    char folder[kPathCapacity];
+    size_t len = static_cast<size_t>(lastSlash - dest);
+    if (len >= sizeof folder)
+        return;
+    std::memcpy(folder, dest, len);
+    folder[len] = '\0';
+    // Where the deepest folder is there, every folder above it is too: one look instead of an
+    // attempt to create each of them.
+    DWORD existing = GetFileAttributesA(folder);
+    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    CreateFolders(folder);
+}
 
-    FileHandle out(CreateFileA(dest, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+} // namespace
+
+DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* dest,
+                                DWORD attributes, OZF_EXTRACT_READONLY_OVERWRITE policy,
+                                const char* messageFormat, const char* caption, HWND owner,
+                                const FILETIME* stamp) {
+    // Most destinations are new files in folders that are there: one attempt to create the file
+    // finds that out. Anything else (a file in the way, a folder missing) goes the full way.
+    FileHandle out(CreateFileA(dest, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!out.IsValid())
-        return false;
-    gzFile in = gzopen(source, "rb");
-    if (in == nullptr)
-        return false;
-    bool ok = true;
-    for (;;) {
-        int got = gzread(in, buffer.get(), kBufferSize);
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        DWORD written = 0;
-        if (!WriteFile(out.Get(), buffer.get(), static_cast<DWORD>(got), &written, nullptr) ||
-            written != static_cast<DWORD>(got)) {
-            ok = false;
-            break;
-        }
+    if (!out.IsValid()) {
+        if (!MayReplace(dest, policy, messageFormat, caption, owner))
+            return DecompressResult::Failed;
+        CreateFoldersOf(dest);
+        out = FileHandle(CreateFileA(dest, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!out.IsValid())
+            return DecompressResult::Failed;
     }
-    // Data cut short is not an error to gzread; the reader's state and its close tell it.
-    int errnum = Z_OK;
-    gzerror(in, &errnum);
-    if (errnum != Z_OK)
-        ok = false;
-    if (gzclose(in) != Z_OK)
-        ok = false;
-    return ok;
+    HandleByteSink sink(out.Get());
+    DecodeResult decoded = DecodeMemberData(data, size, sink);
+    if (decoded.status == DecodeStatus::ReadFailed) {
+        // The old file is gone already; a new one from part of the data is not to be kept.
+        out.Close();
+        DeleteFileA(dest);
+        return DecompressResult::ReadFailed;
+    }
+    if (decoded.status != DecodeStatus::Done)
+        return DecompressResult::Failed;
+    if (stamp == nullptr)
+        return DecompressResult::Written;
+    if (!(attributes & FILE_ATTRIBUTE_READONLY)) {
+        SetFileTime(out.Get(), nullptr, nullptr, stamp);
+        return DecompressResult::Written;
+    }
+    // A file made read-only gets its time stamp only where it can still be opened for writing.
+    out.Close();
+    FileHandle again(CreateFileA(dest, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
+    if (again.IsValid())
+        SetFileTime(again.Get(), nullptr, nullptr, stamp);
+    return DecompressResult::Written;
 }
 
 } // namespace ozf

@@ -1,7 +1,9 @@
-// Win32 helpers internal to the archive library: owned file handles, temporary files, folders
-// and the gzip member data.
+// Win32 helpers internal to the archive library: files read and written through the member data
+// code, temporary files, folders and the writing of extracted files.
 #pragma once
 
+#include "OzfFormat.h"
+#include "OzfMemberData.h"
 #include "OzfTypes.h"
 #include "Win32Owners.h"
 
@@ -21,16 +23,45 @@ const char* GetTempName();
 // failures are passed over.
 void CreateFolders(const char* path);
 
-// Compresses source into target as one gzip file (deflate level 6), operating-system byte 0x0b.
-// False when the source cannot be read or the gzip file cannot be written whole.
-bool CompressFile(const char* source, const char* target);
+// An open file read through ByteSource; the handle stays its owner's.
+class HandleByteSource final : public ByteSource {
+public:
+    explicit HandleByteSource(HANDLE file) : m_file(file) {}
+    bool IsOpen() const override { return m_file != INVALID_HANDLE_VALUE; }
+    bool Seek(uint64_t position) override;
+    bool Read(void* buf, uint32_t n, uint32_t* got) override;
+    bool Size(uint64_t* size) override;
 
-// Decompresses the gzip file source into dest (created anew with attributes), under the
+private:
+    HANDLE m_file;
+};
+
+// Bytes written to an open file; the handle stays its owner's.
+class HandleByteSink final : public ByteSink {
+public:
+    explicit HandleByteSink(HANDLE file) : m_file(file) {}
+    bool Write(const void* data, uint32_t n) override;
+
+private:
+    HANDLE m_file;
+};
+
+enum class DecompressResult {
+    Written,
+    Failed,     // refused, dest not made or not written whole, or the data cut short or corrupt
+    ReadFailed, // the member's data could not be read; dest is gone
+};
+
+// Writes the size bytes of member data that data gives from its position, decoded as the gzip
+// file reader decodes them (DecodeMemberData), to dest, created anew with attributes, under the
 // read-only policy; a read-only dest may be confirmed through a Yes/No prompt owned by owner.
-// False when refused, when dest cannot be created or written, or when the data is cut short or
-// corrupt. Data without the gzip magic bytes is copied as it is.
-bool DecompressFile(const char* source, const char* dest, DWORD attributes,
-                    OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
-                    const char* caption, HWND owner);
+// With stamp given, the new file's last-write time becomes *stamp: through the handle that wrote
+// it, or, for a file made read-only, only when it can be opened again for writing (which Windows
+// refuses). A dest written in part because the data is cut short or corrupt stays, as the gzip
+// reader leaves it.
+DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* dest,
+                                DWORD attributes, OZF_EXTRACT_READONLY_OVERWRITE policy,
+                                const char* messageFormat, const char* caption, HWND owner,
+                                const FILETIME* stamp);
 
 } // namespace ozf

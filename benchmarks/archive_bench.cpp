@@ -1,11 +1,16 @@
 // archive_bench: the archive library's packing and extraction side by side with zlib's gzip file
-// functions on the same bytes, the time to read a catalogue of 10,000 members, and the process's
-// peak memory before and after a 64 MiB member.
+// functions on the same bytes, ozftool.exe packing many files and adding to a large archive, the
+// time to read a catalogue of 10,000 members, and the process's peak memory before and after a
+// 64 MiB member.
 //
-//   archive_bench [--rounds N] [--work FOLDER] [--keep]
+//   archive_bench [--rounds N] [--work FOLDER] [--keep] [--tool OZFTOOL] [--only SET]
 //
 // Every figure is the fastest of N rounds (default 3). The data is generated into a new folder
 // below FOLDER (default: the temporary folder) and removed at the end unless --keep is given.
+// OZFTOOL defaults to tools\ozftool\ozftool.exe of the build this program belongs to; without it
+// the ozftool figures are left out. --only bitmap, mixed or files measures that data set alone
+// (files with the ozftool figures), for a closer look at one row. benchmarks/run-peers times a
+// zip tool on the same data.
 #include "BoundedText.h"
 #include "OrvZipFile.h"
 #include "OzfFormat.h"
@@ -322,7 +327,26 @@ struct Options {
     int rounds = 3;
     std::string work;
     bool keep = false;
+    std::string tool; // ozftool.exe
+    std::string only; // one data set, or empty for all of them
+    bool Wants(const char* set) const { return only.empty() || only == set; }
 };
+
+// tools\ozftool\ozftool.exe beside the benchmarks folder of this program.
+std::string DefaultToolPath() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n == 0 || n >= sizeof path)
+        return std::string();
+    std::string p(path, n);
+    for (int up = 0; up < 2; ++up) {
+        size_t slash = p.find_last_of('\\');
+        if (slash == std::string::npos)
+            return std::string();
+        p.erase(slash);
+    }
+    return p + "\\tools\\ozftool\\ozftool.exe";
+}
 
 Options ParseOptions(int argc, char** argv) {
     Options o;
@@ -334,13 +358,23 @@ Options ParseOptions(int argc, char** argv) {
             o.work = argv[++i];
         } else if (a == "--keep") {
             o.keep = true;
+        } else if (a == "--tool" && i + 1 < argc) {
+            o.tool = argv[++i];
+        } else if (a == "--only" && i + 1 < argc &&
+                   (std::strcmp(argv[i + 1], "bitmap") == 0 ||
+                    std::strcmp(argv[i + 1], "mixed") == 0 ||
+                    std::strcmp(argv[i + 1], "files") == 0)) {
+            o.only = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: archive_bench [--rounds N] [--work FOLDER] [--keep]\n");
+            std::fprintf(stderr, "usage: archive_bench [--rounds N] [--work FOLDER] [--keep] "
+                                 "[--tool OZFTOOL] [--only bitmap|mixed|files]\n");
             std::exit(2);
         }
     }
     if (o.rounds < 1)
         o.rounds = 1;
+    if (o.tool.empty())
+        o.tool = DefaultToolPath();
     if (o.work.empty()) {
         char temp[MAX_PATH];
         DWORD n = GetTempPathA(sizeof temp, temp);
@@ -384,16 +418,18 @@ DataSet SingleFile(const WorkFolder& work, const char* label, const char* folder
     return set;
 }
 
-DataSet ManyFiles(const WorkFolder& work) {
-    DataSet set{"1,000 files of 4 to 64 KiB", work / "files", {}, {}, 0};
+// count files of 4 to 64 KiB named <prefix>NNNN.dat in the folder of that name below work.
+DataSet ManyFiles(const WorkFolder& work, const char* label, const char* folder,
+                  const char* prefix, int count, uint32_t seed) {
+    DataSet set{label, work / folder, {}, {}, 0};
     MakeFolder(set.folder);
-    Random random(4242);
+    Random random(seed);
     std::vector<unsigned char> bytes(64 * 1024);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < count; ++i) {
         size_t size = 4096 + random.Below(60 * 1024 + 1);
         FillMixed(random, bytes.data(), size);
         char name[32];
-        std::snprintf(name, sizeof name, "f%04d.dat", i);
+        std::snprintf(name, sizeof name, "%s%04d.dat", prefix, i);
         set.files.push_back(set.folder + "\\" + name);
         set.names.push_back(name);
         WriteWhole(set.files.back(), bytes.data(), size);
@@ -403,8 +439,8 @@ DataSet ManyFiles(const WorkFolder& work) {
 }
 
 // Packs and extracts one data set both ways, each the given number of rounds; prints the
-// fastest of each.
-void MeasureSet(const DataSet& set, int rounds) {
+// fastest of each and returns zlib's fastest packing.
+double MeasureSet(const DataSet& set, int rounds, double extractTarget) {
     const std::string archive = set.folder + ".ozf";
     const std::string gzFolder = set.folder + "-gz";
     const std::string outArchive = set.folder + "-out-archive";
@@ -437,11 +473,118 @@ void MeasureSet(const DataSet& set, int rounds) {
                 double(packed.nFileSizeLow) / kMiB);
     std::printf("  %-40s AddFile %.3f s + Save %.3f s; without the work copy %.3f s + %.3f s\n", "",
                 bestPack.addFile, bestPack.save, bestDirect.addFile, bestDirect.save);
-    PrintRow("extract", set.label, bestExtract, bestExtractZlib, 1.25);
+    PrintRow("extract", set.label, bestExtract, bestExtractZlib, extractTarget);
     RemoveTree(gzFolder);
     RemoveTree(outArchive);
     RemoveTree(outZlib);
     DeleteFileA(archive.c_str());
+    return bestPackZlib;
+}
+
+// ---- ozftool, the way people pack many files ----------------------------------------------------
+
+// Runs the tool with args in folder, its output thrown away; returns the seconds from start to
+// end. Dies when it cannot start or fails.
+double RunTool(const std::string& tool, const std::string& args, const std::string& folder) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    FileHandle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                               nullptr));
+    std::string commandLine = "\"" + tool + "\" " + args;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul.Get();
+    startup.hStdOutput = nul.Get();
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    Clock clock;
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.c_str(), &startup, &started))
+        Die(tool, "cannot be started");
+    FileHandle process(started.hProcess), thread(started.hThread);
+    WaitForSingleObject(process.Get(), INFINITE);
+    double seconds = clock.Seconds();
+    DWORD code = 1;
+    if (!GetExitCodeProcess(process.Get(), &code) || code != 0)
+        Die(tool, "failed");
+    return seconds;
+}
+
+// The file names of a set, each one quoted, for a command line run in the set's folder.
+std::string QuotedNames(const DataSet& set) {
+    std::string names;
+    for (const std::string& name : set.names)
+        names += " \"" + name + "\"";
+    return names;
+}
+
+double CopyWholeFile(const std::string& from, const std::string& to) {
+    Clock clock;
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+        Die(from, "cannot be copied");
+    return clock.Seconds();
+}
+
+// The library adding files one by one to an archive that has members, with its work copy on:
+// what ozftool add paid per file before it kept one safety copy for the whole command.
+double AddWithWorkCopies(const DataSet& set, const std::string& archive) {
+    Clock clock;
+    OrvZipFile zip(archive.c_str(), OZF_MODE_READWRITE);
+    if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
+        Die(archive, OzfErrorText(zip.GetLastError()));
+    for (const std::string& file : set.files) {
+        if (!zip.AddFile(file.c_str(), nullptr))
+            Die(file, OzfErrorText(zip.GetLastError()));
+    }
+    return clock.Seconds();
+}
+
+// ozftool create of the many files beside zlib's writer on the same files, and ozftool add of
+// the extra files to that archive beside zlib on the extra files plus one copy of the archive
+// and the start of the program.
+void MeasureTool(const std::string& tool, const DataSet& many, const DataSet& extra,
+                 double manyZlib, int rounds) {
+    if (tool.empty() || GetFileAttributesA(tool.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::printf("  (ozftool figures left out: %s not found; see --tool)\n", tool.c_str());
+        return;
+    }
+    const std::string archive = many.folder + "-tool.ozf";
+    const std::string grown = many.folder + "-grown.ozf";
+    const std::string gzFolder = extra.folder + "-gz";
+    const std::string createArgs = "create \"" + archive + "\"" + QuotedNames(many);
+    const std::string addArgs = "add \"" + grown + "\"" + QuotedNames(extra);
+    double bestCreate = 1e30, bestAdd = 1e30, bestCopy = 1e30, bestExtraZlib = 1e30;
+    double bestWorkCopies = 1e30, bestStart = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        double start = RunTool(tool, "--help", many.folder);
+        bestStart = start < bestStart ? start : bestStart;
+        DeleteFileA(archive.c_str());
+        double create = RunTool(tool, createArgs, many.folder);
+        double copy = CopyWholeFile(archive, grown);
+        double add = RunTool(tool, addArgs, extra.folder);
+        RemoveTree(gzFolder);
+        MakeFolder(gzFolder);
+        double extraZlib = PackWithZlib(extra, gzFolder);
+        if (r == 0) { // slow, and only there to compare with: one round is enough
+            CopyWholeFile(archive, grown);
+            bestWorkCopies = AddWithWorkCopies(extra, grown);
+        }
+        bestCreate = create < bestCreate ? create : bestCreate;
+        bestAdd = add < bestAdd ? add : bestAdd;
+        bestCopy = copy < bestCopy ? copy : bestCopy;
+        bestExtraZlib = extraZlib < bestExtraZlib ? extraZlib : bestExtraZlib;
+    }
+    PrintRow("ozftool create", many.label, bestCreate, manyZlib, 1.30);
+    // A short command: what it is held against includes starting the program.
+    PrintRow("ozftool add", extra.label, bestAdd, bestExtraZlib + bestCopy + bestStart, 1.30);
+    std::printf("  %-40s zlib %.3f s + one archive copy %.3f s + ozftool --help %.3f s\n", "",
+                bestExtraZlib, bestCopy, bestStart);
+    std::printf("  %-40s one AddFile each with the work copy instead: %.3f s\n", "",
+                bestWorkCopies);
+    RemoveTree(gzFolder);
+    DeleteFileA(archive.c_str());
+    DeleteFileA(grown.c_str());
 }
 
 // An archive of count members written record by record (each a small gzip member), then opened
@@ -494,27 +637,36 @@ int main(int argc, char** argv) {
     std::printf("archive_bench: fastest of %d round%s; work folder %s\n", options.rounds,
                 options.rounds == 1 ? "" : "s", work.Path().c_str());
 
-    DataSet bitmap = SingleFile(work, "10 MiB bitmap-like file", "bitmap", "bitmap.bmp", 10 * kMiB);
-    WriteBitmap(bitmap.files[0], bitmap.bytes);
-    DataSet mixed = SingleFile(work, "64 MiB mixed file", "mixed", "mixed.bin", 64 * kMiB);
-    Random random(2024);
-    WriteGenerated(mixed.files[0], mixed.bytes,
-                   [&](unsigned char* out, size_t, size_t n) { FillMixed(random, out, n); });
-    DataSet many = ManyFiles(work);
-
     std::printf("\n  %-40s %11s %11s %7s   %s\n", "", "OrvZipFile", "zlib direct", "ratio",
                 "target");
-    MeasureSet(bitmap, options.rounds);
-    Memory before = MemoryNow();
-    MeasureSet(mixed, options.rounds);
-    Memory after = MemoryNow();
-    MeasureSet(many, options.rounds);
-    std::printf("\n");
-    MeasureCatalogue(work, 10000, options.rounds < 5 ? 5 : options.rounds);
-
-    std::printf("\n  peak working set before the 64 MiB member %7.1f MiB, after it %7.1f MiB\n",
-                before.peakWorkingSet, after.peakWorkingSet);
-    std::printf("  peak private bytes before the 64 MiB member %5.1f MiB, after it %7.1f MiB\n",
-                before.peakPrivate, after.peakPrivate);
+    if (options.Wants("bitmap")) {
+        DataSet bitmap =
+            SingleFile(work, "10 MiB bitmap-like file", "bitmap", "bitmap.bmp", 10 * kMiB);
+        WriteBitmap(bitmap.files[0], bitmap.bytes);
+        MeasureSet(bitmap, options.rounds, 1.15);
+    }
+    if (options.Wants("mixed")) {
+        DataSet mixed = SingleFile(work, "64 MiB mixed file", "mixed", "mixed.bin", 64 * kMiB);
+        Random random(2024);
+        WriteGenerated(mixed.files[0], mixed.bytes,
+                       [&](unsigned char* out, size_t, size_t n) { FillMixed(random, out, n); });
+        Memory before = MemoryNow();
+        MeasureSet(mixed, options.rounds, 1.25);
+        Memory after = MemoryNow();
+        std::printf("  %-40s peak working set %.1f MiB before it, %.1f MiB after it;\n", "",
+                    before.peakWorkingSet, after.peakWorkingSet);
+        std::printf("  %-40s peak private bytes %.1f MiB before it, %.1f MiB after it\n", "",
+                    before.peakPrivate, after.peakPrivate);
+    }
+    if (options.Wants("files")) {
+        DataSet many = ManyFiles(work, "1,000 files of 4 to 64 KiB", "files", "f", 1000, 4242);
+        DataSet extra = ManyFiles(work, "100 files to 1,000 members", "extra", "g", 100, 4343);
+        double manyZlib = MeasureSet(many, options.rounds, 1.25);
+        MeasureTool(options.tool, many, extra, manyZlib, options.rounds);
+    }
+    if (options.only.empty()) {
+        std::printf("\n");
+        MeasureCatalogue(work, 10000, options.rounds < 5 ? 5 : options.rounds);
+    }
     return 0;
 }

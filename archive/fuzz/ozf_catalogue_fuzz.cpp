@@ -1,8 +1,11 @@
 // libFuzzer target for the archive reader: walks the catalogue of arbitrary bytes, at offset 0 and
-// where the last four bytes place an archive inside a larger file, and runs the member-name rules
-// on every stored name it finds. Checks what a successful walk promises about the members.
+// where the last four bytes place an archive inside a larger file, runs the member-name rules on
+// every stored name it finds and decodes every member's data (and the bytes themselves as one
+// member's). Checks what a successful walk promises about the members, and that decoding never
+// reads past a member's end.
 #include "BoundedText.h"
 #include "OzfFormat.h"
+#include "OzfMemberData.h"
 #include "OzfNames.h"
 
 #include <cstdint>
@@ -19,10 +22,58 @@ namespace {
 }
 #define Require(condition) ((condition) ? (void)0 : Broken(#condition, __LINE__))
 
+// Bytes in memory whose reads are watched: the furthest position any read reached.
+class WatchedSource final : public ozf::ByteSource {
+public:
+    WatchedSource(const uint8_t* data, size_t size) : m_source(data, size) {}
+    bool IsOpen() const override { return true; }
+    bool Seek(uint64_t position) override {
+        m_position = position;
+        return m_source.Seek(position);
+    }
+    bool Read(void* buf, uint32_t n, uint32_t* got) override {
+        bool ok = m_source.Read(buf, n, got);
+        m_position += *got;
+        if (m_position > m_furthest)
+            m_furthest = m_position;
+        return ok;
+    }
+    bool Size(uint64_t* size) override { return m_source.Size(size); }
+    uint64_t Furthest() const { return m_furthest; }
+
+private:
+    ozf::MemoryByteSource m_source;
+    uint64_t m_position = 0;
+    uint64_t m_furthest = 0;
+};
+
+class CountingSink final : public ozf::ByteSink {
+public:
+    bool Write(const void*, uint32_t n) override {
+        total += n;
+        return true;
+    }
+    uint64_t total = 0;
+};
+
+// Decodes size bytes of member data at offset and checks what decoding promises.
+void DecodeMember(const uint8_t* data, size_t fileSize, uint32_t offset, uint32_t size) {
+    WatchedSource source(data, fileSize);
+    Require(source.Seek(offset));
+    CountingSink sink;
+    ozf::DecodeResult r = ozf::DecodeMemberData(source, size, sink);
+    Require(source.Furthest() <= uint64_t(offset) + size);
+    Require(r.decodedLength == sink.total);
+    Require(BoundedLength(r.detail, sizeof r.detail) < sizeof r.detail);
+    Require(r.passedOver <= size);
+    if (r.status == ozf::DecodeStatus::Done && !r.gzip)
+        Require(r.decodedLength == size); // plain bytes are copied whole
+}
+
 class CheckingSink final : public ozf::CatalogueSink {
 public:
-    CheckingSink(size_t fileSize, uint32_t headerOffset)
-        : m_fileSize(fileSize), m_headerOffset(headerOffset) {}
+    CheckingSink(const uint8_t* data, size_t fileSize, uint32_t headerOffset)
+        : m_data(data), m_fileSize(fileSize), m_headerOffset(headerOffset) {}
 
     bool AddMember(const ozf::MemberRecord& member, const char* name) override {
         size_t nameLength = std::strlen(name);
@@ -40,6 +91,7 @@ public:
             m_maxDataEnd = m_lastDataEnd;
         ++m_members;
         CheckName(name);
+        DecodeMember(m_data, m_fileSize, member.dataOffset, member.compressedSize);
         return true;
     }
     void SetFormatVersion(uint32_t) override {}
@@ -87,6 +139,7 @@ private:
         }
     }
 
+    const uint8_t* m_data;
     size_t m_fileSize;
     uint32_t m_headerOffset;
     uint32_t m_members = 0;
@@ -100,7 +153,7 @@ private:
 
 void Walk(const uint8_t* data, size_t size, uint32_t headerOffset) {
     ozf::MemoryByteSource source(data, size);
-    CheckingSink sink(size, headerOffset);
+    CheckingSink sink(data, size, headerOffset);
     OZF_ERROR error = ozf::WalkCatalogue(source, headerOffset, sink);
     Require(OzfErrorText(error) != nullptr);
     if (error == OZF_ERROR_NONE)
@@ -126,5 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char folder[ozf::kPathCapacity];
     char file[ozf::kPathCapacity];
     ozf::SplitPath(name, "D:\\", folder, file);
+    DecodeMember(data, size, 0, static_cast<uint32_t>(size));
     return 0;
 }

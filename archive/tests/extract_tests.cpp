@@ -336,6 +336,148 @@ TEST_F(ExtractTest, DamagedMemberData) {
     }
 }
 
+// The installer's case: the archive starts inside a larger file, and each member's data runs
+// right up to the next record (the last one's to the trailer). An empty file's member, a member
+// of no bytes at all and a member whose data the next member's gzip data follows all come out
+// exactly.
+TEST_F(ExtractTest, MembersOfAnArchiveInsideALargerFile) {
+    const std::string big = AsString(MixedBytes(90000, 3));
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"first.txt", "first"},
+        {"big.bin", big},
+        {"empty.txt", ""},
+        {"last.txt", "the last member, right before the trailer"},
+    };
+    const std::string program(4321, 'M');
+    OzfBytes b;
+    b.Text(program).Header();
+    uint32_t total = 0;
+    for (const auto& [name, text] : members) {
+        Bytes gz = GzipFileBytes(Bytes(text.begin(), text.end()));
+        b.Member(name, AsString(gz), static_cast<uint32_t>(text.size()));
+        total += static_cast<uint32_t>(text.size());
+    }
+    b.Member("nothing.dat", "", 0); // no data at all: taken as plain bytes, none of them
+    b.Trailer(static_cast<uint32_t>(members.size() + 1), total,
+              static_cast<uint32_t>(program.size()));
+    std::string path = m_dir / "setup.exe";
+    ASSERT_TRUE(WriteBytes(path, b.Bytes()));
+
+    OrvZipFile zip;
+    zip.SetHeaderOffset(static_cast<unsigned long>(program.size()));
+    ASSERT_TRUE(zip.Open(path.c_str(), OZF_MODE_READ));
+    std::string out = m_dir / "out";
+    ASSERT_TRUE(zip.ExtractFilesToDir(out.c_str(), 0, nullptr));
+    for (const auto& [name, text] : members) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(AsString(ReadBytes(out + "\\" + name)), text);
+    }
+    EXPECT_TRUE(FileExists(out + "\\nothing.dat"));
+    EXPECT_TRUE(ReadBytes(out + "\\nothing.dat").empty());
+}
+
+// Only the member's own bytes are decoded: data cut short stays cut short although the rest of
+// its gzip stream follows in the file, and a damaged gzip trailer is caught.
+TEST_F(ExtractTest, DataIsReadOnlyToTheMembersEnd) {
+    std::string text = AsString(MixedBytes(40000, 4));
+    Bytes gz = GzipFileBytes(Bytes(text.begin(), text.end()));
+    Bytes lengthFlipped = gz;
+    lengthFlipped[gz.size() - 3] ^= 0x04;
+    struct Case {
+        const char* label;
+        Bytes data;        // the bytes in the file
+        uint32_t recorded; // the member's compressed size
+        bool ok;
+    };
+    const Case cases[] = {
+        {"whole", gz, static_cast<uint32_t>(gz.size()), true},
+        {"recorded one byte short", gz, static_cast<uint32_t>(gz.size() - 1), false},
+        {"recorded without the gzip trailer", gz, static_cast<uint32_t>(gz.size() - 8), false},
+        {"recorded half", gz, static_cast<uint32_t>(gz.size() / 2), false},
+        {"length in the gzip trailer flipped", lengthFlipped, static_cast<uint32_t>(gz.size()),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OzfBytes b;
+        b.Header().U32(25 + 6).U8(2).U32(c.recorded).U32(40000).U32(0).U32(0).U32(0x20);
+        b.Text("a.txt").U8(0).Raw(c.data);
+        std::string path = m_dir / "d.ozf";
+        ASSERT_TRUE(WriteBytes(path, b.Bytes()));
+        OrvZipFile zip(path.c_str(), OZF_MODE_READ);
+        ASSERT_EQ(zip.GetNumFiles(), 1u);
+        std::string dest = m_dir / "out.txt";
+        EXPECT_EQ(zip.ExtractFile("a.txt", dest.c_str()), c.ok);
+        EXPECT_EQ(zip.GetLastError(), c.ok ? OZF_ERROR_NONE : OZF_ERROR_DECOMPRESS);
+        if (c.ok) {
+            EXPECT_EQ(AsString(ReadBytes(dest)), text);
+        }
+    }
+}
+
+// Data that the file does not hold whole is found missing before the destination is touched.
+TEST_F(ExtractTest, MissingDataLeavesAnExistingDestinationAlone) {
+    OzfBytes b;
+    Bytes gz = GzipFileBytes(Bytes(5000, 'q'));
+    b.Header().U32(25 + 6).U8(2).U32(static_cast<uint32_t>(gz.size() + 1)).U32(5000);
+    b.U32(0).U32(0).U32(0x20).Text("a.txt").U8(0).Raw(gz);
+    std::string path = m_dir / "d.ozf";
+    ASSERT_TRUE(WriteBytes(path, b.Bytes()));
+    std::string dest = m_dir / "keep.txt";
+    ASSERT_TRUE(WriteText(dest, "old"));
+    OrvZipFile zip(path.c_str(), OZF_MODE_READ);
+    EXPECT_FALSE(zip.ExtractFile("a.txt", dest.c_str()));
+    EXPECT_EQ(zip.GetLastError(), OZF_ERROR_WRITE_TEMP_FILE);
+    EXPECT_EQ(AsString(ReadBytes(dest)), "old");
+}
+
+struct StampCase {
+    const char* label;
+    uint32_t stored; // attributes in the member record
+    bool restoreAttributes;
+    bool restoreTimeStamp;
+    bool readOnly; // the new file is read-only
+};
+
+bool CanOpenForWriting(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+// The stored time stamp goes onto every new file when asked for; a file made read-only gets it
+// only when it can still be opened for writing, which Windows refuses (Wine run by root allows
+// it).
+TEST_F(ExtractTest, TimeStampAndReadOnlyAttributeRestored) {
+    const StampCase cases[] = {
+        {"plain, both restored", 0x20, true, true, false},
+        {"read-only, both restored", 0x21, true, true, true},
+        {"read-only, time stamp only", 0x21, false, true, false},
+        {"read-only, attributes only", 0x21, true, false, true},
+        {"plain, neither", 0x20, false, false, false},
+    };
+    int n = 0;
+    for (const StampCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        OrvZipFile zip(Archive({{"m.txt", "stamped", c.stored}}).c_str(), OZF_MODE_READ);
+        zip.SetRestoreAttributes(c.restoreAttributes);
+        zip.SetRestoreTimeStamp(c.restoreTimeStamp);
+        std::string dest = m_dir / ("out" + std::to_string(n++) + ".txt");
+        ASSERT_TRUE(zip.ExtractFile("m.txt", dest.c_str()));
+        EXPECT_EQ(AsString(ReadBytes(dest)), "stamped");
+        DWORD attributes = GetFileAttributesA(dest.c_str());
+        EXPECT_EQ((attributes & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly);
+        FILETIME t = LastWriteTime(dest);
+        bool stamped = t.dwLowDateTime == static_cast<DWORD>(kStoredTime) &&
+                       t.dwHighDateTime == static_cast<DWORD>(kStoredTime >> 32);
+        EXPECT_EQ(stamped, c.restoreTimeStamp && (!c.readOnly || CanOpenForWriting(dest)));
+        SetFileAttributesA(dest.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 TEST_F(ExtractTest, AfterCloseTheDataCannotBeReached) {
     OrvZipFile zip(Archive({{"a.txt", "a"}}).c_str(), OZF_MODE_READ);
     zip.Close();

@@ -204,6 +204,46 @@ TEST_F(WriteTest, WithoutTheWorkCopyChangesGoStraightIntoTheArchive) {
     EXPECT_EQ(back.GetNumFiles(), 2u);
 }
 
+// A source that cannot be read, or that another program holds open for writing (it could be
+// compressed but its size and time stamp not taken), fails before anything is written, so that
+// even without the work copy the archive stays as it was.
+TEST_F(WriteTest, UnusableSourceWritesNothingIntoTheArchive) {
+    std::string src = Source("a.txt", MixedBytes(1000, 12));
+    std::string busy = Source("busy.txt", MixedBytes(2000, 13));
+    std::string locked = Source("locked.txt", MixedBytes(2000, 14));
+    std::string folder = m_dir / "folder";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    HANDLE writer = CreateFileA(busy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const struct {
+        const char* label;
+        std::string path;
+        OZF_ERROR error;
+    } cases[] = {
+        {"held open for writing by another", busy, OZF_ERROR_OPEN_FILE},
+        {"held open without sharing", locked, OZF_ERROR_COMPRESS},
+        {"a folder", folder, OZF_ERROR_COMPRESS},
+        {"missing", m_dir / "missing.txt", OZF_ERROR_COMPRESS},
+    };
+    std::string path = ArchiveOfOne(src);
+    const Bytes before = ReadBytes(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
+        zip.SetUseBackupFile(false);
+        EXPECT_FALSE(zip.AddFile(c.path.c_str(), "new.txt"));
+        EXPECT_EQ(zip.GetLastError(), c.error);
+        zip.Close();
+        EXPECT_EQ(ReadBytes(path), before);
+    }
+    CloseHandle(writer);
+    CloseHandle(holder);
+}
+
 TEST_F(WriteTest, SaveRefusesMembersThatExistOnlyInTheArchive) {
     std::string src = Source("a.txt", MixedBytes(1000, 10));
     std::string path = ArchiveOfOne(src);

@@ -28,8 +28,8 @@ struct MemberCheckResult {
     char detail[96] = {};       // inflate's own message for Corrupt, else empty
 };
 
-// Checks the compressedSize bytes at dataOffset of source against recordedSize. Reads in chunks
-// of 16384 bytes and inflates into a 65536-byte buffer, whatever the member's size.
+// Checks the compressedSize bytes at dataOffset of source against recordedSize, decoding them as
+// extraction does (ozf::DecodeMemberData) but keeping none of the bytes.
 MemberCheckResult CheckMemberData(ozf::ByteSource& source, uint32_t dataOffset,
                                   uint32_t compressedSize, uint32_t recordedSize);
 

@@ -57,34 +57,6 @@ uint64_t ToUint64(FILETIME t) {
     return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
 }
 
-// An archive file read through the record code's ByteSource.
-class FileByteSource final : public ozf::ByteSource {
-public:
-    explicit FileByteSource(HANDLE file) : m_file(file) {}
-    bool IsOpen() const override { return m_file != INVALID_HANDLE_VALUE; }
-    bool Seek(uint64_t position) override {
-        LARGE_INTEGER to;
-        to.QuadPart = static_cast<LONGLONG>(position);
-        return SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN) != 0;
-    }
-    bool Read(void* buf, uint32_t n, uint32_t* got) override {
-        DWORD read = 0;
-        BOOL ok = ReadFile(m_file, buf, n, &read, nullptr);
-        *got = read;
-        return ok != 0;
-    }
-    bool Size(uint64_t* size) override {
-        LARGE_INTEGER s;
-        if (!GetFileSizeEx(m_file, &s))
-            return false;
-        *size = static_cast<uint64_t>(s.QuadPart);
-        return true;
-    }
-
-private:
-    HANDLE m_file;
-};
-
 HANDLE OpenShared(const char* path) {
     return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
@@ -96,7 +68,7 @@ bool SizeAndLastFour(const char* path, uint64_t* size, uint32_t* lastFour) {
     FileHandle file(OpenShared(path));
     if (!file.IsValid())
         return false;
-    FileByteSource source(file.Get());
+    ozf::HandleByteSource source(file.Get());
     if (!source.Size(size))
         return false;
     *lastFour = 0;
@@ -140,7 +112,7 @@ int OpenForReading(const Arguments& args, const char* fullPath, OrvZipFile& zip,
 }
 
 // A new, empty file in the folder of a target file, which it replaces on Commit; deleted when it
-// goes without having been committed.
+// goes without having been committed or kept.
 class TempBeside {
 public:
     TempBeside() = default;
@@ -165,6 +137,8 @@ public:
         return true;
     }
     const char* Path() const { return m_path; }
+    // Leaves the file where it is when the object goes.
+    void Keep() { m_path[0] = '\0'; }
     bool Commit(const char* targetFullPath) {
         if (!MoveFileExA(m_path, targetFullPath, MOVEFILE_REPLACE_EXISTING))
             return false;
@@ -240,13 +214,47 @@ int Create(const Arguments& args, const char* fullPath) {
     return kExitOk;
 }
 
+// Adds the input files with the library's work copy off, so that the archive is not copied
+// twice for every file; one safety copy, made before and deleted after, puts the archive back
+// byte for byte when any file fails. An archive that did not exist is deleted again.
 int Add(const Arguments& args, const char* fullPath) {
-    OrvZipFile zip(fullPath, OZF_MODE_READWRITE);
-    if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
-        return FailArchive(args.archive, zip);
-    if (int failed = AddInputs(args, zip))
-        return failed;
-    unsigned long count = zip.GetNumFiles();
+    const DWORD found = GetFileAttributesA(fullPath);
+    const bool missing = found == INVALID_FILE_ATTRIBUTES;
+    const bool existed = !missing && !(found & FILE_ATTRIBUTE_DIRECTORY);
+    TempBeside safety;
+    if (existed && (!safety.Make(fullPath) || !CopyFileA(fullPath, safety.Path(), FALSE))) {
+        // Most often the archive cannot be opened at all (another program holds it): say so.
+        OrvZipFile probe;
+        if (!probe.Open(fullPath, OZF_MODE_READ))
+            return FailArchive(args.archive, probe);
+        return Fail(args.archive, OzfErrorText(OZF_ERROR_BACKUP));
+    }
+    int result = kExitOk;
+    bool opened = false; // only an archive that was opened can have been changed
+    unsigned long count = 0;
+    {
+        OrvZipFile zip;
+        zip.SetUseBackupFile(false);
+        opened = zip.Open(fullPath, OZF_MODE_READWRITE);
+        if (!opened || zip.GetLastError() != OZF_ERROR_NONE)
+            result = FailArchive(args.archive, zip);
+        else
+            result = AddInputs(args, zip);
+        count = zip.GetNumFiles();
+    }
+    if (result != kExitOk && opened) {
+        if (missing) {
+            DeleteFileA(fullPath);
+        } else if (existed && !CopyFileA(safety.Path(), fullPath, FALSE)) {
+            char kept[kPath + 80];
+            CopyText(kept, sizeof kept, "the archive cannot be put back; its old content is in ");
+            AppendText(kept, sizeof kept, safety.Path());
+            safety.Keep();
+            Fail(args.archive, kept);
+        }
+    }
+    if (result != kExitOk)
+        return result;
     std::printf("%s: %lu member%s\n", args.archive, count, count == 1 ? "" : "s");
     return kExitOk;
 }
@@ -330,8 +338,8 @@ int Test(const Arguments& args, const char* fullPath) {
     FileHandle data(OpenShared(fullPath));
     if (!records.IsValid() || !data.IsValid())
         return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
-    FileByteSource recordSource(records.Get());
-    FileByteSource dataSource(data.Get());
+    ozf::HandleByteSource recordSource(records.Get());
+    ozf::HandleByteSource dataSource(data.Get());
     CheckingSink sink(dataSource);
     OZF_ERROR walked = ozf::WalkCatalogue(recordSource, offset, sink);
     if (sink.Failed()) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -459,6 +460,88 @@ TEST(OzfTool, BadInputGivesOneLineAndAFailingExitCode) {
     EXPECT_FALSE(FileExists(dir / "new.ozf"));
     EXPECT_FALSE(FileExists(dir / "out.exe"));
     EXPECT_EQ(ReadBytes(good), goodBytes);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// add changes the archive in place without the library's work copy; when one of its files fails
+// half-way, the archive is put back byte for byte from the one safety copy, which then goes too.
+TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
+    TestDir dir;
+    const std::string sources = dir / "src";
+    ASSERT_TRUE(CreateDirectoryA(sources.c_str(), nullptr));
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 6; ++i) {
+        inputs.push_back(sources + "\\f" + std::to_string(i) + ".dat");
+        ASSERT_TRUE(WriteBytes(inputs.back(), MixedBytes(20000 + 1000 * i, 40 + i)));
+    }
+    const std::string locked = sources + "\\locked.dat";
+    ASSERT_TRUE(WriteBytes(locked, MixedBytes(3000, 50)));
+    const std::string folder = sources + "\\folder.dat";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+
+    const std::string archive = dir / "pack.ozf";
+    ASSERT_EQ(RunTool({"create", archive, inputs[0], inputs[1]}).exitCode, 0u);
+    const Bytes before = ReadBytes(archive);
+    const std::vector<std::string> namesBefore = FolderNames(dir.Path());
+
+    struct Case {
+        const char* label;
+        std::string bad; // the input that fails, after two that succeed
+    };
+    const Case cases[] = {
+        {"a file held open without sharing for reading", locked},
+        {"a folder", folder},
+        {"a file that is not there", sources + "\\none.dat"},
+    };
+    // The file stays unreadable for the whole run of the tool.
+    Owned hold(CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(hold.h, INVALID_HANDLE_VALUE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ToolRun run = RunTool({"add", archive, inputs[2], inputs[3], c.bad, inputs[4]});
+        ExpectOneFailureLine(run, 1, archive, OzfErrorText(OZF_ERROR_COMPRESS));
+        EXPECT_EQ(ReadBytes(archive), before);
+        EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
+    }
+
+    // The same add into an archive that was not there leaves none.
+    const std::string fresh = dir / "fresh.ozf";
+    ToolRun run = RunTool({"add", fresh, inputs[2], folder, inputs[4]});
+    ExpectOneFailureLine(run, 1, fresh, OzfErrorText(OZF_ERROR_COMPRESS));
+    EXPECT_FALSE(FileExists(fresh));
+    EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
+
+    // An archive that another program holds is reported as one that cannot be opened.
+    {
+        Owned busy(CreateFileA(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(busy.h, INVALID_HANDLE_VALUE);
+        ToolRun held = RunTool({"add", archive, inputs[2]});
+        ExpectOneFailureLine(held, 1, archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
+    }
+    EXPECT_EQ(ReadBytes(archive), before);
+    EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
+
+    // With every file readable the same command adds them all and leaves no copy behind.
+    ToolRun added = RunTool({"add", archive, inputs[2], inputs[3], inputs[4], inputs[5]});
+    ASSERT_EQ(added.exitCode, 0u) << added.output;
+    EXPECT_EQ(Walk(ReadBytes(archive)).size(), 6u);
+    EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
 }
 
 TEST(OzfTool, FailedCreateKeepsTheOldArchive) {
