@@ -186,13 +186,7 @@ BoxSeen AnswerBox(const ProgramRun& run, int button, DWORD timeoutMs) {
     HWND box = run.WaitForWindow(kDialogClass, nullptr, timeoutMs);
     if (box == nullptr)
         return seen;
-    seen.caption = WindowCaption(box);
-    seen.text = MessageBoxText(box);
-    BoxParts parts;
-    EnumChildWindows(box, CollectBoxPart, reinterpret_cast<LPARAM>(&parts));
-    std::sort(parts.buttons.begin(), parts.buttons.end());
-    seen.buttons = parts.buttons;
-    seen.icon = parts.icon;
+    seen = ReadBox(box);
     if (PressButton(box, button))
         run.WaitUntilGone(box, timeoutMs);
     return seen;
