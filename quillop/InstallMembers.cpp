@@ -111,8 +111,9 @@ bool Installer::InstallMembers(bool interactive) {
         m_bytesTotal += m_archive.GetFileSize(i);
     m_bytesDone = 0;
 
+    char knownFolder[kInstallerTextCapacity] = "";
     for (unsigned long i = 0; i < count; ++i) {
-        if (!InstallMember(i, interactive))
+        if (!InstallMember(i, interactive, knownFolder, sizeof knownFolder))
             result = false;
         if (interactive) {
             m_bytesDone += m_archive.GetFileSize(i);
@@ -126,7 +127,8 @@ bool Installer::InstallMembers(bool interactive) {
     return result;
 }
 
-bool Installer::InstallMember(unsigned long index, bool interactive) {
+bool Installer::InstallMember(unsigned long index, bool interactive, char* knownFolder,
+                              size_t knownFolderCap) {
     const char* storedName = m_archive.GetFileName(index);
     if (storedName == nullptr)
         return false;
@@ -162,7 +164,14 @@ bool Installer::InstallMember(unsigned long index, bool interactive) {
         CopyText(folder, sizeof folder, "");
         AppendTextN(folder, sizeof folder, destination,
                     static_cast<size_t>(lastBackslash - destination));
-        CreateFolderLogged(folder, dirsSection, m_logPath);
+        // The members of one folder come one after another: the folder that the member before
+        // found or made is there, and looking again would log nothing.
+        if (!EqualsNoCase(folder, knownFolder)) {
+            if (CreateFolderLogged(folder, dirsSection, m_logPath))
+                CopyText(knownFolder, knownFolderCap, folder);
+            else
+                CopyText(knownFolder, knownFolderCap, "");
+        }
     }
 
     if (interactive) {

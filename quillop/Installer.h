@@ -117,7 +117,10 @@ public:
 
 private:
     // One member: tags resolved, folders created, extracted or version-checked, logged.
-    bool InstallMember(unsigned long index, bool interactive);
+    // knownFolder (capacity knownFolderCap) holds the folder that the member before found or
+    // made, empty for none; it is updated for the next member.
+    bool InstallMember(unsigned long index, bool interactive, char* knownFolder,
+                       size_t knownFolderCap);
     // An existing destination: the member goes to a "WI" temporary file first and replaces
     // the destination only when that is not newer.
     bool ReplaceExisting(const char* name, const char* destination);
