@@ -149,7 +149,9 @@ bool UploadWizard::LeaveKindPage() {
         m_filePath[0] = m_textFile[0] = m_authorName[0] = m_fileName[0] = m_errorText[0] = '\0';
         CopyText(m_authorUrl, sizeof m_authorUrl, kUrlAtStart);
     }
-    // A fresh record for the next upload; the old one is released as it is replaced.
+    // A fresh record for the next upload; the old one is released as it is replaced. The owner
+    // holds the record's one reference: a second one taken here would never be released, and
+    // every pass through this page would leak a record.
     m_metaData = MetaDataRef();
     m_description[0] = '\0';
     m_kind = kind;
