@@ -42,7 +42,8 @@ enum class RefusalReason {
     Unreadable,    // overlong, or a path that could not be normalised
     OutsideFolders,
     OutsideKeys,
-    Malformed,     // an uninstall command whose text does not start with its program
+    Malformed,     // an uninstall command that does not start with its program, or is not one
+                   // that the installer logs
 };
 
 struct RefusedEntry {

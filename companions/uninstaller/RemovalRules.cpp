@@ -67,8 +67,10 @@ ProductScope MakeProductScope(const std::string& productId, const std::string& r
                               const std::vector<std::string>& folders) {
     ProductScope scope;
     for (const std::string& folder : folders)
-        if (!folder.empty())
+        if (!folder.empty() && !IsRootPath(folder))
             scope.folders.push_back(folder);
+    scope.commandPrograms = {"Zendrel.exe", "OrvDL.exe"};
+    scope.commandArgument = "-unregister";
     const std::string setupRoot = "Software\\Quenlar\\Setup\\";
     const std::string uninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
     if (!productId.empty()) {
@@ -94,10 +96,39 @@ bool MayRemoveFolder(const ProductScope& scope, const std::string& path) {
     for (const std::string& folder : scope.folders) {
         if (IsFolderOrInside(path, folder))
             return true;
-        if (IsInsideFolder(folder, path) && !IsRootPath(path))
+        const size_t slash = folder.rfind('\\');
+        if (slash != std::string::npos && slash == path.size() &&
+            EqualsNoCaseN(folder.c_str(), path.c_str(), slash) && !IsRootPath(path))
             return true;
     }
     return false;
+}
+
+bool MayRunCommand(const ProductScope& scope, const std::string& program,
+                   const std::string& arguments) {
+    if (!MayRemoveFile(scope, program) ||
+        !EqualsNoCase(arguments.c_str(), scope.commandArgument.c_str()))
+        return false;
+    const size_t slash = program.rfind('\\');
+    const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+    for (const std::string& allowed : scope.commandPrograms)
+        if (EqualsNoCase(name.c_str(), allowed.c_str()))
+            return true;
+    return false;
+}
+
+std::vector<std::string> LevelsBelowFolder(const ProductScope& scope, const std::string& path) {
+    size_t holder = 0;
+    for (const std::string& folder : scope.folders)
+        if (IsInsideFolder(path, folder) && folder.size() > holder)
+            holder = folder.size();
+    std::vector<std::string> levels;
+    if (holder == 0)
+        return levels;
+    for (size_t at = path.find('\\', holder + 1); at != std::string::npos;
+         at = path.find('\\', at + 1))
+        levels.push_back(path.substr(0, at));
+    return levels;
 }
 
 bool MayRemoveKey(const ProductScope& scope, const std::string& key) {

@@ -26,19 +26,34 @@ struct ProductScope {
     std::vector<std::string> folders;      // product and receiver folder, normalised; may be empty
     std::vector<std::string> keys;         // setup keys and uninstall entries: removed with all below
     std::vector<std::string> parentKeys;   // levels above the setup keys: removed only when empty
+    // The uninstall commands the installer logs: one of these programs (by file name) inside the
+    // folders, with exactly this argument. Any other command in the log is not run.
+    std::vector<std::string> commandPrograms;
+    std::string commandArgument;
 };
 
 // The keys of this build: the setup keys of product and receiver, their two uninstall entries
-// (the receiver's named by the display name), and the setup root's levels below "Software".
+// (the receiver's named by the display name), and the setup root's levels below "Software"; the
+// folders that are not roots (a drive as product folder would put the whole drive in reach);
+// the uninstall commands that the installer's payload logs.
 ProductScope MakeProductScope(const std::string& productId, const std::string& receiverId,
                               const std::string& displayName,
                               const std::vector<std::string>& folders);
 
 // A file (or the program of an uninstall command) may go when it lies inside one of the folders.
 bool MayRemoveFile(const ProductScope& scope, const std::string& path);
-// A folder may go (when empty) when it is one of the folders, lies inside one, or is a level
-// above one that is not a root.
+// A folder may go (when empty) when it is one of the folders, lies inside one, or is the folder
+// right above one and not a root.
 bool MayRemoveFolder(const ProductScope& scope, const std::string& path);
+// An uninstall command may run when its program lies inside one of the folders, is one of the
+// scope's command programs and its arguments are the scope's command argument (letter case
+// ignored).
+bool MayRunCommand(const ProductScope& scope, const std::string& program,
+                   const std::string& arguments);
+// The levels of path strictly between the folder of scope that holds it and path itself,
+// outermost first ("F\a\b\c.txt" in F gives "F\a", "F\a\b"); empty when no folder holds it.
+// A link at one of these levels would lead the removal out of the folder.
+std::vector<std::string> LevelsBelowFolder(const ProductScope& scope, const std::string& path);
 // A key may go (when empty) when it is plain and one of the keys or below one, or a parent key.
 bool MayRemoveKey(const ProductScope& scope, const std::string& key);
 

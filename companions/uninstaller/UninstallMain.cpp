@@ -80,7 +80,7 @@ int Uninstall(const UninstallArgs& args) {
                                                 {setting.productFolder, setting.receiverFolder});
     const RemovalPlan plan = PlanRemoval(log, setting.mode, kProductId, kReceiverId,
                                          setting.receiverFolder, scope, NormalisePath);
-    Uninstaller uninstaller(setting, log);
+    Uninstaller uninstaller(setting, log, scope);
     RemovalOutcome outcome = uninstaller.Run(plan);
     if (log.droppedEntries != 0)
         outcome.failed.push_back(std::to_string(log.droppedEntries) +

@@ -99,8 +99,18 @@ bool ReadInstallLog(const std::string& path, InstallLog* log) {
     return true;
 }
 
-Uninstaller::Uninstaller(const UninstallSetting& setting, const InstallLog& log)
-    : m_setting(setting), m_log(log), m_done(log.entries.size(), false) {}
+Uninstaller::Uninstaller(const UninstallSetting& setting, const InstallLog& log,
+                         const ProductScope& scope)
+    : m_setting(setting), m_log(log), m_scope(scope), m_done(log.entries.size(), false) {}
+
+bool Uninstaller::ThroughLink(const std::string& path) const {
+    for (const std::string& level : LevelsBelowFolder(m_scope, path)) {
+        const DWORD attributes = GetFileAttributesA(level.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return true;
+    }
+    return false;
+}
 
 void Uninstaller::Failed(const std::string& what, const std::string& reason) {
     m_outcome.failed.push_back(what + " (" + reason + ")");
@@ -133,6 +143,11 @@ void Uninstaller::RunCommand(const PlannedStep& step) {
         return;
     }
     const std::string shown = step.target + (step.arguments.empty() ? "" : " " + step.arguments);
+    const DWORD programAttributes = GetFileAttributesA(step.target.c_str());
+    if (ThroughLink(step.target) || (programAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        Failed(shown, "reached through a link; not run");
+        return;
+    }
     std::string commandLine = "\"" + step.target + "\"";
     if (!step.arguments.empty())
         commandLine += " " + step.arguments;
@@ -184,6 +199,10 @@ void Uninstaller::RemoveFile(const PlannedStep& step) {
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         Failed(step.target, "a folder, not a file");
+        return;
+    }
+    if (ThroughLink(step.target)) {
+        Failed(step.target, "reached through a link; left alone");
         return;
     }
     if (EqualsNoCase(path, m_setting.ownFile.c_str())) {
@@ -275,6 +294,10 @@ void Uninstaller::RemoveKey(const PlannedStep& step) {
 }
 
 bool Uninstaller::RemoveFolder(const PlannedStep& step) {
+    if (ThroughLink(step.target)) {
+        Failed(step.target, "reached through a link; left alone");
+        return true; // reported: not one of the folders kept for what they hold
+    }
     if (RemoveDirectoryA(step.target.c_str())) {
         ++m_outcome.foldersRemoved;
         Done(step.entry);

@@ -5,6 +5,7 @@
 #include "InstallLog.h"
 #include "RemovalPlan.h"
 #include "RemovalReport.h"
+#include "RemovalRules.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ constexpr unsigned long kCommandTimeoutMs = 60000;
 
 class Uninstaller {
 public:
-    Uninstaller(const UninstallSetting& setting, const InstallLog& log);
+    // scope: the folders and keys the plan was checked against.
+    Uninstaller(const UninstallSetting& setting, const InstallLog& log, const ProductScope& scope);
 
     // Runs the plan: commands, files, values, keys, folders; in a whole run then the log and the
     // folders that held it; last the log entries of what went, when the log stays.
@@ -50,15 +52,20 @@ private:
     void RemoveFile(const PlannedStep& step);
     void RemoveValue(const PlannedStep& step);
     void RemoveKey(const PlannedStep& step);
-    // True when the folder is gone; a folder that is not empty is left for later.
+    // True when the folder is gone (or could not be, which is reported); false for a folder left
+    // because it is not empty.
     bool RemoveFolder(const PlannedStep& step);
     bool MoveOwnFileAway();
     void FinishLog(const RemovalPlan& plan, const std::vector<PlannedStep>& keptFolders);
     void Done(size_t entry) { m_done[entry] = true; }
     void Failed(const std::string& what, const std::string& reason);
+    // True when a level between the product's folder that holds path and path itself is a link
+    // (a junction or symbolic link): removing through it would reach outside the folders.
+    bool ThroughLink(const std::string& path) const;
 
     const UninstallSetting& m_setting;
     const InstallLog& m_log;
+    const ProductScope& m_scope;
     std::vector<bool> m_done; // per log entry: handled, its entry may leave the log
     RemovalOutcome m_outcome;
     std::string m_movedOwnFile;

@@ -171,12 +171,16 @@ TEST(RemovalPlan, ForeignSectionsAreLeftAlone) {
 TEST(RemovalPlan, CommandArgumentsAndQuotedProgram) {
     const RemovalPlan plan =
         Plan("[Uninstall Command Line]\r\nC:\\Program Files\\Orv\\Trazzle\\OrvDL.exe="
-             "\"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe\"   -unregister -quiet\r\n"
-             "C:\\Games\\Gorvath\\Orv\\Zendrel.exe=c:\\games\\gorvath\\orv\\zendrel.exe\r\n",
+             "\"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe\"   -unregister\r\n"
+             "C:\\Games\\Gorvath\\Orv\\Zendrel.exe=c:\\games\\gorvath\\orv\\zendrel.exe -unregister\r\n"
+             // Only the command the installer logs runs: other arguments are refused.
+             "C:\\Games\\Gorvath\\Orv\\Zendrel.exe=C:\\Games\\Gorvath\\Orv\\Zendrel.exe -unregister -x\r\n",
              RemovalMode::WholeProduct);
     ASSERT_EQ(plan.commands.size(), 2u);
-    EXPECT_EQ(plan.commands[0].arguments, "-unregister -quiet");
-    EXPECT_EQ(plan.commands[1].arguments, "");
+    EXPECT_EQ(plan.commands[0].arguments, "-unregister");
+    EXPECT_EQ(plan.commands[1].arguments, "-unregister");
+    ASSERT_EQ(plan.refused.size(), 1u);
+    EXPECT_EQ(plan.refused[0].reason, RefusalReason::Malformed);
 }
 
 TEST(RemovalPlan, ClassifiesSectionsIgnoringCase) {

@@ -49,7 +49,7 @@ const PathCase kPathCases[] = {
     {"C:\\Program Files\\Orv\\Trazzle", false, true},  // the product folder: a folder only
     {"C:\\Program Files\\Orv", false, true},           // a level above it, removed when empty
     {"C:\\Games\\Gorvath", false, true},
-    {"C:\\Program Files", false, true},                // above too: only ever removed empty
+    {"C:\\Program Files", false, false},               // two levels above: never the log's to remove
     {"C:\\", false, false},                            // never a root
     {"C:", false, false},
     {"C:\\Windows\\system32\\kernel32.dll", false, false},
@@ -66,6 +66,56 @@ TEST(RemovalRules, FilesAndFoldersOfTheProduct) {
         EXPECT_EQ(MayRemoveFile(scope, c.path), c.file);
         EXPECT_EQ(MayRemoveFolder(scope, c.path), c.folder);
     }
+}
+
+TEST(RemovalRules, ADriveIsNeverAProductFolder) {
+    const ProductScope scope = MakeProductScope("Trazzle", "Zendrel", "Trazzle for Gorvath",
+                                                {"D:\\", "C:\\Games\\Gorvath\\Orv"});
+    ASSERT_EQ(scope.folders, std::vector<std::string>{"C:\\Games\\Gorvath\\Orv"});
+    EXPECT_FALSE(MayRemoveFile(scope, "D:\\boot.ini"));
+    EXPECT_FALSE(MayRemoveFolder(scope, "D:\\Data"));
+}
+
+struct CommandCase {
+    const char* program;
+    const char* arguments;
+    bool runs;
+};
+
+const CommandCase kCommandCases[] = {
+    {"C:\\Games\\Gorvath\\Orv\\Zendrel.exe", "-unregister", true},
+    {"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe", "-UNREGISTER", true},
+    {"C:\\Program Files\\Orv\\Trazzle\\orvdl.EXE", "-unregister", true},
+    {"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe", "-register", false},
+    {"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe", "-unregister & del x", false},
+    {"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe", "", false},
+    {"C:\\Program Files\\Orv\\Trazzle\\cmd.exe", "-unregister", false},
+    {"C:\\Program Files\\Orv\\Trazzle\\OrvDL.bat", "-unregister", false},
+    {"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe.bat", "-unregister", false},
+    {"C:\\Windows\\OrvDL.exe", "-unregister", false}, // outside the folders
+};
+
+TEST(RemovalRules, OnlyTheInstallersUninstallCommandsRun) {
+    const ProductScope scope = TestScope();
+    for (const CommandCase& c : kCommandCases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+        EXPECT_EQ(MayRunCommand(scope, c.program, c.arguments), c.runs);
+    }
+}
+
+TEST(RemovalRules, LevelsBelowTheFolderThatHoldsAPath) {
+    const ProductScope scope = MakeProductScope(
+        "Trazzle", "Zendrel", "Trazzle for Gorvath",
+        {"C:\\Program Files\\Orv\\Trazzle", "C:\\Program Files\\Orv\\Trazzle\\Receiver"});
+    using Levels = std::vector<std::string>;
+    EXPECT_EQ(LevelsBelowFolder(scope, "C:\\Program Files\\Orv\\Trazzle\\a.dll"), Levels{});
+    EXPECT_EQ(LevelsBelowFolder(scope, "C:\\Program Files\\Orv\\Trazzle\\j\\etc\\hosts"),
+              (Levels{"C:\\Program Files\\Orv\\Trazzle\\j",
+                      "C:\\Program Files\\Orv\\Trazzle\\j\\etc"}));
+    // The deepest folder that holds the path is where the levels start.
+    EXPECT_EQ(LevelsBelowFolder(scope, "C:\\Program Files\\Orv\\Trazzle\\Receiver\\x\\y.exe"),
+              Levels{"C:\\Program Files\\Orv\\Trazzle\\Receiver\\x"});
+    EXPECT_EQ(LevelsBelowFolder(scope, "C:\\Windows\\a\\b.dll"), Levels{});
 }
 
 TEST(RemovalRules, RootPaths) {
