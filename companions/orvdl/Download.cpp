@@ -239,8 +239,12 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
         DeleteFileA(archivePath);
         return MakeReport(Outcome::NotSaved, name, folder);
     }
-    if (!StartProgram(registration, archivePath, infoPath))
+    if (!StartProgram(registration, archivePath, infoPath)) {
+        // Nobody will take the files: they do not stay behind.
+        DeleteFileA(infoPath);
+        DeleteFileA(archivePath);
         return MakeReport(Outcome::StartFailed, name, registration.program);
+    }
     return MakeReport(Outcome::Done);
 }
 

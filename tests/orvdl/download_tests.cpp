@@ -100,6 +100,20 @@ TEST_F(OrvDLTest, LinkFormsAndMappedNames) {
     }
 }
 
+// A registered program that cannot be started takes nothing: the downloaded files go again.
+TEST_F(OrvDLTest, ProgramThatCannotStartLeavesNoFiles) {
+    Publish("red.ozf", PlainArchive({{"red.bmp", "bitmap bytes"}}), kSkin);
+    const std::string missing = StandInPath() + ".missing.exe";
+    const std::string key = kDataTypesKey + "\\" + kSkin;
+    m_registration.push_back(ScopedRegistryValue::Text(key, "Program", missing));
+    m_registration.push_back(ScopedRegistryValue::Text(key, "Command", "-f<file> -i<info>"));
+    m_registration.push_back(ScopedRegistryValue::Number(key, "Installable", 1));
+    Start("orvdl:red.ozf");
+    ExpectBox("The program registered to open \"red.ozf\" could not be started: " + missing + ".");
+    ExpectExit(1);
+    EXPECT_TRUE(DownloadedFiles().empty());
+}
+
 // One box naming the file, nothing saved and nothing started.
 TEST_F(OrvDLTest, FailuresShowOneBoxAndLeaveNothing) {
     Publish("red.ozf", PlainArchive({{"red.bmp", "bitmap bytes"}}), "Gorvath_strangefile");
