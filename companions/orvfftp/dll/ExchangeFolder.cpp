@@ -34,7 +34,11 @@ bool ExchangeRoot(std::string& root) {
     size_t length = BoundedLength(path, sizeof path);
     while (length > 3 && path[length - 1] == '\\')
         path[--length] = '\0';
-    if (!ozf::IsFullPath(path) || length > kMaxExchangeFolderLength)
+    // Below a drive's root (X:\...) or on a share (\\server\share...): never a path that each
+    // program would take from its own current folder.
+    const bool onDrive = length >= 3 && path[1] == ':' && path[2] == '\\';
+    const bool onShare = length >= 3 && path[0] == '\\' && path[1] == '\\';
+    if (!(onDrive || onShare) || !ozf::IsFullPath(path) || length > kMaxExchangeFolderLength)
         return false;
     root.assign(path, length);
     return true;

@@ -557,8 +557,11 @@ TEST_F(StoreTest, LookingUpShowsTheWaitTextOwnedByTheDialogParent) {
 TEST_F(StoreTest, ExchangeSettingThatIsNotAFullPathIsRefused) {
     FO_OBJECT reader = NewObject();
     const std::string tooLong = "C:\\" + std::string(orvfftp::kMaxExchangeFolderLength, 'x');
+    // A drive without its root ("C:exchange") or a root without its drive ("\\exchange") would
+    // name a folder relative to each program's current folder.
     for (const std::string& setting : {std::string("exchange"), std::string("..\\exchange"),
-                                       std::string(), tooLong}) {
+                                       std::string(), tooLong, std::string("C:exchange"),
+                                       std::string("\\exchange")}) {
         SCOPED_TRACE(setting);
         ScopedRegistryValue bad = ScopedRegistryValue::Text(kExchangeKey, kExchangeValue, setting);
         FFTP_META record = 0;
