@@ -281,7 +281,8 @@ void Uninstaller::RemoveKey(const PlannedStep& step) {
         return;
     }
     if (subKeys != 0 || values != 0)
-        return; // holds what was not installed: it stays, and stays in the log
+        return; // holds what was not installed (another product's key): it stays, and its
+                // entry stays in a log that stays
     const LONG result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, step.target.c_str());
     if (result == ERROR_SUCCESS) {
         ++m_outcome.keysRemoved;
