@@ -27,6 +27,8 @@ bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 bool WriteText(const std::string& path, const std::string& text);
 std::vector<unsigned char> ReadBytes(const std::string& path);
 bool FileExists(const std::string& path);
+// The lines of text that are not empty, without their CR LF or LF.
+std::vector<std::string> NonEmptyLines(const std::string& text);
 // Deterministic bytes: a mix of compressible runs and noise.
 std::vector<unsigned char> MixedBytes(size_t size, unsigned seed);
 // Removes a folder and everything in it.

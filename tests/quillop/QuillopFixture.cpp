@@ -52,21 +52,7 @@ std::string FileText(const std::string& path) {
 }
 
 std::vector<std::string> FileLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::string text = FileText(path);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (!line.empty())
-            lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
+    return NonEmptyLines(FileText(path));
 }
 
 bool MakeInstaller(const std::string& installer, const std::vector<PayloadMember>& members,

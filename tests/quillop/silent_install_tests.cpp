@@ -71,7 +71,10 @@ protected:
 
     // Waits until the link protocol that OrvDL -register makes names the installed OrvDL.
     bool WaitForDownloaderRegistration() const {
-        const std::string expected = "\"" + ProductFolder() + "\\OrvDL.exe\" \"%1\"";
+        // Built by appending: a concatenation starting at a literal trips a false -Wrestrict.
+        std::string expected = "\"";
+        expected += ProductFolder();
+        expected += "\\OrvDL.exe\" \"%1\"";
         DWORD start = GetTickCount();
         while (GetTickCount() - start < 60000) {
             std::optional<std::string> command =

@@ -59,22 +59,7 @@ struct ToolRun {
     std::string output; // stdout and stderr together
     bool finished = false;
 
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < output.size()) {
-            size_t end = output.find('\n', start);
-            if (end == std::string::npos)
-                end = output.size();
-            std::string line = output.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty())
-                lines.push_back(line);
-            start = end + 1;
-        }
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return NonEmptyLines(output); }
     bool Printed(const std::string& text) const { return output.find(text) != std::string::npos; }
 };
 
