@@ -63,7 +63,8 @@ bool OrvZipFile::ExtractFile(const char* name, const char* dest) {
         attributes = FILE_ATTRIBUTE_NORMAL;
     const char* prompt = m_overWritePrompt; // the message format when one was set
     ozf::HandleByteSource data(m_file);
-    switch (ozf::DecompressFile(data, entry.compressedSize, destination, attributes,
+    switch (ozf::DecompressFile(data, entry.compressedSize, entry.uncompressedSize, destination,
+                                attributes,
                                 m_readOnlyOverWrite, prompt, nullptr, GetFocus(),
                                 m_restoreTimeStamp ? &entry.timeStamp : nullptr)) {
     case ozf::DecompressResult::Written:

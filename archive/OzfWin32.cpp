@@ -123,7 +123,8 @@ void CreateFoldersOf(const char* dest) {
 
 } // namespace
 
-DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* dest,
+DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint64_t recordedLength,
+                                const char* dest,
                                 DWORD attributes, OZF_EXTRACT_READONLY_OVERWRITE policy,
                                 const char* messageFormat, const char* caption, HWND owner,
                                 const FILETIME* stamp) {
@@ -141,7 +142,7 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* des
             return DecompressResult::Failed;
     }
     HandleByteSink sink(out.Get());
-    DecodeResult decoded = DecodeMemberData(data, size, sink);
+    DecodeResult decoded = DecodeMemberData(data, size, recordedLength, sink);
     if (decoded.status == DecodeStatus::ReadFailed) {
         // The old file is gone already; a new one from part of the data is not to be kept.
         out.Close();

@@ -53,13 +53,15 @@ enum class DecompressResult {
 };
 
 // Writes the size bytes of member data that data gives from its position, decoded as the gzip
-// file reader decodes them (DecodeMemberData), to dest, created anew with attributes, under the
+// file reader decodes them (DecodeMemberData) and only when they decode to exactly
+// recordedLength bytes, to dest, created anew with attributes, under the
 // read-only policy; a read-only dest may be confirmed through a Yes/No prompt owned by owner.
 // With stamp given, the new file's last-write time becomes *stamp: through the handle that wrote
 // it, or, for a file made read-only, only when it can be opened again for writing (which Windows
 // refuses). A dest written in part because the data is cut short or corrupt stays, as the gzip
 // reader leaves it.
-DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* dest,
+DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint64_t recordedLength,
+                                const char* dest,
                                 DWORD attributes, OZF_EXTRACT_READONLY_OVERWRITE policy,
                                 const char* messageFormat, const char* caption, HWND owner,
                                 const FILETIME* stamp);

@@ -1,6 +1,7 @@
 #include "Download.h"
 
 #include "ArchiveCheck.h"
+#include "ArchiveSettings.h"
 #include "BoundedText.h"
 #include "DownloadFolder.h"
 #include "HandOver.h"
@@ -139,7 +140,8 @@ orvdl::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& prog
     }
     ozf::MemoryByteSource records(mapped.Bytes(), mapped.Size());
     ozf::MemoryByteSource data(mapped.Bytes(), mapped.Size());
-    return orvdl::CheckArchive(records, data, ProgressWindow::KeepGoing, &progress);
+    return orvdl::CheckArchive(records, data, ozf::ReadArchiveLimits(), ProgressWindow::KeepGoing,
+                               &progress);
 }
 
 bool StartProgram(const DataTypeRegistration& registration, const char* archive, const char* info) {
