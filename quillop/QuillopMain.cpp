@@ -50,6 +50,18 @@ void ShowDependencyMessage(HWND window, HINSTANCE instance) {
     MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
 }
 
+// The invalid-folder message for a folder (or a command line) that is refused because it does
+// not fit: shown in silent mode too, as a folder that cannot be created is.
+void ShowFolderRefused(HWND window, HINSTANCE instance, const char* folder) {
+    char format[kAppStringCapacity];
+    char caption[kAppStringCapacity];
+    LoadAppString(instance, IDS_CREATE_FOLDER_FAILED, format, sizeof format);
+    LoadAppString(instance, IDS_CREATE_FOLDER_FAILED_CAPTION, caption, sizeof caption);
+    char text[1024]; // the text is only shown: a long folder may be cut here
+    std::snprintf(text, sizeof text, format, folder);
+    MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
+}
+
 // The installer's whole work, once, on the start message.
 void RunInstaller(HWND window) {
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
@@ -66,8 +78,15 @@ void RunInstaller(HWND window) {
     }
     RemoveTrailingBackslash(productFolder);
     RemoveTrailingBackslash(receiverFolder);
-    if (!EndsWith(receiverFolder, kReceiverSubfolder))
-        AppendText(receiverFolder, sizeof g_switches.receiverFolder, kReceiverSubfolder);
+    if (!EndsWith(receiverFolder, kReceiverSubfolder)) {
+        char given[sizeof g_switches.receiverFolder];
+        CopyText(given, sizeof given, receiverFolder);
+        if (!AppendText(receiverFolder, sizeof g_switches.receiverFolder, kReceiverSubfolder)) {
+            ShowFolderRefused(window, instance, given);
+            PostQuitMessage(-1);
+            return;
+        }
+    }
 
     Installer installer(window, instance);
     installer.SetFolders(productFolder, receiverFolder);
@@ -99,7 +118,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState) {
     RestrictLibrarySearch();
-    ParseCommandLine(arguments ? arguments : "", &g_switches);
+    if (!ParseCommandLine(arguments ? arguments : "", &g_switches)) {
+        ShowFolderRefused(nullptr, instance, arguments);
+        return -1;
+    }
 
     char title[kAppStringCapacity];
     char className[kAppStringCapacity];
