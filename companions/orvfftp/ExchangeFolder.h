@@ -74,4 +74,7 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account);
 // creating one name at once, one wins).
 FO_STATUS CreateAccount(const AccountRecord& account);
 
+// Writes account over the account file of its name in one step (an upgrade of its hash).
+FO_STATUS ReplaceAccount(const AccountRecord& account);
+
 } // namespace orvfftp
