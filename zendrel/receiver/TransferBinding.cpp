@@ -1,6 +1,7 @@
 #include "TransferBinding.h"
 
 #include "BoundedText.h"
+#include "RegistryLayout.h"
 #include "ResultCodes.h"
 #include "TransferCalls.h"
 #include "TransferEntryPoints.h"
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
-constexpr const char* kSettingsKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
 constexpr const char* kLibraryFile = "\\Orvfftp.DLL";
 
 struct TransferBindingState {
@@ -26,11 +25,11 @@ TransferBindingState g_binding;
 
 const char* GetTransferLibraryPath() {
     RegistryKey key;
-    if (!key.OpenForReading(HKEY_LOCAL_MACHINE, kSetupKey))
+    if (!key.OpenForReading(HKEY_LOCAL_MACHINE, registry::kProductSetupKey))
         return g_binding.libraryPath;
     char path[sizeof g_binding.libraryPath];
     // A folder that leaves no room for the file name counts as no library at all.
-    if (!key.ReadText("Directory", path, sizeof path) ||
+    if (!key.ReadText(registry::kSetupDirectoryValue, path, sizeof path) ||
         !AppendText(path, sizeof path, kLibraryFile))
         path[0] = '\0';
     CopyText(g_binding.libraryPath, sizeof g_binding.libraryPath, path);
@@ -40,8 +39,8 @@ const char* GetTransferLibraryPath() {
 uint32_t GetDownloaderLanguage() {
     DWORD language = 0;
     RegistryKey key;
-    if (key.OpenForReading(HKEY_LOCAL_MACHINE, kSettingsKey))
-        key.ReadNumber("Language", &language);
+    if (key.OpenForReading(HKEY_LOCAL_MACHINE, registry::kDownloaderSettingsKey))
+        key.ReadNumber(registry::kLanguageValue, &language);
     return language;
 }
 

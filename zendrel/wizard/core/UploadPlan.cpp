@@ -1,6 +1,7 @@
 #include "UploadPlan.h"
 
 #include "BoundedText.h"
+#include "MetaDataKeys.h"
 #include "WizardKinds.h"
 
 #include <cstring>
@@ -31,14 +32,14 @@ UploadMetadata BuildUploadMetadata(const UploadEntries& entries) {
     UploadMetadata metadata;
     metadata.clearAuthorUrl =
         entries.authorUrl != nullptr && std::strcmp(entries.authorUrl, kUrlPrefixOnly) == 0;
-    AddValue(metadata, "AUTHNAME", entries.authorName);
-    AddValue(metadata, "OBJDESC", entries.description);
-    AddValue(metadata, "AUTHURL", metadata.clearAuthorUrl ? "" : entries.authorUrl);
+    AddValue(metadata, kAuthorNameKey, entries.authorName);
+    AddValue(metadata, kDescriptionKey, entries.description);
+    AddValue(metadata, kAuthorUrlKey, metadata.clearAuthorUrl ? "" : entries.authorUrl);
     const char* name = UploadFileName(entries);
-    AddValue(metadata, "AUXFILENAME", name);
+    AddValue(metadata, kAuxFileNameKey, name);
     const WizardKind* kind = WizardKindById(entries.kind);
     if (kind != nullptr && kind->bitmapOnly)
-        AddValue(metadata, "JPEGFILE", ReplaceExtension(name, "jpg").c_str());
+        AddValue(metadata, kPictureFileKey, ReplaceExtension(name, "jpg").c_str());
     return metadata;
 }
 
