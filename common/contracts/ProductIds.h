@@ -20,6 +20,7 @@ constexpr const char* kSetupDisplayName = "Trazzle for Gorvath";
 constexpr const char* kReceiverProgram = "Zendrel.exe";
 constexpr const char* kDownloaderProgram = "OrvDL.exe";
 constexpr const char* kUninstallerProgram = "TrazzleUninstall.exe";
+constexpr const char* kTransferLibraryFile = "Orvfftp.dll";
 
 // The switch with which the uninstaller removes the receiver alone: "-productid=" and an id.
 constexpr const char* kProductIdSwitch = "-productid=";

@@ -30,5 +30,6 @@ const char* GetGameFolder() {
 }
 
 void CopyGameFolder(char* buffer) {
+    // The game folder text has the capacity of the buffer: nothing is cut.
     CopyText(buffer, kGameFolderCapacity, GetGameFolder());
 }

@@ -55,16 +55,20 @@ bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
         plan = UploadArchivePlan();
         return false;
     }
+    // A cut source would name another file: the plan is refused instead.
+    bool whole = true;
     if (HasTextFile(entries.textFile)) {
         ArchiveMember& text = plan.members[plan.memberCount++];
-        CopyText(text.source, sizeof text.source, entries.textFile);
-        CopyText(text.stored, sizeof text.stored,
-                 ReplaceExtension(NameAfterLastBackslash(entries.textFile), "txt").c_str());
+        whole &= CopyText(text.source, sizeof text.source, entries.textFile);
+        whole &= CopyText(text.stored, sizeof text.stored,
+                          ReplaceExtension(NameAfterLastBackslash(entries.textFile), "txt").c_str());
     }
     ArchiveMember& file = plan.members[plan.memberCount++];
-    CopyText(file.source, sizeof file.source, entries.filePath);
-    CopyText(file.stored, sizeof file.stored, name);
-    return true;
+    whole &= CopyText(file.source, sizeof file.source, entries.filePath);
+    whole &= CopyText(file.stored, sizeof file.stored, name);
+    if (!whole)
+        plan = UploadArchivePlan();
+    return whole;
 }
 
 bool ArchiveOverwritesMember(const UploadArchivePlan& plan) {
