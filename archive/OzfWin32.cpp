@@ -143,11 +143,14 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint64_t record
     }
     HandleByteSink sink(out.Get());
     DecodeResult decoded = DecodeMemberData(data, size, recordedLength, sink);
-    if (decoded.status == DecodeStatus::ReadFailed) {
-        // The old file is gone already; a new one from part of the data is not to be kept.
+    if (decoded.status == DecodeStatus::ReadFailed || decoded.status == DecodeStatus::TooLong ||
+        decoded.status == DecodeStatus::TooShort) {
+        // The old file is gone already; a new one from part of the data, or from data that
+        // lies about its length, is not to be kept.
         out.Close();
         DeleteFileA(dest);
-        return DecompressResult::ReadFailed;
+        return decoded.status == DecodeStatus::ReadFailed ? DecompressResult::ReadFailed
+                                                          : DecompressResult::Failed;
     }
     if (decoded.status != DecodeStatus::Done)
         return DecompressResult::Failed;

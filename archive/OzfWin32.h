@@ -59,7 +59,7 @@ enum class DecompressResult {
 // With stamp given, the new file's last-write time becomes *stamp: through the handle that wrote
 // it, or, for a file made read-only, only when it can be opened again for writing (which Windows
 // refuses). A dest written in part because the data is cut short or corrupt stays, as the gzip
-// reader leaves it.
+// reader leaves it; one whose data decodes to another length than recorded does not.
 DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint64_t recordedLength,
                                 const char* dest,
                                 DWORD attributes, OZF_EXTRACT_READONLY_OVERWRITE policy,

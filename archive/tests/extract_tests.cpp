@@ -340,8 +340,12 @@ TEST_F(ExtractTest, DamagedMemberData) {
         if (c.ok) {
             EXPECT_EQ(AsString(ReadBytes(dest)), c.result);
         }
-        // Never more than the member records reaches its destination.
+        // Never more than the member records reaches its destination, and a member whose
+        // data lies about its length leaves none.
         EXPECT_LE(ReadBytes(dest).size(), c.recorded);
+        if (std::string(c.label).find("than recorded") != std::string::npos) {
+            EXPECT_FALSE(FileExists(dest));
+        }
     }
 }
 

@@ -27,8 +27,9 @@ std::string StandInLine(const std::string& standIn, const std::string& archive,
 // An archive of one member whose gzip data no longer matches its CRC.
 std::vector<unsigned char> CorruptArchive() {
     std::vector<unsigned char> bytes = GzipArchive({{"red.bmp", std::string(4000, 'r')}});
-    // The byte before the gzip trailer (8 bytes) and the archive trailer (21 bytes).
-    bytes[bytes.size() - 21 - 9] ^= 0xFF;
+    // The first byte of the CRC-32 in the gzip trailer (8 bytes) before the archive trailer (21
+    // bytes): the data decodes to its recorded length and fails its CRC.
+    bytes[bytes.size() - 21 - 8] ^= 0xFF;
     return bytes;
 }
 
