@@ -3,6 +3,7 @@
 #include "Installer.h"
 
 #include "BoundedText.h"
+#include "Centring.h"
 #include "FolderPicker.h"
 #include "core/LogEntries.h"
 #include "core/SetupPages.h"
