@@ -48,6 +48,20 @@ constexpr DWORD kChooseFileFlags =
     OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 static_assert(kChooseFileFlags == 0x180C);
 
+// The open-file dialog's description, owned by owner, choosing into file (capacity cap).
+OPENFILENAMEA FileDialog(HWND owner, const char* filter, char* file, DWORD cap, const char* title,
+                         DWORD flags) {
+    OPENFILENAMEA dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = cap;
+    dialog.lpstrTitle = title;
+    dialog.Flags = flags;
+    return dialog;
+}
+
 } // namespace
 
 void WizardPage::SetFrameControl(int id, bool enabled) {
@@ -107,17 +121,11 @@ void FilePage::ChooseUploadFile() {
 
     char path[260] = {};
     char name[260] = {};
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = Window();
-    dialog.lpstrFilter = filter;
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = sizeof path;
+    OPENFILENAMEA dialog =
+        FileDialog(Window(), filter, path, sizeof path, kind->instruction, kChooseFileFlags);
     dialog.lpstrFileTitle = name;
     dialog.nMaxFileTitle = sizeof name;
     dialog.lpstrInitialDir = folder[0] != '\0' ? folder : nullptr;
-    dialog.lpstrTitle = kind->instruction;
-    dialog.Flags = kChooseFileFlags;
     if (!GetOpenFileNameA(&dialog))
         return;
 
@@ -197,14 +205,8 @@ void AttachmentPage::OnNoAttachmentClicked() {
 
 void AttachmentPage::ChooseTextFile() {
     char path[256] = {};
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = Window();
-    dialog.lpstrFilter = kTextFileFilter;
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = sizeof path;
-    dialog.lpstrTitle = kTextFileTitle;
-    dialog.Flags = OFN_HIDEREADONLY;
+    OPENFILENAMEA dialog =
+        FileDialog(Window(), kTextFileFilter, path, sizeof path, kTextFileTitle, OFN_HIDEREADONLY);
     if (!GetOpenFileNameA(&dialog))
         return;
     if (FO_GetFileSize(path) > kTextFileLimit) {
