@@ -155,7 +155,7 @@ void SetupDialog::LoadText(UINT id, char* text, size_t cap) {
 }
 
 void SetupDialog::SetInstructions(UINT id1, UINT id2, UINT id3, UINT id4, UINT id5, UINT id6,
-                                UINT id7, UINT id8, UINT id9) {
+                                  UINT id7, UINT id8, UINT id9) {
     const UINT ids[] = {id1, id2, id3, id4, id5, id6, id7, id8, id9};
     char text[kInstructionsCapacity] = "";
     for (UINT id : ids) {

@@ -196,9 +196,7 @@ TEST_F(BoundWindowTest, PumpingDispatchesPendingMessagesAndHandsBackTheQuitReque
 }
 
 TEST_F(BoundWindowTest, CentreWindowKeepsTheSizeAndRoundsHalvesTowardZero) {
-    const struct {
-        int width, height;
-    } cases[] = {{201, 101}, {200, 100}, {1, 1}};
+    const struct { int width, height; } cases[] = {{201, 101}, {200, 100}, {1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         HWND window = CreateWindowExA(0, kTestClass, "centred", WS_POPUP, 3, 5, c.width, c.height,

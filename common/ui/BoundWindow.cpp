@@ -116,8 +116,7 @@ LRESULT BoundWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(m_window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK BoundWindow::Procedure(HWND window, UINT message, WPARAM wParam,
-                                        LPARAM lParam) {
+LRESULT CALLBACK BoundWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* starting = static_cast<BoundWindow*>(
             reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);

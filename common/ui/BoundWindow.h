@@ -52,8 +52,7 @@ protected:
 private:
     static INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam,
                                             LPARAM lParam);
-    static UINT_PTR CALLBACK HookProcedure(HWND dialog, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+    static UINT_PTR CALLBACK HookProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // Binds at initialisation (object taken from there), dispatches while bound, unbinds at the
     // window's last message.
     static INT_PTR Dispatch(BoundDialog* starting, HWND dialog, UINT message, WPARAM wParam,
