@@ -18,7 +18,6 @@ constexpr const char* kMainWindowCaption = "Gorvath Swap";
 constexpr int kMainWindowWidth = 240;
 constexpr int kMainWindowHeight = 100;
 constexpr int kWizardExitCode = 18;
-constexpr UINT kQuitMessageNumber = 18;
 
 // The small minimised main window, owner of the program's message boxes.
 class ReceiverWindow final : public BoundWindow {
@@ -72,7 +71,7 @@ void ReceiverWindow::Paint() {
 LRESULT ReceiverWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(message)) {
     case WM_DESTROY:
-    case kQuitMessageNumber:
+    case WM_QUIT:
         PostQuitMessage(0);
         return 0;
     case WM_PAINT:

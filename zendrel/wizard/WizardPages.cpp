@@ -94,7 +94,7 @@ void KindPage::SelectKind(int id) {
     const WizardKind* kind = WizardKindById(id);
     if (kind == nullptr)
         return;
-    CheckRadioButton(Window(), IDC_KIND_SKIN, IDC_KIND_VEH, id);
+    CheckRadioButton(Window(), kWizardKinds[0].id, kWizardKinds[kWizardKindCount - 1].id, id);
     SetDlgItemTextA(Window(), IDC_KIND_DESCRIPTION, kind->description);
 }
 
