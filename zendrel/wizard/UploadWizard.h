@@ -45,8 +45,9 @@ public:
     // characters kept.
     void SetTextFile(const char* path);
 
-    // The page operations of the page flow. A leave operation copies what its page holds into
-    // the wizard and destroys the page; it returns false only when the move must not happen.
+    // The page operations of the page flow. A leave operation copies what the user entered on its
+    // page into the wizard (the file and attachment pages have given theirs as it was chosen) and
+    // destroys the page; it returns false only when the move must not happen.
     void ShowWelcomePage();
     bool LeaveWelcomePage();
     void ShowKindPage();
