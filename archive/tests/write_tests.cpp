@@ -15,7 +15,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 uint32_t U32At(const Bytes& b, size_t at) {
-    return ozf::GetU32(b.data() + at);
+    return GetU32(b.data() + at);
 }
 
 class WriteTest : public ::testing::Test {
