@@ -125,6 +125,8 @@ using EventHandle = UniqueHandle<KernelHandleTraits>;
 using ChangeNotificationHandle = UniqueHandle<ChangeNotificationTraits>;
 using MappedView = UniqueHandle<MappedViewTraits>;
 using ModuleHandle = UniqueHandle<ModuleHandleTraits>;
+// A bare key, for calls that RegistryKey does not wrap; RegistryKey holds one.
+using RegistryKeyHandle = UniqueHandle<RegistryKeyTraits>;
 
 // The process and thread handles that CreateProcess hands back, owned together.
 struct StartedProcess {
@@ -161,5 +163,5 @@ public:
     bool WriteNumber(const char* name, DWORD number) const;
 
 private:
-    UniqueHandle<RegistryKeyTraits> m_key;
+    RegistryKeyHandle m_key;
 };
