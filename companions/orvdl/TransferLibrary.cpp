@@ -1,14 +1,13 @@
 #include "TransferLibrary.h"
 
-#include "BoundedText.h"
+#include "ProductIds.h"
+#include "TransferLibraryFile.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr char kLibraryFile[] = "Orvfftp.dll";
-
-// The folder of this program's file, with its trailing backslash. False when the path does not
+// The folder of this program's file, without a trailing backslash. False when the path does not
 // fit.
 bool ProgramFolder(char* folder, size_t cap) {
     DWORD n = GetModuleFileNameA(nullptr, folder, static_cast<DWORD>(cap));
@@ -17,7 +16,7 @@ bool ProgramFolder(char* folder, size_t cap) {
     char* slash = std::strrchr(folder, '\\');
     if (slash == nullptr)
         return false;
-    slash[1] = '\0';
+    slash[0] = '\0';
     return true;
 }
 
@@ -35,25 +34,26 @@ TransferLibrary::~TransferLibrary() {
 bool TransferLibrary::Load() {
     Free();
     m_path[0] = '\0';
-    if (!ProgramFolder(m_path, sizeof m_path) || !AppendText(m_path, sizeof m_path, kLibraryFile))
+    char folder[MAX_PATH];
+    if (!ProgramFolder(folder, sizeof folder) ||
+        !TransferLibraryPathIn(folder, kTransferLibraryFile, m_path, sizeof m_path))
         return false;
-    // The full path; the altered search order finds the library's own dependencies beside it.
-    m_module = LoadLibraryExA(m_path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (m_module == nullptr)
+    m_module.Reset(LoadTransferLibraryFile(m_path));
+    if (!m_module.IsValid())
         return false;
-    bool all = Resolve(m_module, "FO_CreateFftpObject", CreateFftpObject);
-    all = Resolve(m_module, "FO_DeleteFftpObject", DeleteFftpObject) && all;
-    all = Resolve(m_module, "FO_GetMetaData", GetMetaData) && all;
-    all = Resolve(m_module, "FO_GetFile", GetFile) && all;
-    all = Resolve(m_module, "FO_DownloadMetaList", DownloadMetaList) && all;
-    all = Resolve(m_module, "FFTP_GetNumMetaInList", GetNumMetaInList) && all;
-    all = Resolve(m_module, "FFTP_Get1MetaFromList", Get1MetaFromList) && all;
-    all = Resolve(m_module, "FFTP_ReleaseMetaList", ReleaseMetaList) && all;
-    all = Resolve(m_module, "FFTP_GetMetaDataValue", GetMetaDataValue) && all;
-    all = Resolve(m_module, "FFTP_ReleaseMetaData", ReleaseMetaData) && all;
-    all = Resolve(m_module, "FFTP_GetRawMetaDataSize", GetRawMetaDataSize) && all;
-    all = Resolve(m_module, "FFTP_GetRawMetaDataCopy", GetRawMetaDataCopy) && all;
-    all = Resolve(m_module, "FO_TranslateError", TranslateError) && all;
+    bool all = Resolve(m_module.Get(), "FO_CreateFftpObject", CreateFftpObject);
+    all = Resolve(m_module.Get(), "FO_DeleteFftpObject", DeleteFftpObject) && all;
+    all = Resolve(m_module.Get(), "FO_GetMetaData", GetMetaData) && all;
+    all = Resolve(m_module.Get(), "FO_GetFile", GetFile) && all;
+    all = Resolve(m_module.Get(), "FO_DownloadMetaList", DownloadMetaList) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetNumMetaInList", GetNumMetaInList) && all;
+    all = Resolve(m_module.Get(), "FFTP_Get1MetaFromList", Get1MetaFromList) && all;
+    all = Resolve(m_module.Get(), "FFTP_ReleaseMetaList", ReleaseMetaList) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetMetaDataValue", GetMetaDataValue) && all;
+    all = Resolve(m_module.Get(), "FFTP_ReleaseMetaData", ReleaseMetaData) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataSize", GetRawMetaDataSize) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataCopy", GetRawMetaDataCopy) && all;
+    all = Resolve(m_module.Get(), "FO_TranslateError", TranslateError) && all;
     if (!all)
         Free();
     return all;
@@ -65,9 +65,7 @@ const char* TransferLibrary::StatusText(FO_OBJECT object, FO_STATUS status) cons
 }
 
 void TransferLibrary::Free() {
-    if (m_module != nullptr)
-        FreeLibrary(m_module);
-    m_module = nullptr;
+    m_module.Close();
     CreateFftpObject = nullptr;
     DeleteFftpObject = nullptr;
     GetMetaData = nullptr;
