@@ -14,10 +14,9 @@ bool FolderExists(const char* path) {
     if (std::strlen(path) == 2 && path[1] == ':')
         return GetDriveTypeA(path) != DRIVE_UNKNOWN;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
+    FindHandle search(FindFirstFileA(path, &found));
+    if (!search.IsValid())
         return false;
-    FindClose(search);
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -72,22 +71,5 @@ bool CreateFolderLogged(const char* path, const char* section, const char* logPa
         WriteLogEntry(logPath, section, level, "");
         return true;
     });
-    return true;
-}
-
-bool MakeTempFileName(const char* prefix, char* path, size_t cap) {
-    CopyText(path, cap, "");
-    char folder[MAX_PATH + 1];
-    DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
-        return false;
-    char name[MAX_PATH];
-    if (GetTempFileNameA(folder, prefix ? prefix : "WI", 0, name) == 0)
-        return false;
-    if (!CopyText(path, cap, name)) {
-        DeleteFileA(name);
-        CopyText(path, cap, "");
-        return false;
-    }
     return true;
 }

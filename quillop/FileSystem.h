@@ -12,8 +12,7 @@ bool FileExists(const char* path);
 // first) as a key with an empty value in section of the log at logPath. A level that cannot be
 // created: a message box (text: that level, caption: path), nothing recorded, false.
 bool CreateFolderLogged(const char* path, const char* section, const char* logPath);
-// Makes a new, empty, uniquely named file in the temporary folder and puts its path into path
-// (capacity cap). prefix null: "WI". False (path empty) when none could be made.
-bool MakeTempFileName(const char* prefix, char* path, size_t cap);
+// The prefix of the installer's temporary files.
+constexpr char kTemporaryFilePrefix[] = "WI";
 // One key=value line in section of the log at logPath.
 void WriteLogEntry(const char* logPath, const char* section, const char* key, const char* value);

@@ -157,15 +157,14 @@ void Uninstaller::RunCommand(const PlannedStep& step) {
         Failed(shown, "cannot be started, " + ErrorReason(GetLastError()));
         return;
     }
-    FileHandle thread(process.hThread);
-    FileHandle child(process.hProcess);
-    if (WaitForSingleObject(child.Get(), kCommandTimeoutMs) != WAIT_OBJECT_0) {
+    StartedProcess child(process);
+    if (WaitForSingleObject(child.process.Get(), kCommandTimeoutMs) != WAIT_OBJECT_0) {
         Failed(shown, "did not finish within " + std::to_string(kCommandTimeoutMs / 1000) +
                           " seconds");
         return;
     }
     DWORD exitCode = 0;
-    if (GetExitCodeProcess(child.Get(), &exitCode) && exitCode != 0) {
+    if (GetExitCodeProcess(child.process.Get(), &exitCode) && exitCode != 0) {
         Failed(shown, "ended with exit code " + std::to_string(static_cast<long>(exitCode)));
         return;
     }
@@ -227,8 +226,9 @@ void Uninstaller::RemoveValue(const PlannedStep& step) {
     std::string key, name;
     SplitValueItem(step.target, &key, &name);
     const std::string shown = "HKEY_LOCAL_MACHINE\\" + step.target;
-    HKEY handle = nullptr;
-    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &handle);
+    RegistryKey handle;
+    LONG opened = ERROR_SUCCESS;
+    handle.Open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_SET_VALUE, &opened);
     if (opened == ERROR_FILE_NOT_FOUND) {
         Done(step.entry); // no key, no value
         return;
@@ -237,8 +237,8 @@ void Uninstaller::RemoveValue(const PlannedStep& step) {
         Failed(shown, ErrorReason(static_cast<DWORD>(opened)));
         return;
     }
-    const LONG result = RegDeleteValueA(handle, name.c_str());
-    RegCloseKey(handle);
+    const LONG result = RegDeleteValueA(handle.Get(), name.c_str());
+    handle.Close();
     if (result == ERROR_SUCCESS) {
         ++m_outcome.valuesRemoved;
         Done(step.entry);
@@ -252,8 +252,9 @@ void Uninstaller::RemoveValue(const PlannedStep& step) {
 void Uninstaller::RemoveKey(const PlannedStep& step) {
     const std::string shown = "HKEY_LOCAL_MACHINE\\" + step.target;
     DWORD subKeys = 0, values = 0;
-    HKEY handle = nullptr;
-    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.target.c_str(), 0, KEY_READ, &handle);
+    RegistryKey handle;
+    LONG opened = ERROR_SUCCESS;
+    handle.Open(HKEY_LOCAL_MACHINE, step.target.c_str(), KEY_READ, &opened);
     if (opened == ERROR_FILE_NOT_FOUND) {
         Done(step.entry);
         return;
@@ -262,9 +263,10 @@ void Uninstaller::RemoveKey(const PlannedStep& step) {
         Failed(shown, ErrorReason(static_cast<DWORD>(opened)));
         return;
     }
-    const LONG queried = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subKeys, nullptr,
-                                          nullptr, &values, nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(handle);
+    const LONG queried =
+        RegQueryInfoKeyA(handle.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                         &values, nullptr, nullptr, nullptr, nullptr);
+    handle.Close(); // the key is deleted below through its parent
     if (queried != ERROR_SUCCESS) {
         Failed(shown, ErrorReason(static_cast<DWORD>(queried)));
         return;

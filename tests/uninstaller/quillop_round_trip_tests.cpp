@@ -16,8 +16,8 @@ namespace {
 // Every file and folder below root, as paths relative to it (folders end in a backslash).
 void ListTree(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((root + "\\" + relative + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    FindHandle find(FindFirstFileA((root + "\\" + relative + "*").c_str(), &data));
+    if (!find.IsValid())
         return;
     do {
         const std::string name = data.cFileName;
@@ -29,8 +29,7 @@ void ListTree(const std::string& root, const std::string& relative, std::vector<
         } else {
             out->push_back(relative + name);
         }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    } while (FindNextFileA(find.Get(), &data));
 }
 
 std::vector<std::string> Tree(const std::string& root) {
