@@ -1,5 +1,6 @@
 #include "ArchiveSettings.h"
 
+#include "RegistryLayout.h"
 #include "Win32Owners.h"
 
 namespace ozf {
@@ -8,9 +9,9 @@ ArchiveLimits ReadArchiveLimits() {
     DWORD mebibytes = 0;
     DWORD members = 0;
     RegistryKey settings;
-    if (settings.OpenForReading(HKEY_LOCAL_MACHINE, kArchiveSettingsKey)) {
-        settings.ReadNumber(kMaxArchiveMiBValue, &mebibytes);
-        settings.ReadNumber(kMaxArchiveMembersValue, &members);
+    if (settings.OpenForReading(HKEY_LOCAL_MACHINE, registry::kDownloaderSettingsKey)) {
+        settings.ReadNumber(registry::kMaxArchiveMiBValue, &mebibytes);
+        settings.ReadNumber(registry::kMaxArchiveMembersValue, &members);
     }
     return LimitsFromSettings(mebibytes, members);
 }

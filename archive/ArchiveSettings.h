@@ -11,10 +11,7 @@
 
 namespace ozf {
 
-constexpr char kArchiveSettingsKey[] = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
-constexpr char kMaxArchiveMiBValue[] = "MaxArchiveMiB";
-constexpr char kMaxArchiveMembersValue[] = "MaxArchiveMembers";
-
+// The limits as registry::kDownloaderSettingsKey sets them.
 ArchiveLimits ReadArchiveLimits();
 
 } // namespace ozf

@@ -3,6 +3,10 @@
 // renamed into place, so a real name only ever holds a whole file.
 //
 // Nothing here takes the library's lock: the calls work on files only and may run for long.
+//
+// A folder trusts whoever can write it: an account file or an entry can be replaced by hand, and
+// nothing here can tell. The folder exchange is for one machine, or for a network folder shared
+// by people who trust each other.
 #pragma once
 
 #include "ExchangeFormat.h"
