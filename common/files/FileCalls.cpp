@@ -17,6 +17,7 @@ struct Plan {
     unsigned long target = 0;
     unsigned long calls = 0;
     bool fired = false;
+    CallKind firedKind = CallKind::Create;
     char log[MAX_PATH] = {};
 };
 
@@ -43,12 +44,38 @@ void LogCountAtExit() {
     WriteLog(text);
 }
 
+// The file name of the module this piece is linked into.
+bool ThisModuleName(char* name, DWORD cap) {
+    HMODULE module = nullptr;
+    char path[MAX_PATH];
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&ThisModuleName), &module))
+        return false;
+    DWORD n = GetModuleFileNameA(module, path, sizeof path);
+    if (n == 0 || n >= sizeof path)
+        return false;
+    const char* base = std::strrchr(path, '\\');
+    base = base ? base + 1 : path;
+    if (std::strlen(base) >= cap)
+        return false;
+    std::strcpy(name, base);
+    return true;
+}
+
 void ReadEnvironment() {
     g_plan.read = true;
-    char text[64];
-    DWORD n = GetEnvironmentVariableA("TRAZZLE_FILE_FAULTS", text, sizeof text);
-    if (n == 0 || n >= sizeof text)
+    char plan[96];
+    DWORD n = GetEnvironmentVariableA("TRAZZLE_FILE_FAULTS", plan, sizeof plan);
+    if (n == 0 || n >= sizeof plan)
         return;
+    char module[MAX_PATH];
+    const char* space = std::strchr(plan, ' ');
+    if (space == nullptr || !ThisModuleName(module, sizeof module) ||
+        static_cast<size_t>(space - plan) != std::strlen(module) ||
+        _strnicmp(plan, module, static_cast<size_t>(space - plan)) != 0)
+        return;
+    const char* text = space + 1;
     unsigned long target = 0;
     FaultMode mode = FaultMode::None;
     if (std::strcmp(text, "count") == 0)
@@ -67,7 +94,7 @@ void ReadEnvironment() {
 }
 
 // True when this call is the one to fail. Ends the process when it is the one to crash at.
-bool Faulted() {
+bool Faulted(CallKind kind) {
     if (!g_plan.read)
         ReadEnvironment();
     if (!g_plan.active)
@@ -76,8 +103,9 @@ bool Faulted() {
     if (g_plan.fired || g_plan.calls != g_plan.target)
         return false;
     g_plan.fired = true;
+    g_plan.firedKind = kind;
     char text[32];
-    std::snprintf(text, sizeof text, "fired %lu", g_plan.calls);
+    std::snprintf(text, sizeof text, "fired %lu %d", g_plan.calls, static_cast<int>(kind));
     WriteLog(text);
     if (g_plan.mode == FaultMode::Crash)
         TerminateProcess(GetCurrentProcess(), kCrashExit);
@@ -106,18 +134,22 @@ bool FaultFired() {
     return g_plan.fired;
 }
 
+CallKind FiredKind() {
+    return g_plan.firedKind;
+}
+
 HANDLE Create(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-    if (Faulted())
+    if (Faulted(CallKind::Create))
         return INVALID_HANDLE_VALUE;
     return CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
 }
 
 bool CreateFolder(const char* path) {
-    return !Faulted() && CreateDirectoryA(path, nullptr) != 0;
+    return !Faulted(CallKind::Create) && CreateDirectoryA(path, nullptr) != 0;
 }
 
 bool CreateTempName(const char* folder, const char* prefix, char* name) {
-    if (Faulted() || GetTempFileNameA(folder, prefix, 0, name) == 0) {
+    if (Faulted(CallKind::Create) || GetTempFileNameA(folder, prefix, 0, name) == 0) {
         name[0] = '\0';
         return false;
     }
@@ -126,40 +158,40 @@ bool CreateTempName(const char* folder, const char* prefix, char* name) {
 
 bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got) {
     *got = 0;
-    return !Faulted() && ReadFile(file, buffer, size, got, nullptr) != 0;
+    return !Faulted(CallKind::Read) && ReadFile(file, buffer, size, got, nullptr) != 0;
 }
 
 bool Write(HANDLE file, const void* data, DWORD size, DWORD* written) {
     *written = 0;
-    return !Faulted() && WriteFile(file, data, size, written, nullptr) != 0;
+    return !Faulted(CallKind::Write) && WriteFile(file, data, size, written, nullptr) != 0;
 }
 
 bool SetEnd(HANDLE file) {
-    return !Faulted() && SetEndOfFile(file) != 0;
+    return !Faulted(CallKind::Write) && SetEndOfFile(file) != 0;
 }
 
 bool Flush(HANDLE file) {
-    return !Faulted() && FlushFileBuffers(file) != 0;
+    return !Faulted(CallKind::Flush) && FlushFileBuffers(file) != 0;
 }
 
 bool Move(const char* from, const char* to, DWORD flags) {
-    return !Faulted() && MoveFileExA(from, to, flags) != 0;
+    return !Faulted(CallKind::Rename) && MoveFileExA(from, to, flags) != 0;
 }
 
 bool Delete(const char* path) {
-    return !Faulted() && DeleteFileA(path) != 0;
+    return !Faulted(CallKind::Delete) && DeleteFileA(path) != 0;
 }
 
 bool RemoveFolder(const char* path) {
-    return !Faulted() && RemoveDirectoryA(path) != 0;
+    return !Faulted(CallKind::Delete) && RemoveDirectoryA(path) != 0;
 }
 
 bool SetAttributes(const char* path, DWORD attributes) {
-    return !Faulted() && SetFileAttributesA(path, attributes) != 0;
+    return !Faulted(CallKind::SetAttributes) && SetFileAttributesA(path, attributes) != 0;
 }
 
 bool SetLastWriteTime(HANDLE file, const FILETIME* lastWrite) {
-    return !Faulted() && SetFileTime(file, nullptr, nullptr, lastWrite) != 0;
+    return !Faulted(CallKind::SetAttributes) && SetFileTime(file, nullptr, nullptr, lastWrite) != 0;
 }
 
 } // namespace files

@@ -4,13 +4,16 @@
 // process right there (as a crash would), so that a test can sweep N over every call of an
 // operation and look at what it left behind.
 //
-// A plan comes from the environment variable TRAZZLE_FILE_FAULTS, read at the first call:
-//   "count"    count the calls only
-//   "fail N"   the Nth call fails with ERROR_WRITE_FAULT (N from 1)
-//   "crash N"  the process ends at the Nth call, before it is made, with exit code kCrashExit
-// and, with TRAZZLE_FILE_FAULT_LOG naming a file, the count of calls seen is written there when
-// the process ends, or the line "fired N" when the fault was reached. In-process tests set a
-// plan with SetFaultPlan instead. Without a plan a call costs one test of a flag more.
+// A plan comes from the environment variable TRAZZLE_FILE_FAULTS, read at the first call, which
+// names the module whose calls it counts (each program and library that links this piece keeps
+// its own count) and what to do:
+//   "<module> count"    count the calls only
+//   "<module> fail N"   the Nth call fails with ERROR_WRITE_FAULT (N from 1)
+//   "<module> crash N"  the process ends at the Nth call, before it is made, with kCrashExit
+// for example "Zendrel.exe fail 17". With TRAZZLE_FILE_FAULT_LOG naming a file, the count of
+// calls seen is written there when the process ends, or "fired N K" (K the call's kind) when the
+// fault was reached. In-process tests set a plan with SetFaultPlan instead. Without a plan a call
+// costs one test of a flag more.
 #pragma once
 
 #include <windows.h>
@@ -28,6 +31,10 @@ void SetFaultPlan(FaultMode mode, unsigned long n);
 unsigned long CallsCounted();
 // True once the planned failure has been made.
 bool FaultFired();
+
+enum class CallKind { Create, Read, Write, Flush, Rename, Delete, SetAttributes };
+// The kind of the call that was made to fail; meaningful once FaultFired.
+CallKind FiredKind();
 
 // create
 HANDLE Create(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
