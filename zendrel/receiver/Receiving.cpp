@@ -5,6 +5,7 @@
 #include "OrvZipFile.h"
 #include "ProgramState.h"
 #include "ResultCodes.h"
+#include "StagedInstall.h"
 #include "TransferCalls.h"
 #include "Win32Owners.h"
 
@@ -72,5 +73,5 @@ int InstallReceivedFile(FileKind kind, const char* archivePath) {
         MessageBoxA(MainWindow(), KindInfo(kind).replaceQuery, kReplaceCaption, MB_YESNO) == IDNO)
         return RESULT_DECLINED;
 
-    return zip.ExtractFilesToDir(folder, 0, nullptr) ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
+    return InstallAllOrNothing(zip, folder) ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
 }
