@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,6 +203,7 @@ TEST_P(FaultSweep, EveryFailedCallLeavesACompleteStateAndTheRightError) {
     const Operation& op = GetParam();
     const Expected expected = Learn(op);
     ASSERT_GT(expected.calls, 0u);
+    unsigned long before = 0, part = 0, done = 0, reported = 0;
     for (unsigned long n = 1; n <= expected.calls; ++n) {
         SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(expected.calls));
         TestDir dir;
@@ -219,6 +221,14 @@ TEST_P(FaultSweep, EveryFailedCallLeavesACompleteStateAndTheRightError) {
             state = WithoutTemporaries(state);
         int index = StateIndex(expected, state);
         EXPECT_NE(index, -1) << "against the end:" << Difference(state, expected.complete.back());
+        if (IsFinal(expected, index))
+            ++done;
+        else if (index <= 1)
+            ++before;
+        else if (index > 1)
+            ++part;
+        if (!ok)
+            ++reported;
         if (ok) {
             EXPECT_TRUE(IsFinal(expected, index)) << "a reported success left an incomplete state";
         } else {
@@ -229,6 +239,9 @@ TEST_P(FaultSweep, EveryFailedCallLeavesACompleteStateAndTheRightError) {
             }
         }
     }
+    std::printf("sweep %s: %lu calls failed in turn: %lu left the state before, %lu a completed "
+                "step, %lu the end state; %lu reported the failure\n",
+                op.name, expected.calls, before, part, done, reported);
 }
 
 TEST_P(FaultSweep, ACrashAtEveryCallLeavesACompleteState) {
@@ -245,6 +258,7 @@ TEST_P(FaultSweep, ACrashAtEveryCallLeavesACompleteState) {
                            dir.Path() + "\"";
         ChildRun run = RunWithFaultPlan(line, kModule, "crash " + std::to_string(n));
         EXPECT_EQ(run.exitCode, files::kCrashExit);
+        EXPECT_TRUE(run.fired);
         FolderState state = WithoutTemporaries(ReadFolderState(dir.Path()));
         EXPECT_NE(StateIndex(expected, state), -1)
             << "against the end:" << Difference(state, expected.complete.back());
