@@ -130,11 +130,6 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expect
                                 const char* dest, DWORD attributes,
                                 OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
                                 const char* caption, HWND owner, const FILETIME* stamp) {
-    DWORD existing = GetFileAttributesA(dest);
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY))
-        return DecompressResult::Failed;
-    if (!MayReplace(dest, existing, policy, messageFormat, caption, owner))
-        return DecompressResult::Failed;
     CreateFoldersOf(dest);
     TempFile made;
     if (!made.MakeBeside(dest))
@@ -165,8 +160,15 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expect
         if (again.IsValid())
             files::SetLastWriteTime(again.Get(), stamp);
     }
-    if (!PutInPlace(made.Path(), dest, existing))
-        return DecompressResult::Failed;
+    // Most destinations are new: one rename that replaces nothing finds that out. Anything in
+    // the way goes under the read-only policy first.
+    if (!files::Move(made.Path(), dest, MOVEFILE_WRITE_THROUGH)) {
+        DWORD existing = GetFileAttributesA(dest);
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) ||
+            !MayReplace(dest, existing, policy, messageFormat, caption, owner) ||
+            !PutInPlace(made.Path(), dest, existing))
+            return DecompressResult::Failed;
+    }
     made.Release();
     return DecompressResult::Written;
 }

@@ -75,7 +75,8 @@ enum class DecompressResult {
 
 // Writes the size bytes of member data that data gives from its position, decoded as the gzip
 // file reader decodes them (DecodeMemberData), to dest with attributes, under the read-only
-// policy; a read-only dest may be confirmed through a Yes/No prompt owned by owner. The data is
+// policy (asked once the data has been decoded); a read-only dest may be confirmed through a
+// Yes/No prompt owned by owner. The data is
 // decoded into a new file beside dest, which replaces dest only when decoding succeeded and gave
 // expectedLength bytes (modulo 2^32); on every failure dest stays as it was and the new file is
 // deleted. With stamp given, the new file's last-write time becomes *stamp: through the handle
