@@ -21,13 +21,15 @@ double Seconds() {
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// An archive of count empty members named m<index>.txt, written straight to path.
+// An archive of count empty members named d<index / 500>\m<index>.txt, written straight to path.
+// Under Wine every new file name costs a look through its whole folder, so the members are spread
+// over folders of 500: what grows with the count is then the library's own work alone.
 bool WriteArchiveOfEmptyMembers(const std::string& path, unsigned long count) {
     std::vector<uint8_t> bytes(ozf::kHeaderSize);
     ozf::EncodeHeader(bytes.data());
     for (unsigned long i = 0; i < count; ++i) {
         char name[32];
-        int length = std::snprintf(name, sizeof name, "m%lu.txt", i);
+        int length = std::snprintf(name, sizeof name, "d%lu\\m%lu.txt", i / 500, i);
         uint8_t head[ozf::kMemberFixedSize];
         ozf::EncodeMemberHead(head, ozf::MemberRecord(), static_cast<uint32_t>(length));
         bytes.insert(bytes.end(), head, head + sizeof head);
@@ -51,8 +53,13 @@ void RemoveFolder(const std::string& folder) {
     HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                DeleteFileA((folder + "\\" + data.cFileName).c_str());
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveFolder(folder + "\\" + name);
+            else
+                DeleteFileA((folder + "\\" + name).c_str());
         } while (FindNextFileA(find, &data));
         FindClose(find);
     }
