@@ -332,6 +332,8 @@ void Installer::OnBrowse() {
                         MB_OK | MB_ICONSTOP);
             return;
         }
+        // The log of a folder made here is written at once: it stays if the folder is left.
+        FinishLog();
     }
     CopyText(m_productFolder, sizeof m_productFolder, folder);
     SetDlgItemTextA(m_dialogWindow, IDC_PRODUCT_FOLDER, m_productFolder);
