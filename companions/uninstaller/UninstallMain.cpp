@@ -3,6 +3,7 @@
 // "-productid=" and the receiver's id only the receiver. "-silent" asks and shows nothing.
 
 #include "BoundedText.h"
+#include "InstallJournal.h"
 #include "ProductIds.h"
 #include "SelfRemoval.h"
 #include "UninstallArgs.h"
@@ -58,9 +59,28 @@ int Uninstall(const UninstallArgs& args) {
     setting.productFolder = NormalisePath(productFolder);
     setting.receiverFolder = NormalisePath(ReadSetupDirectory(kReceiverId));
     setting.logPath = NormalisePath(setting.productFolder + "\\" + kLogFileName);
+    setting.journalPath = setting.logPath.empty() ? std::string()
+                                                   : setting.logPath + kInstallJournalSuffix;
 
+    // An installation that did not finish left its journal, and a log only when there was one
+    // before it.
     InstallLog log;
-    if (setting.productFolder.empty() || !ReadInstallLog(setting.logPath, &log)) {
+    InstallLog journal;
+    const bool haveJournal = !setting.productFolder.empty() &&
+                             ReadInstallJournal(setting.journalPath, &journal);
+    const bool haveLog = !setting.productFolder.empty() &&
+                         (ReadInstallLog(setting.logPath, &log) ||
+                          (haveJournal && NothingAt(setting.logPath)));
+    if (haveJournal && setting.receiverFolder.empty()) {
+        // It stopped before the receiver's setup key was written: the receiver is where the
+        // installer puts it by default, below the game's folder.
+        std::string game = ReadSetupDirectory(kGameKey);
+        if (game.empty())
+            game = ReadMachineText(kGameKey, kGamePathValue);
+        setting.receiverFolder = NormalisePath(ReceiverFolderOfGame(game));
+    }
+    const bool unfinished = haveLog && haveJournal && MergeJournal(log, journal) > 0;
+    if (!haveLog) {
         ShowBox(args, std::string(kDisplayName) + " cannot be removed: its install log \"" +
                           setting.productFolder + "\\" + kLogFileName +
                           "\" is missing or cannot be read. Nothing was removed.",
@@ -82,6 +102,7 @@ int Uninstall(const UninstallArgs& args) {
                                          setting.receiverFolder, scope, NormalisePath);
     Uninstaller uninstaller(setting, log, scope);
     RemovalOutcome outcome = uninstaller.Run(plan);
+    outcome.unfinishedInstallation = unfinished;
     if (log.droppedEntries != 0)
         outcome.failed.push_back(std::to_string(log.droppedEntries) +
                                  " entries of the install log beyond the first " +

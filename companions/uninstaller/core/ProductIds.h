@@ -10,5 +10,9 @@ constexpr const char* kDisplayName = "Trazzle for Gorvath";
 constexpr const char* kSetupRoot = "Software\\Quenlar\\Setup\\";
 constexpr const char* kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr const char* kSetupDirectoryValue = "Directory";
+// The game's key below HKEY_LOCAL_MACHINE and its folder's value: the installer puts the
+// receiver below that folder unless it is told another one.
+constexpr const char* kGameKey = "SOFTWARE\\Kelbrin\\Gorvath";
+constexpr const char* kGamePathValue = "Path";
 constexpr const char* kLogFileName = "TrazzleInstall.inf";
 constexpr const char* kUninstallerCaption = "Trazzle for Gorvath Uninstall";
