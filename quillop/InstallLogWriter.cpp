@@ -18,7 +18,8 @@ bool ReadWholeFile(const char* path, std::string* data, bool* found) {
     data->clear();
     FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    *found = file.IsValid() || GetLastError() != ERROR_FILE_NOT_FOUND;
+    const DWORD error = GetLastError();
+    *found = file.IsValid() || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND);
     if (!file.IsValid())
         return false;
     DWORD high = 0;
