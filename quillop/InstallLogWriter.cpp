@@ -2,7 +2,7 @@
 
 #include "BoundedText.h"
 #include "FileSystem.h"
-#include "InstallJournal.h"
+#include "InstallLogLayout.h"
 
 #include <memory>
 #include <new>

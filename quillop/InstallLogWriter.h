@@ -1,7 +1,7 @@
 // The install log's writer: every entry goes first to the log's journal, one write each, before
 // what it names is made; the log itself is written once, when the installation is over, with
 // exactly the bytes that the system's profile-string writes of the same entries would leave,
-// and the journal is then removed (see InstallJournal.h).
+// and the journal is then removed (see InstallLogLayout.h).
 #pragma once
 
 #include "Win32Owners.h"

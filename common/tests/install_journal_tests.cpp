@@ -1,4 +1,4 @@
-#include "InstallJournal.h"
+#include "InstallLogLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,11 @@
 // "-productid=" and the receiver's id only the receiver. "-silent" asks and shows nothing.
 
 #include "BoundedText.h"
-#include "InstallJournal.h"
+#include "InstallLogLayout.h"
 #include "ProductIds.h"
+#include "RegistryLayout.h"
 #include "SelfRemoval.h"
+#include "SetupKeys.h"
 #include "UninstallArgs.h"
 #include "Uninstaller.h"
 
@@ -17,6 +19,20 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitNotDone = 1;
+constexpr const char* kUninstallerCaption = "Trazzle for Gorvath Uninstall";
+
+// The folder of id's setup key; empty when it is missing or was cut: a cut folder would name
+// another one.
+std::string SetupFolder(const char* id) {
+    char folder[MAX_PATH];
+    return ReadSetupDirectory(id, folder, sizeof folder) ? folder : std::string();
+}
+
+// The text of value name of key; empty when it is missing or was cut.
+std::string MachineText(const char* key, const char* name) {
+    char text[MAX_PATH];
+    return ReadMachineString(key, name, text, sizeof text) ? text : std::string();
+}
 
 int ShowBox(const UninstallArgs& args, const std::string& text, UINT type) {
     if (args.silent)
@@ -39,26 +55,26 @@ std::string OwnFile() {
 
 int Uninstall(const UninstallArgs& args) {
     UninstallSetting setting;
-    std::string what = kDisplayName;
+    std::string what = kSetupDisplayName;
     if (args.productId.empty() || EqualsNoCase(args.productId.c_str(), kProductId)) {
         setting.mode = RemovalMode::WholeProduct;
     } else if (EqualsNoCase(args.productId.c_str(), kReceiverId)) {
         setting.mode = RemovalMode::ReceiverOnly;
-        what = std::string(kReceiverId) + ", the receiver of " + kDisplayName + ",";
+        what = std::string(kReceiverId) + ", the receiver of " + kSetupDisplayName + ",";
     } else {
-        ShowBox(args, "\"" + args.productId + "\" is not a part of " + kDisplayName +
+        ShowBox(args, "\"" + args.productId + "\" is not a part of " + kSetupDisplayName +
                           ". Nothing was removed.", MB_OK | MB_ICONSTOP);
         return kExitNotDone;
     }
     setting.ownFile = OwnFile();
     // Where the product lives is what its setup keys say; without them the uninstaller's own
     // folder, where the installer put it.
-    std::string productFolder = ReadSetupDirectory(kProductId);
+    std::string productFolder = SetupFolder(kProductId);
     if (productFolder.empty())
         productFolder = FolderOf(setting.ownFile);
     setting.productFolder = NormalisePath(productFolder);
-    setting.receiverFolder = NormalisePath(ReadSetupDirectory(kReceiverId));
-    setting.logPath = NormalisePath(setting.productFolder + "\\" + kLogFileName);
+    setting.receiverFolder = NormalisePath(SetupFolder(kReceiverId));
+    setting.logPath = NormalisePath(setting.productFolder + "\\" + kInstallLogName);
     setting.journalPath = setting.logPath.empty() ? std::string()
                                                    : setting.logPath + kInstallJournalSuffix;
 
@@ -74,29 +90,29 @@ int Uninstall(const UninstallArgs& args) {
     if (haveJournal && setting.receiverFolder.empty()) {
         // It stopped before the receiver's setup key was written: the receiver is where the
         // installer puts it by default, below the game's folder.
-        std::string game = ReadSetupDirectory(kGameKey);
+        std::string game = SetupFolder(registry::kGameKey);
         if (game.empty())
-            game = ReadMachineText(kGameKey, kGamePathValue);
+            game = MachineText(registry::kGameKey, registry::kGamePathValue);
         setting.receiverFolder = NormalisePath(ReceiverFolderOfGame(game));
     }
     const bool unfinished = haveLog && haveJournal && MergeJournal(log, journal) > 0;
     if (!haveLog) {
-        ShowBox(args, std::string(kDisplayName) + " cannot be removed: its install log \"" +
-                          setting.productFolder + "\\" + kLogFileName +
+        ShowBox(args, std::string(kSetupDisplayName) + " cannot be removed: its install log \"" +
+                          setting.productFolder + "\\" + kInstallLogName +
                           "\" is missing or cannot be read. Nothing was removed.",
                 MB_OK | MB_ICONSTOP);
         return kExitNotDone;
     }
     const std::string question =
         setting.mode == RemovalMode::WholeProduct
-            ? std::string("Do you want to remove ") + kDisplayName +
+            ? std::string("Do you want to remove ") + kSetupDisplayName +
                   " and all of its parts from this computer?"
             : std::string("Do you want to remove ") + kReceiverId + ", the receiver of " +
-                  kDisplayName + ", from this computer?";
+                  kSetupDisplayName + ", from this computer?";
     if (ShowBox(args, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return kExitNotDone;
 
-    const ProductScope scope = MakeProductScope(kProductId, kReceiverId, kDisplayName,
+    const ProductScope scope = MakeProductScope(kProductId, kReceiverId, kSetupDisplayName,
                                                 {setting.productFolder, setting.receiverFolder});
     const RemovalPlan plan = PlanRemoval(log, setting.mode, kProductId, kReceiverId,
                                          setting.receiverFolder, scope, NormalisePath);

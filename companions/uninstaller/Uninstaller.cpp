@@ -1,7 +1,6 @@
 #include "Uninstaller.h"
 
 #include "BoundedText.h"
-#include "ProductIds.h"
 #include "SelfRemoval.h"
 #include "Win32Owners.h"
 
@@ -68,19 +67,6 @@ std::string NormalisePath(const std::string& path) {
     while (result.size() > 3 && result.back() == '\\')
         result.pop_back();
     return result;
-}
-
-std::string ReadMachineText(const char* key, const char* name) {
-    RegistryKey opened;
-    char text[MAX_PATH] = "";
-    if (!opened.OpenForReading(HKEY_LOCAL_MACHINE, key) ||
-        !opened.ReadText(name, text, sizeof text))
-        return std::string();
-    return text;
-}
-
-std::string ReadSetupDirectory(const char* id) {
-    return ReadMachineText((std::string(kSetupRoot) + id).c_str(), kSetupDirectoryValue);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "LogText.h"
 
-#include "InstallJournal.h"
+#include "InstallLogLayout.h"
 
 namespace {
 

@@ -58,6 +58,6 @@ struct JournalEntry {
     std::string value;
 };
 
-// The entries of the whole lines of a journal (see InstallJournal.h), in order: each "key=value"
+// The entries of the whole lines of a journal (see InstallLogLayout.h), in order: each "key=value"
 // line after a "[section]" line. Lines of another form are skipped.
 std::vector<JournalEntry> ReadJournalEntries(const char* data, size_t size);

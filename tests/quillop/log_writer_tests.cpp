@@ -1,7 +1,7 @@
 // The install log's writer held against the system's profile-string writes, on the real (Wine)
 // file system: the same entries, after the same log, leave the same bytes; the journal holds
 // every entry while the installation runs and is gone once the log is written.
-#include "InstallJournal.h"
+#include "InstallLogLayout.h"
 #include "InstallLogWriter.h"
 #include "TestFiles.h"
 

@@ -1,7 +1,7 @@
 #include "JournalReader.h"
 
 #include "BoundedText.h"
-#include "InstallJournal.h"
+#include "InstallLogLayout.h"
 
 #include <unordered_set>
 

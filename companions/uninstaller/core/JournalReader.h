@@ -1,5 +1,5 @@
 // The journal that an installation which did not finish leaves beside the install log (its
-// format: InstallJournal.h). It names what that installation made or was about to make, and is
+// format: InstallLogLayout.h). It names what that installation made or was about to make, and is
 // read with the log's reader and bounds, so that its entries go through the same checks and
 // removal rules as the log's. Free of windows.h.
 #pragma once
