@@ -3,6 +3,7 @@
 // against the exchange's account; for a name without an account it asks whether to create one.
 #pragma once
 
+#include "BoundWindow.h"
 #include "ExchangeFormat.h"
 #include "OrvfftpApi.h"
 
@@ -22,7 +23,7 @@ struct SignInOutcome {
     std::string account; // the account's own spelling when signed in, else the name entered
 };
 
-class SignInDialog {
+class SignInDialog final : public BoundDialog {
 public:
     // lastAccount and lastFailed: the object's previous attempt, so that the dialog can say that
     // its password was wrong.
@@ -34,10 +35,12 @@ public:
     SignInOutcome Run(HWND owner);
 
 private:
-    static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    static INT_PTR Dispatch(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // FALSE when it has set the focus itself.
-    BOOL OnInitDialog(HWND dialog);
+    INT_PTR OnInitDialog() override;
+    // OK and Cancel (also the close box).
+    bool OnCommand(WORD id, WORD code) override;
+    // The dialog's end: the password is wiped from its edit.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOk();
     // Checks the password of an existing account; ends the dialog either way.
     void SignInExisting(const AccountRecord& account, const char* password, size_t length);
@@ -48,7 +51,6 @@ private:
 
     std::string m_lastAccount;
     bool m_lastFailed;
-    HWND m_dialog = nullptr;
     SignInOutcome m_outcome;
 };
 
