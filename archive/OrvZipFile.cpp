@@ -110,11 +110,15 @@ public:
     explicit CatalogueReader(OrvZipFile& zip) : m_zip(zip) {}
 
     bool IsOpen() const override { return m_zip.m_file.IsValid(); }
-    bool Seek(uint64_t position) override { return ozf::HandleByteSource(m_zip.m_file.Get()).Seek(position); }
+    bool Seek(uint64_t position) override {
+        return ozf::HandleByteSource(m_zip.m_file.Get()).Seek(position);
+    }
     bool Read(void* buf, uint32_t n, uint32_t* got) override {
         return ozf::HandleByteSource(m_zip.m_file.Get()).Read(buf, n, got);
     }
-    bool Size(uint64_t* size) override { return ozf::HandleByteSource(m_zip.m_file.Get()).Size(size); }
+    bool Size(uint64_t* size) override {
+        return ozf::HandleByteSource(m_zip.m_file.Get()).Size(size);
+    }
 
     bool AddMember(const ozf::MemberRecord& m, const char* name) override {
         if (!m_zip.AddFile(nullptr, nullptr))
@@ -144,11 +148,11 @@ private:
 // ---- OrvZipFile ----------------------------------------------------------------------------
 
 OrvZipFile::OrvZipFile(const char* path, OZF_MODE mode)
-    : m_count(0), m_capacity(0), m_catalogue(nullptr), m_mode(OZF_MODE_READ), m_lastError(OZF_ERROR_NONE), m_formatVersion(0), m_headerOffset(0),
-      m_trailerPosition(0), m_useBackupFile(true), m_restoreAttributes(false),
-      m_restoreTimeStamp(true), m_readOnlyOverWrite(OZF_READONLY_ALWAYS),
-      m_overWritePrompt(nullptr) {
-    m_path[0] = m_folder[0] = m_workPath[0] = '\0';
+    : m_count(0), m_capacity(0), m_catalogue(nullptr), m_mode(OZF_MODE_READ),
+      m_lastError(OZF_ERROR_NONE), m_formatVersion(0), m_headerOffset(0), m_trailerPosition(0),
+      m_useBackupFile(true), m_restoreAttributes(false), m_restoreTimeStamp(true),
+      m_readOnlyOverWrite(OZF_READONLY_ALWAYS), m_overWritePrompt(nullptr) {
+    m_path[0] = m_folder[0] = '\0';
     Clear();
     if (path != nullptr)
         Open(path, mode);
@@ -219,7 +223,8 @@ void OrvZipFile::Close() {
 
 void OrvZipFile::Clear() {
     Close();
-    m_path[0] = m_folder[0] = m_workPath[0] = '\0';
+    m_path[0] = m_folder[0] = '\0';
+    m_workCopy.Delete();
     delete[] m_catalogue;
     m_catalogue = nullptr;
     m_count = m_capacity = 0;

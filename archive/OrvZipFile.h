@@ -7,6 +7,7 @@
 #pragma once
 
 #include "OzfTypes.h"
+#include "TemporaryFile.h"
 #include "Win32Owners.h"
 
 #include <windows.h>
@@ -149,7 +150,7 @@ private:
     bool OpenArchiveForWriting(const char* path);
     bool Reopen();
     bool BackupStep(int step);
-    // A new file beside the archive, named in m_workPath and open as target; false with
+    // A new file beside the archive, held by m_workCopy and open as target; false with
     // OZF_ERROR_OPEN_TEMP_FILE.
     bool MakeWorkFile(FileHandle& target);
     // Copies the bytes [from, to) of the archive file that source holds to target's position.
@@ -174,7 +175,7 @@ private:
 
     char m_path[260];
     char m_folder[260];
-    char m_workPath[260];
+    TemporaryFile m_workCopy; // the work copy (or the new archive) while a change runs
     unsigned long m_count;
     unsigned long m_capacity;
     OrvZipFileEntry* m_catalogue;

@@ -96,8 +96,10 @@ unsigned long* OrvZipFile::FirstIndexOfEachName() {
     // Sorted by name ignoring ASCII case, equal names by index: the first of each run of equal
     // names is the member a look-up finds.
     auto less = [this](unsigned long a, unsigned long b) {
-        const unsigned char* x = reinterpret_cast<const unsigned char*>(m_catalogue[a].StoredName());
-        const unsigned char* y = reinterpret_cast<const unsigned char*>(m_catalogue[b].StoredName());
+        const unsigned char* x =
+            reinterpret_cast<const unsigned char*>(m_catalogue[a].StoredName());
+        const unsigned char* y =
+            reinterpret_cast<const unsigned char*>(m_catalogue[b].StoredName());
         for (;; ++x, ++y) {
             unsigned char cx = static_cast<unsigned char>(AsciiLower(static_cast<char>(*x)));
             unsigned char cy = static_cast<unsigned char>(AsciiLower(static_cast<char>(*y)));

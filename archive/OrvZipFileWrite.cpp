@@ -153,16 +153,16 @@ bool OrvZipFile::WriteBytes(const void* data, unsigned long size) {
 }
 
 bool OrvZipFile::MakeWorkFile(FileHandle& target) {
-    if (!ozf::MakeTempBeside(m_path, m_workPath)) {
+    if (!ozf::MakeTempBeside(m_path, m_workCopy)) {
         m_lastError = OZF_ERROR_BACKUP;
         return false;
     }
-    target = FileHandle(files::Create(m_workPath, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
+    target =
+        FileHandle(files::Create(m_workCopy.Path(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
     if (!target.IsValid()) {
         m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
-        files::Delete(m_workPath);
-        m_workPath[0] = '\0';
+        m_workCopy.Delete();
         return false;
     }
     return true;
@@ -190,13 +190,11 @@ bool OrvZipFile::CommitWorkFile() {
     m_file.Close();
     m_held.Close(); // from here to the rename below another program could take the archive
     if (!flushed ||
-        !files::Move(m_workPath, m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        !m_workCopy.MoveTo(m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         m_lastError = OZF_ERROR_COMMIT;
-        files::Delete(m_workPath);
-        m_workPath[0] = '\0';
+        m_workCopy.Delete();
         return false;
     }
-    m_workPath[0] = '\0';
     if (!OpenArchiveForWriting(m_path)) {
         m_lastError = OZF_ERROR_OPEN_FILE;
         return false;
@@ -238,8 +236,8 @@ bool OrvZipFile::WriteArchive() {
         ok = CopyRange(m_file.Get(), 0, m_headerOffset, work.Get()) &&
              files::Write(work.Get(), header, sizeof header, &written) &&
              written == sizeof header &&
-             (i == 0 || CopyRange(m_file.Get(), m_headerOffset + ozf::kHeaderSize, position,
-                                  work.Get()));
+             (i == 0 ||
+              CopyRange(m_file.Get(), m_headerOffset + ozf::kHeaderSize, position, work.Get()));
         if (!ok)
             m_lastError = OZF_ERROR_WRITE;
         m_held = std::move(m_file);
@@ -253,10 +251,7 @@ bool OrvZipFile::WriteArchive() {
     if (!ok) {
         OZF_ERROR failure = m_lastError;
         Close();
-        if (m_workPath[0] != '\0') {
-            files::Delete(m_workPath);
-            m_workPath[0] = '\0';
-        }
+        m_workCopy.Delete();
         // A new archive that never held anything goes; an old one stays as it was.
         if (oldSize == 0 && failure != OZF_ERROR_OPEN_FILE)
             files::Delete(m_path);
@@ -340,8 +335,8 @@ bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
     ozf::HandleByteSink out(m_file.Get());
     ozf::EncodeResult encoded = ozf::EncodeMemberData(in, out);
     if (encoded.status != ozf::EncodeStatus::Done) {
-        m_lastError = encoded.status == ozf::EncodeStatus::WriteFailed ? OZF_ERROR_WRITE
-                                                                       : OZF_ERROR_COMPRESS;
+        m_lastError =
+            encoded.status == ozf::EncodeStatus::WriteFailed ? OZF_ERROR_WRITE : OZF_ERROR_COMPRESS;
         return false;
     }
     if (uint64_t(position) + recordLength + encoded.writtenLength > 0xFFFFFFFFull) {
@@ -413,7 +408,8 @@ bool OrvZipFile::AppendMember(OrvZipFileEntry& entry) {
     if (tailLength > sizeof tail)
         tailLength = 0; // not a trailer the writer makes: nothing is kept
     if (!SeekTo(trailerPosition) ||
-        (tailLength > 0 && (!files::Read(m_file.Get(), tail, tailLength, &got) || got != tailLength))) {
+        (tailLength > 0 &&
+         (!files::Read(m_file.Get(), tail, tailLength, &got) || got != tailLength))) {
         m_lastError = OZF_ERROR_READ;
         return false;
     }
@@ -430,7 +426,8 @@ bool OrvZipFile::AppendMember(OrvZipFileEntry& entry) {
 
 bool OrvZipFile::UndoAppendInPlace(unsigned long trailerPosition, const unsigned char* oldTail,
                                    unsigned long tailLength) {
-    return SeekTo(trailerPosition) && WriteBytes(oldTail, tailLength) && files::SetEnd(m_file.Get());
+    return SeekTo(trailerPosition) && WriteBytes(oldTail, tailLength) &&
+           files::SetEnd(m_file.Get());
 }
 
 bool OrvZipFile::RemoveFile(unsigned long index) {
@@ -626,8 +623,7 @@ bool OrvZipFile::BackupStep(int step) {
         if (!FileSize(m_file.Get(), &size) || !CopyRange(m_file.Get(), 0, size, work.Get())) {
             m_lastError = OZF_ERROR_BACKUP;
             work.Close();
-            files::Delete(m_workPath);
-            m_workPath[0] = '\0';
+            m_workCopy.Delete();
             Reopen();
             return false;
         }
@@ -643,10 +639,7 @@ bool OrvZipFile::BackupStep(int step) {
         return false;
     case BACKUP_ROLLBACK:
         m_file.Close();
-        if (m_workPath[0] != '\0') {
-            files::Delete(m_workPath);
-            m_workPath[0] = '\0';
-        }
+        m_workCopy.Delete();
         m_held.Close();
         return Reopen();
     default:

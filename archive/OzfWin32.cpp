@@ -15,10 +15,10 @@ HANDLE OpenForSequentialRead(const char* path) {
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
-bool MakeTempBeside(const char* path, char* temp) {
+bool MakeTempBeside(const char* path, TemporaryFile& temp) {
     char folder[kPathCapacity];
     if (!CopyText(folder, sizeof folder, path)) {
-        temp[0] = '\0';
+        temp.Delete();
         return false;
     }
     char* slash = std::strrchr(folder, '\\');
@@ -26,7 +26,7 @@ bool MakeTempBeside(const char* path, char* temp) {
         slash[1] = '\0';
     else
         CopyText(folder, sizeof folder, ".");
-    return files::CreateTempName(folder, "ozf", temp);
+    return temp.Create(folder, "ozf");
 }
 
 void CreateFolders(const char* path) {
@@ -131,8 +131,8 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expect
                                 OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
                                 const char* caption, HWND owner, const FILETIME* stamp) {
     CreateFoldersOf(dest);
-    TempFile made;
-    if (!made.MakeBeside(dest))
+    TemporaryFile made;
+    if (!MakeTempBeside(dest, made))
         return DecompressResult::Failed;
     FileHandle out(files::Create(made.Path(), GENERIC_WRITE, 0, CREATE_ALWAYS,
                                  attributes | FILE_FLAG_SEQUENTIAL_SCAN));
@@ -154,8 +154,7 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expect
     if (stamp != nullptr && (attributes & FILE_ATTRIBUTE_READONLY)) {
         // A file made read-only gets its time stamp only where it can still be opened for
         // writing.
-        FileHandle again(files::Create(made.Path(), GENERIC_READ | GENERIC_WRITE, 0,
-                                       OPEN_EXISTING,
+        FileHandle again(files::Create(made.Path(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
         if (again.IsValid())
             files::SetLastWriteTime(again.Get(), stamp);
@@ -169,24 +168,8 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expect
             !PutInPlace(made.Path(), dest, existing))
             return DecompressResult::Failed;
     }
-    made.Release();
+    made.Keep();
     return DecompressResult::Written;
-}
-
-bool TempFile::MakeBeside(const char* path) {
-    Delete();
-    return MakeTempBeside(path, m_path);
-}
-
-void TempFile::Delete() {
-    if (m_path[0] == '\0')
-        return;
-    // A file made read-only must lose that bit before it can go.
-    DWORD attributes = GetFileAttributesA(m_path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        files::SetAttributes(m_path, FILE_ATTRIBUTE_NORMAL);
-    files::Delete(m_path);
-    m_path[0] = '\0';
 }
 
 } // namespace ozf

@@ -6,6 +6,7 @@
 #include "OzfMemberData.h"
 #include "OzfNames.h"
 #include "OzfTypes.h"
+#include "TemporaryFile.h"
 #include "Win32Owners.h"
 
 #include <windows.h>
@@ -15,30 +16,9 @@ namespace ozf {
 // Opens an existing file for reading, shared for reading, with the sequential-scan hint.
 HANDLE OpenForSequentialRead(const char* path);
 
-// Creates a new, empty, uniquely named file with the prefix "ozf" in the folder of path (the
-// current folder when path names none) and puts its name into temp (kPathCapacity characters).
-// False, temp empty, when no name can be had.
-bool MakeTempBeside(const char* path, char* temp);
-
-// One new file of the archive library under a unique name, deleted when its owner goes unless it
-// was released (renamed to a real name, or left for a caller that put it in place).
-class TempFile {
-public:
-    TempFile() = default;
-    ~TempFile() { Delete(); }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    // Makes the file beside path (MakeTempBeside); a file held before is deleted first.
-    bool MakeBeside(const char* path);
-    const char* Path() const { return m_path; }
-    // The file is no longer this owner's.
-    void Release() { m_path[0] = '\0'; }
-    void Delete();
-
-private:
-    char m_path[kPathCapacity] = {};
-};
+// Makes temp a new, empty, uniquely named file with the prefix "ozf" in the folder of path (the
+// current folder when path names none). False, nothing held, when no name can be had.
+bool MakeTempBeside(const char* path, TemporaryFile& temp);
 
 // Creates every missing folder of path, the deepest last; drive roots are never created, and
 // failures are passed over.

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     char temp[MAX_PATH];
     if (GetTempPathA(sizeof temp, temp) == 0)
         return 1;
-    std::string work = std::string(temp) + "catalogue_bench_" + std::to_string(GetCurrentProcessId());
+    std::string work =
+        std::string(temp) + "catalogue_bench_" + std::to_string(GetCurrentProcessId());
     CreateDirectoryA(work.c_str(), nullptr);
     std::string path = work + "\\many.ozf";
     std::printf("%10s %12s %14s %14s %16s\n", "members", "open (s)", "open/member", "extract (s)",

@@ -86,9 +86,9 @@ ChildRun RunWithFaultPlan(const std::string& commandLine, const std::string& mod
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
     std::string line = commandLine;
-    BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                  workingDir.empty() ? nullptr : workingDir.c_str(), &startup,
-                                  &process);
+    BOOL started =
+        CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                       workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &process);
     SetEnvironmentVariableA("TRAZZLE_FILE_FAULTS", nullptr);
     SetEnvironmentVariableA("TRAZZLE_FILE_FAULT_LOG", nullptr);
     if (!started) {

@@ -21,7 +21,7 @@ std::string Difference(const FolderState& got, const FolderState& want);
 
 struct ChildRun {
     unsigned long exitCode = 0;
-    bool fired = false; // the planned fault was reached
+    bool fired = false;      // the planned fault was reached
     unsigned long calls = 0; // with the plan "count": the calls the module made
 };
 

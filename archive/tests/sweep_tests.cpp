@@ -135,7 +135,8 @@ const Operation kOperations[] = {
          OrvZipFile zip((dir + "\\old.ozf").c_str(), OZF_MODE_READ);
          const char* names[] = {"a.txt", "b.txt", "c.txt"};
          bool ok = zip.GetLastError() == OZF_ERROR_NONE && zip.IsOpen() &&
-                   zip.ExtractFilesToDir((dir + "\\out").c_str(), static_cast<unsigned long>(steps), names);
+                   zip.ExtractFilesToDir((dir + "\\out").c_str(), static_cast<unsigned long>(steps),
+                                         names);
          *error = zip.GetLastError();
          return ok;
      }},
@@ -254,8 +255,8 @@ TEST_P(FaultSweep, ACrashAtEveryCallLeavesACompleteState) {
                      std::to_string(expected.calls));
         TestDir dir;
         op.prepare(dir.Path());
-        std::string line = std::string("\"") + g_program + "\" --operation " + op.name + " \"" +
-                           dir.Path() + "\"";
+        std::string line =
+            std::string("\"") + g_program + "\" --operation " + op.name + " \"" + dir.Path() + "\"";
         ChildRun run = RunWithFaultPlan(line, kModule, "crash " + std::to_string(n));
         EXPECT_EQ(run.exitCode, files::kCrashExit);
         EXPECT_TRUE(run.fired);

@@ -393,7 +393,8 @@ struct UnknownRecordsArchive {
             Bytes data = MixedBytes(2000 + 3000 * i, 40 + i);
             texts[i].assign(data.begin(), data.end());
             Bytes gz = GzipFileBytes(data);
-            b.Member(names[i], std::string(gz.begin(), gz.end()), static_cast<uint32_t>(data.size()));
+            b.Member(names[i], std::string(gz.begin(), gz.end()),
+                     static_cast<uint32_t>(data.size()));
             total += static_cast<uint32_t>(data.size());
             Unknown(b, 100 + i);
         }
@@ -421,7 +422,7 @@ size_t UnknownRecordsIn(const Bytes& file) {
 
 TEST_F(WriteTest, RemovalKeepsRecordsOfOtherTypesAndTheMembersAroundThem) {
     const RemoveCase cases[] = {
-        {"first", {0}}, {"middle", {1}}, {"last", {2}}, {"first and last", {0, 2}},
+        {"first", {0}},        {"middle", {1}},    {"last", {2}}, {"first and last", {0, 2}},
         {"first two", {0, 1}}, {"all", {0, 1, 2}},
     };
     const UnknownRecordsArchive made;

@@ -109,7 +109,8 @@ TEST_F(ReceiveTest, DamagedMemberLeavesTheGameFolderAsItWas) {
     std::vector<unsigned char> damaged = GzipFileBytes(std::vector<unsigned char>(5000, 't'));
     damaged[damaged.size() / 2] ^= 0x55;
     OzfBytes b;
-    b.Header().Member("red.bmp", std::string(gz.begin(), gz.end()), static_cast<uint32_t>(skin.size()));
+    b.Header().Member("red.bmp", std::string(gz.begin(), gz.end()),
+                      static_cast<uint32_t>(skin.size()));
     b.Member("red.txt", std::string(damaged.begin(), damaged.end()), 5000);
     b.Trailer(2, static_cast<uint32_t>(skin.size()) + 5000);
     ASSERT_TRUE(WriteBytes(m_received / "red.ozf", b.Bytes()));

@@ -1,5 +1,6 @@
 #include "Receiving.h"
 
+#include "FileCalls.h"
 #include "GameFolder.h"
 #include "InfoFile.h"
 #include "OrvZipFile.h"
@@ -19,8 +20,8 @@ constexpr const char* kReplaceCaption = "File was not copied.";
 // The whole file at path, read in one go; false when it cannot be read whole or is larger than
 // kInfoFileSizeLimit.
 bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>* bytes, size_t* size) {
-    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(
+        files::Create(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     if (!file.IsValid())
         return false;
     LARGE_INTEGER length;
@@ -32,7 +33,7 @@ bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>* bytes, size_t* 
     if (*bytes == nullptr)
         return false;
     DWORD got = 0;
-    if (want != 0 && (!ReadFile(file.Get(), bytes->get(), want, &got, nullptr) || got != want))
+    if (want != 0 && (!files::Read(file.Get(), bytes->get(), want, &got) || got != want))
         return false;
     *size = want;
     return true;

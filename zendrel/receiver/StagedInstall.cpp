@@ -15,8 +15,8 @@ constexpr size_t kPath = ozf::kPathCapacity;
 
 struct Item {
     char dest[kPath] = {};
-    ozf::TempFile staged; // the new file, until it is in place
-    ozf::TempFile aside;  // the old file, while the new ones go in
+    TemporaryFile staged; // the new file, until it is in place
+    TemporaryFile aside;  // the old file, while the new ones go in
     bool placed = false;
 };
 
@@ -61,15 +61,14 @@ bool PutAllInPlace(Item* items, unsigned long count) {
     for (; i < count; ++i) {
         Item& item = items[i];
         if (GetFileAttributesA(item.dest) != INVALID_FILE_ATTRIBUTES &&
-            (!item.aside.MakeBeside(item.dest) ||
+            (!ozf::MakeTempBeside(item.dest, item.aside) ||
              !files::Move(item.dest, item.aside.Path(), MOVEFILE_REPLACE_EXISTING)))
             break;
-        if (!files::Move(item.staged.Path(), item.dest, MOVEFILE_WRITE_THROUGH)) {
-            if (item.aside.Path()[0] != '\0' && files::Move(item.aside.Path(), item.dest, 0))
-                item.aside.Release();
+        if (!item.staged.MoveTo(item.dest, MOVEFILE_WRITE_THROUGH)) {
+            if (item.aside.IsHeld())
+                item.aside.MoveTo(item.dest, 0);
             break;
         }
-        item.staged.Release();
         item.placed = true;
     }
     if (i == count)
@@ -79,9 +78,8 @@ bool PutAllInPlace(Item* items, unsigned long count) {
         files::SetAttributes(item.dest, FILE_ATTRIBUTE_NORMAL);
         if (!files::Delete(item.dest))
             continue;
-        if (item.aside.Path()[0] != '\0' &&
-            files::Move(item.aside.Path(), item.dest, MOVEFILE_WRITE_THROUGH))
-            item.aside.Release();
+        if (item.aside.IsHeld())
+            item.aside.MoveTo(item.dest, MOVEFILE_WRITE_THROUGH);
     }
     return false;
 }
@@ -99,7 +97,7 @@ bool InstallAllOrNothing(OrvZipFile& zip, const char* folder) {
         Item& item = items[i];
         const char* name = zip.GetFileName(i);
         ok = name != nullptr && ozf::PlaceInFolder(folder, name, nullptr, item.dest) &&
-             made.MakeFor(item.dest) && item.staged.MakeBeside(item.dest) &&
+             made.MakeFor(item.dest) && ozf::MakeTempBeside(item.dest, item.staged) &&
              zip.ExtractFile(name, item.staged.Path());
     }
     ok = ok && PutAllInPlace(items.get(), count);
