@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "BoundedText.h"
+#include "InstallLogWriter.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
 
@@ -28,10 +29,6 @@ bool FileExists(const char* path) {
     return file.IsValid();
 }
 
-void WriteLogEntry(const char* logPath, const char* section, const char* key, const char* value) {
-    WritePrivateProfileStringA(section, key, value, logPath);
-}
-
 namespace {
 
 // The levels of path from number first on, in order, each handed to step until it says stop.
@@ -49,7 +46,8 @@ template <typename Step> bool ForEachLevel(const char* path, int first, Step ste
 
 } // namespace
 
-bool CreateFolderLogged(const char* path, const char* section, const char* logPath) {
+bool CreateFolderLogged(const char* path, const char* section, InstallLogWriter& log,
+                        std::vector<std::string>* made) {
     int firstMissing = 0;
     if (ForEachLevel(path, 0, [&](const char* level) {
             if (!FolderExists(level))
@@ -59,17 +57,31 @@ bool CreateFolderLogged(const char* path, const char* section, const char* logPa
         }))
         return true; // every level is there: nothing to create or record
 
+    ForEachLevel(path, firstMissing, [&](const char* level) {
+        log.Announce(section, level, "");
+        return true;
+    });
     bool created = ForEachLevel(path, firstMissing, [&](const char* level) {
-        if (CreateDirectoryA(level, nullptr))
+        if (CreateDirectoryA(level, nullptr)) {
+            if (made != nullptr)
+                made->push_back(level);
             return true;
+        }
         MessageBoxA(nullptr, level, path, MB_OK);
         return false;
     });
     if (!created)
         return false;
     ForEachLevel(path, firstMissing, [&](const char* level) {
-        WriteLogEntry(logPath, section, level, "");
+        log.Keep(section, level, "");
         return true;
     });
     return true;
+}
+
+std::string FoldedPath(const char* path) {
+    std::string folded = path;
+    for (char& c : folded)
+        c = AsciiLower(c);
+    return folded;
 }

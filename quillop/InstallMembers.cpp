@@ -56,6 +56,7 @@ bool Installer::InstallMembers(InstallProgress& progress) {
     for (unsigned long i = 0; i < count; ++i) {
         if (!InstallMember(i, progress, knownFolder, sizeof knownFolder))
             result = false;
+        StopHereForTest(StopPoint::AfterMember, i + 1);
         m_bytesDone += m_archive.GetFileSize(i);
         progress.MemberDone();
     }
@@ -88,7 +89,7 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
             !AppendText(command, sizeof command, " ") ||
             !AppendText(command, sizeof command, member.uninstallArgument))
             return false;
-        WriteLogEntry(m_logPath, kUninstallCommandSection, destination, command);
+        m_log.Write(kUninstallCommandSection, destination, command);
     }
 
     const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
@@ -97,30 +98,42 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
     FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection);
     FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection);
 
+    char folder[kInstallerTextCapacity] = "";
     const char* lastBackslash = strrchr(destination, '\\');
     if (lastBackslash != nullptr) {
-        char folder[kInstallerTextCapacity];
-        CopyText(folder, sizeof folder, "");
         AppendTextN(folder, sizeof folder, destination,
                     static_cast<size_t>(lastBackslash - destination));
         // The members of one folder come one after another: the folder that the member before
         // found or made is there, and looking again would log nothing.
         if (!EqualsNoCase(folder, knownFolder)) {
-            if (CreateFolderLogged(folder, dirsSection, m_logPath))
+            std::vector<std::string> made;
+            if (CreateFolderLogged(folder, dirsSection, m_log, &made))
                 CopyText(knownFolder, knownFolderCap, folder);
             else
                 CopyText(knownFolder, knownFolderCap, "");
+            for (const std::string& level : made)
+                m_madeFolders.insert(FoldedPath(level.c_str()));
         }
     }
 
     progress.MemberStarting(storedName);
 
-    if (FileExists(destination))
+    const bool mayExist = MayExist(folder, destination);
+    m_destinations.insert(FoldedPath(destination));
+    if (mayExist && FileExists(destination))
         return ReplaceExisting(storedName, destination, progress);
 
-    bool extracted = m_archive.ExtractFile(storedName, destination);
-    WriteLogEntry(m_logPath, filesSection, destination, "");
-    return extracted;
+    m_log.Write(filesSection, destination, "");
+    return m_archive.ExtractFile(storedName, destination);
+}
+
+bool Installer::MayExist(const char* folder, const char* destination) const {
+    // Only plain ASCII names are compared here; any other goes the careful way.
+    for (const char* p = destination; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return true;
+    return folder[0] == '\0' || m_madeFolders.count(FoldedPath(folder)) == 0 ||
+           m_destinations.count(FoldedPath(destination)) != 0;
 }
 
 bool Installer::ReplaceExisting(const char* name, const char* destination,

@@ -143,4 +143,27 @@ bool IsSafeRelativeName(const char* name) {
     }
 }
 
+bool PlaceInFolder(const char* dir, const char* name, const char* dest, char* out) {
+    if (dir == nullptr)
+        dir = "";
+    if (name == nullptr)
+        name = "";
+    size_t destLength = dest ? std::strlen(dest) : 0;
+    if (dest != nullptr && destLength >= 2 && IsFullPath(dest))
+        return CopyText(out, kPathCapacity, dest);
+    const char* part = nullptr;
+    if (dest == nullptr || destLength == 0)
+        part = name;
+    else if (!IsFullPath(name))
+        part = dest;
+    // Whatever is placed under dir must stay a plain file inside it.
+    if (part == nullptr || !IsSafeRelativeName(part))
+        return false;
+    size_t dirLength = std::strlen(dir);
+    bool fits = CopyText(out, kPathCapacity, dir);
+    if (fits && dirLength > 0 && dir[dirLength - 1] != '\\')
+        fits = AppendText(out, kPathCapacity, "\\");
+    return fits && AppendText(out, kPathCapacity, part);
+}
+
 } // namespace ozf

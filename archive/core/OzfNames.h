@@ -36,4 +36,11 @@ bool IsFullPath(const char* name);
 // part. This is the one name rule of the archive, the exchange and the downloader.
 bool IsSafeRelativeName(const char* name);
 
+// The destination ExtractFileToDir gives a member name with an optional destination name dest in
+// the folder dir, written to out (kPathCapacity characters): dest itself when it is a full path;
+// else dir, a backslash when dir is not empty and ends in none, and the part placed (name, or
+// dest when neither is a full path), which must pass IsSafeRelativeName. False when the part is
+// refused or the path does not fit.
+bool PlaceInFolder(const char* dir, const char* name, const char* dest, char* out);
+
 } // namespace ozf

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -315,12 +316,12 @@ TEST_F(ExtractTest, DamagedMemberData) {
         {"flipped byte", flipped, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
         {"wrong CRC", badCrc, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
         {"plain bytes", Bytes{'p', 'l', 'a', 'i', 'n'}, 0, 5, true, OZF_ERROR_NONE, "plain"},
+        {"plain bytes of another length than recorded", Bytes{'p', 'l', 'a', 'i', 'n', '!'}, 0,
+         5, false, OZF_ERROR_DECOMPRESS, ""},
         {"data past the end of the file", gz, 1000000, 20000, false, OZF_ERROR_WRITE_TEMP_FILE,
          ""},
         {"decodes to more than recorded", gz, 0, 100, false, OZF_ERROR_DECOMPRESS, ""},
         {"decodes to less than recorded", gz, 0, 20001, false, OZF_ERROR_DECOMPRESS, ""},
-        {"plain bytes longer than recorded", Bytes{'p', 'l', 'a', 'i', 'n'}, 0, 4, false,
-         OZF_ERROR_DECOMPRESS, ""},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -442,6 +443,41 @@ TEST_F(ExtractTest, MissingDataLeavesAnExistingDestinationAlone) {
     EXPECT_FALSE(zip.ExtractFile("a.txt", dest.c_str()));
     EXPECT_EQ(zip.GetLastError(), OZF_ERROR_WRITE_TEMP_FILE);
     EXPECT_EQ(AsString(ReadBytes(dest)), "old");
+}
+
+// A member that cannot be written whole never costs the player the file that was there: the new
+// bytes go to a file beside it, which replaces it only when they all tested good, and goes
+// otherwise. Nothing but the archive and the old file is left in the folder.
+TEST_F(ExtractTest, FailedExtractionKeepsTheOldFileAndLeavesNothingElse) {
+    std::string text = AsString(MixedBytes(30000, 9));
+    Bytes gz = GzipFileBytes(Bytes(text.begin(), text.end()));
+    Bytes corrupt = gz;
+    corrupt[gz.size() / 2] ^= 0x55;
+    const struct {
+        const char* label;
+        Bytes data;
+        uint32_t recordedLength;
+    } cases[] = {
+        {"cut in the deflate stream", Bytes(gz.begin(), gz.begin() + 200), 30000},
+        {"corrupt", corrupt, 30000},
+        {"good data, other length than recorded", gz, 30001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        OzfBytes b;
+        b.Header().Member("keep.txt", AsString(c.data), c.recordedLength).Trailer(1, 30000);
+        std::string path = m_dir / "a.ozf";
+        ASSERT_TRUE(WriteBytes(path, b.Bytes()));
+        std::string dest = m_dir / "keep.txt";
+        ASSERT_TRUE(WriteText(dest, "the player's own file"));
+        OrvZipFile zip(path.c_str(), OZF_MODE_READ);
+        EXPECT_FALSE(zip.ExtractFilesToDir(m_dir.Path().c_str(), 0, nullptr));
+        EXPECT_EQ(zip.GetLastError(), OZF_ERROR_DECOMPRESS);
+        EXPECT_EQ(AsString(ReadBytes(dest)), "the player's own file");
+        std::vector<std::string> left = FolderEntries(m_dir.Path());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"a.ozf", "keep.txt"}));
+    }
 }
 
 struct StampCase {

@@ -69,7 +69,10 @@ std::string NormalisePath(const std::string& path) {
     return result;
 }
 
-bool ReadInstallLog(const std::string& path, InstallLog* log) {
+namespace {
+
+// The bytes of the file at path, when it can be read whole and holds 1 to kMaxLogBytes bytes.
+bool ReadLogBytes(const std::string& path, std::unique_ptr<char[]>* bytes, DWORD* length) {
     FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
@@ -84,8 +87,33 @@ bool ReadInstallLog(const std::string& path, InstallLog* log) {
     DWORD read = 0;
     if (!ReadFile(file.Get(), data.get(), size, &read, nullptr) || read != size)
         return false;
-    *log = ParseInstallLog(data.get(), read);
+    *bytes = std::move(data);
+    *length = read;
     return true;
+}
+
+} // namespace
+
+bool ReadInstallLog(const std::string& path, InstallLog* log) {
+    std::unique_ptr<char[]> data;
+    DWORD size = 0;
+    if (!ReadLogBytes(path, &data, &size))
+        return false;
+    *log = ParseInstallLog(data.get(), size);
+    return true;
+}
+
+bool ReadInstallJournal(const std::string& path, InstallLog* journal) {
+    std::unique_ptr<char[]> data;
+    DWORD size = 0;
+    if (!ReadLogBytes(path, &data, &size))
+        return false;
+    *journal = ParseInstallJournal(data.get(), size);
+    return true;
+}
+
+bool NothingAt(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsGone(GetLastError());
 }
 
 Uninstaller::Uninstaller(const UninstallSetting& setting, const InstallLog& log,
@@ -309,11 +337,14 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
     const bool wholeGoes = m_setting.mode == RemovalMode::WholeProduct &&
                            m_outcome.failed.empty() && m_log.droppedEntries == 0;
     if (wholeGoes) {
-        if (DeleteFileA(m_setting.logPath.c_str()) || IsGone(GetLastError())) {
-            ++m_outcome.filesRemoved;
+        const bool deleted = DeleteFileA(m_setting.logPath.c_str()) != FALSE;
+        if (deleted || IsGone(GetLastError())) {
+            if (deleted)
+                ++m_outcome.filesRemoved;
             for (const PlannedStep& step : plan.files)
                 if (EqualsNoCase(step.target.c_str(), m_setting.logPath.c_str()))
                     Done(step.entry);
+            DeleteJournal();
             // The folders that held the log (or the program) may be empty now.
             for (const PlannedStep& step : keptFolders)
                 if (!RemoveFolder(step))
@@ -324,14 +355,21 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
     }
     for (const PlannedStep& step : keptFolders)
         m_outcome.kept.push_back(step.target);
-    // The log stays: what went leaves it, so that a later run works on the rest.
+    // The log stays: what went leaves it, so that a later run works on the rest; what only the
+    // journal names and is still there goes into it, and the journal goes.
     std::set<std::string> touchedSections;
+    const char* log = m_setting.logPath.c_str();
     for (size_t i = 0; i < m_log.entries.size(); ++i) {
+        const LogEntry& entry = m_log.entries[i];
+        if (entry.fromJournal) {
+            if (!m_done[i])
+                WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(),
+                                           entry.value.c_str(), log);
+            continue;
+        }
         if (!m_done[i])
             continue;
-        const LogEntry& entry = m_log.entries[i];
-        WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(), nullptr,
-                                   m_setting.logPath.c_str());
+        WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(), nullptr, log);
         touchedSections.insert(entry.section);
     }
     for (const std::string& section : touchedSections) {
@@ -339,9 +377,15 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
         for (size_t i = 0; i < m_log.entries.size() && !left; ++i)
             left = !m_done[i] && m_log.entries[i].section == section;
         if (!left)
-            WritePrivateProfileStringA(section.c_str(), nullptr, nullptr,
-                                       m_setting.logPath.c_str());
+            WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, log);
     }
     // Flush the system's cache of the file.
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_setting.logPath.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, log);
+    DeleteJournal();
+}
+
+void Uninstaller::DeleteJournal() {
+    if (!m_setting.journalPath.empty() && !DeleteFileA(m_setting.journalPath.c_str()) &&
+        !IsGone(GetLastError()))
+        Failed(m_setting.journalPath, ErrorReason(GetLastError()));
 }

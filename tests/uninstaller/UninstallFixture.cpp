@@ -2,6 +2,7 @@
 
 #include "Win32Owners.h"
 
+#include <algorithm>
 #include <cstdio>
 
 const std::string kProductSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
@@ -37,6 +38,35 @@ bool ValueExists(const std::string& item) {
 }
 
 } // namespace
+
+namespace {
+
+void ListTree(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
+    WIN32_FIND_DATAA data;
+    FindHandle find(FindFirstFileA((root + "\\" + relative + "*").c_str(), &data));
+    if (!find.IsValid())
+        return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out->push_back(relative + name + "\\");
+            ListTree(root, relative + name + "\\", out);
+        } else {
+            out->push_back(relative + name);
+        }
+    } while (FindNextFileA(find.Get(), &data));
+}
+
+} // namespace
+
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> names;
+    ListTree(root, "", &names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string FileText(const std::string& path) {
     std::vector<unsigned char> bytes = ReadBytes(path);

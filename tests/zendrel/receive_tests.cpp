@@ -6,6 +6,8 @@
 #include "OzfBytes.h"
 #include "TestFiles.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kNotCopied = "File was not copied.";
@@ -127,6 +129,53 @@ TEST_F(ReceiveTest, FileThatIsNoArchiveIsNotWritten) {
     ExpectBox(kNotCopied, kNotWrittenText);
     ExpectEndWithoutBox(0);
     EXPECT_FALSE(FileExists(m_game / "skins"));
+}
+
+// A received archive whose second member cannot be decoded installs nothing: the skin that was
+// there stays byte for byte, and nothing new is left in the folder, not even the first member.
+TEST_F(ReceiveTest, DamagedMemberLeavesTheGameFolderAsItWas) {
+    std::string skins = InstalledSkins();
+    const std::string skin = "the new red skin";
+    std::vector<unsigned char> gz = GzipFileBytes({skin.begin(), skin.end()});
+    std::vector<unsigned char> damaged = GzipFileBytes(std::vector<unsigned char>(5000, 't'));
+    damaged[damaged.size() / 2] ^= 0x55;
+    OzfBytes b;
+    b.Header().Member("red.bmp", std::string(gz.begin(), gz.end()),
+                      static_cast<uint32_t>(skin.size()));
+    b.Member("red.txt", std::string(damaged.begin(), damaged.end()), 5000);
+    b.Trailer(2, static_cast<uint32_t>(skin.size()) + 5000);
+    ASSERT_TRUE(WriteBytes(m_received / "red.ozf", b.Bytes()));
+    ASSERT_TRUE(MakeInfoFile(m_received / "red.inf", "Gorvath_skinfile"));
+    Start("-f" + (m_received / "red.ozf") + " -i" + (m_received / "red.inf"));
+    ExpectBox(kNotCopied, kSkinQuestion, IDYES);
+    ExpectBox(kNotCopied, kNotWrittenText);
+    ExpectEndWithoutBox(0);
+    EXPECT_EQ(FileText(skins + "\\red.bmp"), "the old skin");
+    WIN32_FIND_DATAA data;
+    std::vector<std::string> left;
+    HANDLE find = FindFirstFileA((skins + "\\*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            left.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    EXPECT_EQ(left, std::vector<std::string>{"red.bmp"});
+}
+
+// With no kind folder before, a failed install takes away the folder it made.
+TEST_F(ReceiveTest, FailedInstallRemovesTheFolderItMade) {
+    std::vector<unsigned char> damaged = GzipFileBytes(std::vector<unsigned char>(5000, 't'));
+    damaged[damaged.size() / 2] ^= 0x55;
+    OzfBytes b;
+    b.Header().Member("sub\\red.txt", std::string(damaged.begin(), damaged.end()), 5000);
+    b.Trailer(1, 5000);
+    ASSERT_TRUE(WriteBytes(m_received / "red.ozf", b.Bytes()));
+    ASSERT_TRUE(MakeInfoFile(m_received / "red.inf", "Gorvath_logofile"));
+    Start("-f" + (m_received / "red.ozf") + " -i" + (m_received / "red.inf"));
+    ExpectBox(kNotCopied, kNotWrittenText);
+    ExpectEndWithoutBox(0);
+    EXPECT_FALSE(FileExists(m_game / "logos"));
 }
 
 TEST_F(ReceiveTest, MemberLeavingTheFolderIsNotWritten) {

@@ -1,12 +1,14 @@
 #include "Receiving.h"
 
 #include "ArchiveSettings.h"
+#include "FileCalls.h"
 #include "GameFolder.h"
 #include "InfoFile.h"
 #include "OrvZipFile.h"
 #include "ProgramState.h"
 #include "ReceivedArchive.h"
 #include "ResultCodes.h"
+#include "StagedInstall.h"
 #include "TransferCalls.h"
 #include "Win32Owners.h"
 
@@ -20,8 +22,8 @@ constexpr const char* kReplaceCaption = "File was not copied.";
 // The whole file at path, read in one go; false when it cannot be read whole or is larger than
 // kInfoFileSizeLimit.
 bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>* bytes, size_t* size) {
-    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(
+        files::Create(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     if (!file.IsValid())
         return false;
     LARGE_INTEGER length;
@@ -33,7 +35,7 @@ bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>* bytes, size_t* 
     if (*bytes == nullptr)
         return false;
     DWORD got = 0;
-    if (want != 0 && (!ReadFile(file.Get(), bytes->get(), want, &got, nullptr) || got != want))
+    if (want != 0 && (!files::Read(file.Get(), bytes->get(), want, &got) || got != want))
         return false;
     *size = want;
     return true;
@@ -88,5 +90,5 @@ int InstallReceivedFile(FileKind kind, const char* archivePath) {
         MessageBoxA(MainWindow(), KindInfo(kind).replaceQuery, kReplaceCaption, MB_YESNO) == IDNO)
         return RESULT_DECLINED;
 
-    return zip.ExtractFilesToDir(folder, 0, nullptr) ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
+    return InstallAllOrNothing(zip, folder) ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
 }
