@@ -22,8 +22,8 @@ const std::vector<TestMember> kSkinMembers = {
     {"red.txt", "a text about the red skin", StampOf(4)},
 };
 
-// Every file and folder below folder, full paths; with filesOnly, the files alone.
-std::vector<std::string> EntriesBelow(const std::string& folder, bool filesOnly = false) {
+// Every file and folder below folder, full paths.
+std::vector<std::string> EntriesBelow(const std::string& folder) {
     std::vector<std::string> found;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
@@ -34,13 +34,10 @@ std::vector<std::string> EntriesBelow(const std::string& folder, bool filesOnly 
         if (name == "." || name == "..")
             continue;
         const std::string path = folder + "\\" + name;
+        found.push_back(path);
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!filesOnly)
-                found.push_back(path);
-            for (const std::string& below : EntriesBelow(path, filesOnly))
+            for (const std::string& below : EntriesBelow(path))
                 found.push_back(below);
-        } else {
-            found.push_back(path);
         }
     } while (FindNextFileA(find, &data));
     FindClose(find);
@@ -168,7 +165,7 @@ TEST_F(ReceiveTest, FailedInstallRemovesTheFolderItMade) {
     std::vector<unsigned char> damaged = GzipFileBytes(std::vector<unsigned char>(5000, 't'));
     damaged[damaged.size() / 2] ^= 0x55;
     OzfBytes b;
-    b.Header().Member("sub\\red.txt", std::string(damaged.begin(), damaged.end()), 5000);
+    b.Header().Member("red.txt", std::string(damaged.begin(), damaged.end()), 5000);
     b.Trailer(1, 5000);
     ASSERT_TRUE(WriteBytes(m_received / "red.ozf", b.Bytes()));
     ASSERT_TRUE(MakeInfoFile(m_received / "red.inf", "Gorvath_logofile"));
@@ -204,27 +201,26 @@ TEST_F(ReceiveTest, HostileArchivesAreRefusedAndNothingIsWritten) {
         std::vector<TestMember> members; // empty: the bytes below
         std::vector<unsigned char> bytes;
         const char* text; // the box's text
-        bool checkedFirst; // refused from the catalogue, before any folder is made
     } cases[] = {
         {"a bomb by ratio", {{"red.bmp", zeros, StampOf(6)}}, {},
-         "The files of the received file come to more than 1 MiB. Nothing was installed.", true},
+         "The files of the received file come to more than 1 MiB. Nothing was installed."},
         {"a bomb by count", many, {},
-         "The received file holds more than 4 files. Nothing was installed.", true},
-        {"a bomb by a lying length", {}, lying.Bytes(), kNotWrittenText, false},
+         "The received file holds more than 4 files. Nothing was installed."},
+        {"a bomb by a lying length", {}, lying.Bytes(), kNotWrittenText},
         {"an .exe in a skin",
          {{"red.bmp", "the red skin", StampOf(6)}, {"red.exe", "MZ", StampOf(7)}}, {},
          "The received file holds \"red.exe\", but a Skin file comes only as .bmp and .txt "
-         "files. Nothing was installed.", true},
+         "files. Nothing was installed."},
         {"a link file in a skin", {{"red.URL", "[InternetShortcut]", StampOf(6)}}, {},
          "The received file holds \"red.URL\", but a Skin file comes only as .bmp and .txt "
-         "files. Nothing was installed.", true},
+         "files. Nothing was installed."},
         {"a member in a folder the kind does not use",
          {{"red.bmp", "the red skin", StampOf(6)}, {"sub\\red.bmp", "again", StampOf(7)}}, {},
          "The received file holds \"sub\\red.bmp\" in a folder, but a Skin file is installed "
-         "without folders. Nothing was installed.", true},
+         "without folders. Nothing was installed."},
         {"a device name", {{"com\xB9.bmp", "skin", StampOf(6)}}, {},
          "The received file holds \"com\xB9.bmp\", but a Skin file comes only as .bmp and .txt "
-         "files. Nothing was installed.", true},
+         "files. Nothing was installed."},
     };
     ScopedRegistryValue size = ScopedRegistryValue::Number(kSettingsKey, "MaxArchiveMiB", 1);
     ScopedRegistryValue count = ScopedRegistryValue::Number(kSettingsKey, "MaxArchiveMembers", 4);
@@ -239,9 +235,7 @@ TEST_F(ReceiveTest, HostileArchivesAreRefusedAndNothingIsWritten) {
         }
         ExpectBox(kNotCopied, c.text);
         ExpectEndWithoutBox(0);
-        // Decoding stops at the recorded length and the file goes; the kind's folder that the
-        // extraction made on the way may stay.
-        EXPECT_EQ(EntriesBelow(m_game.Path(), !c.checkedFirst), std::vector<std::string>{});
+        EXPECT_EQ(EntriesBelow(m_game.Path()), std::vector<std::string>{});
         RemoveTree(m_game / "skins");
     }
 }
