@@ -1,0 +1,18 @@
+# cmake -DOUTPUT=<file.cpp> -DSOURCES=<a.sql;b.sql> -P EmbedMigrations.cmake: the migrations as
+# a table of C++ raw strings, in the order of their numbers.
+set(text "// Made by EmbedMigrations.cmake from server/migrations; do not edit.\n")
+string(APPEND text "#include \"Migrations.h\"\n\nnamespace exchange {\n\n")
+string(APPEND text "const std::vector<Migration>& Migrations() {\n    static const std::vector<Migration> kAll = {\n")
+list(SORT SOURCES)
+foreach(source ${SOURCES})
+  get_filename_component(name ${source} NAME)
+  if(NOT name MATCHES "^([0-9]+)_.*\\.sql$")
+    message(FATAL_ERROR "${name}: a migration is named <number>_<what>.sql")
+  endif()
+  math(EXPR number "${CMAKE_MATCH_1}")
+  file(READ ${source} sql)
+  string(APPEND text "        {${number}, \"${name}\", R\"migration(${sql})migration\"},\n")
+endforeach()
+string(APPEND text "    };\n    return kAll;\n}\n\n} // namespace exchange\n")
+file(WRITE ${OUTPUT}.tmp "${text}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
