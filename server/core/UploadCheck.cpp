@@ -40,6 +40,11 @@ UploadVerdict CheckUploadedArchive(const uint8_t* data, size_t size) {
         verdict.reason = "The archive is too large for the archive format.";
         return verdict;
     }
+    if (size < ozf::kHeaderSize || ozf::GetU32(data) != ozf::kHeaderSize ||
+        data[4] != ozf::kTypeHeader) {
+        verdict.reason = "This is not a valid archive: it does not begin with an archive header.";
+        return verdict;
+    }
     ozf::MemoryByteSource records(data, size);
     ozf::MemoryByteSource memberData(data, size);
     orvdl::ArchiveCheckResult checked = orvdl::CheckArchive(records, memberData, nullptr, nullptr);

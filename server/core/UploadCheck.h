@@ -1,4 +1,5 @@
-// Whether uploaded bytes are an archive the exchange keeps: the downloader's check (a catalogue
+// Whether uploaded bytes are an archive the exchange keeps: a header record first, the
+// downloader's check (a catalogue
 // that reads whole, at least one member, every member's data good, no member name that leaves its
 // folder) and no member name with a character Windows refuses in file names. Free of sockets: the
 // bytes are in memory (a mapped file).
