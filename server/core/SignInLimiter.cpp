@@ -7,10 +7,13 @@ void SignInLimiter::Expire(Times& times, Clock::time_point now) {
         times.pop_front();
 }
 
-long long SignInLimiter::WaitBelow(Times& times, size_t limit, Clock::time_point now) {
+long long SignInLimiter::WaitBelow(Times& times, size_t limit, size_t pending,
+                                   Clock::time_point now) {
     Expire(times, now);
-    if (times.size() < limit)
+    if (times.size() + pending < limit)
         return 0;
+    if (times.size() < limit)
+        return 1; // attempts in flight; they may yet succeed
     // The failure whose end of window brings the count below the limit.
     Clock::time_point freed = times[times.size() - limit] + kWindow;
     auto wait = std::chrono::ceil<std::chrono::seconds>(freed - now).count();
@@ -19,14 +22,41 @@ long long SignInLimiter::WaitBelow(Times& times, size_t limit, Clock::time_point
 
 long long SignInLimiter::RetryAfter(const std::string& address, const std::string& foldedName,
                                     Clock::time_point now) {
-    long long wait = 0;
-    if (auto it = m_byAddress.find(address); it != m_byAddress.end())
-        wait = WaitBelow(it->second, kAddressFailures + 1, now);
-    if (auto it = m_byName.find({address, foldedName}); it != m_byName.end()) {
-        long long byName = WaitBelow(it->second, kNameFailures, now);
-        wait = byName > wait ? byName : wait;
+    auto pendingOf = [](const auto& map, const auto& key) -> size_t {
+        auto it = map.find(key);
+        return it == map.end() ? 0 : it->second;
+    };
+    Times none;
+    auto byAddress = m_byAddress.find(address);
+    long long wait = WaitBelow(byAddress != m_byAddress.end() ? byAddress->second : none,
+                               kAddressFailures + 1, pendingOf(m_pendingByAddress, address), now);
+    auto key = std::make_pair(address, foldedName);
+    auto byName = m_byName.find(key);
+    long long forName = WaitBelow(byName != m_byName.end() ? byName->second : none, kNameFailures,
+                                  pendingOf(m_pendingByName, key), now);
+    return forName > wait ? forName : wait;
+}
+
+long long SignInLimiter::Begin(const std::string& address, const std::string& foldedName,
+                               Clock::time_point now) {
+    long long wait = RetryAfter(address, foldedName, now);
+    if (wait == 0) {
+        ++m_pendingByName[{address, foldedName}];
+        ++m_pendingByAddress[address];
     }
     return wait;
+}
+
+void SignInLimiter::End(const std::string& address, const std::string& foldedName,
+                        Clock::time_point now, bool failed) {
+    auto key = std::make_pair(address, foldedName);
+    if (auto it = m_pendingByName.find(key); it != m_pendingByName.end() && --it->second == 0)
+        m_pendingByName.erase(it);
+    if (auto it = m_pendingByAddress.find(address);
+        it != m_pendingByAddress.end() && --it->second == 0)
+        m_pendingByAddress.erase(it);
+    if (failed)
+        RecordFailure(address, foldedName, now);
 }
 
 template <typename Map> void SignInLimiter::Bound(Map& map, Clock::time_point now) {

@@ -27,9 +27,17 @@ public:
     // failures all lie outside the window go first, then the oldest.
     explicit SignInLimiter(size_t maxTracked = 100000) : m_maxTracked(maxTracked) {}
 
-    // Seconds until address may try name again (at least 1), or 0 when it may now.
+    // Seconds until address may try name again (at least 1), or 0 when it may now. Attempts
+    // begun and not yet ended count as failures, so that attempts made at once get no more
+    // tries than attempts made one after the other.
     long long RetryAfter(const std::string& address, const std::string& foldedName,
                          Clock::time_point now);
+
+    // An attempt: 0 when it may go on (then End must follow), else RetryAfter's wait.
+    long long Begin(const std::string& address, const std::string& foldedName,
+                    Clock::time_point now);
+    void End(const std::string& address, const std::string& foldedName, Clock::time_point now,
+             bool failed);
 
     void RecordFailure(const std::string& address, const std::string& foldedName,
                        Clock::time_point now);
@@ -40,13 +48,15 @@ private:
     using Times = std::deque<Clock::time_point>;
 
     static void Expire(Times& times, Clock::time_point now);
-    // Seconds until fewer than limit failures lie in the window, or 0.
-    static long long WaitBelow(Times& times, size_t limit, Clock::time_point now);
+    // Seconds until fewer than limit failures lie in the window with pending more, or 0.
+    static long long WaitBelow(Times& times, size_t limit, size_t pending, Clock::time_point now);
     template <typename Map> void Bound(Map& map, Clock::time_point now);
 
     size_t m_maxTracked;
     std::map<std::pair<std::string, std::string>, Times> m_byName;
     std::map<std::string, Times> m_byAddress;
+    std::map<std::pair<std::string, std::string>, size_t> m_pendingByName;
+    std::map<std::string, size_t> m_pendingByAddress;
 };
 
 } // namespace exchange

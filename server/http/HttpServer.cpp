@@ -120,6 +120,7 @@ private:
         m_idle = true;
         m_header.emplace();
         m_header->header_limit(kHeaderLimit);
+        m_header->body_limit(boost::none); // each body's own limit is set once its route is known
         m_stream.expires_after(std::chrono::seconds(m_state.config.idleTimeoutSeconds));
         http::async_read_header(m_stream, m_buffer, *m_header,
                                 beast::bind_front_handler(&Session::OnHeader, shared_from_this()));
@@ -128,7 +129,9 @@ private:
     void OnHeader(beast::error_code ec, size_t) {
         m_idle = false;
         if (ec) {
-            if (ec == http::error::header_limit)
+            if (ec == http::error::body_limit)
+                RefuseAndClose(413, "The request's body is larger than this address takes.");
+            else if (ec == http::error::header_limit)
                 RefuseAndClose(431, "The request's header is too large.");
             else if (ec != http::error::end_of_stream && ec != beast::error::timeout &&
                      ec != asio::error::operation_aborted && ec != asio::error::eof &&

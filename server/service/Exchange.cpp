@@ -247,13 +247,25 @@ Response Exchange::SignIn(Request& request, ConnectionPool::Lease& lease) {
     std::string folded = FoldName(name.substr(0, 64));
     {
         std::lock_guard<std::mutex> lock(m_limiterMutex);
-        long long wait = m_limiter.RetryAfter(request.clientAddress, folded, m_now());
+        long long wait = m_limiter.Begin(request.clientAddress, folded, m_now());
         if (wait > 0) {
             Response r = Error(429, "Too many failed sign-ins; try again later.");
             r.headers.emplace_back("Retry-After", std::to_string(wait));
             return r;
         }
     }
+    // The attempt ends on every path: failed only when the password was checked and wrong.
+    bool failed = false;
+    struct AttemptEnd {
+        Exchange& exchange;
+        const std::string& address;
+        const std::string& folded;
+        bool& failed;
+        ~AttemptEnd() {
+            std::lock_guard<std::mutex> lock(exchange.m_limiterMutex);
+            exchange.m_limiter.End(address, folded, exchange.m_now(), failed);
+        }
+    } attemptEnd{*this, request.clientAddress, folded, failed};
     pqxx::connection& connection = lease.Connection();
     int64_t account = 0;
     std::string storedName, storedHash;
@@ -272,8 +284,7 @@ Response Exchange::SignIn(Request& request, ConnectionPool::Lease& lease) {
     if (verdict == PasswordHasher::Verdict::Busy)
         return Error(503, "The exchange is busy signing people in; try again in a moment.");
     if (verdict == PasswordHasher::Verdict::NoMatch) {
-        std::lock_guard<std::mutex> lock(m_limiterMutex);
-        m_limiter.RecordFailure(request.clientAddress, folded, m_now());
+        failed = true;
         return Error(401, "The name or the password is wrong.");
     }
     std::string token = RandomText(32);

@@ -306,7 +306,8 @@ TEST_F(ApiTest, PagingWalksEveryFileOnceWhileFilesArrive) {
                              (after.empty() ? "" : "&after=" + after);
         Reply r = api().Get(target);
         ASSERT_EQ(r.status, 200u) << r.body;
-        for (const auto& f : r.Json()["files"])
+        nlohmann::json answer = r.Json();
+        for (const auto& f : answer["files"])
             seen.push_back(f["name"]);
         // New files on either side of the cursor, and between the ones still to come.
         for (int k = 0; k < 2; ++k) {
@@ -314,9 +315,9 @@ TEST_F(ApiTest, PagingWalksEveryFileOnceWhileFilesArrive) {
             ASSERT_EQ(api().PutNew(a.token, name).status, 201u);
             ++inserted;
         }
-        if (r.Json()["next"].is_null())
+        if (answer["next"].is_null())
             break;
-        after = r.Json()["next"];
+        after = answer["next"];
     }
     std::set<std::string> unique(seen.begin(), seen.end());
     EXPECT_EQ(unique.size(), seen.size()) << "a file came twice";
@@ -349,8 +350,9 @@ TEST_F(ApiTest, ListsFilterByKindAndText) {
     EXPECT_EQ(count("q=" + Encoded(lower)), 3u);
     EXPECT_EQ(count("q=" + Encoded(lower) + "&kind=gorvath_LOGOFILE"), 2u);
     EXPECT_EQ(count("q=" + Encoded(lower) + "&kind=Gorvath_skinfile"), 1u);
-    EXPECT_EQ(count("q=" + Encoded("100% _x_")), 1u); // no pattern characters
-    EXPECT_EQ(count("q=" + Encoded("1%0")), 0u);
+    EXPECT_EQ(count("q=" + Encoded("100% _x_ " + tag)), 1u); // no pattern characters
+    EXPECT_EQ(count("q=" + Encoded("1%0 _x_ " + tag)), 0u);
+    EXPECT_EQ(count("q=" + Encoded("100_ %x% " + tag)), 0u);
     EXPECT_EQ(count("q=" + Encoded(lower) + "&limit=1"), 1u);
 }
 
@@ -457,20 +459,22 @@ TEST_F(ApiTest, SignInLimitLocksOneAddressOutOfOneName) {
 
     // More than 50 failures from one address, whatever the names: every sign-in refused.
     std::vector<std::thread> threads;
-    std::atomic<int> failures{0};
+    std::atomic<int> failures{0}, refused{0};
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 9; ++i) {
                 std::string body = nlohmann::json{{"name", "spray" + std::to_string(t * 10 + i)},
                                                   {"password", "wrong wrong"}}
                                        .dump();
-                if (c.Send("POST", "/v1/sessions", body, from("198.51.100.1")).status == 401)
-                    ++failures;
+                unsigned status = c.Send("POST", "/v1/sessions", body, from("198.51.100.1")).status;
+                failures += status == 401;
+                refused += status == 429;
             }
         });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(failures, 54);
+    EXPECT_EQ(failures, 51); // the 51st failure is more than 50
+    EXPECT_EQ(refused, 3);
     EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(other), from("198.51.100.1")).status, 429u);
     EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(other), from("198.51.100.2")).status, 201u);
 }

@@ -68,3 +68,16 @@ TEST(Limiter, TrackedEntriesStayBounded) {
         limiter.RecordFailure("x", "y", now);
     EXPECT_GT(limiter.RetryAfter("x", "y", now), 0);
 }
+
+TEST_F(LimiterTest, AttemptsInFlightCountAsFailuresUntilTheyEnd) {
+    Fail("a", "n", 3);
+    EXPECT_EQ(limiter.Begin("a", "n", now), 0);
+    EXPECT_EQ(limiter.Begin("a", "n", now), 0);
+    EXPECT_EQ(limiter.Begin("a", "n", now), 1); // five in the window once both fail
+    limiter.End("a", "n", now, false);          // one succeeded
+    EXPECT_EQ(limiter.Begin("a", "n", now), 0);
+    limiter.End("a", "n", now, true);
+    limiter.End("a", "n", now, true);
+    EXPECT_EQ(limiter.RetryAfter("a", "n", now), 15 * 60);
+    EXPECT_EQ(limiter.Begin("b", "n", now), 0);
+}
