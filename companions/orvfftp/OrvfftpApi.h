@@ -7,6 +7,8 @@
 // 32-bit: 0 is success, anything else is explained by FO_TranslateError.
 #pragma once
 
+#include "RegistryLayout.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -24,7 +26,7 @@ typedef uint32_t(ORVFFTP_CALL* FO_PROGRESS_PROC)(void* context, uint32_t done, u
 // The exchange is a folder, named by the REG_SZ value kExchangeValue below
 // HKEY_LOCAL_MACHINE\kExchangeKey; without it, "Orv\Trazzle\Exchange" in the machine's common
 // application data folder.
-constexpr char kExchangeKey[] = "SOFTWARE\\Orv\\Trazzle";
+using registry::kExchangeKey;
 constexpr char kExchangeValue[] = "Exchange";
 
 // The sign-in dialog of FO_ValidateUser: a dialog (class "#32770") owned by the given window, with

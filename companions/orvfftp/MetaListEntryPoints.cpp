@@ -21,9 +21,9 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
     orvfftp::MetaDataRecord record;
     std::string size = std::to_string(header.archiveSize);
     if (!record.CopyFrom(header.record) ||
-        !record.Set(orvfftp::kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||
-        !record.Set(orvfftp::kFileNameKey, header.name.c_str(), header.name.size() + 1) ||
-        !record.Set(orvfftp::kFileSizeKey, size.c_str(), size.size() + 1))
+        !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||
+        !record.Set(kFileNameKey, header.name.c_str(), header.name.size() + 1) ||
+        !record.Set(kFileSizeKey, size.c_str(), size.size() + 1))
         return 0;
     return lib.records.NewFrom(record);
 }

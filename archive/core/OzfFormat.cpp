@@ -60,7 +60,7 @@ public:
     OZF_ERROR Run(uint32_t headerOffset);
 
 private:
-    // Reads exactly n bytes; *error names the failure.
+    // Reads exactly n bytes; on failure m_error says why (not open, or a short read).
     bool ReadExact(void* buf, uint32_t n);
     bool ReadU32(uint32_t* v);
     bool SkipTo(uint64_t position);
