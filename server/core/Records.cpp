@@ -1,5 +1,6 @@
 #include "Records.h"
 
+#include "MetaDataKeys.h"
 #include "Names.h"
 #include "Text.h"
 
@@ -7,8 +8,12 @@ namespace exchange {
 
 namespace {
 
-std::string TextOf(const orvfftp::MetaDataRecord& record, const char* key) {
+// The text of the first of the keys that the record holds.
+std::string TextOf(const orvfftp::MetaDataRecord& record, const char* key,
+                   const char* fallback = nullptr) {
     const orvfftp::MetaDataEntry* entry = record.Find(key);
+    if (entry == nullptr && fallback != nullptr)
+        entry = record.Find(fallback);
     return entry != nullptr ? RecordTextToUtf8(entry->Bytes(), entry->Size()) : std::string();
 }
 
@@ -22,15 +27,16 @@ std::optional<std::vector<uint8_t>> StampRecord(const std::vector<uint8_t>& raw,
         !orvfftp::ParseRawMetaData(raw.data(), raw.size(), record))
         return std::nullopt;
     std::vector<uint8_t> out;
-    if (!record.Set("Orig", account.c_str(), account.size() + 1) ||
-        !record.Set("FileName", fileName.c_str(), fileName.size() + 1) ||
+    if (!record.Set(kOrigKey, account.c_str(), account.size() + 1) ||
+        !record.Set(kFileNameKey, fileName.c_str(), fileName.size() + 1) ||
         !orvfftp::MakeRawMetaData(record, out))
         return std::nullopt;
     return out;
 }
 
 RecordFields ReadRecordFields(const orvfftp::MetaDataRecord& record) {
-    return {TextOf(record, kKindKey), TextOf(record, kAuthorKey), TextOf(record, kDescriptionKey)};
+    return {TextOf(record, kDataTypeKey), TextOf(record, kListAuthorKey, kAuthorNameKey),
+            TextOf(record, kListDescriptionKey, kDescriptionKey)};
 }
 
 RecordFields ReadRecordFields(const std::vector<uint8_t>& raw) {

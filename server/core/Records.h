@@ -13,10 +13,10 @@
 
 namespace exchange {
 
-// The record keys the exchange reads and sets.
-constexpr char kKindKey[] = "FileDataType";
-constexpr char kAuthorKey[] = "AuthorName";
-constexpr char kDescriptionKey[] = "Description";
+// The keys lists show the author and the description from; a record without them shows the
+// wizard's own keys (MetaDataKeys.h) instead.
+constexpr char kListAuthorKey[] = "AuthorName";
+constexpr char kListDescriptionKey[] = "Description";
 
 // The record to store from a client's raw form: the raw form parsed whole (no bytes after it),
 // "Orig" set to the account and "FileName" to the file's name, each a text with its terminating
@@ -26,7 +26,8 @@ std::optional<std::vector<uint8_t>> StampRecord(const std::vector<uint8_t>& raw,
                                                 const std::string& account,
                                                 const std::string& fileName);
 
-// What a list shows of a record, as UTF-8 texts.
+// What a list shows of a record, as UTF-8 texts: kind from "FileDataType", author and
+// description from the keys above.
 struct RecordFields {
     std::string kind;
     std::string author;

@@ -228,6 +228,12 @@ TEST(Records, StampSetsOrigAndFileNameWhateverWasSent) {
     EXPECT_EQ(fields.author, "Ann\xc3\xa9");
     EXPECT_EQ(fields.description, "A red car");
 
+    // A record as the wizard writes it shows the wizard's keys.
+    RecordFields wizard = ReadRecordFields(exchange_test::RawRecord(
+        {{"FileDataType", "Gorvath_facefile"}, {"AUTHNAME", "Bo"}, {"OBJDESC", "A face"}}));
+    EXPECT_EQ(wizard.author, "Bo");
+    EXPECT_EQ(wizard.description, "A face");
+
     std::vector<uint8_t> longer = raw;
     longer.push_back(0);
     EXPECT_FALSE(StampRecord(longer, "alice", "Red.ozf")); // bytes after the raw form
