@@ -13,6 +13,7 @@
 #include <sodium.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -25,34 +26,41 @@ unsigned Cores() {
     return n == 0 ? 1 : n;
 }
 
-// Runs the sweep every interval on a thread of its own until Stop.
-class Sweeper {
+// Writes the counted downloads every second and runs the sweep every interval, on a thread of
+// its own until it ends; the last counts are written then.
+class Housekeeper {
 public:
-    Sweeper(exchange::Exchange& exchange, unsigned intervalSeconds)
-        : m_thread([this, &exchange, intervalSeconds] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              while (!m_stop) {
-                  if (m_wake.wait_for(lock, std::chrono::seconds(intervalSeconds),
-                                      [this] { return m_stop; }))
-                      break;
-                  lock.unlock();
-                  long removed = exchange.CollectGarbage();
-                  if (removed > 0)
-                      exchange::Log("sweep: " + std::to_string(removed) +
-                                    " archives that no file names were removed");
-                  lock.lock();
-              }
-          }) {}
-    ~Sweeper() {
+    Housekeeper(exchange::Exchange& exchange, unsigned intervalSeconds)
+        : m_exchange(exchange), m_thread([this, intervalSeconds] { Run(intervalSeconds); }) {}
+    ~Housekeeper() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
         }
         m_wake.notify_all();
         m_thread.join();
+        m_exchange.FlushDownloads();
     }
 
 private:
+    void Run(unsigned intervalSeconds) {
+        auto nextSweep = std::chrono::steady_clock::now() + std::chrono::seconds(intervalSeconds);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; })) {
+            lock.unlock();
+            m_exchange.FlushDownloads();
+            if (std::chrono::steady_clock::now() >= nextSweep) {
+                long removed = m_exchange.CollectGarbage();
+                if (removed > 0)
+                    exchange::Log("sweep: " + std::to_string(removed) +
+                                  " archives that no file names were removed");
+                nextSweep = std::chrono::steady_clock::now() + std::chrono::seconds(intervalSeconds);
+            }
+            lock.lock();
+        }
+    }
+
+    exchange::Exchange& m_exchange;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
@@ -73,6 +81,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trazzle-exchange: %s\n", parsed.error.c_str());
         return 2;
     }
+    // A client that goes away during a download must not end the server (sendfile has no
+    // MSG_NOSIGNAL).
+    std::signal(SIGPIPE, SIG_IGN);
     exchange::Config config = *parsed.config;
     if (config.workers == 0)
         config.workers = Cores();
@@ -113,7 +124,7 @@ int main(int argc, char** argv) {
     exchange::Log("listening on " + config.listenHost + ":" + std::to_string(server.Port()) +
                   " with " + std::to_string(config.workers) + " workers");
     {
-        Sweeper sweeper(service, config.gcIntervalSeconds);
+        Housekeeper housekeeper(service, config.gcIntervalSeconds);
         server.Run();
     }
     exchange::Log("stopped");

@@ -1,6 +1,5 @@
 #include "HttpServer.h"
 
-#include "FileRangeBody.h"
 #include "Http.h"
 #include "Log.h"
 #include "Records.h"
@@ -8,6 +7,8 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include <sys/sendfile.h>
 
 #include <atomic>
 #include <chrono>
@@ -262,15 +263,26 @@ private:
         m_whenSent = std::move(response.whenSent);
         m_request.bodyFile = TempFile();
         if (response.file.Get() >= 0) {
-            auto message = std::make_shared<http::response<FileRangeBody>>();
+            // The header through Beast, the bytes straight from the file to the socket.
+            auto message = std::make_shared<http::response<http::empty_body>>();
             message->result(response.status);
             SetCommonFields(*message, response);
+            message->content_length(response.fileLength);
             m_bytes = response.fileLength;
-            message->body().file = std::move(response.file);
-            message->body().offset = response.fileOffset;
-            message->body().length = response.fileLength;
-            message->prepare_payload();
-            Send(message);
+            m_file = std::move(response.file);
+            m_fileOffset = response.fileOffset;
+            m_fileLeft = response.fileLength;
+            auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*message);
+            m_stream.expires_after(std::chrono::seconds(m_state.config.readTimeoutSeconds));
+            http::async_write_header(
+                m_stream, *serializer,
+                [self = shared_from_this(), message, serializer](beast::error_code ec, size_t) {
+                    self->m_keepAlive = message->keep_alive();
+                    if (ec)
+                        self->Finished(false);
+                    else
+                        self->SendFile();
+                });
         } else {
             auto message = std::make_shared<http::response<http::string_body>>();
             message->result(response.status);
@@ -280,6 +292,48 @@ private:
             message->prepare_payload();
             Send(message);
         }
+    }
+
+    // Sends the rest of the file with sendfile(2); waits for room in the socket, each wait
+    // within the read timeout.
+    void SendFile() {
+        m_stream.expires_never();
+        tcp::socket& socket = m_stream.socket();
+        beast::error_code ec;
+        socket.native_non_blocking(true, ec);
+        while (!ec && m_fileLeft > 0) {
+            off_t offset = static_cast<off_t>(m_fileOffset);
+            size_t chunk = m_fileLeft < (4u << 20) ? static_cast<size_t>(m_fileLeft) : (4u << 20);
+            ssize_t sent = ::sendfile(socket.native_handle(), m_file.Get(), &offset, chunk);
+            if (sent > 0) {
+                m_fileOffset += static_cast<uint64_t>(sent);
+                m_fileLeft -= static_cast<uint64_t>(sent);
+                continue;
+            }
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && errno == EAGAIN) {
+                m_sendTimer.expires_after(std::chrono::seconds(m_state.config.readTimeoutSeconds));
+                m_sendTimer.async_wait([weak = weak_from_this()](beast::error_code timerEc) {
+                    if (auto self = weak.lock(); self && !timerEc) {
+                        beast::error_code ignored;
+                        self->m_stream.socket().close(ignored);
+                    }
+                });
+                socket.async_wait(tcp::socket::wait_write,
+                                  [self = shared_from_this()](beast::error_code waitEc) {
+                                      self->m_sendTimer.cancel();
+                                      if (waitEc)
+                                          self->Finished(false);
+                                      else
+                                          self->SendFile();
+                                  });
+                return;
+            }
+            break; // an error, or the file ended early
+        }
+        m_file = UniqueFd();
+        Finished(!ec && m_fileLeft == 0);
     }
 
     // Writes the message block by block, each block within the read timeout.
@@ -315,7 +369,7 @@ private:
         Log(LogLine(m_methodText, m_request.target, m_status, whole ? m_bytes : 0, ms,
                     m_account));
         if (whole && m_whenSent)
-            asio::post(m_state.workers, std::move(m_whenSent));
+            m_whenSent();
         m_whenSent = nullptr;
         if (!whole || !m_keepAlive) {
             Close();
@@ -394,6 +448,10 @@ private:
     uint64_t m_bytes = 0;
     std::string m_account;
     std::function<void()> m_whenSent;
+    UniqueFd m_file;
+    uint64_t m_fileOffset = 0;
+    uint64_t m_fileLeft = 0;
+    asio::steady_timer m_sendTimer{m_stream.get_executor()};
     char m_drain[16 * 1024];
     uint64_t m_drained = 0;
 };

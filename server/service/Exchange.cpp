@@ -459,15 +459,18 @@ Response Exchange::ListFiles(Request& request, ConnectionPool::Lease& lease) {
     std::optional<ListQuery> query = ParseListQuery(request.route.query, error);
     if (!query)
         return Error(400, error);
-    pqxx::nontransaction tx(lease.Connection());
-    pqxx::result rows = tx.exec_params(
-        kFileColumns +
-            " AND f.folded > $1 AND ($2 = '' OR f.kind_folded = $2)"
-            " AND ($3 = '' OR strpos(lower(f.name), lower($3)) > 0"
-            " OR strpos(lower(f.author), lower($3)) > 0"
-            " OR strpos(lower(f.description), lower($3)) > 0)"
-            " ORDER BY f.folded LIMIT $4",
-        query->after.value_or(std::string()), FoldName(query->kind), query->text,
+    pqxx::connection& connection = lease.Connection();
+    // Lists are the busiest query: prepared once per connection (again the same is a no-op).
+    connection.prepare("list_files",
+                       kFileColumns +
+                           " AND f.folded > $1 AND ($2 = '' OR f.kind_folded = $2)"
+                           " AND ($3 = '' OR strpos(lower(f.name), lower($3)) > 0"
+                           " OR strpos(lower(f.author), lower($3)) > 0"
+                           " OR strpos(lower(f.description), lower($3)) > 0)"
+                           " ORDER BY f.folded LIMIT $4");
+    pqxx::nontransaction tx(connection);
+    pqxx::result rows = tx.exec_prepared(
+        "list_files", query->after.value_or(std::string()), FoldName(query->kind), query->text,
         static_cast<long>(query->limit + 1));
     json files = json::array();
     json next = nullptr;
@@ -581,19 +584,35 @@ Response Exchange::SendBlob(Request& request, const std::string& hex, uint64_t s
 }
 
 void Exchange::CountDownload(int64_t fileId) {
+    std::lock_guard<std::mutex> lock(m_downloadsMutex);
+    ++m_downloads[fileId];
+}
+
+void Exchange::FlushDownloads() {
+    std::map<int64_t, int64_t> counts;
+    {
+        std::lock_guard<std::mutex> lock(m_downloadsMutex);
+        counts.swap(m_downloads);
+    }
+    if (counts.empty())
+        return;
     try {
         ConnectionPool::Lease lease = m_pool.Acquire();
         try {
             pqxx::work tx(lease.Connection());
-            tx.exec_params("UPDATE files SET downloads = downloads + 1 WHERE id = $1", fileId);
+            for (const auto& [id, n] : counts)
+                tx.exec_params("UPDATE files SET downloads = downloads + $2 WHERE id = $1", id, n);
             tx.commit();
+            return;
         } catch (const pqxx::broken_connection&) {
             lease.Broken();
-            Log("error: a download could not be counted: the database is gone");
         }
     } catch (const std::exception& e) {
-        Log(std::string("error: a download could not be counted: ") + e.what());
+        Log(std::string("error: downloads could not be counted: ") + e.what());
     }
+    std::lock_guard<std::mutex> lock(m_downloadsMutex);
+    for (const auto& [id, n] : counts)
+        m_downloads[id] += n;
 }
 
 long Exchange::CollectGarbage() {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -43,7 +44,8 @@ struct Response {
     UniqueFd file;
     uint64_t fileOffset = 0;
     uint64_t fileLength = 0;
-    // Run once the whole answer has been sent (the count of a download).
+    // Run on the network thread once the whole answer has been sent (the count of a download);
+    // it must be quick.
     std::function<void()> whenSent;
     std::string account; // the signed-in account, for the log
 };
@@ -63,8 +65,11 @@ public:
     // than 24 hours old. Returns the number of archives removed, -1 when the database failed.
     long CollectGarbage();
 
-    // Adds one to a file's downloads.
+    // Adds one to a file's downloads. Counts are kept in memory and written by FlushDownloads,
+    // so that many downloads of one file do not queue on its row.
     void CountDownload(int64_t fileId);
+    // Writes the counted downloads; those that cannot be written are kept for the next time.
+    void FlushDownloads();
 
 private:
     struct Account {
@@ -95,6 +100,8 @@ private:
     std::function<Clock::time_point()> m_now;
     std::mutex m_limiterMutex;
     SignInLimiter m_limiter;
+    std::mutex m_downloadsMutex;
+    std::map<int64_t, int64_t> m_downloads; // file id, downloads not yet written
 };
 
 } // namespace exchange

@@ -6,7 +6,11 @@
 #include "MetaDataRecord.h"
 #include "Text.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sodium.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <latch>
@@ -564,6 +568,37 @@ TEST_F(ApiTest, AServerKilledDuringAnUploadLeavesNothingHalfStored) {
     EXPECT_EQ(kept.Json()["description"], "committed before");
     EXPECT_EQ(r.Get(FileTarget(name, "/archive")).status, 200u);
     EXPECT_EQ(Psql("SELECT count(*) FROM files WHERE version_id IS NULL"), "0\n");
+}
+
+TEST_F(ApiTest, AClientThatLeavesDuringADownloadLeavesTheServerServing) {
+    Account a = api().NewAccount("leaver");
+    std::string name = UniqueName("large") + ".ozf";
+    std::string noise(900000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::string digest = api().UploadDigest(a.token, ArchiveOf({{"noise.bin", noise}}));
+    ASSERT_EQ(api().Put(a.token, name, digest, RawRecord({{"FileDataType", "Gorvath_skinfile"}}))
+                  .status,
+              201u);
+    for (int i = 0; i < 5; ++i) {
+        // Asks for the archive many times over and goes away without reading.
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(api().Client().Port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::string request = "GET " + FileTarget(name, "/archive") + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        std::string many;
+        for (int k = 0; k < 20; ++k)
+            many += request;
+        ASSERT_EQ(write(fd, many.data(), many.size()), static_cast<ssize_t>(many.size()));
+        char some[1000];
+        ASSERT_GT(read(fd, some, sizeof some), 0);
+        close(fd);
+    }
+    EXPECT_EQ(api().Get("/v1/health").status, 200u);
+    EXPECT_TRUE(s_server->Running());
 }
 
 TEST_F(ApiTest, SigtermLetsTheServerStopCleanly) {
