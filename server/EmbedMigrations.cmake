@@ -1,5 +1,6 @@
-# cmake -DOUTPUT=<file.cpp> -DSOURCES=<a.sql;b.sql> -P EmbedMigrations.cmake: the migrations as
+# cmake -DOUTPUT=<file.cpp> -DSOURCES=<a.sql|b.sql> -P EmbedMigrations.cmake: the migrations as
 # a table of C++ raw strings, in the order of their numbers.
+string(REPLACE "|" ";" SOURCES "${SOURCES}")
 set(text "// Made by EmbedMigrations.cmake from server/migrations; do not edit.\n")
 string(APPEND text "#include \"Migrations.h\"\n\nnamespace exchange {\n\n")
 string(APPEND text "const std::vector<Migration>& Migrations() {\n    static const std::vector<Migration> kAll = {\n")

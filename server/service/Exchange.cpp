@@ -102,15 +102,28 @@ bool TakeString(const json& object, const char* key, std::string& out) {
     return true;
 }
 
-// Bytes of archives that count against an account's quota, less the archive hex.
-int64_t QuotaUsage(pqxx::work& tx, int64_t account, const std::string& hex) {
-    return tx
-        .exec_params1("SELECT coalesce(sum(size), 0) FROM blobs WHERE digest <> $2 AND digest IN ("
-                      " SELECT digest FROM blob_uploads WHERE account_id = $1"
-                      " UNION SELECT v.digest FROM file_versions v JOIN files f ON f.id = v.file_id"
-                      " WHERE f.owner_id = $1)",
-                      account, hex)[0]
-        .as<int64_t>();
+// The name and password of a sign-up or sign-in body; false when it has no such texts.
+bool TakeCredentials(const std::string& text, std::string& name, std::string& password) {
+    json body = ParseObject(text);
+    return !body.is_discarded() && TakeString(body, "name", name) &&
+           TakeString(body, "password", password);
+}
+
+// Charges an archive to an account's quota unless it is charged already. False when it would
+// pass the quota (the caller's transaction then must not commit). Run last before the commit:
+// the account's row stays locked until then.
+bool ChargeQuota(pqxx::work& tx, int64_t account, const std::string& hex, int64_t size,
+                 uint64_t quota) {
+    pqxx::result added = tx.exec_params(
+        "INSERT INTO quota_charges (account_id, digest, size) VALUES ($1, $2, $3)"
+        " ON CONFLICT (account_id, digest) DO NOTHING RETURNING 1",
+        account, hex, size);
+    if (added.empty())
+        return true;
+    return !tx.exec_params("UPDATE accounts SET quota_used = quota_used + $2"
+                           " WHERE id = $1 AND quota_used + $2 <= $3 RETURNING 1",
+                           account, size, static_cast<int64_t>(quota))
+                .empty();
 }
 
 std::string Folded(const Request& request) { return FoldName(request.route.name); }
@@ -205,10 +218,8 @@ bool Exchange::Authenticate(const Request& request, pqxx::connection& connection
 }
 
 Response Exchange::CreateAccount(Request& request, ConnectionPool::Lease& lease) {
-    json body = ParseObject(request.body);
     std::string name, password;
-    if (body.is_discarded() || !TakeString(body, "name", name) ||
-        !TakeString(body, "password", password))
+    if (!TakeCredentials(request.body, name, password))
         return Error(400, "The body must be a JSON object with a name and a password.");
     if (!IsExchangeAccountName(name))
         return Error(400, "An account name is 1 to 32 letters, digits, '_', '-', '.' or blanks, "
@@ -238,10 +249,8 @@ Response Exchange::CreateAccount(Request& request, ConnectionPool::Lease& lease)
 }
 
 Response Exchange::SignIn(Request& request, ConnectionPool::Lease& lease) {
-    json body = ParseObject(request.body);
     std::string name, password;
-    if (body.is_discarded() || !TakeString(body, "name", name) ||
-        !TakeString(body, "password", password))
+    if (!TakeCredentials(request.body, name, password))
         return Error(400, "The body must be a JSON object with a name and a password.");
     // The limiter keys on a bounded name so that long made-up names cost no memory.
     std::string folded = FoldName(name.substr(0, 64));
@@ -344,14 +353,14 @@ Response Exchange::UploadBlob(Request& request, ConnectionPool::Lease& lease) {
     tx.exec_params("INSERT INTO blobs (digest, size) VALUES ($1, $2)"
                    " ON CONFLICT (digest) DO UPDATE SET size = EXCLUDED.size",
                    hex, size);
-    if (QuotaUsage(tx, account.id, hex) + size > static_cast<int64_t>(m_config.quotaBytes)) {
+    tx.exec_params("INSERT INTO blob_uploads (account_id, digest) VALUES ($1, $2)"
+                   " ON CONFLICT (account_id, digest) DO UPDATE SET uploaded = now()",
+                   account.id, hex);
+    if (!ChargeQuota(tx, account.id, hex, size, m_config.quotaBytes)) {
         Response r = Error(507, "This account's quota is used up.");
         r.account = account.name;
         return r;
     }
-    tx.exec_params("INSERT INTO blob_uploads (account_id, digest) VALUES ($1, $2)"
-                   " ON CONFLICT (account_id, digest) DO UPDATE SET uploaded = now()",
-                   account.id, hex);
     if (!m_blobs.Commit(request.bodyFile, hex))
         return Error(500, "The archive could not be stored.");
     tx.commit();
@@ -426,9 +435,6 @@ Response Exchange::PutFile(Request& request, ConnectionPool::Lease& lease) {
         }
         fileId = file[0][0].as<int64_t>();
     }
-    if (QuotaUsage(tx, account.id, *hex) + size > static_cast<int64_t>(m_config.quotaBytes))
-        return refuse(507, "This account's quota is used up.");
-
     RecordFields fields = ReadRecordFields(*stamped);
     std::string etag = RandomText(16);
     int64_t version =
@@ -445,6 +451,8 @@ Response Exchange::PutFile(Request& request, ConnectionPool::Lease& lease) {
                    fileId, version, etag, *hex, size, fields.kind, FoldName(fields.kind),
                    fields.author, fields.description);
     pqxx::row row = tx.exec_params1(kFileColumns + " AND f.id = $1", fileId);
+    if (!ChargeQuota(tx, account.id, *hex, size, m_config.quotaBytes))
+        return refuse(507, "This account's quota is used up.");
     tx.commit();
     json object = FileObject(SummaryOf(row));
     object["record"] = Base64Encode(stamped->data(), stamped->size());
@@ -621,13 +629,21 @@ long Exchange::CollectGarbage() {
         try {
             pqxx::work tx(lease.Connection());
             tx.exec("DELETE FROM sessions WHERE expires <= now()");
-            pqxx::result gone = tx.exec(
-                "DELETE FROM blobs WHERE digest IN ("
-                " SELECT b.digest FROM blobs b WHERE b.created < now() - interval '24 hours'"
+            // Each archive leaves the quotas it was charged to.
+            const char* doomed =
+                "SELECT b.digest FROM blobs b WHERE b.created < now() - interval '24 hours'"
                 " AND NOT EXISTS (SELECT 1 FROM file_versions v WHERE v.digest = b.digest)"
                 " AND NOT EXISTS (SELECT 1 FROM blob_uploads u WHERE u.digest = b.digest"
                 " AND u.uploaded >= now() - interval '24 hours')"
-                " ORDER BY b.digest LIMIT 1000 FOR UPDATE SKIP LOCKED) RETURNING digest");
+                " ORDER BY b.digest LIMIT 1000 FOR UPDATE SKIP LOCKED";
+            pqxx::result gone = tx.exec(std::string("CREATE TEMP TABLE doomed ON COMMIT DROP AS ") +
+                                        doomed);
+            tx.exec("UPDATE accounts a SET quota_used = a.quota_used - c.total FROM ("
+                    " SELECT q.account_id, sum(q.size) AS total FROM quota_charges q"
+                    " JOIN doomed d ON d.digest = q.digest GROUP BY q.account_id) c"
+                    " WHERE a.id = c.account_id");
+            gone = tx.exec(
+                "DELETE FROM blobs WHERE digest IN (SELECT digest FROM doomed) RETURNING digest");
             for (const auto& row : gone)
                 m_blobs.Remove(row[0].as<std::string>());
             tx.commit();

@@ -507,6 +507,15 @@ TEST_F(ApiTest, QuotaCountsUploadsAndOwnedFiles) {
     EXPECT_EQ(q.Upload(a.token, SmallArchive("quota two")).status, 201u);
     Reply full = q.Upload(a.token, SmallArchive("quota six"));
     EXPECT_EQ(full.status, 507u) << full.body;
+    // Naming another account's archive counts it too.
+    Account b = q.NewAccount("quota");
+    std::string theirs = q.UploadDigest(b.token, SmallArchive("quota six"));
+    Reply put = q.Put(a.token, UniqueName("over") + ".ozf", theirs,
+                      RawRecord({{"FileDataType", "Gorvath_skinfile"}}));
+    EXPECT_EQ(put.status, 507u) << put.body;
+    EXPECT_EQ(Psql("SELECT count(*) FROM files f JOIN accounts a ON a.id = f.owner_id"
+                   " WHERE a.name = '" + a.name + "'"),
+              "0\n");
 }
 
 TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
@@ -530,6 +539,11 @@ TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
                      unnamed.substr(7)) != std::string::npos);
     EXPECT_EQ(s.Get("/v1/blobs/" + named).status, 200u);
     EXPECT_EQ(s.Get("/v1/blobs/" + fresh).status, 200u);
+    // The removed archive no longer counts against the quota; the other two do.
+    EXPECT_EQ(Psql("SELECT a.quota_used = (SELECT sum(size) FROM blobs WHERE digest IN ('" +
+                   named.substr(7) + "', '" + fresh.substr(7) + "')) FROM accounts a"
+                   " WHERE a.name = '" + a.name + "'"),
+              "t\n");
 }
 
 TEST_F(ApiTest, AServerKilledDuringAnUploadLeavesNothingHalfStored) {
