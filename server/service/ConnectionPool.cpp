@@ -1,5 +1,7 @@
 #include "ConnectionPool.h"
 
+#include <pqxx/nontransaction>
+
 namespace exchange {
 
 ConnectionPool::ConnectionPool(std::string url, size_t size)
@@ -33,8 +35,13 @@ ConnectionPool::Lease::~Lease() {
 
 pqxx::connection& ConnectionPool::Lease::Connection() {
     Slot& s = m_pool->m_slots[m_slot];
-    if (s.connection == nullptr || !s.connection->is_open())
+    if (s.connection == nullptr || !s.connection->is_open()) {
         s.connection = std::make_unique<pqxx::connection>(m_pool->m_url);
+        // Prepared statements save the parsing, and are planned for each call's values with the
+        // table's statistics of the moment, never by a plan kept from a smaller table.
+        pqxx::nontransaction tx(*s.connection);
+        tx.exec("SET plan_cache_mode = force_custom_plan");
+    }
     return *s.connection;
 }
 

@@ -356,13 +356,13 @@ Response Exchange::UploadBlob(Request& request, ConnectionPool::Lease& lease) {
     tx.exec_params("INSERT INTO blob_uploads (account_id, digest) VALUES ($1, $2)"
                    " ON CONFLICT (account_id, digest) DO UPDATE SET uploaded = now()",
                    account.id, hex);
+    if (!m_blobs.Commit(request.bodyFile, hex))
+        return Error(500, "The archive could not be stored.");
     if (!ChargeQuota(tx, account.id, hex, size, m_config.quotaBytes)) {
         Response r = Error(507, "This account's quota is used up.");
         r.account = account.name;
         return r;
     }
-    if (!m_blobs.Commit(request.bodyFile, hex))
-        return Error(500, "The archive could not be stored.");
     tx.commit();
     Response answer = Answer(201, {{"digest", DigestName(hex)}, {"size", size}});
     answer.account = account.name;
@@ -467,19 +467,32 @@ Response Exchange::ListFiles(Request& request, ConnectionPool::Lease& lease) {
     std::optional<ListQuery> query = ParseListQuery(request.route.query, error);
     if (!query)
         return Error(400, error);
+    // Lists are the busiest query: one prepared statement for each combination of filters, so
+    // that each keeps a plan that walks the names' index (again the same is a no-op).
+    bool byKind = !query->kind.empty();
+    bool byText = !query->text.empty();
+    std::string statement = std::string("list_files") + (byKind ? "_kind" : "") +
+                            (byText ? "_text" : "");
     pqxx::connection& connection = lease.Connection();
-    // Lists are the busiest query: prepared once per connection (again the same is a no-op).
-    connection.prepare("list_files",
-                       kFileColumns +
-                           " AND f.folded > $1 AND ($2 = '' OR f.kind_folded = $2)"
-                           " AND ($3 = '' OR strpos(lower(f.name), lower($3)) > 0"
-                           " OR strpos(lower(f.author), lower($3)) > 0"
-                           " OR strpos(lower(f.description), lower($3)) > 0)"
-                           " ORDER BY f.folded LIMIT $4");
+    std::string text = byKind ? "$4" : "$3";
+    connection.prepare(statement,
+                       kFileColumns + " AND f.folded > $1" +
+                           (byKind ? " AND f.kind_folded = $3" : "") +
+                           (byText ? " AND (strpos(lower(f.name), lower(" + text +
+                                         ")) > 0 OR strpos(lower(f.author), lower(" + text +
+                                         ")) > 0 OR strpos(lower(f.description), lower(" + text +
+                                         ")) > 0)"
+                                   : std::string()) +
+                           " ORDER BY f.folded LIMIT $2");
     pqxx::nontransaction tx(connection);
-    pqxx::result rows = tx.exec_prepared(
-        "list_files", query->after.value_or(std::string()), FoldName(query->kind), query->text,
-        static_cast<long>(query->limit + 1));
+    long limit = static_cast<long>(query->limit + 1);
+    std::string after = query->after.value_or(std::string());
+    pqxx::result rows =
+        byKind && byText ? tx.exec_prepared(statement, after, limit, FoldName(query->kind),
+                                            query->text)
+        : byKind         ? tx.exec_prepared(statement, after, limit, FoldName(query->kind))
+        : byText ? tx.exec_prepared(statement, after, limit, query->text)
+                 : tx.exec_prepared(statement, after, limit);
     json files = json::array();
     json next = nullptr;
     for (size_t i = 0; i < rows.size(); ++i) {
