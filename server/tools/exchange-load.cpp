@@ -3,7 +3,7 @@
 //
 //   exchange-load populate PORT TOKEN PREFIX COUNT        files of 1 KiB to 1 MiB
 //   exchange-load big PORT TOKEN NAME                      one file of 1 MiB (prints its digest)
-//   exchange-load uploads PORT TOKEN PREFIX COUNT CONNS    blob + PUT of 64 KiB archives
+//   exchange-load uploads PORT PREFIX COUNT CONNS          blob + PUT of 64 KiB archives
 //   exchange-load signins PORT PREFIX PASSWORD COUNT CONNS sign-ins, one account per connection
 //   exchange-load idle PORT CONNS SECONDS                  keep-alive connections held idle
 #include "Archives.h"
@@ -190,20 +190,39 @@ int Big(uint16_t port, const std::string& token, const std::string& name) {
     return 0;
 }
 
-int Uploads(uint16_t port, const std::string& token, const std::string& prefix, size_t count,
-            size_t conns) {
+// Signs up (when missing) and in as name; the token, or "" when that fails.
+std::string SignedIn(Connection& c, const std::string& name, const std::string& password) {
+    std::string body = nlohmann::json{{"name", name}, {"password", password}}.dump();
+    c.Send(http::verb::post, "/v1/accounts", body, "application/json", "");
+    std::string answer;
+    if (c.Send(http::verb::post, "/v1/sessions", body, "application/json", "", &answer) != 201)
+        return "";
+    return nlohmann::json::parse(answer, nullptr, false).value("token", "");
+}
+
+// Players upload, not one account: every 4 connections share an account of their own (an
+// account's uploads are charged to its quota one at a time).
+int Uploads(uint16_t port, const std::string& prefix, size_t count, size_t conns) {
     std::string gzip = RandomGzip(64 * 1024 - 200, 99);
     std::vector<std::unique_ptr<Connection>> connections;
-    for (size_t i = 0; i < conns; ++i)
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < conns; ++i) {
         connections.push_back(std::make_unique<Connection>(port));
+        if (i % 4 == 0)
+            tokens.push_back(SignedIn(*connections.back(),
+                                      prefix + "-" + std::to_string(i / 4), "upload password"));
+        if (tokens.back().empty())
+            return 1;
+    }
     std::atomic<size_t> failed{0};
     double seconds = RunParallel(count, conns, [&](size_t t, size_t i) {
         std::string name = prefix + "-" + std::to_string(i) + ".ozf";
-        if (!Store(*connections[t], token, name, ArchiveWith(gzip, 64 * 1024 - 200, name)))
+        if (!Store(*connections[t], tokens[t / 4], name, ArchiveWith(gzip, 64 * 1024 - 200, name)))
             ++failed;
     });
-    std::printf("uploads: %zu of 64 KiB (blob + PUT) in %.2f s: %.0f/s, %zu failed\n", count,
-                seconds, count / seconds, failed.load());
+    std::printf("uploads: %zu of 64 KiB (blob + PUT) from %zu accounts in %.2f s: %.0f/s, "
+                "%zu failed\n",
+                count, tokens.size(), seconds, count / seconds, failed.load());
     return 0;
 }
 
@@ -270,8 +289,8 @@ int main(int argc, char** argv) {
             return Populate(port(1), a[2], a[3], std::stoul(a[4]));
         if (a.size() == 4 && a[0] == "big")
             return Big(port(1), a[2], a[3]);
-        if (a.size() == 6 && a[0] == "uploads")
-            return Uploads(port(1), a[2], a[3], std::stoul(a[4]), std::stoul(a[5]));
+        if (a.size() == 5 && a[0] == "uploads")
+            return Uploads(port(1), a[2], std::stoul(a[3]), std::stoul(a[4]));
         if (a.size() == 6 && a[0] == "signins")
             return SignIns(port(1), a[2], a[3], std::stoul(a[4]), std::stoul(a[5]));
         if (a.size() == 4 && a[0] == "idle")
