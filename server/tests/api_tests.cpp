@@ -94,6 +94,9 @@ TEST_F(ApiTest, UnknownAddressesAndMethods) {
     EXPECT_EQ(c.Send("GET", "/v1/blobs/sha256:xyz").status, 400u);
     EXPECT_EQ(c.Send("GET", "/v1/files?limit=500").status, 400u);
     EXPECT_EQ(c.Send("GET", "/v1/files?after=%25%25").status, 400u);
+    EXPECT_EQ(c.Send("GET", "/v1/health", "", {{"X-Padding", std::string(20000, 'p')}}).status,
+              431u);
+    EXPECT_EQ(c.SendRaw("NOT HTTP AT ALL\r\n\r\n").status, 400u);
 }
 
 TEST_F(ApiTest, StoresReadsAndServesAFile) {
@@ -613,6 +616,41 @@ TEST_F(ApiTest, AClientThatLeavesDuringADownloadLeavesTheServerServing) {
     }
     EXPECT_EQ(api().Get("/v1/health").status, 200u);
     EXPECT_TRUE(s_server->Running());
+}
+
+TEST_F(ApiTest, SigtermLetsAnUploadInFlightFinishThenStops) {
+    std::string dir = MakeTestDir("sigterm");
+    ServerProcess stopping(dir + "/blobs");
+    ASSERT_TRUE(stopping.Start()) << stopping.Log();
+    Api s(stopping.Port());
+    Account a = s.NewAccount("sigterm");
+    auto archive = SmallArchive(UniqueName("in flight"));
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(stopping.Port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string head = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
+                       "\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n";
+    std::string bytes = head + AsString(archive);
+    size_t firstPart = head.size() + 10;
+    ASSERT_EQ(write(fd, bytes.data(), firstPart), static_cast<ssize_t>(firstPart));
+    ASSERT_TRUE(WaitFor([&] { return TempFiles(dir + "/blobs") == 1; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return s.Get("/v1/health").status == 200; }, 5));
+    // SIGTERM while the upload's body is on its way: the upload still completes.
+    std::thread term([&] { stopping.Stop(SIGTERM); });
+    ASSERT_TRUE(WaitFor([&] { return stopping.Log().find("stopping") != std::string::npos; }, 10));
+    std::string rest = bytes.substr(firstPart);
+    ASSERT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    std::string answer;
+    char block[4096];
+    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+        answer.append(block, static_cast<size_t>(n));
+    close(fd);
+    term.join();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 201") << answer;
+    EXPECT_NE(stopping.Log().find("stopped"), std::string::npos) << stopping.Log();
 }
 
 TEST_F(ApiTest, SigtermLetsTheServerStopCleanly) {
