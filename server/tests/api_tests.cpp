@@ -6,10 +6,7 @@
 #include "MetaDataRecord.h"
 #include "Text.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sodium.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -599,12 +596,8 @@ TEST_F(ApiTest, AClientThatLeavesDuringADownloadLeavesTheServerServing) {
               201u);
     for (int i = 0; i < 5; ++i) {
         // Asks for the archive many times over and goes away without reading.
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(api().Client().Port());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        int fd = ConnectLoopback(api().Client().Port());
+        ASSERT_GE(fd, 0);
         std::string request = "GET " + FileTarget(name, "/archive") + " HTTP/1.1\r\nHost: x\r\n\r\n";
         std::string many;
         for (int k = 0; k < 20; ++k)
@@ -625,12 +618,8 @@ TEST_F(ApiTest, SigtermLetsAnUploadInFlightFinishThenStops) {
     Api s(stopping.Port());
     Account a = s.NewAccount("sigterm");
     auto archive = SmallArchive(UniqueName("in flight"));
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(stopping.Port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int fd = ConnectLoopback(stopping.Port());
+    ASSERT_GE(fd, 0);
     std::string head = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
                        "\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n";
     std::string bytes = head + AsString(archive);

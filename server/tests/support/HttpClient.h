@@ -38,6 +38,10 @@ private:
     uint16_t m_port;
 };
 
+// A plain socket connected to 127.0.0.1:port, for requests written and read by hand; -1 when
+// the connection fails. The caller closes it.
+int ConnectLoopback(uint16_t port);
+
 // The Authorization header of a token.
 Headers Bearer(const std::string& token, Headers more = {});
 
