@@ -1,91 +1,33 @@
-// The embedded archive: opening it at the end of the program's own file, installing its members
-// where their tags say, and the progress shown meanwhile.
+// The embedded archive: opening it at the end of the program's own file and installing its
+// members where their tags say, each reported to the installation's progress.
 #include "Installer.h"
 
 #include "BoundedText.h"
 #include "FileVersion.h"
+#include "OzfWin32.h"
+#include "TemporaryFile.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
 #include "core/VersionText.h"
-#include "res/resource.h"
-
-#include <cstdio>
-
-namespace {
-
-// Owns one temporary file: deleted when the owner goes.
-class TemporaryFile {
-public:
-    TemporaryFile() : m_path() {}
-    ~TemporaryFile() {
-        if (m_path[0] != '\0')
-            DeleteFileA(m_path);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool Make(const char* prefix) { return MakeTempFileName(prefix, m_path, sizeof m_path); }
-    const char* Path() const { return m_path; }
-
-private:
-    char m_path[MAX_PATH];
-};
-
-// The wait cursor's nesting and the cursor it replaced.
-int g_busyDepth = 0;
-HCURSOR g_cursorBeforeBusy = nullptr;
-
-constexpr DWORD kPumpMilliseconds = 20;
-
-} // namespace
-
-void BeginBusy() {
-    if (g_busyDepth++ == 0)
-        g_cursorBeforeBusy = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-}
-
-void EndBusy() {
-    if (g_busyDepth == 0)
-        return;
-    if (--g_busyDepth == 0)
-        SetCursor(g_cursorBeforeBusy);
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // The quit request belongs to the loop that runs the program: give it back.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 bool Installer::OpenOwnArchive(const char* path) {
-    DWORD size = 0;
-    DWORD archiveLength = 0;
+    uint32_t headerOffset = 0;
     {
         FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!file.IsValid())
             return false;
-        size = ::GetFileSize(file.Get(), nullptr);
-        if (size == INVALID_FILE_SIZE || size < 4)
+        ozf::HandleByteSource source(file.Get());
+        uint64_t size = 0;
+        uint32_t archiveLength = 0;
+        if (!ozf::ReadSizeAndLastFour(source, &size, &archiveLength) || size < 4)
             return false;
-        BYTE last[4];
-        DWORD read = 0;
-        if (SetFilePointer(file.Get(), -4, nullptr, FILE_END) == INVALID_SET_FILE_POINTER ||
-            !ReadFile(file.Get(), last, sizeof last, &read, nullptr) || read != sizeof last)
+        // 0: the file is no longer than the archive it names, so none is appended to it.
+        headerOffset = ozf::HeaderOffsetFromEnd(size, archiveLength);
+        if (headerOffset == 0)
             return false;
-        archiveLength = static_cast<DWORD>(last[0]) | static_cast<DWORD>(last[1]) << 8 |
-                        static_cast<DWORD>(last[2]) << 16 | static_cast<DWORD>(last[3]) << 24;
     }
-    if (size <= archiveLength)
-        return false;
-    m_archive.SetHeaderOffset(size - archiveLength);
+    m_archive.SetHeaderOffset(headerOffset);
     if (!m_archive.Open(path, OZF_MODE_READ)) {
         m_archive.Close();
         return false;
@@ -97,13 +39,12 @@ void Installer::CloseArchive() {
     m_archive.Close();
 }
 
-bool Installer::InstallMembers(bool interactive) {
+bool Installer::InstallMembers(InstallProgress& progress) {
     char ownPath[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
     if (length == 0 || length >= sizeof ownPath || !OpenOwnArchive(ownPath))
         return false;
 
-    BeginBusy();
     bool result = true;
     unsigned long count = m_archive.GetNumFiles();
     m_bytesTotal = 0;
@@ -113,21 +54,17 @@ bool Installer::InstallMembers(bool interactive) {
 
     char knownFolder[kInstallerTextCapacity] = "";
     for (unsigned long i = 0; i < count; ++i) {
-        if (!InstallMember(i, interactive, knownFolder, sizeof knownFolder))
+        if (!InstallMember(i, progress, knownFolder, sizeof knownFolder))
             result = false;
-        if (interactive) {
-            m_bytesDone += m_archive.GetFileSize(i);
-            EndBusy();
-            UpdateProgress(m_bytesDone, m_bytesTotal);
-            BeginBusy();
-        }
+        StopHereForTest(StopPoint::AfterMember, i + 1);
+        m_bytesDone += m_archive.GetFileSize(i);
+        progress.MemberDone();
     }
     CloseArchive();
-    EndBusy();
     return result;
 }
 
-bool Installer::InstallMember(unsigned long index, bool interactive, char* knownFolder,
+bool Installer::InstallMember(unsigned long index, InstallProgress& progress, char* knownFolder,
                               size_t knownFolderCap) {
     const char* storedName = m_archive.GetFileName(index);
     if (storedName == nullptr)
@@ -139,17 +76,20 @@ bool Installer::InstallMember(unsigned long index, bool interactive, char* known
         return false;
     const char* destination = member.path;
 
+    // A command that does not fit is refused with its member, never cut.
     if (member.installArgument[0] != '\0') {
         char command[kInstallerTextCapacity];
-        FormatInstallCommand(destination, member.installArgument, command, sizeof command);
+        if (!FormatInstallCommand(destination, member.installArgument, command, sizeof command))
+            return false;
         QueueInstallCommand(command);
     }
     if (member.uninstallArgument[0] != '\0') {
         char command[kInstallerTextCapacity];
-        CopyText(command, sizeof command, destination);
-        AppendText(command, sizeof command, " ");
-        AppendText(command, sizeof command, member.uninstallArgument);
-        WriteLogEntry(m_logPath, kUninstallCommandSection, destination, command);
+        if (!CopyText(command, sizeof command, destination) ||
+            !AppendText(command, sizeof command, " ") ||
+            !AppendText(command, sizeof command, member.uninstallArgument))
+            return false;
+        m_log.Write(kUninstallCommandSection, destination, command);
     }
 
     const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
@@ -158,41 +98,49 @@ bool Installer::InstallMember(unsigned long index, bool interactive, char* known
     FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection);
     FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection);
 
+    char folder[kInstallerTextCapacity] = "";
     const char* lastBackslash = strrchr(destination, '\\');
     if (lastBackslash != nullptr) {
-        char folder[kInstallerTextCapacity];
-        CopyText(folder, sizeof folder, "");
         AppendTextN(folder, sizeof folder, destination,
                     static_cast<size_t>(lastBackslash - destination));
         // The members of one folder come one after another: the folder that the member before
         // found or made is there, and looking again would log nothing.
         if (!EqualsNoCase(folder, knownFolder)) {
-            if (CreateFolderLogged(folder, dirsSection, m_logPath))
+            std::vector<std::string> made;
+            if (CreateFolderLogged(folder, dirsSection, m_log, &made))
                 CopyText(knownFolder, knownFolderCap, folder);
             else
                 CopyText(knownFolder, knownFolderCap, "");
+            for (const std::string& level : made)
+                m_madeFolders.insert(FoldedPath(level.c_str()));
         }
     }
 
-    if (interactive) {
-        char format[kAppStringCapacity];
-        LoadAppString(m_instance, IDS_EXTRACTING_MEMBER, format, sizeof format);
-        char text[kAppStringCapacity + kInstallerTextCapacity];
-        std::snprintf(text, sizeof text, format, storedName);
-        SetProgressText(text);
-    }
+    progress.MemberStarting(storedName);
 
-    if (FileExists(destination))
-        return ReplaceExisting(storedName, destination);
+    const bool mayExist = MayExist(folder, destination);
+    m_destinations.insert(FoldedPath(destination));
+    if (mayExist && FileExists(destination))
+        return ReplaceExisting(storedName, destination, progress);
 
-    bool extracted = m_archive.ExtractFile(storedName, destination);
-    WriteLogEntry(m_logPath, filesSection, destination, "");
-    return extracted;
+    m_log.Write(filesSection, destination, "");
+    return m_archive.ExtractFile(storedName, destination);
 }
 
-bool Installer::ReplaceExisting(const char* name, const char* destination) {
+bool Installer::MayExist(const char* folder, const char* destination) const {
+    // Only plain ASCII names are compared here; any other goes the careful way.
+    for (const char* p = destination; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return true;
+    return folder[0] == '\0' || m_madeFolders.count(FoldedPath(folder)) == 0 ||
+           m_destinations.count(FoldedPath(destination)) != 0;
+}
+
+bool Installer::ReplaceExisting(const char* name, const char* destination,
+                                InstallProgress& progress) {
     TemporaryFile temporary;
-    if (!temporary.Make(nullptr) || !m_archive.ExtractFile(name, temporary.Path()))
+    if (!temporary.CreateInTemporaryFolder(kTemporaryFilePrefix) ||
+        !m_archive.ExtractFile(name, temporary.Path()))
         return false;
     char oldVersion[32];
     char newVersion[32];
@@ -204,31 +152,8 @@ bool Installer::ReplaceExisting(const char* name, const char* destination) {
     DWORD attributes = GetFileAttributesA(destination);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         SetFileAttributesA(destination, attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!CopyFileA(temporary.Path(), destination, FALSE)) {
-        char text[64 + kInstallerTextCapacity];
-        std::snprintf(text, sizeof text, "Unable to copy file: %s", destination);
-        MessageBoxA(m_dialogWindow, text, "Installation Error", MB_OK | MB_ICONSTOP);
-    }
+    if (!CopyFileA(temporary.Path(), destination, FALSE))
+        progress.CopyFailed(destination);
+    // True all the same, on purpose: the member was extracted, and the failed copy was reported.
     return true;
-}
-
-void Installer::SetProgressText(const char* text) {
-    if (m_dialogWindow != nullptr)
-        SetDlgItemTextA(m_dialogWindow, IDC_PROGRESS_TEXT, text);
-}
-
-void Installer::UpdateProgress(unsigned long done, unsigned long total) {
-    m_bytesDone = done;
-    m_bytesTotal = total;
-    if (m_dialogWindow != nullptr)
-        InvalidateRect(m_dialogWindow, nullptr, FALSE);
-    DWORD start = GetTickCount();
-    for (;;) {
-        PumpMessages();
-        DWORD waited = GetTickCount() - start;
-        if (waited >= kPumpMilliseconds)
-            break;
-        // Sleep until a message comes or the time is up instead of spinning.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpMilliseconds - waited, QS_ALLINPUT);
-    }
 }

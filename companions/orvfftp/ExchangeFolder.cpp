@@ -3,6 +3,7 @@
 #include "BoundedText.h"
 #include "MetaDataKeys.h"
 #include "OzfNames.h"
+#include "TemporaryFile.h"
 
 #include <shlobj.h>
 #include <zlib.h>
@@ -52,44 +53,6 @@ bool MakeFolders(const std::string& folder) {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-// A temporary file that is deleted when it goes, unless it was renamed away.
-class TemporaryFile {
-public:
-    TemporaryFile() = default;
-    ~TemporaryFile() {
-        m_handle.Close();
-        if (!m_path.empty())
-            DeleteFileA(m_path.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool Create(const std::string& folder) {
-        char path[MAX_PATH];
-        if (GetTempFileNameA(folder.c_str(), kTempPrefix, 0, path) == 0)
-            return false;
-        m_path = path;
-        m_handle = FileHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        return m_handle.IsValid();
-    }
-    HANDLE Handle() const { return m_handle.Get(); }
-    bool Flush() { return FlushFileBuffers(m_handle.Get()) != 0; }
-    // Renames the file to target; afterwards it is no longer this object's.
-    DWORD MoveTo(const std::string& target, bool replace) {
-        m_handle.Close();
-        DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-        if (!MoveFileExA(m_path.c_str(), target.c_str(), flags))
-            return GetLastError();
-        m_path.clear();
-        return ERROR_SUCCESS;
-    }
-
-private:
-    std::string m_path;
-    FileHandle m_handle;
-};
 
 bool WriteAll(HANDLE file, const void* bytes, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
@@ -174,11 +137,18 @@ FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder) {
 FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name, bool replace,
                               const std::function<bool(HANDLE)>& write) {
     TemporaryFile temp;
-    if (!temp.Create(folder) || !write(temp.Handle()) || !temp.Flush())
+    if (!temp.Create(folder.c_str(), kTempPrefix))
         return FO_ERROR_EXCHANGE_IO;
-    DWORD moved = temp.MoveTo(folder + "\\" + name, replace);
-    if (moved == ERROR_SUCCESS)
+    {
+        FileHandle file(CreateFileA(temp.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid() || !write(file.Get()) || !FlushFileBuffers(file.Get()))
+            return FO_ERROR_EXCHANGE_IO;
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (temp.MoveTo((folder + "\\" + name).c_str(), flags))
         return FO_OK;
+    const DWORD moved = GetLastError();
     return !replace && (moved == ERROR_ALREADY_EXISTS || moved == ERROR_FILE_EXISTS)
                ? FO_ERROR_NAME_TAKEN
                : FO_ERROR_EXCHANGE_IO;
@@ -323,13 +293,12 @@ FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
         return status;
     std::vector<std::string> files;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*" + kEntryExtension).c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    FindHandle find(FindFirstFileA((folder + "\\*" + kEntryExtension).c_str(), &data));
+    if (find.IsValid()) {
         do {
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 files.emplace_back(data.cFileName);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+        } while (FindNextFileA(find.Get(), &data));
     }
     std::sort(files.begin(), files.end());
     std::vector<EntryHeader> found;
@@ -373,7 +342,9 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account) {
     return FO_OK;
 }
 
-FO_STATUS CreateAccount(const AccountRecord& account) {
+namespace {
+
+FO_STATUS WriteAccount(const AccountRecord& account, bool replace) {
     std::string text = FormatAccountFile(account);
     if (text.empty())
         return FO_ERROR_BAD_NAME;
@@ -381,8 +352,18 @@ FO_STATUS CreateAccount(const AccountRecord& account) {
     FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Accounts, folder);
     if (status != FO_OK)
         return status;
-    return WriteFileAtomically(folder, AccountFileName(account.name.c_str()), false,
+    return WriteFileAtomically(folder, AccountFileName(account.name.c_str()), replace,
                                [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
+}
+
+} // namespace
+
+FO_STATUS CreateAccount(const AccountRecord& account) {
+    return WriteAccount(account, false);
+}
+
+FO_STATUS ReplaceAccount(const AccountRecord& account) {
+    return WriteAccount(account, true);
 }
 
 } // namespace orvfftp

@@ -6,7 +6,6 @@
 #include "LibraryResources.h"
 #include "PasswordHash.h"
 
-#include <exception>
 
 static_assert(IDC_SIGN_IN_ACCOUNT == kSignInAccountEdit);
 static_assert(IDC_SIGN_IN_PASSWORD == kSignInPasswordEdit);
@@ -35,67 +34,63 @@ std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-// The password edit's text, cut to kMaxPasswordLength; the caller wipes it.
-struct PasswordText {
-    char text[kMaxPasswordLength + 1] = {};
-    size_t length = 0;
-    ~PasswordText() { SecureZeroMemory(text, sizeof text); }
+// The password edit's text as UTF-16, wiped when it goes.
+struct WidePassword {
+    wchar_t text[kMaxPasswordLength + 1] = {};
+    int length = 0;
+    ~WidePassword() { SecureZeroMemory(text, sizeof text); }
 };
 
+// The bytes of text in code page into out (capacity cap, terminated); their count, 0 when they do
+// not fit.
+size_t Encode(UINT codePage, const WidePassword& text, char* out, size_t cap) {
+    int n = text.length == 0 ? 0
+                             : WideCharToMultiByte(codePage, 0, text.text, text.length, out,
+                                                   static_cast<int>(cap - 1), nullptr, nullptr);
+    out[n > 0 ? n : 0] = '\0';
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 } // namespace
+
+PasswordForms::~PasswordForms() {
+    SecureZeroMemory(utf8, sizeof utf8);
+    SecureZeroMemory(ansi, sizeof ansi);
+}
 
 SignInDialog::SignInDialog(const std::string& lastAccount, bool lastFailed)
     : m_lastAccount(lastAccount), m_lastFailed(lastFailed) {}
 
 SignInOutcome SignInDialog::Run(HWND owner) {
     m_outcome = SignInOutcome();
-    INT_PTR ended = DialogBoxParamA(LibraryInstance(), MAKEINTRESOURCEA(IDD_SIGN_IN), owner,
-                                    Procedure, reinterpret_cast<LPARAM>(this));
+    // A handler that runs out of memory ends the dialog as cancelled (BoundDialog). A Unicode
+    // dialog, so that the password edit holds any character the player types.
+    INT_PTR ended = RunModalUnicode(LibraryInstance(), IDD_SIGN_IN, owner);
     if (ended != IDOK && ended != kEndedWrongPassword)
         m_outcome.status = FO_ERROR_USER_CANCELLED;
     return m_outcome;
 }
 
-// Nothing may leave a dialog procedure as an exception: running out of memory cancels.
-INT_PTR CALLBACK SignInDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return Dispatch(dialog, message, wParam, lParam);
-    } catch (const std::exception&) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
+bool SignInDialog::OnCommand(WORD id, WORD) {
+    if (id == IDOK) {
+        OnOk();
+        return true;
     }
+    if (id == IDCANCEL) {
+        End(FO_ERROR_USER_CANCELLED, std::string());
+        return true;
+    }
+    return false;
 }
 
-INT_PTR SignInDialog::Dispatch(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-        return reinterpret_cast<SignInDialog*>(lParam)->OnInitDialog(dialog);
-    }
-    auto* self = reinterpret_cast<SignInDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-    if (self == nullptr)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            self->OnOk();
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            self->End(FO_ERROR_USER_CANCELLED, std::string());
-            return TRUE;
-        }
-        return FALSE;
-    case WM_DESTROY:
-        SetDlgItemTextA(dialog, IDC_SIGN_IN_PASSWORD, "");
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-        return FALSE;
-    default:
-        return FALSE;
-    }
+INT_PTR SignInDialog::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message == WM_DESTROY)
+        SetDlgItemTextA(Window(), IDC_SIGN_IN_PASSWORD, "");
+    return FALSE;
 }
 
-BOOL SignInDialog::OnInitDialog(HWND dialog) {
-    m_dialog = dialog;
+INT_PTR SignInDialog::OnInitDialog() {
+    HWND dialog = Window();
     SendDlgItemMessageA(dialog, IDC_SIGN_IN_ACCOUNT, EM_SETLIMITTEXT, kMaxAccountNameLength, 0);
     SendDlgItemMessageA(dialog, IDC_SIGN_IN_PASSWORD, EM_SETLIMITTEXT, kMaxPasswordLength, 0);
     SetDlgItemTextA(dialog, IDC_SIGN_IN_ACCOUNT, m_lastAccount.c_str());
@@ -112,16 +107,18 @@ BOOL SignInDialog::OnInitDialog(HWND dialog) {
 
 void SignInDialog::OnOk() {
     char name[kMaxAccountNameLength + 2] = {};
-    GetDlgItemTextA(m_dialog, IDC_SIGN_IN_ACCOUNT, name, sizeof name);
-    PasswordText password;
-    password.length = GetDlgItemTextA(m_dialog, IDC_SIGN_IN_PASSWORD, password.text,
-                                      sizeof password.text);
-    password.length = BoundedLength(password.text, sizeof password.text - 1);
+    GetDlgItemTextA(Window(), IDC_SIGN_IN_ACCOUNT, name, sizeof name);
+    WidePassword typed;
+    typed.length = GetDlgItemTextW(Window(), IDC_SIGN_IN_PASSWORD, typed.text,
+                                   static_cast<int>(kMaxPasswordLength + 1));
+    PasswordForms password;
+    password.utf8Length = Encode(CP_UTF8, typed, password.utf8, sizeof password.utf8);
+    password.ansiLength = Encode(CP_ACP, typed, password.ansi, sizeof password.ansi);
     if (!IsValidAccountName(name)) {
         Explain(kBadNameText);
         return;
     }
-    if (password.length == 0) {
+    if (password.utf8Length == 0) {
         Explain(kNoPasswordText);
         return;
     }
@@ -129,26 +126,44 @@ void SignInDialog::OnOk() {
     AccountRecord account;
     FO_STATUS found = FindAccount(name, account);
     if (found == FO_OK)
-        SignInExisting(account, password.text, password.length);
+        SignInExisting(account, password);
     else if (found == FO_ERROR_NOT_FOUND)
-        OfferNewAccount(name, password.text, password.length);
+        OfferNewAccount(name, password.utf8, password.utf8Length);
     else
         Explain(kExchangeText);
     SetCursor(old);
 }
 
-void SignInDialog::SignInExisting(const AccountRecord& account, const char* password,
-                                  size_t length) {
-    if (IsAccountPassword(account, password, length))
-        End(FO_OK, account.name);
-    else
+void SignInDialog::SignInExisting(const AccountRecord& account, const PasswordForms& password) {
+    bool matches = IsAccountPassword(account, password.utf8, password.utf8Length);
+    if (!matches && NeedsUpgrade(account) && password.ansiLength != 0)
+        matches = IsAccountPassword(account, password.ansi, password.ansiLength);
+    if (!matches) {
         End(FO_ERROR_SIGN_IN_FAILED, account.name);
+        return;
+    }
+    if (NeedsUpgrade(account)) {
+        // Its few rounds are good for this one sign-in only: it goes on with today's rounds,
+        // a new salt and the UTF-8 form of its password.
+        AccountRecord upgraded;
+        if (!MakeAccount(account.name.c_str(), password.utf8, password.utf8Length, upgraded)) {
+            Explain(kSystemText);
+            return;
+        }
+        FO_STATUS replaced = ReplaceAccount(upgraded);
+        SecureZeroMemory(upgraded.hash, sizeof upgraded.hash);
+        if (replaced != FO_OK) {
+            Explain(kExchangeText);
+            return;
+        }
+    }
+    End(FO_OK, account.name);
 }
 
 void SignInDialog::OfferNewAccount(const char* name, const char* password, size_t length) {
     std::string question = "There is no account " + Quoted(name) +
                            " yet.\n\nCreate it with the password you entered?";
-    if (MessageBoxA(m_dialog, question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
+    if (MessageBoxA(Window(), question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
         return;
     AccountRecord account;
@@ -169,7 +184,7 @@ void SignInDialog::OfferNewAccount(const char* name, const char* password, size_
 }
 
 void SignInDialog::Explain(const std::string& text) {
-    SetDlgItemTextA(m_dialog, IDC_SIGN_IN_EXPLANATION, text.c_str());
+    SetDlgItemTextA(Window(), IDC_SIGN_IN_EXPLANATION, text.c_str());
 }
 
 void SignInDialog::End(FO_STATUS status, const std::string& account) {
@@ -178,7 +193,7 @@ void SignInDialog::End(FO_STATUS status, const std::string& account) {
     INT_PTR code = status == FO_OK ? IDOK
                    : status == FO_ERROR_SIGN_IN_FAILED ? kEndedWrongPassword
                                                        : IDCANCEL;
-    EndDialog(m_dialog, code);
+    EndDialog(Window(), code);
 }
 
 } // namespace orvfftp

@@ -3,6 +3,7 @@
 // against the exchange's account; for a name without an account it asks whether to create one.
 #pragma once
 
+#include "BoundWindow.h"
 #include "ExchangeFormat.h"
 #include "OrvfftpApi.h"
 
@@ -12,8 +13,23 @@
 
 namespace orvfftp {
 
-// Longest password taken; the edit accepts no more.
+// Longest password taken, in UTF-16 units; the edit accepts no more. The password is read as
+// UTF-16 and hashed in its UTF-8 form, the same under every code page.
 constexpr size_t kMaxPasswordLength = 127;
+
+// A password as typed, in the forms it is hashed in; wiped when it goes.
+struct PasswordForms {
+    char utf8[kMaxPasswordLength * 3 + 1] = {};
+    size_t utf8Length = 0;
+    // The form accounts made before passwords were read as UTF-16 were hashed in: the ANSI code
+    // page's bytes. Only an account that is to be upgraded is tried with it.
+    char ansi[kMaxPasswordLength * 2 + 1] = {};
+    size_t ansiLength = 0;
+    PasswordForms() = default;
+    PasswordForms(const PasswordForms&) = delete;
+    PasswordForms& operator=(const PasswordForms&) = delete;
+    ~PasswordForms();
+};
 
 struct SignInOutcome {
     // FO_OK: signed in as account; FO_ERROR_SIGN_IN_FAILED: wrong password for account;
@@ -22,7 +38,7 @@ struct SignInOutcome {
     std::string account; // the account's own spelling when signed in, else the name entered
 };
 
-class SignInDialog {
+class SignInDialog final : public BoundDialog {
 public:
     // lastAccount and lastFailed: the object's previous attempt, so that the dialog can say that
     // its password was wrong.
@@ -34,13 +50,16 @@ public:
     SignInOutcome Run(HWND owner);
 
 private:
-    static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    static INT_PTR Dispatch(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // FALSE when it has set the focus itself.
-    BOOL OnInitDialog(HWND dialog);
+    INT_PTR OnInitDialog() override;
+    // OK and Cancel (also the close box).
+    bool OnCommand(WORD id, WORD code) override;
+    // The dialog's end: the password is wiped from its edit.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOk();
-    // Checks the password of an existing account; ends the dialog either way.
-    void SignInExisting(const AccountRecord& account, const char* password, size_t length);
+    // Checks the password of an existing account, writes it again with today's rounds when it
+    // has fewer, and ends the dialog; stays in it when that writing fails.
+    void SignInExisting(const AccountRecord& account, const PasswordForms& password);
     // Asks to create the account and creates it; stays in the dialog on No or when it fails.
     void OfferNewAccount(const char* name, const char* password, size_t length);
     void Explain(const std::string& text);
@@ -48,7 +67,6 @@ private:
 
     std::string m_lastAccount;
     bool m_lastFailed;
-    HWND m_dialog = nullptr;
     SignInOutcome m_outcome;
 };
 

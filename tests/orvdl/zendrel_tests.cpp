@@ -21,14 +21,13 @@ BOOL CALLBACK FindByCaption(HWND window, LPARAM parameter) {
 
 // Polls until done() holds or the deadline passes; false at the deadline.
 template <class Done> bool PollUntil(Done done) {
-    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EventHandle never(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     DWORD start = GetTickCount();
     bool reached = done();
     while (!reached && GetTickCount() - start < kDefaultWaitMs) {
-        WaitForSingleObject(never, 20);
+        WaitForSingleObject(never.Get(), 20);
         reached = done();
     }
-    CloseHandle(never);
     return reached;
 }
 
@@ -69,6 +68,7 @@ TEST_F(ZendrelHandOverTest, ReceivedSkinIsInstalledInTheGame) {
     // A name with '-' and blanks: the paths Zendrel reads must hold neither.
     Publish("red-car skin.ozf", GzipArchive({{"redcar.bmp", skin}}), "Gorvath_skinfile");
     Start("\"orvdl:red-car%20skin.ozf\"");
+    AnswerConsent(IDYES);
     ExpectExit(0);
 
     HWND box = WaitForAnyBox("Success");
