@@ -47,7 +47,9 @@ UploadVerdict CheckUploadedArchive(const uint8_t* data, size_t size) {
     }
     ozf::MemoryByteSource records(data, size);
     ozf::MemoryByteSource memberData(data, size);
-    orvdl::ArchiveCheckResult checked = orvdl::CheckArchive(records, memberData, nullptr, nullptr);
+    // The downloader's default limits: what it refuses unread, the exchange does not keep.
+    orvdl::ArchiveCheckResult checked =
+        orvdl::CheckArchive(records, memberData, ozf::ArchiveLimits(), nullptr, nullptr);
     if (checked.status != orvdl::ArchiveCheckStatus::Good) {
         char fault[512];
         orvdl::DescribeArchiveFault(checked, fault, sizeof fault);

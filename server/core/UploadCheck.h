@@ -1,8 +1,8 @@
 // Whether uploaded bytes are an archive the exchange keeps: a header record first, the
-// downloader's check (a catalogue
-// that reads whole, at least one member, every member's data good, no member name that leaves its
-// folder) and no member name with a character Windows refuses in file names. Free of sockets: the
-// bytes are in memory (a mapped file).
+// downloader's check with its default limits (at most 10,000 members and 1 GiB decoded; a
+// catalogue that reads whole, at least one member, every member's data good, no member name that
+// leaves its folder) and no member name with a character Windows refuses in file names. Free of
+// sockets: the bytes are in memory (a mapped file).
 #pragma once
 
 #include <cstddef>
