@@ -54,7 +54,8 @@ private:
                 if (removed > 0)
                     exchange::Log("sweep: " + std::to_string(removed) +
                                   " archives that no file names were removed");
-                nextSweep = std::chrono::steady_clock::now() + std::chrono::seconds(intervalSeconds);
+                nextSweep =
+                    std::chrono::steady_clock::now() + std::chrono::seconds(intervalSeconds);
             }
             lock.lock();
         }

@@ -214,9 +214,10 @@ ConfigResult ParseConfig(const std::vector<std::string>& args,
 }
 
 std::string ConfigHelp() {
-    std::string text = "Usage: trazzle-exchange [options]\n"
-                       "The exchange service: accounts, archives and their records over HTTP.\n"
-                       "Each option may also be set by the environment variable named after it.\n\n";
+    std::string text =
+        "Usage: trazzle-exchange [options]\n"
+        "The exchange service: accounts, archives and their records over HTTP.\n"
+        "Each option may also be set by the environment variable named after it.\n\n";
     for (const Option& o : kOptions) {
         std::string left = std::string("  ") + o.flag + " (" + o.env + ")";
         text += left + "\n      " + o.help + "\n";

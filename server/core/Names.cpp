@@ -7,7 +7,9 @@ namespace exchange {
 
 namespace {
 
-bool HasZero(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool HasZero(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
 
 } // namespace
 
@@ -22,7 +24,9 @@ bool IsExchangeAccountName(std::string_view name) {
     return !HasZero(name) && orvfftp::IsValidAccountName(std::string(name).c_str());
 }
 
-std::string FoldName(std::string_view name) { return FoldAscii(name); }
+std::string FoldName(std::string_view name) {
+    return FoldAscii(name);
+}
 
 std::optional<std::string> ParseDigest(std::string_view text) {
     constexpr std::string_view kPrefix = "sha256:";
@@ -36,7 +40,9 @@ std::optional<std::string> ParseDigest(std::string_view text) {
     return hex;
 }
 
-std::string DigestName(std::string_view hex) { return "sha256:" + std::string(hex); }
+std::string DigestName(std::string_view hex) {
+    return "sha256:" + std::string(hex);
+}
 
 bool IsAcceptablePassword(std::string_view password) {
     return password.size() <= kMaxPasswordBytes && !HasZero(password) && IsValidUtf8(password) &&

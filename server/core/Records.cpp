@@ -59,7 +59,9 @@ nlohmann::json FileObject(const FileSummary& file) {
             {"etag", file.etag}};
 }
 
-std::string QuotedEtag(const std::string& etag) { return "\"" + etag + "\""; }
+std::string QuotedEtag(const std::string& etag) {
+    return "\"" + etag + "\"";
+}
 
 std::optional<std::string> UnquoteEtag(const std::string& header) {
     std::string value = header;
@@ -78,6 +80,8 @@ std::string DumpJson(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string ErrorBody(const std::string& text) { return DumpJson({{"error", text}}); }
+std::string ErrorBody(const std::string& text) {
+    return DumpJson({{"error", text}});
+}
 
 } // namespace exchange

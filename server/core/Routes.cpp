@@ -45,8 +45,8 @@ Route Found(Endpoint endpoint, Method method, std::initializer_list<Method> acce
 Route MatchRoute(Method method, std::string_view target) {
     size_t question = target.find('?');
     std::string_view path = target.substr(0, question);
-    std::string_view query = question == std::string_view::npos ? std::string_view()
-                                                                : target.substr(question + 1);
+    std::string_view query =
+        question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
     Route none;
     if (path.size() < 4 || path.substr(0, 4) != "/v1/")
         return none;
@@ -173,14 +173,15 @@ std::optional<ListQuery> ParseListQuery(std::string_view query, std::string& err
     return list;
 }
 
-std::string EncodeCursor(std::string_view foldedName) { return Base64UrlEncode(foldedName); }
+std::string EncodeCursor(std::string_view foldedName) {
+    return Base64UrlEncode(foldedName);
+}
 
 std::optional<std::string> DecodeCursor(std::string_view cursor) {
     if (cursor.empty() || cursor.size() > 256)
         return std::nullopt;
     auto bytes = Base64UrlDecode(cursor);
-    if (!bytes || bytes->empty() || !IsValidUtf8(*bytes) ||
-        bytes->find('\0') != std::string::npos)
+    if (!bytes || bytes->empty() || !IsValidUtf8(*bytes) || bytes->find('\0') != std::string::npos)
         return std::nullopt;
     return bytes;
 }

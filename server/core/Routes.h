@@ -50,8 +50,8 @@ constexpr size_t kMaxListLimit = 200;
 constexpr size_t kMaxSearchBytes = 256;
 
 struct ListQuery {
-    std::string kind;  // empty: any
-    std::string text;  // empty: any
+    std::string kind; // empty: any
+    std::string text; // empty: any
     size_t limit = kDefaultListLimit;
     std::optional<std::string> after; // the folded name the page starts after
 };

@@ -58,8 +58,7 @@ class Session;
 
 struct HttpServer::State {
     State(const Config& c, Exchange& e)
-        : config(c), exchange(e),
-          workers(c.workers != 0 ? c.workers : Cores()),
+        : config(c), exchange(e), workers(c.workers != 0 ? c.workers : Cores()),
           ioThreads(c.ioThreads != 0 ? c.ioThreads : std::max(1u, Cores() / 2)), io(ioThreads),
           acceptor(io) {}
 
@@ -149,8 +148,8 @@ private:
         m_request.target = std::string(header.target());
         m_methodText = std::string(header.method_string());
         m_request.route = MatchRoute(m_request.method, m_request.target);
-        m_request.clientAddress = ClientAddress(m_peer, header["X-Forwarded-For"],
-                                                m_state.config.trustedProxies);
+        m_request.clientAddress =
+            ClientAddress(m_peer, header["X-Forwarded-For"], m_state.config.trustedProxies);
         m_request.authorization = std::string(header[http::field::authorization]);
         if (header.find(http::field::if_match) != header.end()) {
             m_request.hasIfMatch = true;
@@ -163,11 +162,11 @@ private:
 
         bool archive = m_request.route.endpoint == Endpoint::Blobs &&
                        m_request.method == Method::Post && m_request.route.methodAllowed;
-        uint64_t limit = archive ? m_state.config.maxArchiveBytes
-                         : m_request.route.endpoint == Endpoint::File &&
-                                 m_request.method == Method::Put
-                             ? m_state.config.maxPutBytes
-                             : kSmallBodyLimit;
+        uint64_t limit =
+            archive ? m_state.config.maxArchiveBytes
+            : m_request.route.endpoint == Endpoint::File && m_request.method == Method::Put
+                ? m_state.config.maxPutBytes
+                : kSmallBodyLimit;
         if (m_header->content_length() && *m_header->content_length() > limit) {
             RefuseAndClose(413, "The request's body is larger than this address takes.");
             return;
@@ -241,7 +240,8 @@ private:
         m_stream.expires_never();
         // The worker answers; the answer is written back on this connection's strand.
         asio::post(m_state.workers, [self = shared_from_this()] {
-            auto response = std::make_shared<Response>(self->m_state.exchange.Handle(self->m_request));
+            auto response =
+                std::make_shared<Response>(self->m_state.exchange.Handle(self->m_request));
             asio::post(self->m_stream.get_executor(),
                        [self, response] { self->Respond(std::move(*response)); });
         });
@@ -272,7 +272,8 @@ private:
             m_file = std::move(response.file);
             m_fileOffset = response.fileOffset;
             m_fileLeft = response.fileLength;
-            auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*message);
+            auto serializer =
+                std::make_shared<http::response_serializer<http::empty_body>>(*message);
             m_stream.expires_after(std::chrono::seconds(m_state.config.readTimeoutSeconds));
             http::async_write_header(
                 m_stream, *serializer,
@@ -363,11 +364,10 @@ private:
     }
 
     void Finished(bool whole) {
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                              m_started)
-                        .count();
-        Log(LogLine(m_methodText, m_request.target, m_status, whole ? m_bytes : 0, ms,
-                    m_account));
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_started)
+                .count();
+        Log(LogLine(m_methodText, m_request.target, m_status, whole ? m_bytes : 0, ms, m_account));
         if (whole && m_whenSent)
             m_whenSent();
         m_whenSent = nullptr;

@@ -128,7 +128,9 @@ UniqueFd BlobStore::Open(const std::string& hex) const {
     return UniqueFd(open(PathOf(hex).c_str(), O_RDONLY | O_CLOEXEC));
 }
 
-void BlobStore::Remove(const std::string& hex) const { unlink(PathOf(hex).c_str()); }
+void BlobStore::Remove(const std::string& hex) const {
+    unlink(PathOf(hex).c_str());
+}
 
 std::string BlobStore::PathOf(const std::string& hex) const {
     return m_dir + "/" + hex.substr(0, 2) + "/" + hex;

@@ -66,7 +66,9 @@ Response NeedsSignIn() {
     return r;
 }
 
-Response NoSuchFile() { return Error(404, "There is no file of this name on the exchange."); }
+Response NoSuchFile() {
+    return Error(404, "There is no file of this name on the exchange.");
+}
 
 std::string Sha256Hex(const uint8_t* data, size_t size) {
     uint8_t digest[crypto_hash_sha256_BYTES];
@@ -114,10 +116,10 @@ bool TakeCredentials(const std::string& text, std::string& name, std::string& pa
 // the account's row stays locked until then.
 bool ChargeQuota(pqxx::work& tx, int64_t account, const std::string& hex, int64_t size,
                  uint64_t quota) {
-    pqxx::result added = tx.exec_params(
-        "INSERT INTO quota_charges (account_id, digest, size) VALUES ($1, $2, $3)"
-        " ON CONFLICT (account_id, digest) DO NOTHING RETURNING 1",
-        account, hex, size);
+    pqxx::result added =
+        tx.exec_params("INSERT INTO quota_charges (account_id, digest, size) VALUES ($1, $2, $3)"
+                       " ON CONFLICT (account_id, digest) DO NOTHING RETURNING 1",
+                       account, hex, size);
     if (added.empty())
         return true;
     return !tx.exec_params("UPDATE accounts SET quota_used = quota_used + $2"
@@ -126,7 +128,9 @@ bool ChargeQuota(pqxx::work& tx, int64_t account, const std::string& hex, int64_
                 .empty();
 }
 
-std::string Folded(const Request& request) { return FoldName(request.route.name); }
+std::string Folded(const Request& request) {
+    return FoldName(request.route.name);
+}
 
 } // namespace
 
@@ -298,13 +302,12 @@ Response Exchange::SignIn(Request& request, ConnectionPool::Lease& lease) {
     }
     std::string token = RandomText(32);
     pqxx::work tx(connection);
-    std::string expires =
-        tx.exec_params1("INSERT INTO sessions (token_hash, account_id, expires)"
-                        " VALUES ($1, $2, now() + interval '24 hours')"
-                        " RETURNING to_char(expires AT TIME ZONE 'UTC', " +
-                            std::string(kTimeFormat) + ")",
-                        TokenHash(token), account)[0]
-            .as<std::string>();
+    std::string expires = tx.exec_params1("INSERT INTO sessions (token_hash, account_id, expires)"
+                                          " VALUES ($1, $2, now() + interval '24 hours')"
+                                          " RETURNING to_char(expires AT TIME ZONE 'UTC', " +
+                                              std::string(kTimeFormat) + ")",
+                                          TokenHash(token), account)[0]
+                              .as<std::string>();
     tx.commit();
     Response answer = Answer(201, {{"token", token}, {"expires", expires}});
     answer.account = storedName;
@@ -412,10 +415,10 @@ Response Exchange::PutFile(Request& request, ConnectionPool::Lease& lease) {
     if (file.empty()) {
         if (request.hasIfMatch)
             return refuse(412, "There is no file of this name to replace.");
-        pqxx::result inserted = tx.exec_params(
-            "INSERT INTO files (folded, name, owner_id) VALUES ($1, $2, $3)"
-            " ON CONFLICT (folded) DO NOTHING RETURNING id",
-            folded, name, account.id);
+        pqxx::result inserted =
+            tx.exec_params("INSERT INTO files (folded, name, owner_id) VALUES ($1, $2, $3)"
+                           " ON CONFLICT (folded) DO NOTHING RETURNING id",
+                           folded, name, account.id);
         if (!inserted.empty()) {
             created = true;
             fileId = inserted[0][0].as<int64_t>();
@@ -471,28 +474,26 @@ Response Exchange::ListFiles(Request& request, ConnectionPool::Lease& lease) {
     // that each keeps a plan that walks the names' index (again the same is a no-op).
     bool byKind = !query->kind.empty();
     bool byText = !query->text.empty();
-    std::string statement = std::string("list_files") + (byKind ? "_kind" : "") +
-                            (byText ? "_text" : "");
+    std::string statement =
+        std::string("list_files") + (byKind ? "_kind" : "") + (byText ? "_text" : "");
     pqxx::connection& connection = lease.Connection();
     std::string text = byKind ? "$4" : "$3";
-    connection.prepare(statement,
-                       kFileColumns + " AND f.folded > $1" +
-                           (byKind ? " AND f.kind_folded = $3" : "") +
-                           (byText ? " AND (strpos(lower(f.name), lower(" + text +
-                                         ")) > 0 OR strpos(lower(f.author), lower(" + text +
-                                         ")) > 0 OR strpos(lower(f.description), lower(" + text +
-                                         ")) > 0)"
-                                   : std::string()) +
-                           " ORDER BY f.folded LIMIT $2");
+    connection.prepare(
+        statement,
+        kFileColumns + " AND f.folded > $1" + (byKind ? " AND f.kind_folded = $3" : "") +
+            (byText ? " AND (strpos(lower(f.name), lower(" + text +
+                          ")) > 0 OR strpos(lower(f.author), lower(" + text +
+                          ")) > 0 OR strpos(lower(f.description), lower(" + text + ")) > 0)"
+                    : std::string()) +
+            " ORDER BY f.folded LIMIT $2");
     pqxx::nontransaction tx(connection);
     long limit = static_cast<long>(query->limit + 1);
     std::string after = query->after.value_or(std::string());
-    pqxx::result rows =
-        byKind && byText ? tx.exec_prepared(statement, after, limit, FoldName(query->kind),
-                                            query->text)
-        : byKind         ? tx.exec_prepared(statement, after, limit, FoldName(query->kind))
-        : byText ? tx.exec_prepared(statement, after, limit, query->text)
-                 : tx.exec_prepared(statement, after, limit);
+    pqxx::result rows = byKind && byText ? tx.exec_prepared(statement, after, limit,
+                                                            FoldName(query->kind), query->text)
+                        : byKind ? tx.exec_prepared(statement, after, limit, FoldName(query->kind))
+                        : byText ? tx.exec_prepared(statement, after, limit, query->text)
+                                 : tx.exec_prepared(statement, after, limit);
     json files = json::array();
     json next = nullptr;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -509,11 +510,11 @@ Response Exchange::GetFile(Request& request, ConnectionPool::Lease& lease) {
     if (!request.route.nameDecoded || !IsExchangeFileName(request.route.name))
         return Error(400, "This is not a name the exchange takes.");
     pqxx::nontransaction tx(lease.Connection());
-    pqxx::result r = tx.exec_params(
-        "WITH f AS (" + kFileColumns + " AND f.folded = $1)"
-        " SELECT f.*, v.record FROM f JOIN files x ON x.id = f.id"
-        " JOIN file_versions v ON v.id = x.version_id",
-        Folded(request));
+    pqxx::result r = tx.exec_params("WITH f AS (" + kFileColumns +
+                                        " AND f.folded = $1)"
+                                        " SELECT f.*, v.record FROM f JOIN files x ON x.id = f.id"
+                                        " JOIN file_versions v ON v.id = x.version_id",
+                                    Folded(request));
     if (r.empty())
         return NoSuchFile();
     pqxx::binarystring record(r[0][12]);
@@ -649,8 +650,8 @@ long Exchange::CollectGarbage() {
                 " AND NOT EXISTS (SELECT 1 FROM blob_uploads u WHERE u.digest = b.digest"
                 " AND u.uploaded >= now() - interval '24 hours')"
                 " ORDER BY b.digest LIMIT 1000 FOR UPDATE SKIP LOCKED";
-            pqxx::result gone = tx.exec(std::string("CREATE TEMP TABLE doomed ON COMMIT DROP AS ") +
-                                        doomed);
+            pqxx::result gone =
+                tx.exec(std::string("CREATE TEMP TABLE doomed ON COMMIT DROP AS ") + doomed);
             tx.exec("UPDATE accounts a SET quota_used = a.quota_used - c.total FROM ("
                     " SELECT q.account_id, sum(q.size) AS total FROM quota_charges q"
                     " JOIN doomed d ON d.digest = q.digest GROUP BY q.account_id) c"

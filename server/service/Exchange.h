@@ -54,8 +54,8 @@ class Exchange {
 public:
     using Clock = SignInLimiter::Clock;
 
-    Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
-             PasswordHasher& hasher, std::function<Clock::time_point()> now);
+    Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs, PasswordHasher& hasher,
+             std::function<Clock::time_point()> now);
 
     Response Handle(Request& request);
 

@@ -27,8 +27,8 @@ bool ApplyMigrations(pqxx::connection& connection, std::vector<std::string>& app
             if (done.count(m.number) != 0)
                 continue;
             tx.exec(m.sql);
-            tx.exec_params("INSERT INTO schema_migrations (number, name) VALUES ($1, $2)",
-                           m.number, std::string(m.name));
+            tx.exec_params("INSERT INTO schema_migrations (number, name) VALUES ($1, $2)", m.number,
+                           std::string(m.name));
             applied.push_back(m.name);
         }
         tx.commit();

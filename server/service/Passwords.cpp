@@ -20,7 +20,9 @@ private:
 };
 
 PasswordHasher::PasswordHasher(unsigned limit, std::chrono::milliseconds wait)
-    : m_turns(static_cast<std::ptrdiff_t>(limit < 1 ? 1 : limit > 1024 ? 1024 : limit)),
+    : m_turns(static_cast<std::ptrdiff_t>(limit < 1      ? 1
+                                          : limit > 1024 ? 1024
+                                                         : limit)),
       m_wait(wait) {
     uint8_t random[32];
     randombytes_buf(random, sizeof random);
@@ -36,8 +38,7 @@ std::optional<std::string> PasswordHasher::Hash(const std::string& password) {
     if (!turn.Taken())
         return std::nullopt;
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return std::nullopt;
     return std::string(out);

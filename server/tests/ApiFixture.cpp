@@ -11,8 +11,8 @@ std::unique_ptr<Api> ApiTest::s_api;
 void ApiTest::SetUpTestSuite() {
     s_dir = MakeTestDir("api");
     s_server = std::make_unique<ServerProcess>(
-        s_dir + "/blobs", std::vector<std::string>{"--trusted-proxy", "127.0.0.1",
-                                                   "--max-archive-size", "1M"});
+        s_dir + "/blobs",
+        std::vector<std::string>{"--trusted-proxy", "127.0.0.1", "--max-archive-size", "1M"});
     ASSERT_TRUE(s_server->Start()) << s_server->Log();
     s_api = std::make_unique<Api>(s_server->Port());
 }
@@ -54,17 +54,18 @@ Reply Api::Put(const std::string& token, const std::string& name, const std::str
     return m_client.Send("PUT", FileTarget(name), body.dump(), Bearer(token, headers));
 }
 
-Reply Api::PutNew(const std::string& token, const std::string& name,
-                  const std::string& description, const std::string& kind, Headers headers) {
+Reply Api::PutNew(const std::string& token, const std::string& name, const std::string& description,
+                  const std::string& kind, Headers headers) {
     std::string digest = UploadDigest(token, SmallArchive(name + description));
-    return Put(token, name, digest,
-               RawRecord({{"FileDataType", kind},
-                          {"AuthorName", "Tester"},
-                          {"Description", description}}),
-               headers);
+    return Put(
+        token, name, digest,
+        RawRecord({{"FileDataType", kind}, {"AuthorName", "Tester"}, {"Description", description}}),
+        headers);
 }
 
-std::string Encoded(const std::string& name) { return exchange::PercentEncode(name); }
+std::string Encoded(const std::string& name) {
+    return exchange::PercentEncode(name);
+}
 
 std::string FileTarget(const std::string& name, const std::string& tail) {
     return "/v1/files/" + Encoded(name) + tail;

@@ -63,8 +63,9 @@ TEST_F(ApiTest, AccountsAndSessions) {
     EXPECT_TRUE(session.Json()["expires"].is_string());
     Reply wrong = c.Send("POST", "/v1/sessions",
                          nlohmann::json{{"name", name}, {"password", "not the one"}}.dump());
-    Reply unknown = c.Send("POST", "/v1/sessions",
-                           nlohmann::json{{"name", name + "x"}, {"password", "long enough"}}.dump());
+    Reply unknown =
+        c.Send("POST", "/v1/sessions",
+               nlohmann::json{{"name", name + "x"}, {"password", "long enough"}}.dump());
     EXPECT_EQ(wrong.status, 401u);
     EXPECT_EQ(unknown.status, 401u);
     EXPECT_EQ(wrong.body, unknown.body); // one text for both
@@ -105,9 +106,8 @@ TEST_F(ApiTest, StoresReadsAndServesAFile) {
     EXPECT_EQ(again.status, 201u);
     EXPECT_EQ(again.Json()["digest"], digest); // the same bytes, the same digest
     EXPECT_EQ(again.Json()["size"], archive.size());
-    EXPECT_EQ(std::stoi(Psql("SELECT count(*) FROM blobs WHERE digest = '" + digest.substr(7) +
-                             "'")),
-              1);
+    EXPECT_EQ(
+        std::stoi(Psql("SELECT count(*) FROM blobs WHERE digest = '" + digest.substr(7) + "'")), 1);
 
     auto record = RawRecord({{"FileDataType", "Gorvath_skinfile"},
                              {"AuthorName", "Ann\xe9"}, // Windows-1252
@@ -147,8 +147,7 @@ TEST_F(ApiTest, StoresReadsAndServesAFile) {
     Reply part = api().Get(FileTarget(name, "/archive"), {{"Range", "bytes=4-9"}});
     EXPECT_EQ(part.status, 206u);
     EXPECT_EQ(part.body, AsString(archive).substr(4, 6));
-    EXPECT_EQ(part.Header("content-range"),
-              "bytes 4-9/" + std::to_string(archive.size()));
+    EXPECT_EQ(part.Header("content-range"), "bytes 4-9/" + std::to_string(archive.size()));
     Reply beyond = api().Get(FileTarget(name, "/archive"), {{"Range", "bytes=100000-"}});
     EXPECT_EQ(beyond.status, 416u);
     Reply blob = api().Get("/v1/blobs/" + digest);
@@ -177,8 +176,7 @@ TEST_F(ApiTest, PutRefusesBadRequests) {
     EXPECT_EQ(c.Send("PUT", FileTarget(name), "{\"record\": 1}", Bearer(a.token)).status, 400u);
     EXPECT_EQ(c.Send("PUT", FileTarget(name), "nope", Bearer(a.token)).status, 400u);
     EXPECT_EQ(c.Send("PUT", FileTarget(name),
-                     nlohmann::json{{"record", "!!!"}, {"archive", digest}}.dump(),
-                     Bearer(a.token))
+                     nlohmann::json{{"record", "!!!"}, {"archive", digest}}.dump(), Bearer(a.token))
                   .status,
               400u);
     EXPECT_EQ(api().Get(FileTarget(name)).status, 404u);
@@ -189,10 +187,18 @@ TEST_F(ApiTest, NameRulesRefuseHostileNames) {
     std::string digest = api().UploadDigest(a.token, SmallArchive("names"));
     auto record = RawRecord({{"FileDataType", "Gorvath_skinfile"}});
     const char* hostile[] = {
-        "..\\a.ozf",  "sub\\..\\..\\a.ozf", "../a.ozf",   "sub/a.ozf",   "C:\\a.ozf", "C:a.ozf",
-        "\\a.ozf",    "/a.ozf",             "a.ozf:stream", "...",       "CON.ozf",   "nul.ozf",
-        "COM1.ozf",   "LPT9.ozf",           "aux.ozf",    "a<b.ozf",     "a|b.ozf",   "a?b.ozf",
-        "a*b.ozf",    "a\"b.ozf",           "a\x01.ozf",  "a.ozf.",      "a.ozf ",    "a.txt",
+        "..\\a.ozf",    "sub\\..\\..\\a.ozf",
+        "../a.ozf",     "sub/a.ozf",
+        "C:\\a.ozf",    "C:a.ozf",
+        "\\a.ozf",      "/a.ozf",
+        "a.ozf:stream", "...",
+        "CON.ozf",      "nul.ozf",
+        "COM1.ozf",     "LPT9.ozf",
+        "aux.ozf",      "a<b.ozf",
+        "a|b.ozf",      "a?b.ozf",
+        "a*b.ozf",      "a\"b.ozf",
+        "a\x01.ozf",    "a.ozf.",
+        "a.ozf ",       "a.txt",
         "\xff.ozf",
     };
     for (const char* name : hostile) {
@@ -213,35 +219,37 @@ TEST_F(ApiTest, OwnershipAndConditionalPut) {
     Account owner = api().NewAccount("first");
     Account other = api().NewAccount("second");
     std::string name = UniqueName("owned") + ".ozf";
-    Reply created = api().PutNew(owner.token, name, "one", "Gorvath_skinfile",
-                                 {{"If-None-Match", "*"}});
+    Reply created =
+        api().PutNew(owner.token, name, "one", "Gorvath_skinfile", {{"If-None-Match", "*"}});
     ASSERT_EQ(created.status, 201u) << created.body;
     std::string etag1 = created.Header("etag");
 
     // Another account may not replace it, with or without conditions.
     EXPECT_EQ(api().PutNew(other.token, name, "theirs").status, 403u);
-    EXPECT_EQ(api().PutNew(other.token, exchange::FoldAscii(name) == name ? name : name, "x",
-                           "Gorvath_skinfile", {{"If-Match", etag1}})
+    EXPECT_EQ(api()
+                  .PutNew(other.token, exchange::FoldAscii(name) == name ? name : name, "x",
+                          "Gorvath_skinfile", {{"If-Match", etag1}})
                   .status,
               403u);
-    EXPECT_EQ(api().PutNew(other.token, name, "x", "Gorvath_skinfile", {{"If-None-Match", "*"}})
-                  .status,
-              412u); // the name exists, whoever owns it
-    EXPECT_EQ(api().PutNew(owner.token, name, "x", "Gorvath_skinfile", {{"If-None-Match", "*"}})
-                  .status,
-              412u);
+    EXPECT_EQ(
+        api().PutNew(other.token, name, "x", "Gorvath_skinfile", {{"If-None-Match", "*"}}).status,
+        412u); // the name exists, whoever owns it
+    EXPECT_EQ(
+        api().PutNew(owner.token, name, "x", "Gorvath_skinfile", {{"If-None-Match", "*"}}).status,
+        412u);
 
     // If-Match replaces only that version.
-    Reply replaced = api().PutNew(owner.token, name, "two", "Gorvath_skinfile",
-                                  {{"If-Match", etag1}});
+    Reply replaced =
+        api().PutNew(owner.token, name, "two", "Gorvath_skinfile", {{"If-Match", etag1}});
     ASSERT_EQ(replaced.status, 200u) << replaced.body;
     std::string etag2 = replaced.Header("etag");
     EXPECT_NE(etag2, etag1);
-    EXPECT_EQ(api().PutNew(owner.token, name, "stale", "Gorvath_skinfile", {{"If-Match", etag1}})
-                  .status,
-              412u);
-    EXPECT_EQ(api().PutNew(owner.token, UniqueName("absent") + ".ozf", "x", "Gorvath_skinfile",
-                           {{"If-Match", etag1}})
+    EXPECT_EQ(
+        api().PutNew(owner.token, name, "stale", "Gorvath_skinfile", {{"If-Match", etag1}}).status,
+        412u);
+    EXPECT_EQ(api()
+                  .PutNew(owner.token, UniqueName("absent") + ".ozf", "x", "Gorvath_skinfile",
+                          {{"If-Match", etag1}})
                   .status,
               412u);
     Reply plain = api().PutNew(owner.token, name, "three");
@@ -257,7 +265,8 @@ TEST_F(ApiTest, OwnershipAndConditionalPut) {
     EXPECT_EQ("\"" + list[1]["etag"].get<std::string>() + "\"", etag2);
     EXPECT_EQ("\"" + list[2]["etag"].get<std::string>() + "\"", etag1);
     EXPECT_EQ(Psql("SELECT count(*) FROM file_versions v JOIN files f ON f.id = v.file_id"
-                   " WHERE f.folded = '" + exchange::FoldAscii(name) + "'"),
+                   " WHERE f.folded = '" +
+                   exchange::FoldAscii(name) + "'"),
               "3\n");
 }
 
@@ -306,8 +315,8 @@ TEST_F(ApiTest, PagingWalksEveryFileOnceWhileFilesArrive) {
     std::string after;
     int inserted = 0;
     for (int page = 0; page < 20; ++page) {
-        std::string target = "/v1/files?limit=4&q=" + Encoded(prefix) +
-                             (after.empty() ? "" : "&after=" + after);
+        std::string target =
+            "/v1/files?limit=4&q=" + Encoded(prefix) + (after.empty() ? "" : "&after=" + after);
         Reply r = api().Get(target);
         ASSERT_EQ(r.status, 200u) << r.body;
         nlohmann::json answer = r.Json();
@@ -337,14 +346,16 @@ TEST_F(ApiTest, ListsFilterByKindAndText) {
     Account a = api().NewAccount("lister");
     std::string tag = UniqueName("Needle");
     ASSERT_EQ(api().PutNew(a.token, tag + "-a.ozf", "plain", "Gorvath_skinfile").status, 201u);
-    ASSERT_EQ(api().PutNew(a.token, UniqueName("other") + ".ozf", "has " + tag + " inside",
-                           "Gorvath_logofile")
+    ASSERT_EQ(api()
+                  .PutNew(a.token, UniqueName("other") + ".ozf", "has " + tag + " inside",
+                          "Gorvath_logofile")
                   .status,
               201u);
-    ASSERT_EQ(api().PutNew(a.token, UniqueName("pattern") + ".ozf", "100% _x_ " + tag,
-                           "Gorvath_logofile")
-                  .status,
-              201u);
+    ASSERT_EQ(
+        api()
+            .PutNew(a.token, UniqueName("pattern") + ".ozf", "100% _x_ " + tag, "Gorvath_logofile")
+            .status,
+        201u);
     auto count = [&](const std::string& query) {
         Reply r = api().Get("/v1/files?" + query);
         EXPECT_EQ(r.status, 200u) << r.body;
@@ -398,8 +409,8 @@ TEST_F(ApiTest, BodiesPastTheirLimitAreRefusedBeforeTheyAreRead) {
     Account a = api().NewAccount("big");
     // Only the header is sent: the answer comes without the body.
     Reply big = api().Client().SendRaw("POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: "
-                                       "Bearer " + a.token +
-                                       "\r\nContent-Length: 2000000\r\n\r\n");
+                                       "Bearer " +
+                                       a.token + "\r\nContent-Length: 2000000\r\n\r\n");
     EXPECT_EQ(big.status, 413u);
     Reply put = api().Client().SendRaw("PUT " + FileTarget("a.ozf") +
                                        " HTTP/1.1\r\nHost: x\r\nContent-Length: 7000000\r\n\r\n");
@@ -408,7 +419,8 @@ TEST_F(ApiTest, BodiesPastTheirLimitAreRefusedBeforeTheyAreRead) {
     std::string chunk(600000, 'x');
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
-    std::string chunked = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string chunked =
+        "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
     chunked += size + chunk + "\r\n" + size + chunk + "\r\n0\r\n\r\n";
     EXPECT_EQ(api().Client().SendRaw(chunked).status, 413u);
     EXPECT_EQ(TempFiles(s_dir + "/blobs"), 0u);
@@ -467,9 +479,10 @@ TEST_F(ApiTest, SignInLimitLocksOneAddressOutOfOneName) {
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 9; ++i) {
-                std::string body = nlohmann::json{{"name", "spray" + std::to_string(t * 10 + i)},
-                                                  {"password", "wrong wrong"}}
-                                       .dump();
+                std::string body = nlohmann::json{
+                    {"name", "spray" + std::to_string(t * 10 + i)},
+                    {"password",
+                     "wrong wrong"}}.dump();
                 unsigned status = c.Send("POST", "/v1/sessions", body, from("198.51.100.1")).status;
                 failures += status == 401;
                 refused += status == 429;
@@ -514,7 +527,8 @@ TEST_F(ApiTest, QuotaCountsUploadsAndOwnedFiles) {
                       RawRecord({{"FileDataType", "Gorvath_skinfile"}}));
     EXPECT_EQ(put.status, 507u) << put.body;
     EXPECT_EQ(Psql("SELECT count(*) FROM files f JOIN accounts a ON a.id = f.owner_id"
-                   " WHERE a.name = '" + a.name + "'"),
+                   " WHERE a.name = '" +
+                   a.name + "'"),
               "0\n");
 }
 
@@ -532,17 +546,22 @@ TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
               201u);
     for (const std::string& d : {named, unnamed})
         Psql("UPDATE blobs SET created = now() - interval '25 hours' WHERE digest = '" +
-             d.substr(7) + "'; UPDATE blob_uploads SET uploaded = now() - interval '25 hours'"
-             " WHERE digest = '" + d.substr(7) + "'");
+             d.substr(7) +
+             "'; UPDATE blob_uploads SET uploaded = now() - interval '25 hours'"
+             " WHERE digest = '" +
+             d.substr(7) + "'");
     EXPECT_TRUE(WaitFor([&] { return s.Get("/v1/blobs/" + unnamed).status == 404; }, 20));
-    EXPECT_FALSE(RunCommand("ls " + s_dir + "/blobs/" + unnamed.substr(7, 2)).find(
-                     unnamed.substr(7)) != std::string::npos);
+    EXPECT_FALSE(
+        RunCommand("ls " + s_dir + "/blobs/" + unnamed.substr(7, 2)).find(unnamed.substr(7)) !=
+        std::string::npos);
     EXPECT_EQ(s.Get("/v1/blobs/" + named).status, 200u);
     EXPECT_EQ(s.Get("/v1/blobs/" + fresh).status, 200u);
     // The removed archive no longer counts against the quota; the other two do.
     EXPECT_EQ(Psql("SELECT a.quota_used = (SELECT sum(size) FROM blobs WHERE digest IN ('" +
-                   named.substr(7) + "', '" + fresh.substr(7) + "')) FROM accounts a"
-                   " WHERE a.name = '" + a.name + "'"),
+                   named.substr(7) + "', '" + fresh.substr(7) +
+                   "')) FROM accounts a"
+                   " WHERE a.name = '" +
+                   a.name + "'"),
               "t\n");
 }
 
@@ -591,14 +610,15 @@ TEST_F(ApiTest, AClientThatLeavesDuringADownloadLeavesTheServerServing) {
     for (size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>((i * 2654435761u) >> 13);
     std::string digest = api().UploadDigest(a.token, ArchiveOf({{"noise.bin", noise}}));
-    ASSERT_EQ(api().Put(a.token, name, digest, RawRecord({{"FileDataType", "Gorvath_skinfile"}}))
-                  .status,
-              201u);
+    ASSERT_EQ(
+        api().Put(a.token, name, digest, RawRecord({{"FileDataType", "Gorvath_skinfile"}})).status,
+        201u);
     for (int i = 0; i < 5; ++i) {
         // Asks for the archive many times over and goes away without reading.
         int fd = ConnectLoopback(api().Client().Port());
         ASSERT_GE(fd, 0);
-        std::string request = "GET " + FileTarget(name, "/archive") + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        std::string request =
+            "GET " + FileTarget(name, "/archive") + " HTTP/1.1\r\nHost: x\r\n\r\n";
         std::string many;
         for (int k = 0; k < 20; ++k)
             many += request;

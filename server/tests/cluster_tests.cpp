@@ -114,8 +114,7 @@ TEST(DatabaseRestart, RequestsGet503WhileItIsDownAndSucceedAfterWithoutARestart)
     EXPECT_EQ(api.Get(FileTarget(name)).status, 503u);
     EXPECT_EQ(api.Get("/v1/files").status, 503u);
     Reply signIn = api.Client().Send(
-        "POST", "/v1/sessions",
-        nlohmann::json{{"name", a.name}, {"password", a.password}}.dump());
+        "POST", "/v1/sessions", nlohmann::json{{"name", a.name}, {"password", a.password}}.dump());
     EXPECT_EQ(signIn.status, 503u);
     EXPECT_TRUE(signIn.Json()["error"].is_string());
 
@@ -143,9 +142,9 @@ TEST(BehindNginx, TwoInstancesShareOneDatabaseAndTheCreateRaceHasOneWinner) {
     std::string name = UniqueName("shared") + ".ozf";
     auto archive = SmallArchive(name);
     std::string digest = one.UploadDigest(a.token, archive);
-    ASSERT_EQ(one.Put(a.token, name, digest, RawRecord({{"FileDataType", "Gorvath_skinfile"}}))
-                  .status,
-              201u);
+    ASSERT_EQ(
+        one.Put(a.token, name, digest, RawRecord({{"FileDataType", "Gorvath_skinfile"}})).status,
+        201u);
     Reply listed = two.Get("/v1/files?q=" + Encoded(name));
     ASSERT_EQ(listed.status, 200u);
     ASSERT_EQ(listed.Json()["files"].size(), 1u);

@@ -21,10 +21,25 @@ namespace {
 
 // The member names the archive library's extraction tests refuse.
 const char* const kHostileNames[] = {
-    "..\\a.dll", "sub\\..\\..\\a.dll", "../a.dll",    "sub/../../a.dll", "C:\\a.dll",
-    "C:a.dll",   "\\a.dll",            "/a.dll",      "\\\\?\\C:\\a.dll", "\\\\.\\pipe\\a",
-    "a.txt:stream", ".. ",             "...",         "sub\\\\a.dll",    "CON",
-    "nul.txt",   "sub\\COM1.dat",      "LPT9",        "aux",
+    "..\\a.dll",
+    "sub\\..\\..\\a.dll",
+    "../a.dll",
+    "sub/../../a.dll",
+    "C:\\a.dll",
+    "C:a.dll",
+    "\\a.dll",
+    "/a.dll",
+    "\\\\?\\C:\\a.dll",
+    "\\\\.\\pipe\\a",
+    "a.txt:stream",
+    ".. ",
+    "...",
+    "sub\\\\a.dll",
+    "CON",
+    "nul.txt",
+    "sub\\COM1.dat",
+    "LPT9",
+    "aux",
 };
 
 class Environment : public ::testing::Environment {
@@ -42,7 +57,7 @@ TEST(Names, ExchangeFileNames) {
     } cases[] = {
         {"red.ozf", true},
         {"Red Skin.OZF", true},
-        {"na\xc3\xafve.ozf", true},           // UTF-8
+        {"na\xc3\xafve.ozf", true},             // UTF-8
         {std::string(124, 'a') + ".ozf", true}, // 128 bytes
         {std::string(125, 'a') + ".ozf", false},
         {"red.zip", false},
@@ -88,7 +103,8 @@ TEST(Names, AccountsPasswordsAndDigests) {
 
     EXPECT_TRUE(IsAcceptablePassword("12345678"));
     EXPECT_FALSE(IsAcceptablePassword("1234567"));
-    EXPECT_TRUE(IsAcceptablePassword("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"));
+    EXPECT_TRUE(
+        IsAcceptablePassword("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"));
     EXPECT_FALSE(IsAcceptablePassword("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4")); // 8 bytes, 4 characters
     EXPECT_FALSE(IsAcceptablePassword(std::string(1025, 'a')));
 
@@ -182,8 +198,8 @@ TEST(Text, Encodings) {
     EXPECT_EQ(HexEncode(bytes, 3), "000102");
 
     EXPECT_TRUE(IsValidUtf8("plain \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80"));
-    for (const char* bad : {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc3",
-                            "\xff", "\x80"}) {
+    for (const char* bad :
+         {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc3", "\xff", "\x80"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(IsValidUtf8(bad));
     }
@@ -204,9 +220,9 @@ TEST(Records, TextValuesAsUtf8) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(RecordTextToUtf8(reinterpret_cast<const uint8_t*>(c.value.data()),
-                                   c.value.size()),
-                  c.text);
+        EXPECT_EQ(
+            RecordTextToUtf8(reinterpret_cast<const uint8_t*>(c.value.data()), c.value.size()),
+            c.text);
     }
 }
 
@@ -306,9 +322,9 @@ TEST(Config, DefaultsEnvironmentAndOptions) {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
     };
-    ConfigResult r = ParseConfig({"--listen", "[::1]:0", "--max-archive-size=1M",
-                                  "--trusted-proxy", "127.0.0.1, ::1"},
-                                 getenv);
+    ConfigResult r = ParseConfig(
+        {"--listen", "[::1]:0", "--max-archive-size=1M", "--trusted-proxy", "127.0.0.1, ::1"},
+        getenv);
     ASSERT_TRUE(r.config) << r.error;
     EXPECT_EQ(r.config->databaseUrl, "dbname=x");
     EXPECT_EQ(r.config->listenHost, "::1");
@@ -318,9 +334,12 @@ TEST(Config, DefaultsEnvironmentAndOptions) {
     EXPECT_EQ(r.config->trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
     EXPECT_EQ(r.config->maxPutBytes, 6ull << 20);
     EXPECT_TRUE(ParseConfig({"--help"}, getenv).help);
-    for (std::vector<std::string> bad :
-         {std::vector<std::string>{"--listen", "nowhere"}, {"--workers", "0"}, {"--quota", "1T"},
-          {"--bogus"}, {"--workers"}, {"--max-archive-size", "5G"}}) {
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "nowhere"},
+                                         {"--workers", "0"},
+                                         {"--quota", "1T"},
+                                         {"--bogus"},
+                                         {"--workers"},
+                                         {"--max-archive-size", "5G"}}) {
         SCOPED_TRACE(bad[0]);
         ConfigResult refused = ParseConfig(bad, getenv);
         EXPECT_FALSE(refused.config);
@@ -328,9 +347,9 @@ TEST(Config, DefaultsEnvironmentAndOptions) {
     }
     env.erase("TRAZZLE_DATABASE_URL");
     EXPECT_FALSE(ParseConfig({}, getenv).config);
-    for (const char* flag : {"--database-url", "--listen", "--blob-dir", "--workers",
-                             "--hash-limit", "--max-archive-size", "--quota", "--trusted-proxy",
-                             "--read-timeout", "--idle-timeout"})
+    for (const char* flag :
+         {"--database-url", "--listen", "--blob-dir", "--workers", "--hash-limit",
+          "--max-archive-size", "--quota", "--trusted-proxy", "--read-timeout", "--idle-timeout"})
         EXPECT_NE(ConfigHelp().find(flag), std::string::npos) << flag;
 }
 
@@ -351,9 +370,11 @@ TEST(UploadCheck, RefusesWhatIsNotAWholeValidArchive) {
         {"no members", OzfBytes().Header().Trailer(0, 0).Bytes()},
         {"no header", OzfBytes().Member("a.txt", gz, 6).Trailer(1, 6).Bytes()},
         {"wrong size", OzfBytes().Header().Member("a.txt", gz, 7).Trailer(1, 7).Bytes()},
-        {"corrupt gzip",
-         OzfBytes().Header().Member("a.txt", gz.substr(0, 12) + "xxxx" + gz.substr(16), 6)
-             .Trailer(1, 6).Bytes()},
+        {"corrupt gzip", OzfBytes()
+                             .Header()
+                             .Member("a.txt", gz.substr(0, 12) + "xxxx" + gz.substr(16), 6)
+                             .Trailer(1, 6)
+                             .Bytes()},
         {"bytes after gzip",
          OzfBytes().Header().Member("a.txt", gz + "junk", 6).Trailer(1, 6).Bytes()},
         {"refused character", ArchiveOf({{"a?.txt", "x"}})},

@@ -170,8 +170,8 @@ int Populate(uint16_t port, const std::string& token, const std::string& prefix,
         if (!Store(*connections[t], token, name, archive))
             ++failed;
     });
-    std::printf("populate: %zu files, %.0f MiB in %.1f s, %zu failed\n", count,
-                bytes / 1048576.0, seconds, failed.load());
+    std::printf("populate: %zu files, %.0f MiB in %.1f s, %zu failed\n", count, bytes / 1048576.0,
+                seconds, failed.load());
     return failed == 0 ? 0 : 1;
 }
 
@@ -209,8 +209,8 @@ int Uploads(uint16_t port, const std::string& prefix, size_t count, size_t conns
     for (size_t i = 0; i < conns; ++i) {
         connections.push_back(std::make_unique<Connection>(port));
         if (i % 4 == 0)
-            tokens.push_back(SignedIn(*connections.back(),
-                                      prefix + "-" + std::to_string(i / 4), "upload password"));
+            tokens.push_back(SignedIn(*connections.back(), prefix + "-" + std::to_string(i / 4),
+                                      "upload password"));
         if (tokens.back().empty())
             return 1;
     }
@@ -234,9 +234,10 @@ int SignIns(uint16_t port, const std::string& prefix, const std::string& passwor
     std::vector<std::unique_ptr<Connection>> connections;
     for (size_t i = 0; i < conns; ++i) {
         connections.push_back(std::make_unique<Connection>(port));
-        bodies.push_back(nlohmann::json{{"name", prefix + "-" + std::to_string(i)},
-                                        {"password", password}}
-                             .dump());
+        bodies.push_back(nlohmann::json{
+            {"name", prefix + "-" + std::to_string(i)},
+            {"password",
+             password}}.dump());
         connections.back()->Send(http::verb::post, "/v1/accounts", bodies.back(),
                                  "application/json", "");
     }

@@ -12,7 +12,7 @@
 namespace exchange_test {
 
 struct Reply {
-    unsigned status = 0; // 0: no answer (the connection failed)
+    unsigned status = 0;                        // 0: no answer (the connection failed)
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
 

@@ -34,8 +34,8 @@ ServerProcess::~ServerProcess() {
 }
 
 bool ServerProcess::Start() {
-    std::vector<std::string> args = {EXCHANGE_BINARY, "--listen", "127.0.0.1:0", "--blob-dir",
-                                     m_blobDir, "--workers", "4"};
+    std::vector<std::string> args = {
+        EXCHANGE_BINARY, "--listen", "127.0.0.1:0", "--blob-dir", m_blobDir, "--workers", "4"};
     args.insert(args.end(), m_options.begin(), m_options.end());
     pid_t parent = getpid();
     pid_t pid = fork();
@@ -94,8 +94,12 @@ std::string ServerProcess::Log() const {
     return s.str();
 }
 
-std::string DatabaseUrl() { return Env("TRAZZLE_DATABASE_URL"); }
-std::string ClusterDir() { return Env("TRAZZLE_DEV_CLUSTER"); }
+std::string DatabaseUrl() {
+    return Env("TRAZZLE_DATABASE_URL");
+}
+std::string ClusterDir() {
+    return Env("TRAZZLE_DEV_CLUSTER");
+}
 
 std::string MakeTestDir(const std::string& what) {
     std::string dir = std::string(EXCHANGE_TEST_ROOT) + "/" + UniqueName(what);
