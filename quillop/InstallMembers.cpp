@@ -76,38 +76,46 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
         return false;
     const char* destination = member.path;
 
-    if (member.installArgument[0] != '\0') {
-        char command[kInstallerTextCapacity];
-        FormatInstallCommand(destination, member.installArgument, command, sizeof command);
-        QueueInstallCommand(command);
-    }
-    if (member.uninstallArgument[0] != '\0') {
-        char command[kInstallerTextCapacity];
-        CopyText(command, sizeof command, destination);
-        AppendText(command, sizeof command, " ");
-        AppendText(command, sizeof command, member.uninstallArgument);
-        m_log.Write(kUninstallCommandSection, destination, command);
-    }
-
+    // A command or a section name that would be cut refuses the member as a destination that
+    // does not fit does: a cut command would run, or be logged, as if it were whole.
+    char installCommand[kInstallerTextCapacity] = "";
+    char uninstallCommand[kInstallerTextCapacity] = "";
+    if (member.installArgument[0] != '\0' &&
+        !FormatInstallCommand(destination, member.installArgument, installCommand,
+                              sizeof installCommand))
+        return false;
+    if (member.uninstallArgument[0] != '\0' &&
+        !(CopyText(uninstallCommand, sizeof uninstallCommand, destination) &&
+          AppendText(uninstallCommand, sizeof uninstallCommand, " ") &&
+          AppendText(uninstallCommand, sizeof uninstallCommand, member.uninstallArgument)))
+        return false;
     const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
     char dirsSection[kInstallerTextCapacity];
     char filesSection[kInstallerTextCapacity];
-    FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection);
-    FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection);
+    if (!FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection) ||
+        !FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection))
+        return false;
+
+    if (installCommand[0] != '\0')
+        QueueInstallCommand(installCommand);
+    if (uninstallCommand[0] != '\0')
+        m_log.Write(kUninstallCommandSection, destination, uninstallCommand);
 
     char folder[kInstallerTextCapacity] = "";
     const char* lastBackslash = strrchr(destination, '\\');
     if (lastBackslash != nullptr) {
-        AppendTextN(folder, sizeof folder, destination,
-                    static_cast<size_t>(lastBackslash - destination));
+        // A part of destination, which fits a path: never cut.
+        (void)AppendTextN(folder, sizeof folder, destination,
+                          static_cast<size_t>(lastBackslash - destination));
         // The members of one folder come one after another: the folder that the member before
         // found or made is there, and looking again would log nothing.
         if (!EqualsNoCase(folder, knownFolder)) {
             std::vector<std::string> made;
+            // knownFolder is a buffer of kInstallerTextCapacity, as folder is: never cut.
             if (CreateFolderLogged(folder, dirsSection, m_log, &made))
-                CopyText(knownFolder, knownFolderCap, folder);
+                (void)CopyText(knownFolder, knownFolderCap, folder);
             else
-                CopyText(knownFolder, knownFolderCap, "");
+                ClearText(knownFolder, knownFolderCap);
             for (const std::string& level : made)
                 m_madeFolders.insert(FoldedPath(level.c_str()));
         }

@@ -109,8 +109,14 @@ void MainWindow::RunInstaller() {
     }
     RemoveTrailingBackslash(productFolder);
     RemoveTrailingBackslash(receiverFolder);
-    if (!EndsWith(receiverFolder, kReceiverSubfolder))
-        AppendText(receiverFolder, sizeof m_switches.receiverFolder, kReceiverSubfolder);
+    // A game folder too long to hold the receiver's folder is refused as a missing game is: cut,
+    // the receiver's folder would be another one.
+    if (!EndsWith(receiverFolder, kReceiverSubfolder) &&
+        !AppendText(receiverFolder, sizeof m_switches.receiverFolder, kReceiverSubfolder)) {
+        ShowDependencyMessage(Window(), m_instance);
+        PostQuitMessage(-1);
+        return;
+    }
 
     Installer installer;
     installer.SetFolders(productFolder, receiverFolder);
@@ -137,7 +143,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState
     LoadAppString(instance, IDS_APP_TITLE, title, sizeof title);
     LoadAppString(instance, IDS_WINDOW_CLASS, className, sizeof className);
     if (className[0] == '\0')
-        CopyText(className, sizeof className, "QUILLOP");
+        CopyWhole(className, "QUILLOP");
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;

@@ -115,7 +115,7 @@ void DecodeGzip(MemberInput& in, uint8_t* output, ByteSink& sink, DecodeResult& 
             continue;
         }
         result.status = status == Z_MEM_ERROR ? DecodeStatus::OutOfMemory : DecodeStatus::Corrupt;
-        CopyText(result.detail, sizeof result.detail, z.msg ? z.msg : "");
+        CopyTextCut(result.detail, sizeof result.detail, z.msg ? z.msg : ""); // a message
         break;
     }
     inflateEnd(&z);

@@ -15,6 +15,22 @@ bool AppendText(char* dst, size_t cap, const char* src);
 // when they did not fit whole.
 bool AppendTextN(char* dst, size_t cap, const char* src, size_t n);
 
+// The same copies where cutting to fit is what the caller wants (a text for the user, a field
+// that is cut to fit by the system's own rules): nothing is reported.
+void CopyTextCut(char* dst, size_t cap, const char* src);
+void AppendTextCut(char* dst, size_t cap, const char* src);
+void AppendTextNCut(char* dst, size_t cap, const char* src, size_t n);
+
+// Copies a text that always fits: src is an array (or a literal) no larger than dst, which the
+// compiler checks.
+template <size_t N, size_t M> void CopyWhole(char (&dst)[N], const char (&src)[M]) {
+    static_assert(M <= N, "the source does not fit the destination");
+    CopyTextCut(dst, N, src);
+}
+
+// Empties dst (cap 0 writes nothing).
+void ClearText(char* dst, size_t cap);
+
 // Length of s, but at most cap (for buffers that may lack their terminator).
 size_t BoundedLength(const char* s, size_t cap);
 

@@ -173,7 +173,7 @@ void Uninstaller::RunCommand(const PlannedStep& step) {
         Failed(shown, "out of memory");
         return;
     }
-    CopyText(line.get(), commandLine.size() + 1, commandLine.c_str());
+    (void)CopyText(line.get(), commandLine.size() + 1, commandLine.c_str()); // sized to fit
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;

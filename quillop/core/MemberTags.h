@@ -42,6 +42,6 @@ void ResolveMemberName(const char* storedName, const char* productFolder,
 const char* MemberSectionPrefix(const MemberDestination& member, const char* productId,
                                 const char* receiverId);
 
-// "\"" destination "\" " argument, cut to cap.
-void FormatInstallCommand(const char* destination, const char* argument, char* command,
+// "\"" destination "\" " argument, cut to cap. False when it had to be cut.
+bool FormatInstallCommand(const char* destination, const char* argument, char* command,
                           size_t cap);

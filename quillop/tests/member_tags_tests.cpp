@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -131,8 +132,25 @@ TEST(MemberTags, DestinationGrowingPast259CharactersDoesNotFit) {
 
 TEST(MemberTags, InstallCommandQuotesTheDestination) {
     char command[260];
-    FormatInstallCommand("E:\\My Games\\Orv\\Zendrel.exe", "-register", command, sizeof command);
+    EXPECT_TRUE(FormatInstallCommand("E:\\My Games\\Orv\\Zendrel.exe", "-register", command,
+                                     sizeof command));
     EXPECT_STREQ(command, "\"E:\\My Games\\Orv\\Zendrel.exe\" -register");
+}
+
+TEST(MemberTags, AnInstallCommandThatWouldBeCutSaysSo) {
+    // Quotes, blank and "-register" take 12 characters of the 259.
+    const struct {
+        size_t destinationLength;
+        bool whole;
+    } cases[] = {{246, true}, {247, true}, {248, false}, {259, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destinationLength);
+        const std::string destination = "E:\\" + std::string(c.destinationLength - 3, 'd');
+        char command[260];
+        EXPECT_EQ(FormatInstallCommand(destination.c_str(), "-register", command, sizeof command),
+                  c.whole);
+        EXPECT_EQ(std::strlen(command), std::min<size_t>(destination.size() + 12, 259));
+    }
 }
 
 } // namespace

@@ -41,6 +41,23 @@ TEST_F(CommandLineTest, WithoutTheGameTheDependencyMessageEndsWithMinusOne) {
     EXPECT_FALSE(FileExists(m_productFolder + "\\TrazzleInstall.inf"));
 }
 
+TEST_F(CommandLineTest, AGameFolderTooLongForTheReceiversFolderIsRefused) {
+    std::string installer = TwoFileInstaller();
+    // "\Orv" fits after 255 characters, not after 256.
+    for (size_t length : {256u, 259u}) {
+        SCOPED_TRACE(length);
+        std::string game = "C:\\" + std::string(length - 3, 'g');
+        ScopedRegistryValue longGame = ScopedRegistryValue::Text(kGameKey, "Path", game);
+        DWORD exitCode = 0;
+        std::vector<BoxSeen> boxes = RunToEnd(installer, "-silent " + ProductSwitch(), &exitCode);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, kDependencyCaption);
+        EXPECT_EQ(exitCode, 0xFFFFFFFFu);
+        EXPECT_FALSE(RegistryKeyExists(kReceiverSetupKey));
+        EXPECT_FALSE(FileExists(m_productFolder + "\\a.txt"));
+    }
+}
+
 TEST_F(CommandLineTest, ReceiverFolderOnTheCommandLineNeedsNoGameKey) {
     ScopedRegistryValue noGame = ScopedRegistryValue::Absent(kGameKey, "Path");
     std::string installer = TwoFileInstaller();

@@ -41,7 +41,7 @@ public:
 private:
     void Fail(ArchiveCheckStatus status, const char* name, const char* reason) {
         m_result.status = status;
-        CopyText(m_result.member, sizeof m_result.member, name);
+        CopyTextCut(m_result.member, sizeof m_result.member, name); // only shown to the user
         m_result.reason = reason;
     }
 
@@ -73,26 +73,27 @@ ArchiveCheckResult CheckArchive(ozf::ByteSource& records, ozf::ByteSource& data,
 namespace orvdl {
 
 void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t cap) {
-    CopyText(out, cap, "");
+    // A message for the user: a long member name in it is cut to fit.
+    ClearText(out, cap);
     switch (result.status) {
     case ArchiveCheckStatus::Good:
     case ArchiveCheckStatus::Stopped:
         return;
     case ArchiveCheckStatus::NotAnArchive:
-        CopyText(out, cap, "it is not a whole archive");
+        CopyTextCut(out, cap, "it is not a whole archive");
         return;
     case ArchiveCheckStatus::NoMembers:
-        CopyText(out, cap, "it holds no files");
+        CopyTextCut(out, cap, "it holds no files");
         return;
     case ArchiveCheckStatus::HostileMember:
     case ArchiveCheckStatus::BadMember:
-        CopyText(out, cap, "its file \"");
-        AppendText(out, cap, result.member);
-        AppendText(out, cap,
+        CopyTextCut(out, cap, "its file \"");
+        AppendTextCut(out, cap, result.member);
+        AppendTextCut(out, cap,
                    result.status == ArchiveCheckStatus::HostileMember
                        ? "\" would be written outside its folder"
                        : "\" is bad: ");
-        AppendText(out, cap, result.reason);
+        AppendTextCut(out, cap, result.reason);
         return;
     }
 }
