@@ -76,8 +76,15 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
         return false;
     const char* destination = member.path;
 
-    // A command or a section name that would be cut refuses the member as a destination that
-    // does not fit does: a cut command would run, or be logged, as if it were whole.
+    const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
+    char dirsSection[kInstallerTextCapacity];
+    char filesSection[kInstallerTextCapacity];
+    if (!FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection) ||
+        !FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection))
+        return false;
+
+    // A command that does not fit is refused with its member, never cut; both are made before
+    // either is queued or logged.
     char installCommand[kInstallerTextCapacity] = "";
     char uninstallCommand[kInstallerTextCapacity] = "";
     if (member.installArgument[0] != '\0' &&
@@ -89,13 +96,6 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
           AppendText(uninstallCommand, sizeof uninstallCommand, " ") &&
           AppendText(uninstallCommand, sizeof uninstallCommand, member.uninstallArgument)))
         return false;
-    const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
-    char dirsSection[kInstallerTextCapacity];
-    char filesSection[kInstallerTextCapacity];
-    if (!FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection) ||
-        !FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection))
-        return false;
-
     if (installCommand[0] != '\0')
         QueueInstallCommand(installCommand);
     if (uninstallCommand[0] != '\0')

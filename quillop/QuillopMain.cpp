@@ -52,6 +52,18 @@ void ShowDependencyMessage(HWND window, HINSTANCE instance) {
     MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
 }
 
+// The invalid-folder message for a folder (or a command line) that is refused because it does
+// not fit: shown in silent mode too, as a folder that cannot be created is.
+void ShowFolderRefused(HWND window, HINSTANCE instance, const char* folder) {
+    char format[kAppStringCapacity];
+    char caption[kAppStringCapacity];
+    LoadAppString(instance, IDS_CREATE_FOLDER_FAILED, format, sizeof format);
+    LoadAppString(instance, IDS_CREATE_FOLDER_FAILED_CAPTION, caption, sizeof caption);
+    char text[1024]; // the text is only shown: a long folder may be cut here
+    std::snprintf(text, sizeof text, format, folder);
+    MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
+}
+
 // The silent installation shows no progress. A newer member that cannot be copied over its file
 // is still reported, on purpose, in a box without owner: the user must learn that a file is old.
 class SilentProgress final : public InstallProgress {
@@ -109,13 +121,14 @@ void MainWindow::RunInstaller() {
     }
     RemoveTrailingBackslash(productFolder);
     RemoveTrailingBackslash(receiverFolder);
-    // A game folder too long to hold the receiver's folder is refused as a missing game is: cut,
-    // the receiver's folder would be another one.
-    if (!EndsWith(receiverFolder, kReceiverSubfolder) &&
-        !AppendText(receiverFolder, sizeof m_switches.receiverFolder, kReceiverSubfolder)) {
-        ShowDependencyMessage(Window(), m_instance);
-        PostQuitMessage(-1);
-        return;
+    if (!EndsWith(receiverFolder, kReceiverSubfolder)) {
+        char given[sizeof m_switches.receiverFolder];
+        CopyText(given, sizeof given, receiverFolder);
+        if (!AppendText(receiverFolder, sizeof m_switches.receiverFolder, kReceiverSubfolder)) {
+            ShowFolderRefused(Window(), m_instance, given);
+            PostQuitMessage(-1);
+            return;
+        }
     }
 
     Installer installer;
@@ -136,14 +149,17 @@ void MainWindow::RunInstaller() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState) {
     RestrictLibrarySearch();
     InstallerSwitches switches = {};
-    ParseCommandLine(arguments ? arguments : "", &switches);
+    if (!ParseCommandLine(arguments ? arguments : "", &switches)) {
+        ShowFolderRefused(nullptr, instance, arguments);
+        return -1;
+    }
 
     char title[kAppStringCapacity];
     char className[kAppStringCapacity];
     LoadAppString(instance, IDS_APP_TITLE, title, sizeof title);
     LoadAppString(instance, IDS_WINDOW_CLASS, className, sizeof className);
     if (className[0] == '\0')
-        CopyWhole(className, "QUILLOP");
+        CopyText(className, sizeof className, "QUILLOP");
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;
