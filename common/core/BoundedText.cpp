@@ -34,15 +34,15 @@ bool AppendTextN(char* dst, size_t cap, const char* src, size_t n) {
 }
 
 void CopyTextCut(char* dst, size_t cap, const char* src) {
-    CopyText(dst, cap, src);
+    (void)CopyText(dst, cap, src);
 }
 
 void AppendTextCut(char* dst, size_t cap, const char* src) {
-    AppendText(dst, cap, src);
+    (void)AppendText(dst, cap, src);
 }
 
 void AppendTextNCut(char* dst, size_t cap, const char* src, size_t n) {
-    AppendTextN(dst, cap, src, n);
+    (void)AppendTextN(dst, cap, src, n);
 }
 
 void ClearText(char* dst, size_t cap) {

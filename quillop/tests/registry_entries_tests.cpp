@@ -79,7 +79,7 @@ TEST(RegistryEntries, AStepWhoseTextWouldBeCutIsNotTaken) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder.size());
-        RegistrationInput input = {kProductId,        kProductFullName,  kReceiverId,
+        RegistrationInput input = {kProductId,        kProductFullName, kReceiverId,
                                    kSetupDisplayName, c.folder.c_str(), "E:\\G\\Orv"};
         RegistrationStep steps[kMaxRegistrationSteps];
         ASSERT_EQ(ListRegistrationSteps(input, steps), 9u);

@@ -220,7 +220,8 @@ int Add(const Arguments& args, const char* fullPath) {
             files::Delete(fullPath);
         } else if (existed && !CopyFileA(safety.Path(), fullPath, FALSE)) {
             char kept[kPath + 80];
-            CopyTextCut(kept, sizeof kept, "the archive cannot be put back; its old content is in ");
+            CopyTextCut(kept, sizeof kept,
+                        "the archive cannot be put back; its old content is in ");
             AppendTextCut(kept, sizeof kept, safety.Path());
             safety.Keep();
             Fail(args.archive, kept);

@@ -315,7 +315,7 @@ bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
     const char* path = plan.path.c_str();
     if (ArchiveOverwritesMember(plan)) {
         CopyTextCut(detail, sizeof detail,
-                 "The upload archive would replace the file it is made of: ");
+                    "The upload archive would replace the file it is made of: ");
         AppendTextCut(detail, sizeof detail, path);
         ShowUploadError(detail);
         return false;
@@ -339,7 +339,7 @@ bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
             made = archive.AddFile(plan.members[i].source, plan.members[i].stored);
             if (!made) {
                 CopyTextCut(detail, sizeof detail,
-                         "The file could not be added to the upload archive: ");
+                            "The file could not be added to the upload archive: ");
                 AppendTextCut(detail, sizeof detail, plan.members[i].source);
             }
         }

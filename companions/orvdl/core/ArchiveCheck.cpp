@@ -108,7 +108,7 @@ void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t ca
         else
             std::snprintf(text, sizeof text, "its files come to more than %llu MiB",
                           static_cast<unsigned long long>(result.limits.maxBytes >> 20));
-        CopyText(out, cap, text);
+        CopyTextCut(out, cap, text);
         return;
     }
     case ArchiveCheckStatus::HostileMember:
@@ -116,9 +116,9 @@ void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t ca
         CopyTextCut(out, cap, "its file \"");
         AppendTextCut(out, cap, result.member);
         AppendTextCut(out, cap,
-                   result.status == ArchiveCheckStatus::HostileMember
-                       ? "\" would be written outside its folder"
-                       : "\" is bad: ");
+                      result.status == ArchiveCheckStatus::HostileMember
+                          ? "\" would be written outside its folder"
+                          : "\" is bad: ");
         AppendTextCut(out, cap, result.reason);
         return;
     }

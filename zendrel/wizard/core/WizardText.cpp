@@ -13,8 +13,9 @@ PathText ReplaceExtension(const char* text, const char* extension) {
         copy.whole = CopyText(copy.text, sizeof copy.text, text);
         return copy;
     }
-    copy.whole = AppendTextN(copy.text, sizeof copy.text, text, static_cast<size_t>(dot - text) + 1) &&
-                 AppendText(copy.text, sizeof copy.text, extension);
+    copy.whole =
+        AppendTextN(copy.text, sizeof copy.text, text, static_cast<size_t>(dot - text) + 1) &&
+        AppendText(copy.text, sizeof copy.text, extension);
     return copy;
 }
 
