@@ -84,8 +84,8 @@ size_t ListRegistrationSteps(const RegistrationInput& input, RegistrationStep* s
                             AppendText(command, sizeof command, kProductIdSwitch) &&
                             AppendText(command, sizeof command, input.receiverId);
         bool keyWhole = JoinPath(registry::kUninstallRoot, input.displayName, key, sizeof key);
-        SetStep(&steps[count++], key, registry::kUninstallDisplayNameValue, input.displayName,
-                keys, items, sectionsWhole && keyWhole);
+        SetStep(&steps[count++], key, registry::kUninstallDisplayNameValue, input.displayName, keys,
+                items, sectionsWhole && keyWhole);
         SetStep(&steps[count++], key, registry::kUninstallStringValue, command, keys, items,
                 sectionsWhole && keyWhole && commandWhole);
     }
