@@ -4,6 +4,7 @@
 // own store.
 #pragma once
 
+#include "ProductKeys.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
@@ -19,7 +20,6 @@
 
 extern const std::string kExchangeSettingKey;   // value "Exchange"
 extern const std::string kDownloaderSettingKey; // value "DownloadFolder"
-extern const std::string kDataTypesKey;
 
 // text in double quotes.
 std::string Quoted(const std::string& text);
