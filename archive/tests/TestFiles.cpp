@@ -160,8 +160,11 @@ std::vector<std::string> PrivateTemp::Files() const {
     FindHandle find(FindFirstFileA((m_dir.Path() + "\\*").c_str(), &data));
     if (find.IsValid()) {
         do {
+            const std::string name = data.cFileName;
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(data.cFileName);
+                names.push_back(name);
+            else if (name != "." && name != "..")
+                names.push_back(name + "\\");
         } while (FindNextFileA(find.Get(), &data));
     }
     return names;
