@@ -139,11 +139,11 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expect
     if (!out.IsValid())
         return DecompressResult::Failed;
     HandleByteSink sink(out.Get());
-    DecodeResult decoded = DecodeMemberData(data, size, sink);
+    // Decoding stops as soon as the output passes the recorded length, and fails short of it.
+    DecodeResult decoded = DecodeMemberData(data, size, expectedLength, sink);
     if (decoded.status == DecodeStatus::ReadFailed)
         return DecompressResult::ReadFailed;
-    if (decoded.status != DecodeStatus::Done ||
-        static_cast<uint32_t>(decoded.decodedLength) != expectedLength)
+    if (decoded.status != DecodeStatus::Done)
         return DecompressResult::Failed;
     if (stamp != nullptr && !(attributes & FILE_ATTRIBUTE_READONLY))
         files::SetLastWriteTime(out.Get(), stamp);

@@ -56,9 +56,9 @@ enum class DecompressResult {
 // Writes the size bytes of member data that data gives from its position, decoded as the gzip
 // file reader decodes them (DecodeMemberData), to dest with attributes, under the read-only
 // policy (asked once the data has been decoded); a read-only dest may be confirmed through a
-// Yes/No prompt owned by owner. The data is
-// decoded into a new file beside dest, which replaces dest only when decoding succeeded and gave
-// expectedLength bytes (modulo 2^32); on every failure dest stays as it was and the new file is
+// Yes/No prompt owned by owner. The data is decoded into a new file beside dest, which replaces
+// dest only when decoding succeeded and gave exactly expectedLength bytes (compared in 64 bits:
+// decoding stops once it passes them); on every failure dest stays as it was and the new file is
 // deleted. With stamp given, the new file's last-write time becomes *stamp: through the handle
 // that wrote it, or, for a file made read-only, only when it can be opened again for writing
 // (which Windows refuses).

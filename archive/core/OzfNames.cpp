@@ -101,16 +101,17 @@ bool IsReservedDeviceName(const char* part, size_t len) {
         ++base;
     while (base > 0 && part[base - 1] == ' ')
         --base;
-    static const char* const kThree[] = {"CON", "PRN", "AUX", "NUL"};
-    if (base == 3) {
-        for (const char* dev : kThree) {
-            if (EqualsNoCaseN(part, dev, 3))
-                return true;
-        }
-        return false;
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$",
+                                           "CLOCK$"};
+    for (const char* device : kDevices) {
+        if (base == std::strlen(device) && EqualsNoCaseN(part, device, base))
+            return true;
     }
-    if (base == 4 && (EqualsNoCaseN(part, "COM", 3) || EqualsNoCaseN(part, "LPT", 3)))
-        return part[3] >= '1' && part[3] <= '9';
+    if (base == 4 && (EqualsNoCaseN(part, "COM", 3) || EqualsNoCaseN(part, "LPT", 3))) {
+        // The digits 1 to 9, and the superscript one, two and three of the ANSI code page.
+        unsigned char digit = static_cast<unsigned char>(part[3]);
+        return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    }
     return false;
 }
 

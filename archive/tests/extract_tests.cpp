@@ -290,8 +290,9 @@ TEST_F(ExtractTest, EmptyFolderMeansTheCurrentFolder) {
 
 struct DamageCase {
     const char* label;
-    Bytes data;    // member data as stored
-    uint32_t size; // recorded compressed size (data.size() when 0)
+    Bytes data;        // member data as stored
+    uint32_t size;     // recorded compressed size (data.size() when 0)
+    uint32_t recorded; // recorded decoded size
     bool ok;
     OZF_ERROR error;
     std::string result;
@@ -309,23 +310,25 @@ TEST_F(ExtractTest, DamagedMemberData) {
     Bytes badCrc = gz;
     badCrc[gz.size() - 6] ^= 0x01;
     const DamageCase cases[] = {
-        {"whole", gz, 0, true, OZF_ERROR_NONE, text},
-        {"cut in the deflate stream", cut, 0, false, OZF_ERROR_DECOMPRESS, ""},
-        {"no CRC and length", noTrailer, 0, false, OZF_ERROR_DECOMPRESS, ""},
-        {"flipped byte", flipped, 0, false, OZF_ERROR_DECOMPRESS, ""},
-        {"wrong CRC", badCrc, 0, false, OZF_ERROR_DECOMPRESS, ""},
-        {"plain bytes", Bytes{'p', 'l', 'a', 'i', 'n'}, 0, true, OZF_ERROR_NONE, "plain"},
+        {"whole", gz, 0, 20000, true, OZF_ERROR_NONE, text},
+        {"cut in the deflate stream", cut, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
+        {"no CRC and length", noTrailer, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
+        {"flipped byte", flipped, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
+        {"wrong CRC", badCrc, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
+        {"plain bytes", Bytes{'p', 'l', 'a', 'i', 'n'}, 0, 5, true, OZF_ERROR_NONE, "plain"},
         {"plain bytes of another length than recorded", Bytes{'p', 'l', 'a', 'i', 'n', '!'}, 0,
-         false, OZF_ERROR_DECOMPRESS, ""},
-        {"data past the end of the file", gz, 1000000, false, OZF_ERROR_WRITE_TEMP_FILE, ""},
+         5, false, OZF_ERROR_DECOMPRESS, ""},
+        {"data past the end of the file", gz, 1000000, 20000, false, OZF_ERROR_WRITE_TEMP_FILE,
+         ""},
+        {"decodes to more than recorded", gz, 0, 100, false, OZF_ERROR_DECOMPRESS, ""},
+        {"decodes to less than recorded", gz, 0, 20001, false, OZF_ERROR_DECOMPRESS, ""},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.label);
         OzfBytes b;
         uint32_t size = c.size ? c.size : static_cast<uint32_t>(c.data.size());
-        // The recorded length is the text's, and for plain bytes the five of "plain".
-        uint32_t length = c.data.size() < 10 ? 5 : 20000;
-        b.Header().U32(25 + 6).U8(2).U32(size).U32(length).U32(0).U32(0).U32(0x20).Text("a.txt");
+        b.Header().U32(25 + 6).U8(2).U32(size).U32(c.recorded).U32(0).U32(0).U32(0x20);
+        b.Text("a.txt");
         b.U8(0).Raw(c.data);
         std::string path = m_dir / "d.ozf";
         ASSERT_TRUE(WriteBytes(path, b.Bytes()));
@@ -337,6 +340,12 @@ TEST_F(ExtractTest, DamagedMemberData) {
         EXPECT_EQ(zip.GetLastError(), c.error);
         if (c.ok) {
             EXPECT_EQ(AsString(ReadBytes(dest)), c.result);
+        }
+        // Never more than the member records reaches its destination, and a member whose
+        // data lies about its length leaves none.
+        EXPECT_LE(ReadBytes(dest).size(), c.recorded);
+        if (std::string(c.label).find("than recorded") != std::string::npos) {
+            EXPECT_FALSE(FileExists(dest));
         }
     }
 }

@@ -360,7 +360,9 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account) {
     return FO_OK;
 }
 
-FO_STATUS CreateAccount(const AccountRecord& account) {
+namespace {
+
+FO_STATUS WriteAccount(const AccountRecord& account, bool replace) {
     std::string text = FormatAccountFile(account);
     if (text.empty())
         return FO_ERROR_BAD_NAME;
@@ -368,8 +370,18 @@ FO_STATUS CreateAccount(const AccountRecord& account) {
     FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Accounts, folder);
     if (status != FO_OK)
         return status;
-    return WriteFileAtomically(folder, AccountFileName(account.name.c_str()), false,
+    return WriteFileAtomically(folder, AccountFileName(account.name.c_str()), replace,
                                [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
+}
+
+} // namespace
+
+FO_STATUS CreateAccount(const AccountRecord& account) {
+    return WriteAccount(account, false);
+}
+
+FO_STATUS ReplaceAccount(const AccountRecord& account) {
+    return WriteAccount(account, true);
 }
 
 } // namespace orvfftp

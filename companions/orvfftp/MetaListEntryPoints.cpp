@@ -16,18 +16,6 @@ using orvfftp::WithLibrary;
 
 namespace {
 
-// A new record for a listed entry: its stored keys, "Orig", "FileName" and "FileSize".
-uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
-    orvfftp::MetaDataRecord record;
-    std::string size = std::to_string(header.archiveSize);
-    if (!record.CopyFrom(header.record) ||
-        !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||
-        !record.Set(kFileNameKey, header.name.c_str(), header.name.size() + 1) ||
-        !record.Set(kFileSizeKey, size.c_str(), size.size() + 1))
-        return 0;
-    return lib.records.NewFrom(record);
-}
-
 void ReleaseRecords(Library& lib, const MetaList& list) {
     for (uint32_t record : list.records)
         lib.records.Release(record);
@@ -57,7 +45,7 @@ FO_STATUS ORVFFTP_CALL FO_DownloadMetaList(FO_OBJECT object, const char* dataTyp
             std::unique_ptr<MetaList> made(new MetaList);
             made->records.reserve(entries.size());
             for (const orvfftp::EntryHeader& header : entries) {
-                uint32_t record = NewListedRecord(lib, header);
+                uint32_t record = orvfftp::NewEntryRecord(lib, header);
                 if (record == 0) {
                     ReleaseRecords(lib, *made);
                     return FO_ERROR_EXCHANGE_IO;

@@ -112,15 +112,6 @@ FO_STATUS StoreArchive(FO_OBJECT object, FFTP_META record, const char* path, boo
     }
 }
 
-// The record handed out for a stored entry: its stored keys and "Orig", the first sender.
-uint32_t NewEntryRecord(Library& lib, const orvfftp::EntryHeader& header) {
-    orvfftp::MetaDataRecord record;
-    if (!record.CopyFrom(header.record) ||
-        !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1))
-        return 0;
-    return lib.records.NewFrom(record);
-}
-
 // Looks name up; on success *record is a new record of the stored entry.
 FO_STATUS LookUpRecord(FO_OBJECT object, const char* name, FFTP_META* record) {
     try {
@@ -133,7 +124,7 @@ FO_STATUS LookUpRecord(FO_OBJECT object, const char* name, FFTP_META* record) {
         if (status != FO_OK)
             return status;
         return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
-            uint32_t handle = NewEntryRecord(lib, header);
+            uint32_t handle = orvfftp::NewEntryRecord(lib, header);
             if (handle == 0)
                 return FO_ERROR_EXCHANGE_IO;
             *record = handle;

@@ -1,10 +1,12 @@
 #include "Receiving.h"
 
+#include "ArchiveSettings.h"
 #include "FileCalls.h"
 #include "GameFolder.h"
 #include "InfoFile.h"
 #include "OrvZipFile.h"
 #include "ProgramState.h"
+#include "ReceivedArchive.h"
 #include "ResultCodes.h"
 #include "StagedInstall.h"
 #include "TransferCalls.h"
@@ -63,6 +65,20 @@ int InstallReceivedFile(FileKind kind, const char* archivePath) {
     // A file that is not a readable archive installs nothing, which is no success.
     if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
         return RESULT_NOT_WRITTEN;
+
+    // What the archive holds is checked whole before anything is asked or written.
+    ReceivedArchiveCheck check(KindInfo(kind), ozf::ReadArchiveLimits());
+    unsigned long count = zip.GetNumFiles();
+    for (unsigned long i = 0; i < count; ++i) {
+        if (!check.Add(zip.GetFileName(i), zip.GetFileSize(i)))
+            break;
+    }
+    if (check.Fault() != ReceivedFault::None) {
+        char text[512];
+        check.Describe(text, sizeof text);
+        MessageBoxA(MainWindow(), text, kReplaceCaption, MB_OK);
+        return RESULT_REFUSED;
+    }
 
     char gameFolder[kGameFolderCapacity];
     CopyGameFolder(gameFolder);

@@ -242,8 +242,12 @@ bool ParseEntryHeader(const uint8_t* p, size_t size, EntryHeader& out) {
     return true;
 }
 
+bool NeedsUpgrade(const AccountRecord& account) {
+    return account.iterations < kAccountIterations;
+}
+
 std::string FormatAccountFile(const AccountRecord& account) {
-    if (!IsValidAccountName(account.name.c_str()) || account.iterations < kMinAccountIterations ||
+    if (!IsValidAccountName(account.name.c_str()) || NeedsUpgrade(account) ||
         account.iterations > kMaxAccountIterations)
         return std::string();
     std::string text = kAccountFirstLine;
