@@ -160,6 +160,19 @@ std::vector<std::string> PrivateTemp::Files() const {
     FindHandle find(FindFirstFileA((m_dir.Path() + "\\*").c_str(), &data));
     if (find.IsValid()) {
         do {
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(data.cFileName);
+        } while (FindNextFileA(find.Get(), &data));
+    }
+    return names;
+}
+
+std::vector<std::string> PrivateTemp::Entries() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    FindHandle find(FindFirstFileA((m_dir.Path() + "\\*").c_str(), &data));
+    if (find.IsValid()) {
+        do {
             const std::string name = data.cFileName;
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 names.push_back(name);

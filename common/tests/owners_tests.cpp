@@ -356,9 +356,9 @@ TEST(TemporaryFolder, NothingHeldWhenNoneCanBeMade) {
         ASSERT_TRUE(inTemp.CreateInTemporaryFolder("ozf"));
         TemporaryFolder moved(std::move(inTemp));
         EXPECT_FALSE(inTemp.IsHeld());
-        EXPECT_EQ(temp.Files().size(), 1u);
+        EXPECT_EQ(temp.Entries().size(), 1u);
     }
-    EXPECT_EQ(temp.Files(), std::vector<std::string>{});
+    EXPECT_EQ(temp.Entries(), std::vector<std::string>{});
 }
 
 } // namespace

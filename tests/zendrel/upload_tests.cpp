@@ -189,7 +189,7 @@ TEST_F(UploadTest, NewUploadReachesTheExchange) {
     StartSignedIn("ann");
     FillUpload(kKindSkin, bitmap, "Ann Author", "A red skin");
     UploadExpectingSuccess();
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>{"red.ozf"});
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>{"red.ozf"});
     EXPECT_EQ(ReadBytes(stale.path), staleBytes);
 
     std::optional<MetadataValues> record = m_exchange.Record("red.ozf", kKeys);
@@ -247,7 +247,7 @@ TEST_F(UploadTest, OwnersReUpload) {
     for (int id : {kHelp, kNext, kBack, kQuit})
         EXPECT_FALSE(Enabled(id)) << id;
     // Meanwhile the archive being sent is own.ozf, alone in a folder of this upload's own.
-    std::vector<std::string> during = m_temp.Files();
+    std::vector<std::string> during = m_temp.Entries();
     ASSERT_EQ(during.size(), 1u);
     EXPECT_TRUE(IsUploadFolder(during[0])) << during[0];
     {
@@ -265,7 +265,7 @@ TEST_F(UploadTest, OwnersReUpload) {
     EXPECT_EQ(m_run.WaitForWindow(kDialogClass, "Quit confirmation", 0), nullptr);
     for (int id : {kHelp, kNext, kBack, kQuit})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
     EXPECT_EQ(StoredMembers("own.ozf").at(0).second, firstContent);
 
     // Next tries again; Yes replaces.
@@ -317,7 +317,7 @@ TEST_F(UploadTest, AnotherAccountIsRefused) {
     ExpectBox("Authorization Failure", "You may not overwrite files uploaded by another account");
     ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
     EXPECT_TRUE(Enabled(kQuit));
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
     QuitWizard();
     EXPECT_EQ(StoredMembers("mine.ozf").at(0).second, sent);
     EXPECT_EQ((*m_exchange.Record("mine.ozf", kKeys))["OBJDESC"], "by ann");
@@ -345,7 +345,7 @@ TEST_F(UploadTest, ArchiveThatCannotBeMadeIsNotSent) {
     ExpectBox(kErrorCaption,
               "There was an error: The file could not be added to the upload archive: " + text);
     ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
     EXPECT_FALSE(m_exchange.Record("gone.ozf", kKeys).has_value());
     for (int id : {kHelp, kNext, kBack, kQuit})
         EXPECT_TRUE(Enabled(id)) << id;
@@ -372,7 +372,7 @@ TEST_F(UploadTest, ExchangeErrorIsShownAndTheReadyPageComesBack) {
         ASSERT_NE(m_page, nullptr);
         for (int id : {kHelp, kNext, kBack, kQuit})
             EXPECT_TRUE(Enabled(id)) << id;
-        EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+        EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
     }
     QuitWizard();
 }
@@ -424,7 +424,7 @@ TEST_F(UploadTest, AnArchiveOfTheSameNameInTheTemporaryFolderIsLeftAlone) {
     FillUpload(kKindSkin, bitmap, "Ann", "held back");
     UploadExpectingSuccess();
     QuitWizard();
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>{"held.ozf"});
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>{"held.ozf"});
     EXPECT_EQ(ReadBytes(stale.path), staleBytes);
     EXPECT_TRUE(GetFileAttributesA(stale.path.c_str()) & FILE_ATTRIBUTE_READONLY);
     ASSERT_TRUE(m_exchange.Record("held.ozf", kKeys).has_value());
@@ -450,7 +450,7 @@ TEST_F(UploadTest, ChosenFileNamedLikeTheArchiveIsKeptAndSent) {
     UploadExpectingSuccess();
     QuitWizard();
     EXPECT_EQ(FileText(setup.path), content);
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>{"clash.ozf"});
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>{"clash.ozf"});
     ASSERT_TRUE(m_exchange.Record("clash.ozf", kKeys).has_value());
     auto members = StoredMembers("clash.ozf");
     ASSERT_EQ(members.size(), 1u);
