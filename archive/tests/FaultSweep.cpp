@@ -243,7 +243,7 @@ void SweepACrashAtEveryCall(const SweepOperation& op) {
     if (!op.crashSafe)
         GTEST_SKIP() << "written into a file in place, which a crash can leave cut";
     const Expected expected = Learn(op);
-    unsigned long before = 0, part = 0, done = 0, mixed = 0;
+    unsigned long before = 0, part = 0, done = 0;
     for (unsigned long n = 1; n <= expected.calls; ++n) {
         SCOPED_TRACE("crash at call " + std::to_string(n) + " of " +
                      std::to_string(expected.calls));
@@ -254,13 +254,12 @@ void SweepACrashAtEveryCall(const SweepOperation& op) {
                                         "crash " + std::to_string(n));
         EXPECT_EQ(run.exitCode, files::kCrashExit);
         EXPECT_TRUE(run.fired);
-        FolderState state = WithoutTemporaries(ReadFolderState(dir.Path()));
+        if (op.recover != nullptr)
+            op.recover(dir.Path());
+        FolderState state = ReadFolderState(dir.Path());
+        if (op.recover == nullptr)
+            state = WithoutTemporaries(state);
         int index = StateIndex(expected, state);
-        if (index == -1 && op.mayMix != nullptr &&
-            op.mayMix(state, expected.complete.front(), expected.complete.back())) {
-            ++mixed;
-            continue;
-        }
         EXPECT_NE(index, -1) << "against the end:" << Difference(state, expected.complete.back());
         if (IsFinal(expected, index))
             ++done;
@@ -270,24 +269,9 @@ void SweepACrashAtEveryCall(const SweepOperation& op) {
             ++part;
     }
     std::printf("sweep %s: a crash at each of %lu calls: %lu left the state before, %lu a "
-                "completed step, %lu the end state, %lu whole files some old and some new\n",
-                op.name, expected.calls, before, part, done, mixed);
-}
-
-bool MixOfWholeFiles(const FolderState& state, const FolderState& before,
-                     const FolderState& after) {
-    for (const auto& [name, bytes] : before) {
-        if (state.find(name) == state.end())
-            return false;
-    }
-    for (const auto& [name, bytes] : state) {
-        auto old = before.find(name);
-        auto now = after.find(name);
-        if ((old == before.end() || old->second != bytes) &&
-            (now == after.end() || now->second != bytes))
-            return false;
-    }
-    return true;
+                "completed step, %lu the end state%s\n",
+                op.name, expected.calls, before, part, done,
+                op.recover != nullptr ? ", each after the next run finished it" : "");
 }
 
 std::string SweepTestName(const SweepOperation& op) {

@@ -61,16 +61,10 @@ struct SweepOperation {
     // its error is its exit code, and run is not used.
     std::string (*command)(const std::string& dir) = nullptr;
     const char* module = nullptr;
-    // For an operation that changes several files, each in one step of its own that a crash can
-    // come between: true when state, left by a crash, is made of whole files each as before or
-    // as after (MixOfWholeFiles). Null: a crash must leave a complete state.
-    bool (*mayMix)(const FolderState& state, const FolderState& before,
-                   const FolderState& after) = nullptr;
+    // For an operation whose next run finishes what a crash cut short: run after each crash,
+    // after which the folder must hold exactly a complete state, with no temporary file left.
+    void (*recover)(const std::string& dir) = nullptr;
 };
-
-// Every file of state is the one of before or the one of after, byte for byte; every file of
-// before is there; nothing else is.
-bool MixOfWholeFiles(const FolderState& state, const FolderState& before, const FolderState& after);
 
 // The GoogleTest checks of the two sweeps, and what they found.
 void SweepEveryFailedCall(const SweepOperation& op);

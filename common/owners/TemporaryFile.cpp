@@ -5,6 +5,7 @@
 #include "Win32Owners.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -119,6 +120,16 @@ bool TemporaryFolder::CreateInTemporaryFolder(const char* prefix) {
     Delete();
     char folder[MAX_PATH + 1];
     return GetTemporaryFolder(folder, sizeof folder) && Create(folder, prefix);
+}
+
+bool TemporaryFolder::Adopt(const char* path) {
+    Delete();
+    const size_t length = path == nullptr ? 0 : std::strlen(path);
+    if (length == 0 || path[length - 1] != '\\' || !CopyText(m_path, sizeof m_path, path)) {
+        m_path[0] = '\0';
+        return false;
+    }
+    return true;
 }
 
 void TemporaryFolder::Delete() {

@@ -65,6 +65,12 @@ public:
     // The folder's full path, ending in a backslash; empty when nothing is held.
     const char* Path() const { return m_path; }
 
+    // Takes over the folder at path (ending in a backslash), which a run before left behind,
+    // to be deleted like one made here. False when path does not fit: nothing is then held.
+    bool Adopt(const char* path);
+    // Leaves the folder and what it holds where they are when the owner goes.
+    void Keep() { m_path[0] = '\0'; }
+
     // Deletes the files in the folder and the folder now; nothing is held afterwards, also when
     // something could not be deleted.
     void Delete();

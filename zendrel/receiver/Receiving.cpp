@@ -86,6 +86,13 @@ int InstallReceivedFile(FileKind kind, const char* archivePath) {
     if (!BuildKindFolder(gameFolder, kind, folder, sizeof folder))
         return RESULT_NOT_WRITTEN;
 
+    // What an install that a crash cut short left in any kind's folder is finished first.
+    for (const FileKindInfo& other : kFileKinds) {
+        char otherFolder[kKindFolderCapacity];
+        if (BuildKindFolder(gameFolder, other.kind, otherFolder, sizeof otherFolder))
+            RecoverUnfinishedInstalls(otherFolder);
+    }
+
     if (FO_FileExists(folder) != 0 &&
         MessageBoxA(MainWindow(), KindInfo(kind).replaceQuery, kReplaceCaption, MB_YESNO) == IDNO)
         return RESULT_DECLINED;

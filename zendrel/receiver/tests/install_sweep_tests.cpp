@@ -1,7 +1,8 @@
 // Zendrel's install of a received archive, each file call failed in turn and then crashed at in
 // turn. A failure leaves the game's folder as it was, byte for byte, and no folder the install
-// made; a crash leaves every file whole: the old one, or the new one once it took its place.
-// Nothing else is left but, after a crash or a failed delete, our temporary files.
+// made; a crash, once the next run has finished what it left, leaves exactly the old files or
+// exactly the new set and nothing else. Nothing else is left after a failure but, after a failed
+// delete, our temporary files.
 #include "FaultSweep.h"
 #include "OrvZipFile.h"
 #include "ResultCodes.h"
@@ -55,7 +56,8 @@ const SweepOperation kOperations[] = {
          *error = ok ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
          return ok;
      },
-     NotWritten, nullptr, nullptr, MixOfWholeFiles},
+     NotWritten, nullptr, nullptr,
+     [](const std::string& dir) { RecoverUnfinishedInstalls((dir + "\\skins\\").c_str()); }},
 };
 
 class InstallSweep : public ::testing::TestWithParam<SweepOperation> {};
@@ -64,7 +66,7 @@ TEST_P(InstallSweep, EveryFailedCallLeavesTheFolderAsItWasOrInstalled) {
     SweepEveryFailedCall(GetParam());
 }
 
-TEST_P(InstallSweep, ACrashAtEveryCallLeavesEveryFileWhole) {
+TEST_P(InstallSweep, ACrashAtEveryCallLeavesTheOldSetOrTheNewOnceRecovered) {
     SweepACrashAtEveryCall(GetParam());
 }
 
