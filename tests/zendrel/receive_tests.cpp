@@ -111,6 +111,30 @@ TEST_F(ReceiveTest, KindWithoutFolderIsInstalledWithoutQuestion) {
     }
 }
 
+// A logo install that a crash cut short left its staging folder: red.bmp already new, its old
+// copy kept, red.txt (new, no old one) still staged, and a maps folder made. The next received
+// file, of another kind, puts the logos folder back as it was before it goes on.
+TEST_F(ReceiveTest, InstallCutShortByACrashIsPutBackBeforeTheNextOne) {
+    const std::string logos = m_game / "logos";
+    const std::string staging = logos + "\\ozf0001ABCD.tmp";
+    ASSERT_TRUE(CreateDirectoryA(logos.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((logos + "\\maps").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(staging.c_str(), nullptr));
+    ASSERT_TRUE(WriteText(logos + "\\red.bmp", "the new logo"));
+    ASSERT_TRUE(WriteText(staging + "\\ozf1.tmp", "the old logo"));
+    ASSERT_TRUE(WriteText(staging + "\\ozf2.tmp", "the new text"));
+    ASSERT_TRUE(WriteText(staging + "\\ozfjournal.tmp",
+                          "ozf install journal 1\r\nD maps\r\n"
+                          "F 00000020 ozf3.tmp|ozf1.tmp|red.bmp\r\n"
+                          "F 00000000 ozf2.tmp||red.txt\r\nE\r\n"));
+    Receive(kSkinMembers, "Gorvath_skinfile");
+    ExpectBox(kSuccess, kSuccessText);
+    ExpectEndWithoutBox(0);
+    ExpectInstalled(m_game / "skins", kSkinMembers);
+    EXPECT_EQ(EntriesBelow(logos), std::vector<std::string>{logos + "\\red.bmp"});
+    EXPECT_EQ(FileText(logos + "\\red.bmp"), "the old logo");
+}
+
 TEST_F(ReceiveTest, FileThatIsNoArchiveIsNotWritten) {
     ASSERT_TRUE(WriteText(m_received / "red.ozf", "this is not an archive"));
     ASSERT_TRUE(MakeInfoFile(m_received / "red.inf", "Gorvath_skinfile"));

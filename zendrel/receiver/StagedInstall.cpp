@@ -8,6 +8,7 @@
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -120,14 +121,17 @@ const char* Below(const char* root, const char* path) {
 }
 
 // The journal text of an install: its folders and its items.
+// The folders from firstFolder on lie below root; those before it (root and its parents, made
+// before the staging folder could be) are not the journal's.
 std::unique_ptr<char[]> MakeJournal(const char* root, const char* staging, const Item* items,
-                                    unsigned long count, const MadeFolders& made, size_t* size) {
+                                    unsigned long count, const MadeFolders& made,
+                                    size_t firstFolder, size_t* size) {
     const size_t capacity = 64 + made.Count() * (kPath + 4) + count * (3 * kPath + 16);
     std::unique_ptr<char[]> text(new (std::nothrow) char[capacity]);
     if (!text)
         return nullptr;
     JournalWriter writer(text.get(), capacity);
-    for (size_t i = 0; i < made.Count(); ++i) {
+    for (size_t i = firstFolder; i < made.Count(); ++i) {
         const char* folder = Below(root, made.At(i));
         if (folder == nullptr || !writer.AddFolder(folder))
             return nullptr;
@@ -233,8 +237,10 @@ void Recover(const char* root, const char* staging) {
     std::unique_ptr<uint8_t[]> bytes;
     DWORD got = 0;
     if (!GetFileSizeEx(file.Get(), &length) || length.QuadPart < 0 ||
-        static_cast<uint64_t>(length.QuadPart) > kJournalSizeLimit)
+        static_cast<uint64_t>(length.QuadPart) > kJournalSizeLimit) {
+        owner.Keep(); // no journal of ours
         return;
+    }
     const DWORD size = static_cast<DWORD>(length.QuadPart);
     bytes.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!bytes || (size != 0 && (!files::Read(file.Get(), bytes.get(), size, &got) || got != size))) {
@@ -292,6 +298,18 @@ void Recover(const char* root, const char* staging) {
         files::RemoveFolder(made[k].dest);
 }
 
+// The name TemporaryFolder gives a staging folder: "ozf", 8 hex digits, ".tmp".
+bool IsStagingFolderName(const char* name) {
+    if (std::strlen(name) != 15 || _strnicmp(name, kPrefix, 3) != 0 ||
+        _stricmp(name + 11, ".tmp") != 0)
+        return false;
+    for (int i = 3; i < 11; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool InstallAllOrNothing(OrvZipFile& zip, const char* folder) {
@@ -305,6 +323,7 @@ bool InstallAllOrNothing(OrvZipFile& zip, const char* folder) {
         made.RemoveAll();
         return false;
     }
+    const size_t firstFolder = made.Count();
     TemporaryFolder staging;
     FileHandle journal;
     if (staging.Create(folder, kPrefix))
@@ -313,7 +332,7 @@ bool InstallAllOrNothing(OrvZipFile& zip, const char* folder) {
     size_t size = 0;
     std::unique_ptr<char[]> text;
     if (ok)
-        text = MakeJournal(folder, staging.Path(), items.get(), count, made, &size);
+        text = MakeJournal(folder, staging.Path(), items.get(), count, made, firstFolder, &size);
     ok = ok && text && WriteWhole(journal.Get(), text.get(), size) && made.MakePlanned() &&
          PutAllInPlace(items.get(), count);
     journal.Close();
@@ -339,6 +358,7 @@ void RecoverUnfinishedInstalls(const char* folder) {
     do {
         char staging[kPath];
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            IsStagingFolderName(data.cFileName) &&
             CopyText(staging, sizeof staging, folder) &&
             AppendText(staging, sizeof staging, data.cFileName) &&
             AppendText(staging, sizeof staging, "\\"))

@@ -43,6 +43,20 @@ void ReceivedOverOldFiles(const std::string& dir) {
     SetFileAttributesA((dir + "\\skins\\red.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+// The same received.ozf into a game folder with no logos folder yet.
+void ReceivedIntoNewFolder(const std::string& dir) {
+    ReceivedOverOldFiles(dir);
+    RemoveTree(dir + "\\skins");
+}
+
+bool InstallInto(const std::string& dir, const char* kindFolder, int steps, long* error) {
+    OrvZipFile zip((dir + "\\received.ozf").c_str(), OZF_MODE_READ);
+    bool ok = zip.IsOpen() && zip.GetLastError() == OZF_ERROR_NONE &&
+              (steps < 1 || InstallAllOrNothing(zip, (dir + kindFolder).c_str()));
+    *error = ok ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
+    return ok;
+}
+
 bool NotWritten(long error, bool) {
     return error == RESULT_NOT_WRITTEN;
 }
@@ -50,14 +64,16 @@ bool NotWritten(long error, bool) {
 const SweepOperation kOperations[] = {
     {"zendrel-install", 1, true, ReceivedOverOldFiles,
      [](const std::string& dir, int steps, long* error) {
-         OrvZipFile zip((dir + "\\received.ozf").c_str(), OZF_MODE_READ);
-         bool ok = zip.IsOpen() && zip.GetLastError() == OZF_ERROR_NONE &&
-                   (steps < 1 || InstallAllOrNothing(zip, (dir + "\\skins\\").c_str()));
-         *error = ok ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
-         return ok;
+         return InstallInto(dir, "\\skins\\", steps, error);
      },
      NotWritten, nullptr, nullptr,
      [](const std::string& dir) { RecoverUnfinishedInstalls((dir + "\\skins\\").c_str()); }},
+    {"zendrel-install-new-folder", 1, true, ReceivedIntoNewFolder,
+     [](const std::string& dir, int steps, long* error) {
+         return InstallInto(dir, "\\logos\\", steps, error);
+     },
+     NotWritten, nullptr, nullptr,
+     [](const std::string& dir) { RecoverUnfinishedInstalls((dir + "\\logos\\").c_str()); }},
 };
 
 class InstallSweep : public ::testing::TestWithParam<SweepOperation> {};
