@@ -21,11 +21,7 @@ constexpr char kTempPrefix[] = "orv";
 // The exchange folder itself: the setting, else the default below the common application data.
 bool ExchangeRoot(std::string& root) {
     char path[MAX_PATH] = {};
-    RegistryKey key;
-    bool fromSetting = key.OpenForReading(HKEY_LOCAL_MACHINE, kExchangeKey) &&
-                       key.ReadText(kExchangeValue, path, sizeof path);
-    key.Close();
-    if (!fromSetting) {
+    if (!ReadExchangeSetting(path, sizeof path)) {
         if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0,
                                     path)) ||
             !AppendText(path, sizeof path, kDefaultExchangeBelowCommonData))
@@ -51,44 +47,6 @@ bool MakeFolders(const std::string& folder) {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-// A temporary file that is deleted when it goes, unless it was renamed away.
-class TemporaryFile {
-public:
-    TemporaryFile() = default;
-    ~TemporaryFile() {
-        m_handle.Close();
-        if (!m_path.empty())
-            DeleteFileA(m_path.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool Create(const std::string& folder) {
-        char path[MAX_PATH];
-        if (GetTempFileNameA(folder.c_str(), kTempPrefix, 0, path) == 0)
-            return false;
-        m_path = path;
-        m_handle = FileHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        return m_handle.IsValid();
-    }
-    HANDLE Handle() const { return m_handle.Get(); }
-    bool Flush() { return FlushFileBuffers(m_handle.Get()) != 0; }
-    // Renames the file to target; afterwards it is no longer this object's.
-    DWORD MoveTo(const std::string& target, bool replace) {
-        m_handle.Close();
-        DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-        if (!MoveFileExA(m_path.c_str(), target.c_str(), flags))
-            return GetLastError();
-        m_path.clear();
-        return ERROR_SUCCESS;
-    }
-
-private:
-    std::string m_path;
-    FileHandle m_handle;
-};
 
 bool WriteAll(HANDLE file, const void* bytes, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
@@ -158,6 +116,37 @@ std::string EntryPath(const std::string& folder, const char* name) {
 }
 
 } // namespace
+
+TemporaryFile::~TemporaryFile() {
+    m_handle.Close();
+    if (!m_path.empty())
+        DeleteFileA(m_path.c_str());
+}
+
+bool TemporaryFile::Create(const std::string& folder) {
+    char path[MAX_PATH];
+    if (GetTempFileNameA(folder.c_str(), kTempPrefix, 0, path) == 0)
+        return false;
+    m_path = path;
+    m_handle = FileHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return m_handle.IsValid();
+}
+
+DWORD TemporaryFile::MoveTo(const std::string& target, bool replace) {
+    m_handle.Close();
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExA(m_path.c_str(), target.c_str(), flags))
+        return GetLastError();
+    m_path.clear();
+    return ERROR_SUCCESS;
+}
+
+bool ReadExchangeSetting(char* text, size_t cap) {
+    RegistryKey key;
+    return key.OpenForReading(HKEY_LOCAL_MACHINE, kExchangeKey) &&
+           key.ReadText(kExchangeValue, text, cap);
+}
 
 FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder) {
     std::string root;

@@ -2,6 +2,7 @@
 // and the FFTP_ functions that read a list. A list holds one reference of each of its records and
 // gives them back when its last reference goes.
 #include "ExchangeFolder.h"
+#include "ExchangeService.h"
 #include "Library.h"
 #include "OrvfftpApi.h"
 
@@ -28,10 +29,52 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
     return lib.records.NewFrom(record);
 }
 
+// A new record for a file listed by the service: the keys the folder's list gives that the
+// service's list carries ("FileName", "FileDataType", "AUTHNAME", "OBJDESC", "Orig" and
+// "FileSize"), and "FileDigest", the digest of its archive.
+uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
+    orvfftp::MetaDataRecord record;
+    std::string size = std::to_string(file.size);
+    auto set = [&](const char* key, const std::string& value) {
+        return record.Set(key, value.c_str(), value.size() + 1);
+    };
+    if (!set(orvfftp::kFileNameKey, file.name) || !set("FileDataType", file.kind) ||
+        !set("AUTHNAME", file.author) || !set("OBJDESC", file.description) ||
+        !set(orvfftp::kOrigKey, file.owner) || !set(orvfftp::kFileSizeKey, size) ||
+        !set(orvfftp::kFileDigestKey, file.digest))
+        return 0;
+    return lib.records.NewFrom(record);
+}
+
 void ReleaseRecords(Library& lib, const MetaList& list) {
     for (uint32_t record : list.records)
         lib.records.Release(record);
 }
+
+// The records of the listed files or entries as a new list; FO_ERROR_EXCHANGE_IO when memory
+// runs out.
+template <class Listed>
+FO_STATUS MakeList(Library& lib, const std::vector<Listed>& listed, FFTP_LIST* list) {
+    std::unique_ptr<MetaList> made(new MetaList);
+    made->records.reserve(listed.size());
+    for (const Listed& item : listed) {
+        uint32_t record = NewListedRecord(lib, item);
+        if (record == 0) {
+            ReleaseRecords(lib, *made);
+            return FO_ERROR_EXCHANGE_IO;
+        }
+        made->records.push_back(record);
+    }
+    MetaList* kept = made.get();
+    uint32_t handle = lib.lists.Add(std::move(made));
+    if (handle == 0) {
+        ReleaseRecords(lib, *kept);
+        return FO_ERROR_EXCHANGE_IO;
+    }
+    *list = handle;
+    return FO_OK;
+}
+
 
 } // namespace
 
@@ -49,29 +92,30 @@ FO_STATUS ORVFFTP_CALL FO_DownloadMetaList(FO_OBJECT object, const char* dataTyp
     if (list == nullptr)
         return FO_ERROR_BAD_ARGUMENT;
     try {
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        if (location.place == orvfftp::ExchangePlace::Service) {
+            std::vector<orvfftp::ListedFile> files;
+            std::string text;
+            FO_STATUS status = orvfftp::ServiceList(location.address, dataType, files, text);
+            if (status == FO_ERROR_SERVICE_REFUSED)
+                WithLibrary([&](Library& lib) {
+                    if (orvfftp::TransferObjectData* o = lib.objects.Find(object))
+                        o->refusal = text;
+                });
+            if (status != FO_OK)
+                return status;
+            return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
+                return MakeList(lib, files, list);
+            });
+        }
         std::vector<orvfftp::EntryHeader> entries;
         FO_STATUS status = orvfftp::ListEntries(dataType, entries);
         if (status != FO_OK)
             return status;
         return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
-            std::unique_ptr<MetaList> made(new MetaList);
-            made->records.reserve(entries.size());
-            for (const orvfftp::EntryHeader& header : entries) {
-                uint32_t record = NewListedRecord(lib, header);
-                if (record == 0) {
-                    ReleaseRecords(lib, *made);
-                    return FO_ERROR_EXCHANGE_IO;
-                }
-                made->records.push_back(record);
-            }
-            MetaList* kept = made.get();
-            uint32_t handle = lib.lists.Add(std::move(made));
-            if (handle == 0) {
-                ReleaseRecords(lib, *kept);
-                return FO_ERROR_EXCHANGE_IO;
-            }
-            *list = handle;
-            return FO_OK;
+            return MakeList(lib, entries, list);
         });
     } catch (const std::exception&) {
         return FO_ERROR_EXCHANGE_IO;

@@ -106,6 +106,8 @@ bool ParseEntryHeader(const uint8_t* p, size_t size, EntryHeader& out);
 constexpr char kOrigKey[] = "Orig";
 constexpr char kFileNameKey[] = "FileName";
 constexpr char kFileSizeKey[] = "FileSize";
+// In lists of an exchange service: the digest of the file's archive ("sha256:<hex>").
+constexpr char kFileDigestKey[] = "FileDigest";
 
 // The record to store for source: its entries less the three keys above. False when memory runs
 // out.

@@ -36,3 +36,7 @@ constexpr FO_STATUS FO_ERROR_DIGEST_MISMATCH = 0x80002014; // received bytes are
 constexpr FO_STATUS FO_ERROR_CHANGED_MEANWHILE = 0x80002015; // the file changed while replaced
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
+
+// The fixed English text of status (FO_TranslateError's, except that for
+// FO_ERROR_SERVICE_REFUSED it gives the service's own text when it has one); never null.
+const char* TransferStatusText(FO_STATUS status);
