@@ -25,6 +25,8 @@
 
 namespace orvfftp {
 
+class MetaDataRecord;
+
 // A text that holds a secret (a password, a token, a body that carries one): its bytes are
 // overwritten when it goes or changes.
 class SecretText {
@@ -71,6 +73,10 @@ std::string ListPath(const ServiceAddress& address, std::string_view kind, std::
 
 // {"name": ..., "password": ...}
 SecretText CredentialsBody(std::string_view name, const SecretText& password);
+// The service lists a file's author and description from the record's keys "AuthorName" and
+// "Description", where the wizard's record holds them as "AUTHNAME" and "OBJDESC": sets the former
+// from the latter when the record lacks them. False when memory runs out or the record is full.
+bool AddListedKeys(MetaDataRecord& record);
 // {"record": "<base64 of raw>", "archive": digest}
 std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest);
 
