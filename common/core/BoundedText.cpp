@@ -58,28 +58,28 @@ void AsciiUpperInPlace(char* s) {
         *s = AsciiUpper(*s);
 }
 
-bool EqualsNoCase(const char* a, const char* b) {
-    if (a == nullptr)
-        a = "";
-    if (b == nullptr)
-        b = "";
-    for (;; ++a, ++b) {
-        if (AsciiLower(*a) != AsciiLower(*b))
+bool EqualsNoCase(const char* text, const char* other) {
+    if (text == nullptr)
+        text = "";
+    if (other == nullptr)
+        other = "";
+    for (;; ++text, ++other) {
+        if (AsciiLower(*text) != AsciiLower(*other))
             return false;
-        if (*a == '\0')
+        if (*text == '\0')
             return true;
     }
 }
 
-bool EqualsNoCaseN(const char* a, const char* b, size_t n) {
-    if (a == nullptr)
-        a = "";
-    if (b == nullptr)
-        b = "";
+bool EqualsNoCaseN(const char* text, const char* other, size_t n) {
+    if (text == nullptr)
+        text = "";
+    if (other == nullptr)
+        other = "";
     for (size_t i = 0; i < n; ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
+        if (AsciiLower(text[i]) != AsciiLower(other[i]))
             return false;
-        if (a[i] == '\0')
+        if (text[i] == '\0')
             return true;
     }
     return true;

@@ -25,7 +25,7 @@ void AsciiLowerInPlace(char* s);
 void AsciiUpperInPlace(char* s);
 
 // Equality ignoring the case of ASCII letters. Null compares like an empty text.
-bool EqualsNoCase(const char* a, const char* b);
+bool EqualsNoCase(const char* text, const char* other);
 
 // Compares at most n characters ignoring the case of ASCII letters.
-bool EqualsNoCaseN(const char* a, const char* b, size_t n);
+bool EqualsNoCaseN(const char* text, const char* other, size_t n);

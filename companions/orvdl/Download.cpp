@@ -5,6 +5,7 @@
 #include "DownloadFolder.h"
 #include "HandOver.h"
 #include "LocalNames.h"
+#include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
 #include "ProgressWindow.h"
 #include "Registrations.h"
@@ -23,7 +24,6 @@ namespace {
 // Room for a path handed to the receiving program, whose path buffers hold 255 characters.
 constexpr size_t kHandedPathCapacity = 256;
 constexpr size_t kDataTypeCapacity = orvfftp::kMaxDataTypeNameLength + 1;
-constexpr char kDataTypeKey[] = "FileDataType";
 
 // A file made under a unique temporary name in a folder; deleted when the owner goes unless it
 // was moved into place.

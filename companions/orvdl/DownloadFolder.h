@@ -7,9 +7,11 @@
 // for the default folder the short form of its path is taken when the long one holds them.
 #pragma once
 
+#include "RegistryLayout.h"
+
 #include <cstddef>
 
-constexpr char kDownloaderKey[] = "SOFTWARE\\Orv\\Trazzle\\Downloader";
+using registry::kDownloaderKey;
 constexpr char kDownloadFolderValue[] = "DownloadFolder";
 constexpr char kDefaultDownloadFolder[] = "Orv\\Trazzle\\Downloads";
 

@@ -1,14 +1,13 @@
 #include "TransferLibrary.h"
 
-#include "BoundedText.h"
+#include "ProductIds.h"
+#include "TransferLibraryFile.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr char kLibraryFile[] = "Orvfftp.dll";
-
-// The folder of this program's file, with its trailing backslash. False when the path does not
+// The folder of this program's file, without a trailing backslash. False when the path does not
 // fit.
 bool ProgramFolder(char* folder, size_t cap) {
     DWORD n = GetModuleFileNameA(nullptr, folder, static_cast<DWORD>(cap));
@@ -17,7 +16,7 @@ bool ProgramFolder(char* folder, size_t cap) {
     char* slash = std::strrchr(folder, '\\');
     if (slash == nullptr)
         return false;
-    slash[1] = '\0';
+    slash[0] = '\0';
     return true;
 }
 
@@ -35,10 +34,11 @@ TransferLibrary::~TransferLibrary() {
 bool TransferLibrary::Load() {
     Free();
     m_path[0] = '\0';
-    if (!ProgramFolder(m_path, sizeof m_path) || !AppendText(m_path, sizeof m_path, kLibraryFile))
+    char folder[MAX_PATH];
+    if (!ProgramFolder(folder, sizeof folder) ||
+        !TransferLibraryPathIn(folder, kTransferLibraryFile, m_path, sizeof m_path))
         return false;
-    // The full path; the altered search order finds the library's own dependencies beside it.
-    m_module = LoadLibraryExA(m_path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    m_module = LoadTransferLibraryFile(m_path);
     if (m_module == nullptr)
         return false;
     bool all = Resolve(m_module, "FO_CreateFftpObject", CreateFftpObject);

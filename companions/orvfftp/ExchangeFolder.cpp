@@ -1,6 +1,7 @@
 #include "ExchangeFolder.h"
 
 #include "BoundedText.h"
+#include "MetaDataKeys.h"
 #include "OzfNames.h"
 
 #include <shlobj.h>
@@ -326,7 +327,7 @@ FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
         if (ReadEntryHeader(folder + "\\" + file, header, nullptr) != FO_OK ||
             EntryFileName(header.name.c_str()) != file)
             continue;
-        const MetaDataEntry* type = header.record.Find("FileDataType");
+        const MetaDataEntry* type = header.record.Find(kDataTypeKey);
         if (dataType == nullptr || dataType[0] == '\0' ||
             (type != nullptr && EqualsNoCase(type->Text(), dataType)))
             found.push_back(std::move(header));

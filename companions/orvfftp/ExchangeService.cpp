@@ -2,6 +2,7 @@
 
 #include "BoundedText.h"
 #include "ExchangeFolder.h"
+#include "MetaDataKeys.h"
 #include "ResumePlan.h"
 #include "ServiceConnection.h"
 #include "Sha256.h"

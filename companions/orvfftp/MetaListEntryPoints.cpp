@@ -4,6 +4,7 @@
 #include "ExchangeFolder.h"
 #include "ExchangeService.h"
 #include "Library.h"
+#include "MetaDataKeys.h"
 #include "OrvfftpApi.h"
 
 #include <exception>
@@ -22,9 +23,9 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
     orvfftp::MetaDataRecord record;
     std::string size = std::to_string(header.archiveSize);
     if (!record.CopyFrom(header.record) ||
-        !record.Set(orvfftp::kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||
-        !record.Set(orvfftp::kFileNameKey, header.name.c_str(), header.name.size() + 1) ||
-        !record.Set(orvfftp::kFileSizeKey, size.c_str(), size.size() + 1))
+        !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||
+        !record.Set(kFileNameKey, header.name.c_str(), header.name.size() + 1) ||
+        !record.Set(kFileSizeKey, size.c_str(), size.size() + 1))
         return 0;
     return lib.records.NewFrom(record);
 }
@@ -38,10 +39,10 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
     auto set = [&](const char* key, const std::string& value) {
         return record.Set(key, value.c_str(), value.size() + 1);
     };
-    if (!set(orvfftp::kFileNameKey, file.name) || !set("FileDataType", file.kind) ||
-        !set("AUTHNAME", file.author) || !set("OBJDESC", file.description) ||
-        !set(orvfftp::kOrigKey, file.owner) || !set(orvfftp::kFileSizeKey, size) ||
-        !set(orvfftp::kFileDigestKey, file.digest))
+    if (!set(kFileNameKey, file.name) || !set(kDataTypeKey, file.kind) ||
+        !set(kAuthorNameKey, file.author) || !set(kDescriptionKey, file.description) ||
+        !set(kOrigKey, file.owner) || !set(kFileSizeKey, size) ||
+        !set(kFileDigestKey, file.digest))
         return 0;
     return lib.records.NewFrom(record);
 }

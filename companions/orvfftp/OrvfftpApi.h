@@ -7,6 +7,7 @@
 // 32-bit: 0 is success, anything else is explained by FO_TranslateError.
 #pragma once
 
+#include "RegistryLayout.h"
 #include "TransferStatus.h"
 
 #include <windows.h>
@@ -26,7 +27,7 @@ typedef uint32_t(ORVFFTP_CALL* FO_PROGRESS_PROC)(void* context, uint32_t done, u
 // either a folder (without the value, "Orv\Trazzle\Exchange" in the machine's common application
 // data folder) or the address of an exchange service, "https://host[:port]/[path]" ("http://" only
 // for this machine's own addresses; rules in ServiceAddress.h).
-constexpr char kExchangeKey[] = "SOFTWARE\\Orv\\Trazzle";
+using registry::kExchangeKey;
 constexpr char kExchangeValue[] = "Exchange";
 
 // The sign-in dialog of FO_ValidateUser: a dialog (class "#32770") owned by the given window, with

@@ -109,7 +109,7 @@ FO_STATUS StoreArchive(FO_OBJECT object, FFTP_META record, const char* path, boo
 uint32_t NewEntryRecord(Library& lib, const orvfftp::EntryHeader& header) {
     orvfftp::MetaDataRecord record;
     if (!record.CopyFrom(header.record) ||
-        !record.Set(orvfftp::kOrigKey, header.owner.c_str(), header.owner.size() + 1))
+        !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1))
         return 0;
     return lib.records.NewFrom(record);
 }

@@ -3,8 +3,10 @@
 // "-productid=" and the receiver's id only the receiver. "-silent" asks and shows nothing.
 
 #include "BoundedText.h"
+#include "InstallLogLayout.h"
 #include "ProductIds.h"
 #include "SelfRemoval.h"
+#include "SetupKeys.h"
 #include "UninstallArgs.h"
 #include "Uninstaller.h"
 
@@ -16,6 +18,14 @@ namespace {
 
 constexpr int kExitDone = 0;
 constexpr int kExitNotDone = 1;
+constexpr const char* kUninstallerCaption = "Trazzle for Gorvath Uninstall";
+
+// The folder of id's setup key; empty when it is missing or was cut: a cut folder would name
+// another one.
+std::string SetupFolder(const char* id) {
+    char folder[MAX_PATH];
+    return ReadSetupDirectory(id, folder, sizeof folder) ? folder : std::string();
+}
 
 int ShowBox(const UninstallArgs& args, const std::string& text, UINT type) {
     if (args.silent)
@@ -38,45 +48,45 @@ std::string OwnFile() {
 
 int Uninstall(const UninstallArgs& args) {
     UninstallSetting setting;
-    std::string what = kDisplayName;
+    std::string what = kSetupDisplayName;
     if (args.productId.empty() || EqualsNoCase(args.productId.c_str(), kProductId)) {
         setting.mode = RemovalMode::WholeProduct;
     } else if (EqualsNoCase(args.productId.c_str(), kReceiverId)) {
         setting.mode = RemovalMode::ReceiverOnly;
-        what = std::string(kReceiverId) + ", the receiver of " + kDisplayName + ",";
+        what = std::string(kReceiverId) + ", the receiver of " + kSetupDisplayName + ",";
     } else {
-        ShowBox(args, "\"" + args.productId + "\" is not a part of " + kDisplayName +
+        ShowBox(args, "\"" + args.productId + "\" is not a part of " + kSetupDisplayName +
                           ". Nothing was removed.", MB_OK | MB_ICONSTOP);
         return kExitNotDone;
     }
     setting.ownFile = OwnFile();
     // Where the product lives is what its setup keys say; without them the uninstaller's own
     // folder, where the installer put it.
-    std::string productFolder = ReadSetupDirectory(kProductId);
+    std::string productFolder = SetupFolder(kProductId);
     if (productFolder.empty())
         productFolder = FolderOf(setting.ownFile);
     setting.productFolder = NormalisePath(productFolder);
-    setting.receiverFolder = NormalisePath(ReadSetupDirectory(kReceiverId));
-    setting.logPath = NormalisePath(setting.productFolder + "\\" + kLogFileName);
+    setting.receiverFolder = NormalisePath(SetupFolder(kReceiverId));
+    setting.logPath = NormalisePath(setting.productFolder + "\\" + kInstallLogName);
 
     InstallLog log;
     if (setting.productFolder.empty() || !ReadInstallLog(setting.logPath, &log)) {
-        ShowBox(args, std::string(kDisplayName) + " cannot be removed: its install log \"" +
-                          setting.productFolder + "\\" + kLogFileName +
+        ShowBox(args, std::string(kSetupDisplayName) + " cannot be removed: its install log \"" +
+                          setting.productFolder + "\\" + kInstallLogName +
                           "\" is missing or cannot be read. Nothing was removed.",
                 MB_OK | MB_ICONSTOP);
         return kExitNotDone;
     }
     const std::string question =
         setting.mode == RemovalMode::WholeProduct
-            ? std::string("Do you want to remove ") + kDisplayName +
+            ? std::string("Do you want to remove ") + kSetupDisplayName +
                   " and all of its parts from this computer?"
             : std::string("Do you want to remove ") + kReceiverId + ", the receiver of " +
-                  kDisplayName + ", from this computer?";
+                  kSetupDisplayName + ", from this computer?";
     if (ShowBox(args, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return kExitNotDone;
 
-    const ProductScope scope = MakeProductScope(kProductId, kReceiverId, kDisplayName,
+    const ProductScope scope = MakeProductScope(kProductId, kReceiverId, kSetupDisplayName,
                                                 {setting.productFolder, setting.receiverFolder});
     const RemovalPlan plan = PlanRemoval(log, setting.mode, kProductId, kReceiverId,
                                          setting.receiverFolder, scope, NormalisePath);

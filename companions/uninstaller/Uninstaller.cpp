@@ -1,7 +1,6 @@
 #include "Uninstaller.h"
 
 #include "BoundedText.h"
-#include "ProductIds.h"
 #include "SelfRemoval.h"
 #include "Win32Owners.h"
 
@@ -68,16 +67,6 @@ std::string NormalisePath(const std::string& path) {
     while (result.size() > 3 && result.back() == '\\')
         result.pop_back();
     return result;
-}
-
-std::string ReadSetupDirectory(const char* id) {
-    const std::string key = std::string(kSetupRoot) + id;
-    RegistryKey setup;
-    char folder[MAX_PATH] = "";
-    if (!setup.OpenForReading(HKEY_LOCAL_MACHINE, key.c_str()) ||
-        !setup.ReadText(kSetupDirectoryValue, folder, sizeof folder))
-        return std::string();
-    return folder;
 }
 
 bool ReadInstallLog(const std::string& path, InstallLog* log) {

@@ -15,9 +15,6 @@
 // the path is empty or too long.
 std::string NormalisePath(const std::string& path);
 
-// The "Directory" value of the setup key of id below HKEY_LOCAL_MACHINE; empty when missing.
-std::string ReadSetupDirectory(const char* id);
-
 // Reads the install log at path. False when it cannot be read, is empty or is larger than
 // kMaxLogBytes: log is then not changed.
 bool ReadInstallLog(const std::string& path, InstallLog* log);

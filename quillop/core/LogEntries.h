@@ -1,20 +1,11 @@
-// The install log "TrazzleInstall.inf" that the product's uninstaller reads: its file name,
-// section names and the walk over a path's levels. Free of windows.h.
+// Writing the install log "TrazzleInstall.inf" that the product's uninstaller reads: section
+// names and the walk over a path's levels. The log's names are in InstallLogLayout.h. Free of
+// windows.h.
 #pragma once
 
+#include "InstallLogLayout.h"
+
 #include <cstddef>
-
-constexpr const char* kInstallLogName = "TrazzleInstall.inf";
-constexpr const char* kUninstallCommandSection = "Uninstall Command Line";
-constexpr const char* kDependentsSection = "Dependents";
-// The prefix of the sections of a member without a folder tag.
-constexpr const char* kUnknownSectionPrefix = "Unknown";
-
-// Words that follow a prefix (ProductId, ReceiverId or "Unknown") in a section name.
-constexpr const char* kDirsWord = "Dirs";
-constexpr const char* kFilesWord = "Files";
-constexpr const char* kRegistryKeysWord = "Registry Keys";
-constexpr const char* kRegistryItemsWord = "Registry Items";
 
 // "%s %s" of prefix and word, cut to cap.
 void FormatSectionName(const char* prefix, const char* word, char* section, size_t cap);

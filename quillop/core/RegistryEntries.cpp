@@ -29,10 +29,9 @@ void ListSetupKeySteps(const char* id, const char* folder, const char* fullName,
     CopyText(directory, sizeof directory, folder);
     RemoveTrailingBackslash(directory);
     char key[260];
-    CopyText(key, sizeof key, kSetupKeyRoot);
-    AppendText(key, sizeof key, id);
-    SetStep(&steps[0], key, "Directory", directory, keysSection, itemsSection);
-    SetStep(&steps[1], key, "Full Name", fullName, keysSection, itemsSection);
+    JoinPath(registry::kSetupRoot, id, key, sizeof key);
+    SetStep(&steps[0], key, registry::kSetupDirectoryValue, directory, keysSection, itemsSection);
+    SetStep(&steps[1], key, registry::kSetupFullNameValue, fullName, keysSection, itemsSection);
 }
 
 size_t ListRegistrationSteps(const RegistrationInput& input, RegistrationStep* steps) {
@@ -42,7 +41,7 @@ size_t ListRegistrationSteps(const RegistrationInput& input, RegistrationStep* s
     AppendText(uninstaller, sizeof uninstaller, input.productFolder);
     RemoveTrailingBackslash(uninstaller);
     AppendText(uninstaller, sizeof uninstaller, "\\");
-    AppendText(uninstaller, sizeof uninstaller, kUninstallerName);
+    AppendText(uninstaller, sizeof uninstaller, kUninstallerProgram);
     AppendText(uninstaller, sizeof uninstaller, "\"");
 
     char keys[128];
@@ -54,9 +53,9 @@ size_t ListRegistrationSteps(const RegistrationInput& input, RegistrationStep* s
         ListSetupKeySteps(input.productId, input.productFolder, input.productFullName, keys,
                           items, &steps[count]);
         count += 2;
-        JoinPath(kUninstallRoot, input.productId, key, sizeof key);
-        SetStep(&steps[count++], key, "DisplayName", input.productId, keys, items);
-        SetStep(&steps[count++], key, "UninstallString", uninstaller, keys, items);
+        JoinPath(registry::kUninstallRoot, input.productId, key, sizeof key);
+        SetStep(&steps[count++], key, registry::kUninstallDisplayNameValue, input.productId, keys, items);
+        SetStep(&steps[count++], key, registry::kUninstallStringValue, uninstaller, keys, items);
     }
     if (Filled(input.receiverId) && Filled(input.displayName)) {
         FormatSectionName(input.receiverId, kRegistryKeysWord, keys, sizeof keys);
@@ -69,11 +68,12 @@ size_t ListRegistrationSteps(const RegistrationInput& input, RegistrationStep* s
         dependents->isLogEntry = true;
         char command[260];
         CopyText(command, sizeof command, uninstaller);
-        AppendText(command, sizeof command, " -productid=");
+        AppendText(command, sizeof command, " ");
+        AppendText(command, sizeof command, kProductIdSwitch);
         AppendText(command, sizeof command, input.receiverId);
-        JoinPath(kUninstallRoot, input.displayName, key, sizeof key);
-        SetStep(&steps[count++], key, "DisplayName", input.displayName, keys, items);
-        SetStep(&steps[count++], key, "UninstallString", command, keys, items);
+        JoinPath(registry::kUninstallRoot, input.displayName, key, sizeof key);
+        SetStep(&steps[count++], key, registry::kUninstallDisplayNameValue, input.displayName, keys, items);
+        SetStep(&steps[count++], key, registry::kUninstallStringValue, command, keys, items);
     }
     return count;
 }

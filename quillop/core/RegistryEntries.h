@@ -2,10 +2,9 @@
 // log sections that record them. Free of windows.h.
 #pragma once
 
-#include <cstddef>
+#include "RegistryLayout.h"
 
-constexpr const char* kSetupKeyRoot = "Software\\Quenlar\\Setup\\";
-constexpr const char* kUninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+#include <cstddef>
 
 // One step of the registration: a string value below HKEY_LOCAL_MACHINE, or (isLogEntry) the
 // log entry key = name with an empty value in the section keysSection.

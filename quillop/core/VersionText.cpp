@@ -43,11 +43,11 @@ void ReadVersionNumbers(const char* text, long long numbers[4]) {
 
 } // namespace
 
-int CompareVersionText(const char* a, const char* b) {
+int CompareVersionText(const char* version, const char* other) {
     long long left[4];
     long long right[4];
-    ReadVersionNumbers(a, left);
-    ReadVersionNumbers(b, right);
+    ReadVersionNumbers(version, left);
+    ReadVersionNumbers(other, right);
     for (int i = 0; i < 4; ++i) {
         if (left[i] < right[i])
             return -(i + 1);

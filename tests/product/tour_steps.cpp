@@ -12,6 +12,7 @@
 // the main windows into the folder SHOTS, prints one line of what it did and ends with 0, or
 // prints what went wrong and ends with 1.
 #include "OrvfftpApi.h"
+#include "ResourceIds.h"
 #include "WindowDriver.h"
 #include "WizardDriver.h"
 
@@ -25,10 +26,11 @@ namespace {
 
 // The wizard's frame, its buttons and the page controls the upload uses.
 constexpr const char* kFrameCaption = "Trazzle for Gorvath";
-constexpr int kNext = 1001, kQuit = 1000;
-constexpr int kKindSkin = 1031;
-constexpr int kFileInstruction = 1069, kFilePath = 1034, kFileBrowse = 1058;
-constexpr int kDescAuthor = 1018, kDescText = 1065;
+constexpr int kNext = IDC_FRAME_NEXT, kQuit = IDC_FRAME_QUIT;
+constexpr int kKindSkin = IDC_KIND_SKIN;
+constexpr int kFileInstruction = IDC_FILE_INSTRUCTION, kFilePath = IDC_FILE_PATH,
+              kFileBrowse = IDC_FILE_BROWSE;
+constexpr int kDescAuthor = IDC_DESC_AUTHOR, kDescText = IDC_DESC_TEXT;
 
 // The tour's player: an account of the tour's own exchange, made by the first sign-in.
 constexpr const char* kAccount = "alice";

@@ -3,6 +3,7 @@
 // every box read and answered, and the files, log and registry values read back.
 #include "QuillopFixture.h"
 #include "Win32Owners.h"
+#include "res/resource.h"
 
 #include <dlgs.h>
 
@@ -15,9 +16,11 @@
 namespace {
 
 // Controls of the setup dialog and of the folder picker.
-constexpr int kBrowse = 1001, kNext = 1004, kBack = 1005, kFolder = 1006, kFolderGroup = 1011;
-constexpr int kInstructions = 1025, kProgressBar = 1026, kProgressText = 1027;
-constexpr int kPickerPath = 1013;
+constexpr int kBrowse = IDC_BROWSE, kNext = IDC_NEXT, kBack = IDC_BACK, kFolder = IDC_PRODUCT_FOLDER,
+              kFolderGroup = IDC_FOLDER_GROUP;
+constexpr int kInstructions = IDC_INSTRUCTIONS, kProgressBar = IDC_PROGRESS_BAR,
+              kProgressText = IDC_PROGRESS_TEXT;
+constexpr int kPickerPath = IDC_PICKER_PATH;
 
 constexpr const char* kDestinationTitle = "Choose Installation Destination";
 constexpr const char* kConfirmTitle = "Start Copying Files";

@@ -1,5 +1,7 @@
 #include "WizardDriver.h"
 
+#include "ResourceIds.h"
+
 namespace {
 
 constexpr DWORD kPollMs = 20;
@@ -17,13 +19,13 @@ struct PageMark {
 };
 
 const PageMark kMarks[] = {
-    {WizardPage::Welcome, "welcome", 1073},
-    {WizardPage::Kind, "kind", 1068},
-    {WizardPage::File, "file", 1069},
-    {WizardPage::Description, "description", 1070},
-    {WizardPage::Attachment, "attachment", 1047},
+    {WizardPage::Welcome, "welcome", IDC_WELCOME_TOP},
+    {WizardPage::Kind, "kind", IDC_KIND_DESCRIPTION},
+    {WizardPage::File, "file", IDC_FILE_INSTRUCTION},
+    {WizardPage::Description, "description", IDC_DESC_HEADING},
+    {WizardPage::Attachment, "attachment", IDC_ATTACH_NONE},
     {WizardPage::Ready, "ready", 0},
-    {WizardPage::Success, "success", 1051},
+    {WizardPage::Success, "success", IDC_SUCCESS_SEARCH},
 };
 
 constexpr const char* kReadyText = "You're done with all the steps and now get ready to Upload!";

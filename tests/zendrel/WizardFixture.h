@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ExchangeClient.h"
+#include "ResourceIds.h"
 #include "WizardDriver.h"
 #include "ZendrelFixture.h"
 
@@ -15,13 +16,18 @@
 
 // The frame's caption and buttons, and the page controls the tests use.
 constexpr const char* kFrameCaption = "Trazzle for Gorvath";
-constexpr int kHelp = 1056, kBack = 1016, kNext = 1001, kQuit = 1000;
-constexpr int kKindSkin = 1031, kKindFace = 1032, kKindLogo = 1033, kKindVeh = 1034;
-constexpr int kKindDescription = 1068;
-constexpr int kFileInstruction = 1069, kFilePath = 1034, kFileBrowse = 1058, kFileName = 1059;
-constexpr int kDescHeading = 1070, kDescAuthor = 1018, kDescUrl = 1020, kDescText = 1065;
-constexpr int kAttachPath = 1042, kAttachBrowse = 1043, kAttachNone = 1047;
-constexpr int kSuccessSearch = 1051;
+constexpr int kHelp = IDC_FRAME_HELP, kBack = IDC_FRAME_BACK, kNext = IDC_FRAME_NEXT,
+              kQuit = IDC_FRAME_QUIT;
+constexpr int kKindSkin = IDC_KIND_SKIN, kKindFace = IDC_KIND_FACE, kKindLogo = IDC_KIND_LOGO,
+              kKindVeh = IDC_KIND_VEH;
+constexpr int kKindDescription = IDC_KIND_DESCRIPTION;
+constexpr int kFileInstruction = IDC_FILE_INSTRUCTION, kFilePath = IDC_FILE_PATH,
+              kFileBrowse = IDC_FILE_BROWSE, kFileName = IDC_FILE_NAME;
+constexpr int kDescHeading = IDC_DESC_HEADING, kDescAuthor = IDC_DESC_AUTHOR,
+              kDescUrl = IDC_DESC_URL, kDescText = IDC_DESC_TEXT;
+constexpr int kAttachPath = IDC_ATTACH_PATH, kAttachBrowse = IDC_ATTACH_BROWSE,
+              kAttachNone = IDC_ATTACH_NONE;
+constexpr int kSuccessSearch = IDC_SUCCESS_SEARCH;
 
 constexpr const char* kTextFileTitle = "Choose a text file that has more info about your Map";
 constexpr const char* kErrorCaption = "Unkown Error";

@@ -85,13 +85,13 @@ TEST_F(FrameTest, FrameButtonsAndWelcomePage) {
     EXPECT_EQ(bounds.left, (GetSystemMetrics(SM_CXSCREEN) - (bounds.right - bounds.left)) / 2);
     EXPECT_EQ(bounds.top, (GetSystemMetrics(SM_CYSCREEN) - (bounds.bottom - bounds.top)) / 2);
 
-    EXPECT_EQ(ControlText(m_page, 1073),
+    EXPECT_EQ(ControlText(m_page, IDC_WELCOME_TOP),
               "Welcome to the Orvelnet's file exchanging program, Trazzle.");
-    EXPECT_EQ(ControlText(m_page, 1072),
+    EXPECT_EQ(ControlText(m_page, IDC_WELCOME_MIDDLE),
               "With Trazzle for Gorvath you can easily exchange Skins, Faces, Logos and Vehicle "
               "Config files's.  This will allow other Gorvath players to easily download and "
               "install the files that you create.");
-    EXPECT_EQ(ControlText(m_page, 1071),
+    EXPECT_EQ(ControlText(m_page, IDC_WELCOME_BOTTOM),
               "Just a few clicks of the Next Button and you'll be uploading your files in style "
               "with Trazzle!");
     ExpectNextBack(m_frame, true, false);

@@ -3,6 +3,7 @@
 #include "BoundedText.h"
 #include "CommandLine.h"
 #include "FileKinds.h"
+#include "MetaDataKeys.h"
 #include "Receiving.h"
 #include "Registration.h"
 #include "ResultCodes.h"
@@ -25,7 +26,7 @@ int InstallFromInfo(const CommandRequest& request) {
     MetaDataRef record = ReadInfoFile(request.infoPath);
     // A name too long for the buffer is cut, and a cut name matches no kind.
     char dataType[kDataTypeCapacity];
-    CopyText(dataType, sizeof dataType, record.GetValue("FileDataType"));
+    CopyText(dataType, sizeof dataType, record.GetValue(kDataTypeKey));
     const FileKindInfo* kind = FindKindByDataType(dataType);
     if (kind == nullptr)
         return RESULT_UNKNOWN_KIND;

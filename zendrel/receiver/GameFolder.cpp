@@ -1,13 +1,13 @@
 #include "GameFolder.h"
 
 #include "BoundedText.h"
+#include "RegistryLayout.h"
 #include "Win32Owners.h"
 
 #include <windows.h>
 
 namespace {
 
-constexpr const char* kGameKey = "SOFTWARE\\Kelbrin\\Gorvath";
 constexpr const char* kFallbackFolder = "C:\\kelbrin\\gorvath";
 constexpr const char* kNotInstalledText =
     "You need to have Gorvath installed to use Trazzle for Gorvath";
@@ -20,8 +20,8 @@ char g_gameFolder[kGameFolderCapacity];
 
 const char* GetGameFolder() {
     RegistryKey key;
-    if (key.OpenForReading(HKEY_LOCAL_MACHINE, kGameKey)) {
-        key.ReadText("Path", g_gameFolder, sizeof g_gameFolder);
+    if (key.OpenForReading(HKEY_LOCAL_MACHINE, registry::kGameKey)) {
+        key.ReadText(registry::kGamePathValue, g_gameFolder, sizeof g_gameFolder);
         return g_gameFolder;
     }
     MessageBoxA(GetFocus(), kNotInstalledText, kNotInstalledCaption, MB_OK);
@@ -30,5 +30,6 @@ const char* GetGameFolder() {
 }
 
 void CopyGameFolder(char* buffer) {
+    // The game folder text has the capacity of the buffer: nothing is cut.
     CopyText(buffer, kGameFolderCapacity, GetGameFolder());
 }

@@ -1,16 +1,16 @@
 #include "TransferBinding.h"
 
-#include "BoundedText.h"
+#include "RegistryLayout.h"
 #include "ResultCodes.h"
 #include "TransferCalls.h"
 #include "TransferEntryPoints.h"
+#include "TransferLibraryFile.h"
 #include "Win32Owners.h"
 
 namespace {
 
-constexpr const char* kSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
-constexpr const char* kSettingsKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
-constexpr const char* kLibraryFile = "\\Orvfftp.DLL";
+// The library's file as the load-error texts spell it; file names compare ignoring case.
+constexpr const char* kLibraryFile = "Orvfftp.DLL";
 
 struct TransferBindingState {
     char libraryPath[MAX_PATH] = {};
@@ -26,22 +26,22 @@ TransferBindingState g_binding;
 
 const char* GetTransferLibraryPath() {
     RegistryKey key;
-    if (!key.OpenForReading(HKEY_LOCAL_MACHINE, kSetupKey))
+    if (!key.OpenForReading(HKEY_LOCAL_MACHINE, registry::kProductSetupKey))
         return g_binding.libraryPath;
-    char path[sizeof g_binding.libraryPath];
+    char folder[sizeof g_binding.libraryPath];
     // A folder that leaves no room for the file name counts as no library at all.
-    if (!key.ReadText("Directory", path, sizeof path) ||
-        !AppendText(path, sizeof path, kLibraryFile))
-        path[0] = '\0';
-    CopyText(g_binding.libraryPath, sizeof g_binding.libraryPath, path);
+    if (!key.ReadText(registry::kSetupDirectoryValue, folder, sizeof folder))
+        folder[0] = '\0';
+    TransferLibraryPathIn(folder, kLibraryFile, g_binding.libraryPath,
+                          sizeof g_binding.libraryPath);
     return g_binding.libraryPath;
 }
 
 uint32_t GetDownloaderLanguage() {
     DWORD language = 0;
     RegistryKey key;
-    if (key.OpenForReading(HKEY_LOCAL_MACHINE, kSettingsKey))
-        key.ReadNumber("Language", &language);
+    if (key.OpenForReading(HKEY_LOCAL_MACHINE, registry::kDownloaderSettingsKey))
+        key.ReadNumber(registry::kLanguageValue, &language);
     return language;
 }
 
@@ -50,7 +50,7 @@ bool LoadTransferLibrary() {
         return true;
     g_binding.loadStatus = TRANSFER_LOAD_OK;
     const char* path = GetTransferLibraryPath();
-    g_binding.library = path[0] != '\0' ? LoadLibraryA(path) : nullptr;
+    g_binding.library = LoadTransferLibraryFile(path);
     if (g_binding.library == nullptr) {
         g_binding.loadStatus = TRANSFER_LOAD_NOT_FOUND;
         return false;

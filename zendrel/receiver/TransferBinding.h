@@ -10,8 +10,9 @@
 #include <cstdint>
 
 // The library path: HKEY_LOCAL_MACHINE\Software\Quenlar\Setup\Trazzle "Directory" followed by
-// "\Orvfftp.DLL". Unchanged when the key cannot be opened (empty unless an earlier call filled
-// it); empty when the value cannot be read or the whole path would not fit in 259 characters.
+// "\Orvfftp.DLL" (TransferLibraryFile.h). Unchanged when the key cannot be opened (empty unless an
+// earlier call filled it); empty when the value cannot be read or is empty, or the whole path
+// would not fit in 259 characters.
 const char* GetTransferLibraryPath();
 
 // HKEY_LOCAL_MACHINE\SOFTWARE\Orv\Trazzle\Downloader\Settings "Language"; 0 when missing.

@@ -17,7 +17,6 @@ constexpr const char* kMainWindowCaption = "Gorvath Swap";
 constexpr int kMainWindowWidth = 240;
 constexpr int kMainWindowHeight = 100;
 constexpr int kWizardExitCode = 18;
-constexpr UINT kQuitMessageNumber = 18;
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -64,7 +63,7 @@ void PaintMainWindow(HWND window) {
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(message)) {
     case WM_DESTROY:
-    case kQuitMessageNumber:
+    case WM_QUIT:
         PostQuitMessage(0);
         return 0;
     case WM_PAINT:

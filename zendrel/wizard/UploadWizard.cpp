@@ -1,6 +1,7 @@
 #include "UploadWizard.h"
 
 #include "BoundedText.h"
+#include "MetaDataKeys.h"
 #include "OrvZipFile.h"
 #include "PageRules.h"
 #include "ProgramState.h"
@@ -341,13 +342,13 @@ FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
         status = m_transfer.UploadNewFile(&record, plan.path.c_str(), -1, -1);
         *sent = true;
     } else if (status == FO_OK) {
-        const char* orig = FFTP_GetMetaDataValue(existing, "Orig", 0);
+        const char* orig = FFTP_GetMetaDataValue(existing, kOrigKey, 0);
         if (!MayReplace(orig, m_userName)) {
             MessageBoxA(m_page, kNotOwnerText, kNotOwnerCaption, MB_OK);
         } else if (MessageBoxA(m_page, kReUploadText, kReUploadCaption, MB_YESNO) == IDYES) {
             FillMetadata(existing);
             // The stored record follows the kind of what replaces it.
-            SetValue(existing, "FileDataType", m_dataTypeName);
+            SetValue(existing, kDataTypeKey, m_dataTypeName);
             status = m_transfer.UpdateFileAndMetaData(existing, plan.path.c_str(), -1, -1);
             *sent = true;
         }
@@ -371,7 +372,7 @@ bool UploadWizard::Upload() {
 
     EnableFrameButtons(false);
     m_transfer.SetProdID(m_dataTypeName);
-    SetValue(m_metaData.Handle(), "FileDataType", m_dataTypeName);
+    SetValue(m_metaData.Handle(), kDataTypeKey, m_dataTypeName);
     m_transfer.SetDialogParent(m_frame);
     bool sent = false;
     FO_STATUS status = SendArchive(plan, &sent);

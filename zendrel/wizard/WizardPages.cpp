@@ -125,7 +125,7 @@ void SelectKind(HWND kindPage, int id) {
     const WizardKind* kind = WizardKindById(id);
     if (kind == nullptr)
         return;
-    CheckRadioButton(kindPage, IDC_KIND_SKIN, IDC_KIND_VEH, id);
+    CheckRadioButton(kindPage, kWizardKinds[0].id, kWizardKinds[kWizardKindCount - 1].id, id);
     SetDlgItemTextA(kindPage, IDC_KIND_DESCRIPTION, kind->description);
 }
 

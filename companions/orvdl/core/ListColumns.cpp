@@ -1,6 +1,8 @@
 #include "ListColumns.h"
 
 #include "BoundedText.h"
+#include "FileKindTable.h"
+#include "MetaDataKeys.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,27 +11,15 @@
 namespace orvdl {
 
 const ListColumn kListColumns[kListColumnCount] = {
-    {"Name", "FileName", 130, ColumnText::Plain},
-    {"Kind", "FileDataType", 55, ColumnText::Kind},
-    {"Author", "AUTHNAME", 95, ColumnText::Plain},
-    {"Description", "OBJDESC", 170, ColumnText::Plain},
-    {"Size", "FileSize", 65, ColumnText::Size},
-    {"Uploader", "Orig", 80, ColumnText::Plain},
+    {"Name", kFileNameKey, 130, ColumnText::Plain},
+    {"Kind", kDataTypeKey, 55, ColumnText::Kind},
+    {"Author", kAuthorNameKey, 95, ColumnText::Plain},
+    {"Description", kDescriptionKey, 170, ColumnText::Plain},
+    {"Size", kFileSizeKey, 65, ColumnText::Size},
+    {"Uploader", kOrigKey, 80, ColumnText::Plain},
 };
 
 namespace {
-
-struct KindName {
-    const char* dataType;
-    const char* label;
-};
-
-constexpr KindName kKinds[] = {
-    {"Gorvath_skinfile", "Skin"},
-    {"Gorvath_facefile", "Face"},
-    {"Gorvath_logofile", "Logo"},
-    {"Gorvath_vehfile", "Vehicle"},
-};
 
 // Writes number with a comma between each group of three digits.
 void GroupThousands(uint64_t number, char* out, size_t cap) {
@@ -50,9 +40,9 @@ void GroupThousands(uint64_t number, char* out, size_t cap) {
 } // namespace
 
 const char* KindLabel(const char* dataType) {
-    for (const KindName& kind : kKinds) {
+    for (const FileKindRow& kind : kFileKinds) {
         if (EqualsNoCase(dataType, kind.dataType))
-            return kind.label;
+            return kind.listLabel;
     }
     return dataType != nullptr ? dataType : "";
 }

@@ -1,6 +1,7 @@
 #include "Outcome.h"
 
 #include "BoundedText.h"
+#include "RegistryLayout.h"
 
 #include <cstdio>
 
@@ -27,11 +28,11 @@ constexpr OutcomeText kTexts[] = {
     {Outcome::FolderUnusable,
      "The download folder %s cannot be used: its path holds a '-' or a blank, which the "
      "receiving program cannot read. Name another folder in the setting DownloadFolder of "
-     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orv\\Trazzle\\Downloader."},
+     "HKEY_LOCAL_MACHINE\\" TRAZZLE_DOWNLOADER_KEY "."},
     {Outcome::FolderNotCreated, "The download folder %s cannot be created."},
     {Outcome::FolderNotFullPath,
      "The download folder \"%s\" is not a full path (the setting DownloadFolder of "
-     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Orv\\Trazzle\\Downloader)."},
+     "HKEY_LOCAL_MACHINE\\" TRAZZLE_DOWNLOADER_KEY ")."},
     {Outcome::PathTooLong, "\"%s\" cannot be saved: its path in %s would be too long."},
     {Outcome::NotFound, "The file \"%s\" is not on the exchange."},
     {Outcome::LookUpFailed, "The file \"%s\" cannot be looked up on the exchange.\n\n%s"},

@@ -26,12 +26,14 @@
 // a REG_SZ value need not end in a terminator.
 #pragma once
 
+#include "RegistryLayout.h"
+
 #include <cstddef>
 
 namespace orvfftp {
 
-constexpr char kDownloaderKey[] = "SOFTWARE\\Orv\\Trazzle\\Downloader";
-constexpr char kFileDataTypesKey[] = "SOFTWARE\\Orv\\Trazzle\\Downloader\\FileDataTypes";
+using registry::kDownloaderKey;
+using registry::kFileDataTypesKey;
 constexpr char kNextSequenceValue[] = "NextSequence";
 constexpr char kProgramValue[] = "Program";
 constexpr char kCommandValue[] = "Command";

@@ -40,6 +40,7 @@
 // The password itself is kept nowhere.
 #pragma once
 
+#include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
 
 #include <cstddef>
@@ -101,13 +102,8 @@ size_t EntryHeaderDeclaredLength(const uint8_t* p);
 // is not valid or holds "Orig".
 bool ParseEntryHeader(const uint8_t* p, size_t size, EntryHeader& out);
 
-// The keys the exchange sets itself on the records it hands out: the first sender, and in lists
-// the archive's name and size.
-constexpr char kOrigKey[] = "Orig";
-constexpr char kFileNameKey[] = "FileName";
-constexpr char kFileSizeKey[] = "FileSize";
-// In lists of an exchange service: the digest of the file's archive ("sha256:<hex>").
-constexpr char kFileDigestKey[] = "FileDigest";
+// The keys the exchange sets itself on the records it hands out (kOrigKey, and in lists
+// kFileNameKey and kFileSizeKey) are in MetaDataKeys.h.
 
 // The record to store for source: its entries less the three keys above. False when memory runs
 // out.

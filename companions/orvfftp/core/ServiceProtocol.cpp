@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 #include "Json.h"
+#include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
 #include "Sha256.h"
 
@@ -106,8 +107,8 @@ SecretText CredentialsBody(std::string_view name, const SecretText& password) {
 }
 
 bool AddListedKeys(MetaDataRecord& record) {
-    static constexpr const char* kPairs[][2] = {{"AuthorName", "AUTHNAME"},
-                                                {"Description", "OBJDESC"}};
+    static constexpr const char* kPairs[][2] = {{kListedAuthorKey, kAuthorNameKey},
+                                                {kListedDescriptionKey, kDescriptionKey}};
     for (const auto& pair : kPairs) {
         const MetaDataEntry* source = record.Find(pair[1]);
         if (source == nullptr || record.Find(pair[0]) != nullptr)

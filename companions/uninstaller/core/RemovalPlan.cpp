@@ -1,6 +1,7 @@
 #include "RemovalPlan.h"
 
 #include "BoundedText.h"
+#include "InstallLogLayout.h"
 
 #include <algorithm>
 
@@ -11,10 +12,10 @@ LogKind KindOf(const std::string& section, const std::string& id) {
         const char* word;
         LogKind kind;
     } kinds[] = {
-        {"Dirs", LogKind::Dirs},
-        {"Files", LogKind::Files},
-        {"Registry Keys", LogKind::RegistryKeys},
-        {"Registry Items", LogKind::RegistryItems},
+        {kDirsWord, LogKind::Dirs},
+        {kFilesWord, LogKind::Files},
+        {kRegistryKeysWord, LogKind::RegistryKeys},
+        {kRegistryItemsWord, LogKind::RegistryItems},
     };
     if (id.empty())
         return LogKind::Other;
@@ -165,16 +166,16 @@ private:
 
 SectionKind ClassifySection(const std::string& section, const std::string& productId,
                             const std::string& receiverId) {
-    if (EqualsNoCase(section.c_str(), "Uninstall Command Line"))
+    if (EqualsNoCase(section.c_str(), kUninstallCommandSection))
         return {LogOwner::Shared, LogKind::UninstallCommand};
-    if (EqualsNoCase(section.c_str(), "Dependents"))
+    if (EqualsNoCase(section.c_str(), kDependentsSection))
         return {LogOwner::Shared, LogKind::Dependents};
     // The receiver first: with equal ids its sections are the receiver's.
     if (const LogKind kind = KindOf(section, receiverId); kind != LogKind::Other)
         return {LogOwner::Receiver, kind};
     if (const LogKind kind = KindOf(section, productId); kind != LogKind::Other)
         return {LogOwner::Product, kind};
-    if (const LogKind kind = KindOf(section, "Unknown"); kind != LogKind::Other)
+    if (const LogKind kind = KindOf(section, kUnknownSectionPrefix); kind != LogKind::Other)
         return {LogOwner::Unknown, kind};
     return {};
 }

@@ -1,6 +1,8 @@
 #include "RemovalRules.h"
 
 #include "BoundedText.h"
+#include "ProductIds.h"
+#include "RegistryLayout.h"
 
 namespace {
 
@@ -69,10 +71,10 @@ ProductScope MakeProductScope(const std::string& productId, const std::string& r
     for (const std::string& folder : folders)
         if (!folder.empty() && !IsRootPath(folder))
             scope.folders.push_back(folder);
-    scope.commandPrograms = {"Zendrel.exe", "OrvDL.exe"};
-    scope.commandArgument = "-unregister";
-    const std::string setupRoot = "Software\\Quenlar\\Setup\\";
-    const std::string uninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    scope.commandPrograms = {kReceiverProgram, kDownloaderProgram};
+    scope.commandArgument = kUnregisterArgument;
+    const std::string setupRoot = std::string(registry::kSetupRoot) + "\\";
+    const std::string uninstallRoot = std::string(registry::kUninstallRoot) + "\\";
     if (!productId.empty()) {
         scope.keys.push_back(setupRoot + productId);
         scope.keys.push_back(uninstallRoot + productId);
@@ -81,7 +83,7 @@ ProductScope MakeProductScope(const std::string& productId, const std::string& r
         scope.keys.push_back(setupRoot + receiverId);
     if (!displayName.empty())
         scope.keys.push_back(uninstallRoot + displayName);
-    scope.parentKeys = {"Software\\Quenlar\\Setup", "Software\\Quenlar"};
+    scope.parentKeys = {registry::kSetupRoot, registry::kVendorKey};
     return scope;
 }
 

@@ -1,28 +1,19 @@
-// The four kinds of exchanged files, their data type names and game sub-folders, and the
-// registrations made with the downloader. Free of windows.h.
+// What the receiver does with the file kinds of FileKindTable.h: finding a received file's
+// kind, building the kind's folder in the game, and the registrations made with the downloader.
+// Free of windows.h.
 #pragma once
+
+#include "FileKindTable.h"
 
 #include <cstddef>
 #include <cstdint>
 
-enum class FileKind { Skin, Face, Logo, Vehicle };
-
-struct FileKindInfo {
-    FileKind kind;
-    int32_t wizardNumber;     // the id of the wizard's kind button
-    const char* dataType;     // travels as the metadata key "FileDataType"
-    const char* subFolder;    // appended to the game folder; starts and ends with a backslash
-    const char* replaceQuery; // asked before a received file replaces an installed one
-};
-
-// The data type under which the program itself is registered as the upload launcher; no file
-// of that type is installed.
-constexpr const char* kUploadLauncherDataType = "Gorvath_uploadlauncher";
+using FileKindInfo = FileKindRow;
 
 // The folder of a kind holds 255 characters and its terminator.
 constexpr size_t kKindFolderCapacity = 256;
 
-const FileKindInfo& KindInfo(FileKind kind);
+inline const FileKindInfo& KindInfo(FileKind kind) { return FileKindOf(kind); }
 
 // The kind whose data type name equals dataType ignoring ASCII case, tried in the receiver's
 // order (skin, logo, face, vehicle). Null when none matches (also for a null text).
@@ -41,7 +32,8 @@ struct DataTypeRegistration {
     uint32_t level;
 };
 
-constexpr size_t kRegistrationCount = 5;
+// Every kind and the upload launcher.
+constexpr size_t kRegistrationCount = kFileKindCount + 1;
 
 // In the order in which they are made and removed: skin, logo, vehicle, face, upload launcher.
 extern const DataTypeRegistration kRegistrations[kRegistrationCount];

@@ -1,6 +1,7 @@
 #include "UploadPlan.h"
 
 #include "BoundedText.h"
+#include "MetaDataKeys.h"
 #include "WizardKinds.h"
 
 #include <cstring>
@@ -31,14 +32,14 @@ UploadMetadata BuildUploadMetadata(const UploadEntries& entries) {
     UploadMetadata metadata;
     metadata.clearAuthorUrl =
         entries.authorUrl != nullptr && std::strcmp(entries.authorUrl, kUrlPrefixOnly) == 0;
-    AddValue(metadata, "AUTHNAME", entries.authorName);
-    AddValue(metadata, "OBJDESC", entries.description);
-    AddValue(metadata, "AUTHURL", metadata.clearAuthorUrl ? "" : entries.authorUrl);
+    AddValue(metadata, kAuthorNameKey, entries.authorName);
+    AddValue(metadata, kDescriptionKey, entries.description);
+    AddValue(metadata, kAuthorUrlKey, metadata.clearAuthorUrl ? "" : entries.authorUrl);
     const char* name = UploadFileName(entries);
-    AddValue(metadata, "AUXFILENAME", name);
+    AddValue(metadata, kAuxFileNameKey, name);
     const WizardKind* kind = WizardKindById(entries.kind);
     if (kind != nullptr && kind->bitmapOnly)
-        AddValue(metadata, "JPEGFILE", ReplaceExtension(name, "jpg").c_str());
+        AddValue(metadata, kPictureFileKey, ReplaceExtension(name, "jpg").c_str());
     return metadata;
 }
 
@@ -54,16 +55,20 @@ bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
         plan = UploadArchivePlan();
         return false;
     }
+    // A cut source would name another file: the plan is refused instead.
+    bool whole = true;
     if (HasTextFile(entries.textFile)) {
         ArchiveMember& text = plan.members[plan.memberCount++];
-        CopyText(text.source, sizeof text.source, entries.textFile);
-        CopyText(text.stored, sizeof text.stored,
-                 ReplaceExtension(NameAfterLastBackslash(entries.textFile), "txt").c_str());
+        whole &= CopyText(text.source, sizeof text.source, entries.textFile);
+        whole &= CopyText(text.stored, sizeof text.stored,
+                          ReplaceExtension(NameAfterLastBackslash(entries.textFile), "txt").c_str());
     }
     ArchiveMember& file = plan.members[plan.memberCount++];
-    CopyText(file.source, sizeof file.source, entries.filePath);
-    CopyText(file.stored, sizeof file.stored, name);
-    return true;
+    whole &= CopyText(file.source, sizeof file.source, entries.filePath);
+    whole &= CopyText(file.stored, sizeof file.stored, name);
+    if (!whole)
+        plan = UploadArchivePlan();
+    return whole;
 }
 
 bool ArchiveOverwritesMember(const UploadArchivePlan& plan) {

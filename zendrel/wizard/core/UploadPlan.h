@@ -60,8 +60,9 @@ struct UploadArchivePlan {
 
 // The archive for the entries in tempFolder (which ends in a backslash): named like the chosen
 // file with the extension ozf, holding the text file (stored with the extension txt) when one is
-// attached and then the chosen file, stored under its name without folder. False when the
-// archive's path does not fit in 259 characters or there is no chosen file.
+// attached and then the chosen file, stored under its name without folder. False, with an empty
+// plan, when the archive's path or a member's path does not fit in 259 characters or there is no
+// chosen file.
 bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
                        UploadArchivePlan& plan);
 

@@ -1,30 +1,13 @@
 #include "WizardKinds.h"
 
 #include "BoundedText.h"
+#include "ResourceIds.h"
 
 #include <cstring>
 
-const WizardKind kWizardKinds[kWizardKindCount] = {
-    {kKindSkin, FileKind::Skin, "Skin", "Choose the location of the Skin you wish to upload.",
-     "Gorvath Tarvek skin files (*.bmp)|*.bmp||",
-     "Skins are used to give your Tarvek a customized look.  The wrap around the model to give it "
-     "the look and feel you desire.",
-     true},
-    {kKindFace, FileKind::Face, "Face", "Choose the location of the Face you wish to upload.",
-     "Gorvath player Face files (*.bmp)|*.bmp||",
-     "Faces are an in game representation of you, your looks and your personality.", true},
-    {kKindLogo, FileKind::Logo, "Logo", "Choose the location of the Logo you wish to upload.",
-     "Gorvath player Logo files (*.bmp)|*.bmp||",
-     "Logos in Gorvath are insignias to differentiate you and your tribe from other players.",
-     true},
-    {kKindVeh, FileKind::Vehicle, "VEH",
-     "Choose the location of the Vehicle setup (veh) you wish to upload.",
-     "Gorvath player VEH files (*.veh)|*.veh||",
-     "VEH, or Vehicle files are custom vehicle setups that users can create for their TARVEKS.  "
-     "This allow people to trade the best setups for different types of battle.  Arm your "
-     "friends, foes, and neighbors.",
-     false},
-};
+// The kind page's buttons are the table's rows: its template and the table give them one id.
+static_assert(IDC_KIND_SKIN == kKindSkin && IDC_KIND_FACE == kKindFace &&
+              IDC_KIND_LOGO == kKindLogo && IDC_KIND_VEH == kKindVeh);
 
 const WizardKind* WizardKindById(int32_t id) {
     for (const WizardKind& kind : kWizardKinds) {
@@ -59,8 +42,7 @@ bool BuildDialogFilter(const WizardKind& kind, char* out, size_t cap) {
 
 ExtensionText FilterExtension(const WizardKind& kind) {
     ExtensionText extension;
-    if (const char* open = std::strstr(kind.filter, "(*"))
-        AppendTextN(extension.text, sizeof extension.text, open + 2, 4);
+    CopyText(extension.text, sizeof extension.text, kind.extension);
     return extension;
 }
 

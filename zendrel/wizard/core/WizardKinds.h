@@ -1,6 +1,6 @@
-// What the wizard's kind and file pages know about each file kind: the kind page's button, the
-// instruction text, the open-file dialog's filter, the accepted extension and the description.
-// Free of windows.h.
+// What the wizard's kind and file pages do with the file kinds of FileKindTable.h: finding a
+// kind by its number or its instruction, the open-file dialog's filter, the check of a chosen
+// path. Free of windows.h.
 #pragma once
 
 #include "FileKinds.h"
@@ -9,25 +9,16 @@
 #include <cstdint>
 
 // The wizard's kind numbers: the ids of the kind page's buttons.
-constexpr int32_t kKindSkin = 1031;
-constexpr int32_t kKindFace = 1032;
-constexpr int32_t kKindLogo = 1033;
-constexpr int32_t kKindVeh = 1034;
+constexpr int32_t kKindSkin = FileKindOf(FileKind::Skin).id;
+constexpr int32_t kKindFace = FileKindOf(FileKind::Face).id;
+constexpr int32_t kKindLogo = FileKindOf(FileKind::Logo).id;
+constexpr int32_t kKindVeh = FileKindOf(FileKind::Vehicle).id;
 
-struct WizardKind {
-    int32_t id;
-    FileKind kind;           // data type name and game sub-folder (FileKinds.h)
-    const char* label;       // the kind page's button
-    const char* instruction; // the file page's heading and the open-file dialog's title
-    const char* filter;      // description and pattern pairs, '|' where the dialog needs a NUL
-    const char* description; // shown on the kind page
-    bool bitmapOnly;         // only .bmp files are accepted; else any name with a dot
-};
-
-constexpr size_t kWizardKindCount = 4;
-
-// The four kinds in the order of their buttons.
-extern const WizardKind kWizardKinds[kWizardKindCount];
+// The kind page and the file page show the rows of FileKindTable.h.
+using WizardKind = FileKindRow;
+constexpr size_t kWizardKindCount = kFileKindCount;
+// The kinds in the order of their buttons.
+inline constexpr const auto& kWizardKinds = kFileKinds;
 
 // The kind of a kind number; null for any other number.
 const WizardKind* WizardKindById(int32_t id);
@@ -39,7 +30,7 @@ const WizardKind* WizardKindByInstruction(const char* text);
 // with out holding two NULs, when it does not fit.
 bool BuildDialogFilter(const WizardKind& kind, char* out, size_t cap);
 
-// The extension as the filter writes it: the four characters after "(*" (".bmp", ".veh").
+// The kind's extension (".bmp", ".veh"), as the filter writes it.
 struct ExtensionText {
     char text[5] = {};
 };

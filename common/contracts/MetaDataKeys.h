@@ -1,0 +1,25 @@
+// The keys of the metadata record that travels with an exchanged file: set by the wizard, kept
+// and added to by the transfer library, shown by the downloader, read by the receiver. Free of
+// windows.h.
+#pragma once
+
+// The file's data type name (FileKindTable.h): which kind it is.
+constexpr char kDataTypeKey[] = "FileDataType";
+// Set by the exchange on the records it hands out: the account that first sent the file, and in
+// lists the archive's name and size (decimal digits) on the exchange.
+constexpr char kOrigKey[] = "Orig";
+constexpr char kFileNameKey[] = "FileName";
+constexpr char kFileSizeKey[] = "FileSize";
+// Set by an exchange service in its lists: the digest of the file's archive ("sha256:<hex>").
+constexpr char kFileDigestKey[] = "FileDigest";
+// The keys from which an exchange service lists a file's author and description; the transfer
+// library sets them from kAuthorNameKey and kDescriptionKey when it stores a file there.
+constexpr char kListedAuthorKey[] = "AuthorName";
+constexpr char kListedDescriptionKey[] = "Description";
+// Entered in the wizard, in the order it sets them.
+constexpr char kAuthorNameKey[] = "AUTHNAME";
+constexpr char kDescriptionKey[] = "OBJDESC";
+constexpr char kAuthorUrlKey[] = "AUTHURL";
+// The name of the uploaded file, and for bitmap kinds the name of its picture.
+constexpr char kAuxFileNameKey[] = "AUXFILENAME";
+constexpr char kPictureFileKey[] = "JPEGFILE";
