@@ -11,9 +11,6 @@
 
 namespace {
 
-// The live picker, reached by its hook.
-FolderPicker* g_currentPicker = nullptr;
-
 // The controls of the file-open template that a folder choice does not need.
 constexpr int kHiddenControls[] = {stc3, edt1, stc1, lst1, stc2, cmb1};
 
@@ -22,18 +19,9 @@ constexpr WORD kAbortCommand = IDABORT;
 
 } // namespace
 
-FolderPicker* GetCurrentPicker() {
-    return g_currentPicker;
-}
-
 FolderPicker::FolderPicker(HINSTANCE instance, HWND owner, const char* path)
     : m_instance(instance), m_owner(owner), m_path(), m_accepted(false) {
     CopyText(m_path, sizeof m_path, path);
-    g_currentPicker = this;
-}
-
-FolderPicker::~FolderPicker() {
-    g_currentPicker = nullptr;
 }
 
 bool FolderPicker::Run() {
@@ -47,61 +35,53 @@ bool FolderPicker::Run() {
     dialog.nMaxFile = sizeof file;
     dialog.lpstrInitialDir = m_path;
     dialog.lpstrTitle = "Select the Installation Folder";
-    dialog.Flags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
-    dialog.lpfnHook = FolderPickerHook;
+    dialog.Flags = OFN_HIDEREADONLY | OFN_NOVALIDATE | OFN_ENABLETEMPLATE;
     dialog.lpTemplateName = MAKEINTRESOURCEA(IDD_FOLDER_PICKER);
-    GetOpenFileNameA(&dialog);
+    // The dialog's own answer is not used: the hook decides what was accepted.
+    RunOpenFileDialog(dialog);
     return m_accepted;
 }
 
-void FolderPicker::OnPickerInit(HWND picker) {
+INT_PTR FolderPicker::OnInitDialog() {
     for (int id : kHiddenControls)
-        ShowWindow(GetDlgItem(picker, id), SW_HIDE);
+        ShowWindow(GetDlgItem(Window(), id), SW_HIDE);
+    return FALSE;
 }
 
-void FolderPicker::OnTakeFolder(HWND picker) {
+bool FolderPicker::OnCommand(WORD id, WORD code) {
+    if (id == lst2 && code == LBN_DBLCLK) {
+        PostMessageA(Window(), WM_PICKER_TAKE_FOLDER, 0, 0);
+        return false;
+    }
+    if (id != IDOK)
+        return false;
+    OnOk();
+    return true;
+}
+
+INT_PTR FolderPicker::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message == WM_PICKER_TAKE_FOLDER)
+        OnTakeFolder();
+    return FALSE;
+}
+
+void FolderPicker::OnTakeFolder() {
     char folder[260] = "";
-    GetDlgItemTextA(picker, stc1, folder, sizeof folder);
-    SetDlgItemTextA(picker, IDC_PICKER_PATH, folder);
+    GetDlgItemTextA(Window(), stc1, folder, sizeof folder);
+    SetDlgItemTextA(Window(), IDC_PICKER_PATH, folder);
 }
 
-void FolderPicker::OnOk(HWND picker) {
+void FolderPicker::OnOk() {
     char typed[260] = "";
-    GetDlgItemTextA(picker, IDC_PICKER_PATH, typed, sizeof typed);
+    GetDlgItemTextA(Window(), IDC_PICKER_PATH, typed, sizeof typed);
     if (IsPickerPathAccepted(typed)) {
         CopyText(m_path, sizeof m_path, typed);
         m_accepted = true;
-        PostMessageA(picker, WM_COMMAND, MAKEWPARAM(kAbortCommand, 0), 0);
+        PostMessageA(Window(), WM_COMMAND, MAKEWPARAM(kAbortCommand, 0), 0);
         return;
     }
     char text[64 + sizeof m_path];
     std::snprintf(text, sizeof text, "Invalid path: Make sure it looks something like:\n%s",
                   m_path);
-    MessageBoxA(picker, text, "Invalid Path", MB_OK | MB_ICONSTOP);
-}
-
-UINT_PTR CALLBACK FolderPickerHook(HWND picker, UINT message, WPARAM wParam, LPARAM) {
-    FolderPicker* current = GetCurrentPicker();
-    if (current == nullptr)
-        return FALSE;
-    switch (message) {
-    case WM_INITDIALOG:
-        current->OnPickerInit(picker);
-        return FALSE;
-    case WM_PICKER_TAKE_FOLDER:
-        current->OnTakeFolder(picker);
-        return FALSE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == lst2 && HIWORD(wParam) == LBN_DBLCLK) {
-            PostMessageA(picker, WM_PICKER_TAKE_FOLDER, 0, 0);
-            return FALSE;
-        }
-        if (LOWORD(wParam) == IDOK) {
-            current->OnOk(picker);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    MessageBoxA(Window(), text, "Invalid Path", MB_OK | MB_ICONSTOP);
 }

@@ -2,6 +2,8 @@
 // hook hides the file controls and takes a typed or double-clicked folder as the answer.
 #pragma once
 
+#include "BoundWindow.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -10,34 +12,26 @@
 // once the dialog has changed to the clicked folder.
 constexpr UINT WM_PICKER_TAKE_FOLDER = WM_USER + 10;
 
-class FolderPicker {
+class FolderPicker final : public BoundDialog {
 public:
-    // Becomes the current picker (GetCurrentPicker) until it goes. path: the folder the picker
-    // opens in, cut to 259 characters.
+    // path: the folder the picker opens in, cut to 259 characters.
     FolderPicker(HINSTANCE instance, HWND owner, const char* path);
-    ~FolderPicker();
-    FolderPicker(const FolderPicker&) = delete;
-    FolderPicker& operator=(const FolderPicker&) = delete;
 
     // Shows the picker, modal to the owner. True when the user accepted a path: Path() then
     // holds it as typed. False: the path is the one the picker was opened with.
     bool Run();
     const char* Path() const { return m_path; }
 
-    // The hook's handlers, with the picker's window.
-    void OnPickerInit(HWND picker);
-    void OnTakeFolder(HWND picker);
-    void OnOk(HWND picker);
-
 private:
+    // The hook's handlers, on the picker's window.
+    INT_PTR OnInitDialog() override;
+    bool OnCommand(WORD id, WORD code) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnTakeFolder();
+    void OnOk();
+
     HINSTANCE m_instance;
     HWND m_owner;
     char m_path[260];
     bool m_accepted;
 };
-
-// The live picker, or null outside its lifetime.
-FolderPicker* GetCurrentPicker();
-
-// The hook procedure of the picker's dialog.
-UINT_PTR CALLBACK FolderPickerHook(HWND picker, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,5 @@
-// The embedded archive: opening it at the end of the program's own file, installing its members
-// where their tags say, and the progress shown meanwhile.
+// The embedded archive: opening it at the end of the program's own file and installing its
+// members where their tags say, each reported to the installation's progress.
 #include "Installer.h"
 
 #include "BoundedText.h"
@@ -7,9 +7,6 @@
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
 #include "core/VersionText.h"
-#include "res/resource.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -31,38 +28,7 @@ private:
     char m_path[MAX_PATH];
 };
 
-// The wait cursor's nesting and the cursor it replaced.
-int g_busyDepth = 0;
-HCURSOR g_cursorBeforeBusy = nullptr;
-
-constexpr DWORD kPumpMilliseconds = 20;
-
 } // namespace
-
-void BeginBusy() {
-    if (g_busyDepth++ == 0)
-        g_cursorBeforeBusy = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-}
-
-void EndBusy() {
-    if (g_busyDepth == 0)
-        return;
-    if (--g_busyDepth == 0)
-        SetCursor(g_cursorBeforeBusy);
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // The quit request belongs to the loop that runs the program: give it back.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
 
 bool Installer::OpenOwnArchive(const char* path) {
     DWORD size = 0;
@@ -97,13 +63,12 @@ void Installer::CloseArchive() {
     m_archive.Close();
 }
 
-bool Installer::InstallMembers(bool interactive) {
+bool Installer::InstallMembers(InstallProgress& progress) {
     char ownPath[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
     if (length == 0 || length >= sizeof ownPath || !OpenOwnArchive(ownPath))
         return false;
 
-    BeginBusy();
     bool result = true;
     unsigned long count = m_archive.GetNumFiles();
     m_bytesTotal = 0;
@@ -113,21 +78,16 @@ bool Installer::InstallMembers(bool interactive) {
 
     char knownFolder[kInstallerTextCapacity] = "";
     for (unsigned long i = 0; i < count; ++i) {
-        if (!InstallMember(i, interactive, knownFolder, sizeof knownFolder))
+        if (!InstallMember(i, progress, knownFolder, sizeof knownFolder))
             result = false;
-        if (interactive) {
-            m_bytesDone += m_archive.GetFileSize(i);
-            EndBusy();
-            UpdateProgress(m_bytesDone, m_bytesTotal);
-            BeginBusy();
-        }
+        m_bytesDone += m_archive.GetFileSize(i);
+        progress.MemberDone();
     }
     CloseArchive();
-    EndBusy();
     return result;
 }
 
-bool Installer::InstallMember(unsigned long index, bool interactive, char* knownFolder,
+bool Installer::InstallMember(unsigned long index, InstallProgress& progress, char* knownFolder,
                               size_t knownFolderCap) {
     const char* storedName = m_archive.GetFileName(index);
     if (storedName == nullptr)
@@ -174,23 +134,18 @@ bool Installer::InstallMember(unsigned long index, bool interactive, char* known
         }
     }
 
-    if (interactive) {
-        char format[kAppStringCapacity];
-        LoadAppString(m_instance, IDS_EXTRACTING_MEMBER, format, sizeof format);
-        char text[kAppStringCapacity + kInstallerTextCapacity];
-        std::snprintf(text, sizeof text, format, storedName);
-        SetProgressText(text);
-    }
+    progress.MemberStarting(storedName);
 
     if (FileExists(destination))
-        return ReplaceExisting(storedName, destination);
+        return ReplaceExisting(storedName, destination, progress);
 
     bool extracted = m_archive.ExtractFile(storedName, destination);
     WriteLogEntry(m_logPath, filesSection, destination, "");
     return extracted;
 }
 
-bool Installer::ReplaceExisting(const char* name, const char* destination) {
+bool Installer::ReplaceExisting(const char* name, const char* destination,
+                                InstallProgress& progress) {
     TemporaryFile temporary;
     if (!temporary.Make(nullptr) || !m_archive.ExtractFile(name, temporary.Path()))
         return false;
@@ -204,31 +159,8 @@ bool Installer::ReplaceExisting(const char* name, const char* destination) {
     DWORD attributes = GetFileAttributesA(destination);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         SetFileAttributesA(destination, attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (!CopyFileA(temporary.Path(), destination, FALSE)) {
-        char text[64 + kInstallerTextCapacity];
-        std::snprintf(text, sizeof text, "Unable to copy file: %s", destination);
-        MessageBoxA(m_dialogWindow, text, "Installation Error", MB_OK | MB_ICONSTOP);
-    }
+    if (!CopyFileA(temporary.Path(), destination, FALSE))
+        progress.CopyFailed(destination);
+    // True all the same, on purpose: the member was extracted, and the failed copy was reported.
     return true;
-}
-
-void Installer::SetProgressText(const char* text) {
-    if (m_dialogWindow != nullptr)
-        SetDlgItemTextA(m_dialogWindow, IDC_PROGRESS_TEXT, text);
-}
-
-void Installer::UpdateProgress(unsigned long done, unsigned long total) {
-    m_bytesDone = done;
-    m_bytesTotal = total;
-    if (m_dialogWindow != nullptr)
-        InvalidateRect(m_dialogWindow, nullptr, FALSE);
-    DWORD start = GetTickCount();
-    for (;;) {
-        PumpMessages();
-        DWORD waited = GetTickCount() - start;
-        if (waited >= kPumpMilliseconds)
-            break;
-        // Sleep until a message comes or the time is up instead of spinning.
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpMilliseconds - waited, QS_ALLINPUT);
-    }
 }

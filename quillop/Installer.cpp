@@ -3,28 +3,10 @@
 #include "BoundedText.h"
 #include "core/LogEntries.h"
 
-namespace {
-
-// The live installer, reached by the setup dialog's procedure.
-Installer* g_currentInstaller = nullptr;
-
-} // namespace
-
-Installer* GetCurrentInstaller() {
-    return g_currentInstaller;
-}
-
-Installer::Installer(HWND parent, HINSTANCE instance)
-    : m_instance(instance), m_parentWindow(parent), m_dialogWindow(nullptr), m_pageState(0),
-      m_bytesDone(0), m_bytesTotal(0), m_productFolder(), m_receiverFolder(), m_receiverId(),
+Installer::Installer()
+    : m_bytesDone(0), m_bytesTotal(0), m_productFolder(), m_receiverFolder(), m_receiverId(),
       m_displayName(), m_productId(), m_productFullName(), m_archive(nullptr), m_logPath(),
-      m_installCommandCount(0), m_installCommands() {
-    g_currentInstaller = this;
-}
-
-Installer::~Installer() {
-    g_currentInstaller = nullptr;
-}
+      m_installCommandCount(0), m_installCommands() {}
 
 void Installer::SetFolders(const char* productFolder, const char* receiverFolder) {
     CopyText(m_productFolder, sizeof m_productFolder, productFolder);
@@ -39,11 +21,13 @@ void Installer::SetIds(const char* receiverId, const char* displayName, const ch
     CopyText(m_productFullName, sizeof m_productFullName, productFullName);
 }
 
-int Installer::InstallSilently() {
-    if (!StartLog(m_productFolder) || !InstallMembers(false))
-        return 2;
-    RegisterProducts();
-    return 1;
+void Installer::SetProductFolder(const char* folder) {
+    CopyText(m_productFolder, sizeof m_productFolder, folder);
+}
+
+void Installer::InstallSilently(InstallProgress& progress) {
+    if (StartLog(m_productFolder) && InstallMembers(progress))
+        RegisterProducts();
 }
 
 const char* Installer::InstallCommand(unsigned long index) const {
@@ -72,13 +56,4 @@ bool Installer::StartLog(const char* folder) {
         WriteLogEntry(m_logPath, section, m_logPath, "");
     }
     return result;
-}
-
-void LoadAppString(HINSTANCE instance, UINT id, char* text, size_t cap) {
-    if (cap == 0)
-        return;
-    char loaded[kAppStringCapacity];
-    if (LoadStringA(instance, id, loaded, sizeof loaded) <= 0)
-        loaded[0] = '\0';
-    CopyText(text, cap, loaded);
 }

@@ -1,8 +1,10 @@
 // Quillop.exe: the self-extracting installer's entry, its invisible main window and the run of
 // one installation on the window's start message.
-#include "Installer.h"
-
+#include "AppStrings.h"
+#include "BoundWindow.h"
 #include "BoundedText.h"
+#include "Installer.h"
+#include "SetupDialog.h"
 #include "SystemSettings.h"
 #include "core/BuildSettings.h"
 #include "core/LogEntries.h"
@@ -16,8 +18,8 @@
 
 namespace {
 
-// What the command line asked for; the folders are completed by RunInstaller.
-InstallerSwitches g_switches;
+// The main window's start message, posted to itself when it is created.
+constexpr UINT WM_QUILLOP_START = WM_USER + 10;
 
 // Libraries are looked up in the system folder only, never beside the program. The function is
 // resolved at run time because the headers of the targeted Windows version do not declare it.
@@ -50,56 +52,85 @@ void ShowDependencyMessage(HWND window, HINSTANCE instance) {
     MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
 }
 
-// The installer's whole work, once, on the start message.
-void RunInstaller(HWND window) {
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-    char* productFolder = g_switches.productFolder;
-    char* receiverFolder = g_switches.receiverFolder;
+// The silent installation shows no progress. A newer member that cannot be copied over its file
+// is still reported, on purpose, in a box without owner: the user must learn that a file is old.
+class SilentProgress final : public InstallProgress {
+public:
+    void MemberStarting(const char*) override {}
+    void MemberDone() override {}
+    void CopyFailed(const char* destination) override { ShowCopyFailed(nullptr, destination); }
+};
+
+// The invisible main window, whose start message runs the installer's whole work once.
+class MainWindow final : public BoundWindow {
+public:
+    // switches: what the command line asked for; the folders are completed by RunInstaller.
+    MainWindow(HINSTANCE instance, const InstallerSwitches& switches)
+        : m_instance(instance), m_switches(switches) {}
+
+    HWND Make(const char* className, const char* title) {
+        return Create(0, className, title, WS_POPUP, 0, 0, 0, 0, nullptr, m_instance);
+    }
+
+private:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_CREATE:
+            PostMessageA(Window(), WM_QUILLOP_START, 0, 0);
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_QUILLOP_START:
+            RunInstaller();
+            return 0;
+        default:
+            return BoundWindow::OnMessage(message, wParam, lParam);
+        }
+    }
+
+    void RunInstaller();
+
+    HINSTANCE m_instance;
+    InstallerSwitches m_switches;
+};
+
+void MainWindow::RunInstaller() {
+    char* productFolder = m_switches.productFolder;
+    char* receiverFolder = m_switches.receiverFolder;
     if (productFolder[0] == '\0')
-        GetDefaultProductFolder(productFolder, sizeof g_switches.productFolder);
+        GetDefaultProductFolder(productFolder, sizeof m_switches.productFolder);
     if (receiverFolder[0] == '\0')
-        FindGameFolder(receiverFolder, sizeof g_switches.receiverFolder);
+        FindGameFolder(receiverFolder, sizeof m_switches.receiverFolder);
     if (kDependencyKeyCount > 0 && receiverFolder[0] == '\0') {
-        ShowDependencyMessage(window, instance);
+        ShowDependencyMessage(Window(), m_instance);
         PostQuitMessage(-1);
         return;
     }
     RemoveTrailingBackslash(productFolder);
     RemoveTrailingBackslash(receiverFolder);
     if (!EndsWith(receiverFolder, kReceiverSubfolder))
-        AppendText(receiverFolder, sizeof g_switches.receiverFolder, kReceiverSubfolder);
+        AppendText(receiverFolder, sizeof m_switches.receiverFolder, kReceiverSubfolder);
 
-    Installer installer(window, instance);
+    Installer installer;
     installer.SetFolders(productFolder, receiverFolder);
     installer.SetIds(kReceiverId, kSetupDisplayName, kProductId, kProductFullName);
-    if (g_switches.silent)
-        installer.InstallSilently();
-    else
-        installer.RunDialog();
-    PostQuitMessage(0);
-}
-
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_CREATE:
-        PostMessageA(window, WM_QUILLOP_START, 0, 0);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_QUILLOP_START:
-        RunInstaller(window);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    if (m_switches.silent) {
+        SilentProgress progress;
+        installer.InstallSilently(progress);
+    } else {
+        SetupDialog dialog(installer, m_instance, Window());
+        dialog.RunDialog();
     }
+    PostQuitMessage(0);
 }
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState) {
     RestrictLibrarySearch();
-    ParseCommandLine(arguments ? arguments : "", &g_switches);
+    InstallerSwitches switches = {};
+    ParseCommandLine(arguments ? arguments : "", &switches);
 
     char title[kAppStringCapacity];
     char className[kAppStringCapacity];
@@ -111,7 +142,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.lpfnWndProc = BoundWindow::Procedure;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUILLOP));
     windowClass.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUILLOP_SMALL));
@@ -120,11 +151,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState
     windowClass.lpszClassName = className;
     RegisterClassExA(&windowClass);
 
-    HWND window = CreateWindowExA(0, className, title, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                  instance, nullptr);
+    MainWindow mainWindow(instance, switches);
+    HWND window = mainWindow.Make(className, title);
     if (window == nullptr)
         return 0;
-    ShowWindow(window, g_switches.silent ? SW_HIDE : showState);
+    ShowWindow(window, switches.silent ? SW_HIDE : showState);
     UpdateWindow(window);
 
     MSG message = {};

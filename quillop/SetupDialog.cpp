@@ -1,8 +1,8 @@
-// The setup dialog (template 130): four pages in one frame, the painted progress bar, Cancel and
-// its question, Browse with the folder picker, and the run of the installation on page 3.
-#include "Installer.h"
+#include "SetupDialog.h"
 
+#include "AppStrings.h"
 #include "BoundedText.h"
+#include "Centring.h"
 #include "FolderPicker.h"
 #include "core/LogEntries.h"
 #include "core/SetupPages.h"
@@ -20,6 +20,9 @@ constexpr int kFolderControls[] = {IDC_FOLDER_GROUP, IDC_PRODUCT_FOLDER, IDC_BRO
 
 // A text loaded with its display name in place may grow past one string's 255 characters.
 constexpr size_t kLoadedTextCapacity = 2 * kAppStringCapacity;
+
+// After each member the dialog handles its messages for this long.
+constexpr DWORD kPumpMilliseconds = 20;
 
 void ApplyEnabled(HWND dialog, int id, ControlChange change) {
     if (change != ControlChange::Keep)
@@ -66,40 +69,36 @@ void FillWithColour(HDC dc, const RECT& part, int colour) {
 
 } // namespace
 
-INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    Installer* installer = GetCurrentInstaller();
-    if (installer == nullptr)
-        return FALSE;
-    installer->SetDialogWindow(dialog);
-    switch (message) {
-    case WM_PAINT:
-        installer->PaintProgress();
-        return TRUE;
-    case WM_INITDIALOG:
-        installer->OnInitDialog();
-        return TRUE;
-    case WM_COMMAND:
-        return installer->OnCommand(LOWORD(wParam)) ? TRUE : FALSE;
-    default:
-        return FALSE;
-    }
+void ShowCopyFailed(HWND owner, const char* destination) {
+    char text[64 + kInstallerTextCapacity];
+    std::snprintf(text, sizeof text, "Unable to copy file: %s", destination);
+    MessageBoxA(owner, text, "Installation Error", MB_OK | MB_ICONSTOP);
 }
 
-void Installer::RunDialog() {
-    DialogBoxParamA(m_instance, MAKEINTRESOURCEA(IDD_SETUP), m_parentWindow, SetupDialogProc, 0);
-    // The dialog is gone: later message boxes must not name it as their owner.
-    m_dialogWindow = nullptr;
+SetupDialog::SetupDialog(Installer& installer, HINSTANCE instance, HWND owner)
+    : m_installer(installer), m_instance(instance), m_owner(owner) {}
+
+void SetupDialog::RunDialog() {
+    RunModal(m_instance, IDD_SETUP, m_owner);
 }
 
-void Installer::OnInitDialog() {
-    if (m_productFolder[0] != '\0')
-        SetDlgItemTextA(m_dialogWindow, IDC_PRODUCT_FOLDER, m_productFolder);
-    CentreWindow(m_dialogWindow);
+INT_PTR SetupDialog::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message != WM_PAINT)
+        return FALSE;
+    PaintProgress();
+    return TRUE;
+}
+
+INT_PTR SetupDialog::OnInitDialog() {
+    if (m_installer.ProductFolder()[0] != '\0')
+        SetDlgItemTextA(Window(), IDC_PRODUCT_FOLDER, m_installer.ProductFolder());
+    CentreWindow(Window());
     PositionPicture();
     ShowDestinationPage();
+    return TRUE;
 }
 
-bool Installer::OnCommand(WORD id) {
+bool SetupDialog::OnCommand(WORD id, WORD) {
     switch (id) {
     case IDCANCEL:
     case IDC_BROWSE:
@@ -130,43 +129,33 @@ bool Installer::OnCommand(WORD id) {
     return true;
 }
 
-bool Installer::CommandAvailable(WORD id) const {
-    HWND control = GetDlgItem(m_dialogWindow, id);
+bool SetupDialog::CommandAvailable(WORD id) const {
+    HWND control = GetDlgItem(Window(), id);
     return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
 }
 
-void CentreWindow(HWND window) {
-    RECT frame;
-    if (!GetWindowRect(window, &frame))
-        return;
-    long width = frame.right - frame.left;
-    long height = frame.bottom - frame.top;
-    MoveWindow(window, CentredOffset(GetSystemMetrics(SM_CXSCREEN), width),
-               CentredOffset(GetSystemMetrics(SM_CYSCREEN), height), width, height, FALSE);
-}
-
-void Installer::PositionPicture() {
-    HWND picture = GetDlgItem(m_dialogWindow, IDC_PICTURE);
+void SetupDialog::PositionPicture() {
+    HWND picture = GetDlgItem(Window(), IDC_PICTURE);
     RECT pictureFrame, instructions, group;
     if (picture == nullptr || !GetWindowRect(picture, &pictureFrame) ||
-        !GetWindowRect(GetDlgItem(m_dialogWindow, IDC_INSTRUCTIONS), &instructions) ||
-        !GetWindowRect(GetDlgItem(m_dialogWindow, IDC_FOLDER_GROUP), &group))
+        !GetWindowRect(GetDlgItem(Window(), IDC_INSTRUCTIONS), &instructions) ||
+        !GetWindowRect(GetDlgItem(Window(), IDC_FOLDER_GROUP), &group))
         return;
     POINT origin = {0, 0};
-    ClientToScreen(m_dialogWindow, &origin);
+    ClientToScreen(Window(), &origin);
     long width = pictureFrame.right - pictureFrame.left;
     long height = pictureFrame.bottom - pictureFrame.top;
     MoveWindow(picture, CentredOffset(instructions.left - origin.x, width),
                CentredOffset(group.top - origin.y, height), width, height, FALSE);
 }
 
-void Installer::LoadText(UINT id, char* text, size_t cap) {
+void SetupDialog::LoadText(UINT id, char* text, size_t cap) {
     LoadAppString(m_instance, id, text, cap);
-    ReplaceTag(text, cap, kDisplayNameTag, m_displayName, true);
+    ReplaceTag(text, cap, kDisplayNameTag, m_installer.DisplayName(), true);
 }
 
-void Installer::SetInstructions(UINT id1, UINT id2, UINT id3, UINT id4, UINT id5, UINT id6,
-                                UINT id7, UINT id8, UINT id9) {
+void SetupDialog::SetInstructions(UINT id1, UINT id2, UINT id3, UINT id4, UINT id5, UINT id6,
+                                  UINT id7, UINT id8, UINT id9) {
     const UINT ids[] = {id1, id2, id3, id4, id5, id6, id7, id8, id9};
     char text[kInstructionsCapacity] = "";
     for (UINT id : ids) {
@@ -176,24 +165,24 @@ void Installer::SetInstructions(UINT id1, UINT id2, UINT id3, UINT id4, UINT id5
         LoadText(id, part, sizeof part);
         AppendInstruction(text, sizeof text, part);
     }
-    SetDlgItemTextA(m_dialogWindow, IDC_INSTRUCTIONS, text);
+    SetDlgItemTextA(Window(), IDC_INSTRUCTIONS, text);
 }
 
-void Installer::ShowFolderControls(bool show) {
+void SetupDialog::ShowFolderControls(bool show) {
     for (int id : kFolderControls)
-        ShowWindow(GetDlgItem(m_dialogWindow, id), show ? SW_SHOW : SW_HIDE);
+        ShowWindow(GetDlgItem(Window(), id), show ? SW_SHOW : SW_HIDE);
 }
 
-void Installer::ShowProgressText(bool show) {
-    ShowWindow(GetDlgItem(m_dialogWindow, IDC_PROGRESS_TEXT), show ? SW_SHOW : SW_HIDE);
+void SetupDialog::ShowProgressText(bool show) {
+    ShowWindow(GetDlgItem(Window(), IDC_PROGRESS_TEXT), show ? SW_SHOW : SW_HIDE);
 }
 
-void Installer::EnableNavigation() {
+void SetupDialog::EnableNavigation() {
     for (int id : {IDC_BACK, IDC_NEXT, IDCANCEL})
-        EnableWindow(GetDlgItem(m_dialogWindow, id), TRUE);
+        EnableWindow(GetDlgItem(Window(), id), TRUE);
 }
 
-int Installer::ShowTextBox(UINT textId, const char* argument, UINT captionId, UINT type) {
+int SetupDialog::ShowTextBox(UINT textId, const char* argument, UINT captionId, UINT type) {
     char format[kLoadedTextCapacity];
     char caption[kLoadedTextCapacity];
     LoadText(textId, format, sizeof format);
@@ -203,10 +192,10 @@ int Installer::ShowTextBox(UINT textId, const char* argument, UINT captionId, UI
         std::snprintf(text, sizeof text, format, argument);
     else
         CopyText(text, sizeof text, format);
-    return MessageBoxA(m_dialogWindow, text, caption, type);
+    return MessageBoxA(Window(), text, caption, type);
 }
 
-void Installer::ShowPage(int page) {
+void SetupDialog::ShowPage(int page) {
     const SetupPageLayout* layout = FindPageLayout(page);
     if (layout == nullptr)
         return;
@@ -214,43 +203,47 @@ void Installer::ShowPage(int page) {
         ShowFolderControls(layout->folderControls == ControlChange::On);
     if (layout->progressText != ControlChange::Keep)
         ShowProgressText(layout->progressText == ControlChange::On);
-    ApplyEnabled(m_dialogWindow, IDC_BACK, layout->back);
-    ApplyEnabled(m_dialogWindow, IDC_NEXT, layout->next);
-    ApplyEnabled(m_dialogWindow, IDCANCEL, layout->cancel);
+    ApplyEnabled(Window(), IDC_BACK, layout->back);
+    ApplyEnabled(Window(), IDC_NEXT, layout->next);
+    ApplyEnabled(Window(), IDCANCEL, layout->cancel);
     if (layout->cancelReadsFinished) {
         char label[kLoadedTextCapacity];
         LoadText(IDS_FINISHED_LABEL, label, sizeof label);
-        SetDlgItemTextA(m_dialogWindow, IDCANCEL, label);
+        SetDlgItemTextA(Window(), IDCANCEL, label);
     }
     char title[kLoadedTextCapacity];
     LoadText(layout->titleId, title, sizeof title);
-    SetWindowTextA(m_dialogWindow, title);
+    SetWindowTextA(Window(), title);
     const unsigned* ids = layout->instructionIds;
     SetInstructions(ids[0], ids[1], ids[2], ids[3]);
     bool barChanges = PageShowsProgressBar(layout->page) != PageShowsProgressBar(m_pageState);
     m_pageState = layout->page;
     if (barChanges)
-        InvalidateBar(m_dialogWindow);
+        InvalidateBar(Window());
 }
 
-void Installer::ShowDestinationPage() {
+void SetupDialog::ShowDestinationPage() {
     ShowPage(SETUP_PAGE_DESTINATION);
 }
 
-void Installer::ShowConfirmPage() {
+void SetupDialog::ShowConfirmPage() {
     ShowPage(SETUP_PAGE_CONFIRM);
 }
 
-void Installer::ShowCopyingPage() {
+void SetupDialog::ShowCopyingPage() {
     ShowPage(SETUP_PAGE_COPYING);
-    if (!StartLog(m_productFolder)) {
-        ShowTextBox(IDS_CREATE_FOLDER_FAILED, m_productFolder, IDS_CREATE_FOLDER_FAILED_CAPTION,
+    const char* productFolder = m_installer.ProductFolder();
+    if (!m_installer.StartLog(productFolder)) {
+        ShowTextBox(IDS_CREATE_FOLDER_FAILED, productFolder, IDS_CREATE_FOLDER_FAILED_CAPTION,
                     MB_OK | MB_ICONSTOP);
         EnableNavigation();
         GoBack();
         return;
     }
-    if (!InstallMembers(true)) {
+    m_busy.BeginBusy();
+    bool installed = m_installer.InstallMembers(*this);
+    m_busy.EndBusy();
+    if (!installed) {
         ShowTextBox(IDS_EXTRACT_FAILED, nullptr, IDS_EXTRACT_FAILED_CAPTION, MB_OK | MB_ICONSTOP);
         PostQuitMessage(-1);
         return;
@@ -258,20 +251,20 @@ void Installer::ShowCopyingPage() {
     char text[kLoadedTextCapacity];
     LoadText(IDS_UPDATING_SYSTEM, text, sizeof text);
     SetProgressText(text);
-    RegisterProducts();
+    m_installer.RegisterProducts();
     LoadText(IDS_PROGRESS_COMPLETE, text, sizeof text);
     SetProgressText(text);
     EnableNavigation();
     GoNext();
 }
 
-void Installer::ShowCompletePage() {
+void SetupDialog::ShowCompletePage() {
     ShowPage(SETUP_PAGE_COMPLETE);
     ShowTextBox(IDS_SUCCESS_MESSAGE, nullptr, IDS_SUCCESS_CAPTION, MB_OK | MB_ICONINFORMATION);
     PostQuitMessage(0);
 }
 
-void Installer::GoNext() {
+void SetupDialog::GoNext() {
     switch (PageAfter(m_pageState)) {
     case SETUP_PAGE_CONFIRM:
         ShowConfirmPage();
@@ -287,7 +280,7 @@ void Installer::GoNext() {
     }
 }
 
-void Installer::GoBack() {
+void SetupDialog::GoBack() {
     switch (PageBefore(m_pageState)) {
     case SETUP_PAGE_DESTINATION:
         ShowDestinationPage();
@@ -300,24 +293,24 @@ void Installer::GoBack() {
     }
 }
 
-void Installer::ConfirmCancel() {
+void SetupDialog::ConfirmCancel() {
     switch (CancelActionFor(m_pageState)) {
     case CancelAction::EndWithoutAsking:
-        EndDialog(m_dialogWindow, kSetupResultFinished);
+        EndDialog(Window(), kSetupResultFinished);
         break;
     case CancelAction::Ask:
         if (ShowTextBox(IDS_CANCEL_QUESTION, nullptr, IDS_CANCEL_CAPTION, MB_YESNO) == IDYES)
-            EndDialog(m_dialogWindow, kSetupResultCancelled);
+            EndDialog(Window(), kSetupResultCancelled);
         break;
     case CancelAction::Ignore:
         break;
     }
 }
 
-void Installer::OnBrowse() {
+void SetupDialog::OnBrowse() {
     char shown[kInstallerTextCapacity] = "";
-    GetDlgItemTextA(m_dialogWindow, IDC_PRODUCT_FOLDER, shown, sizeof shown);
-    FolderPicker picker(m_instance, m_dialogWindow, shown);
+    GetDlgItemTextA(Window(), IDC_PRODUCT_FOLDER, shown, sizeof shown);
+    FolderPicker picker(m_instance, Window(), shown);
     if (!picker.Run())
         return;
     char folder[kInstallerTextCapacity];
@@ -327,21 +320,21 @@ void Installer::OnBrowse() {
         if (ShowTextBox(IDS_CREATE_FOLDER_QUESTION, folder, IDS_CREATE_FOLDER_CAPTION, MB_YESNO) !=
             IDYES)
             return;
-        if (!StartLog(folder)) {
+        if (!m_installer.StartLog(folder)) {
             ShowTextBox(IDS_CREATE_FOLDER_FAILED, folder, IDS_CREATE_FOLDER_FAILED_CAPTION,
                         MB_OK | MB_ICONSTOP);
             return;
         }
     }
-    CopyText(m_productFolder, sizeof m_productFolder, folder);
-    SetDlgItemTextA(m_dialogWindow, IDC_PRODUCT_FOLDER, m_productFolder);
+    m_installer.SetProductFolder(folder);
+    SetDlgItemTextA(Window(), IDC_PRODUCT_FOLDER, m_installer.ProductFolder());
 }
 
-void Installer::PaintProgress() {
+void SetupDialog::PaintProgress() {
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(m_dialogWindow, &paint);
+    HDC dc = BeginPaint(Window(), &paint);
     RECT bar;
-    if (PageShowsProgressBar(m_pageState) && BarPlace(m_dialogWindow, &bar)) {
+    if (PageShowsProgressBar(m_pageState) && BarPlace(Window(), &bar)) {
         long l = bar.left, t = bar.top, x = bar.right, b = bar.bottom;
         DrawEdge(dc, COLOR_BTNSHADOW, {l, b - 2}, {l, t}, {x - 1, t});
         DrawEdge(dc, COLOR_3DDKSHADOW, {l + 1, b - 3}, {l + 1, t + 1}, {x - 2, t + 1});
@@ -349,11 +342,39 @@ void Installer::PaintProgress() {
         DrawEdge(dc, COLOR_3DHILIGHT, {l, b - 1}, {x - 1, b - 1}, {x - 1, t});
         RECT inner = bar;
         InflateRect(&inner, -2, -2);
-        long filled = ProgressFillWidth(inner.right - inner.left, m_bytesDone, m_bytesTotal);
+        long filled = ProgressFillWidth(inner.right - inner.left, m_installer.BytesDone(),
+                                        m_installer.BytesTotal());
         RECT done = {inner.left, inner.top, inner.left + filled, inner.bottom};
         RECT rest = {inner.left + filled, inner.top, inner.right, inner.bottom};
         FillWithColour(dc, done, COLOR_HIGHLIGHT);
         FillWithColour(dc, rest, COLOR_WINDOW);
     }
-    EndPaint(m_dialogWindow, &paint);
+    EndPaint(Window(), &paint);
+}
+
+void SetupDialog::MemberStarting(const char* storedName) {
+    char format[kAppStringCapacity];
+    LoadAppString(m_instance, IDS_EXTRACTING_MEMBER, format, sizeof format);
+    char text[kAppStringCapacity + kInstallerTextCapacity];
+    std::snprintf(text, sizeof text, format, storedName);
+    SetProgressText(text);
+}
+
+void SetupDialog::MemberDone() {
+    m_busy.EndBusy();
+    UpdateProgress();
+    m_busy.BeginBusy();
+}
+
+void SetupDialog::CopyFailed(const char* destination) {
+    ShowCopyFailed(Window(), destination);
+}
+
+void SetupDialog::SetProgressText(const char* text) {
+    SetDlgItemTextA(Window(), IDC_PROGRESS_TEXT, text);
+}
+
+void SetupDialog::UpdateProgress() {
+    InvalidateRect(Window(), nullptr, FALSE);
+    PumpMessagesFor(kPumpMilliseconds);
 }

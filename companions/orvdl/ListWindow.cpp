@@ -13,8 +13,7 @@ orvdl::Report ListWindow::Run() {
     orvdl::Report listed = ReadList();
     if (listed.outcome != orvdl::Outcome::Done)
         return listed;
-    DialogBoxParamA(m_instance, MAKEINTRESOURCEA(IDD_LIST), nullptr, DialogProc,
-                    reinterpret_cast<LPARAM>(this));
+    RunModal(m_instance, IDD_LIST, nullptr);
     return orvdl::MakeReport(orvdl::Outcome::Done);
 }
 
@@ -49,9 +48,8 @@ orvdl::Report ListWindow::ReadList() {
     return orvdl::MakeReport(orvdl::Outcome::Done);
 }
 
-void ListWindow::OnInit(HWND window) {
-    m_window = window;
-    m_files = GetDlgItem(window, IDC_LIST_FILES);
+INT_PTR ListWindow::OnInitDialog() {
+    m_files = GetDlgItem(Window(), IDC_LIST_FILES);
     ListView_SetExtendedListViewStyle(m_files, LVS_EX_FULLROWSELECT);
     for (size_t c = 0; c < kListColumnCount; ++c) {
         LVCOLUMNA column = {};
@@ -81,6 +79,7 @@ void ListWindow::OnInit(HWND window) {
         ListView_SetItemState(m_files, 0, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
     UpdateDownloadButton();
+    return TRUE;
 }
 
 int ListWindow::SelectedItem() const {
@@ -88,7 +87,7 @@ int ListWindow::SelectedItem() const {
 }
 
 void ListWindow::UpdateDownloadButton() {
-    EnableWindow(GetDlgItem(m_window, IDOK), SelectedItem() >= 0);
+    EnableWindow(GetDlgItem(Window(), IDOK), SelectedItem() >= 0);
 }
 
 void ListWindow::DownloadItem(int item) {
@@ -103,9 +102,9 @@ void ListWindow::DownloadItem(int item) {
     // The name is copied: the window's messages are handled while the download runs.
     std::string name = m_rows[row].name;
     m_downloading = true;
-    orvdl::Report report = DownloadArchive(m_library, m_object, m_instance, m_window, name.c_str());
+    orvdl::Report report = DownloadArchive(m_library, m_object, m_instance, Window(), name.c_str());
     m_downloading = false;
-    ShowReport(m_window, report);
+    ShowReport(Window(), report);
 }
 
 void ListWindow::OnNotify(const NMHDR& header) {
@@ -117,33 +116,20 @@ void ListWindow::OnNotify(const NMHDR& header) {
         DownloadItem(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
 }
 
-INT_PTR CALLBACK ListWindow::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, lParam);
-        reinterpret_cast<ListWindow*>(lParam)->OnInit(window);
-        return TRUE;
+bool ListWindow::OnCommand(WORD id, WORD) {
+    if (id == IDOK) {
+        DownloadItem(SelectedItem());
+        return true;
     }
-    auto* self = reinterpret_cast<ListWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self == nullptr)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            self->DownloadItem(self->SelectedItem());
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(window, IDCANCEL);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_NOTIFY:
-        self->OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
-        return FALSE;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        return FALSE;
-    default:
-        return FALSE;
+    if (id == IDCANCEL) {
+        EndDialog(Window(), IDCANCEL);
+        return true;
     }
+    return false;
+}
+
+INT_PTR ListWindow::OnMessage(UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_NOTIFY)
+        OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
+    return FALSE;
 }

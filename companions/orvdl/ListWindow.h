@@ -3,6 +3,7 @@
 // file; the outcome of each download is shown in its message box and the window stays.
 #pragma once
 
+#include "BoundWindow.h"
 #include "Outcome.h"
 #include "TransferLibrary.h"
 
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class ListWindow {
+class ListWindow final : public BoundDialog {
 public:
     ListWindow(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance)
         : m_library(library), m_object(object), m_instance(instance) {}
@@ -26,9 +27,11 @@ private:
         std::vector<std::string> cells;
     };
 
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     orvdl::Report ReadList();
-    void OnInit(HWND window);
+    INT_PTR OnInitDialog() override;
+    // Download (OK) and Close (Cancel).
+    bool OnCommand(WORD id, WORD code) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnNotify(const NMHDR& header);
     void DownloadItem(int item);
     void UpdateDownloadButton();
@@ -37,7 +40,6 @@ private:
     const TransferLibrary& m_library;
     FO_OBJECT m_object;
     HINSTANCE m_instance;
-    HWND m_window = nullptr;
     HWND m_files = nullptr;
     std::vector<Row> m_rows;
     bool m_downloading =

@@ -3,13 +3,14 @@
 // window work by pumping the pending messages from the transfer library's progress callback.
 #pragma once
 
+#include "BoundWindow.h"
 #include "OrvfftpApi.h"
 
 #include <windows.h>
 
 #include <cstdint>
 
-class ProgressWindow {
+class ProgressWindow final : public BoundDialog {
 public:
     // Shows the window (caption ORVDL_PROGRESS_CAPTION) owned by owner (may be null).
     ProgressWindow(HINSTANCE instance, HWND owner);
@@ -18,7 +19,6 @@ public:
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
 
-    HWND Window() const { return m_window; }
     void SetText(const char* text);
     // Moves the bar to done of total (total 0: the bar stays).
     void SetProgress(uint32_t done, uint32_t total);
@@ -33,10 +33,11 @@ public:
     static bool KeepGoing(void* context);
 
 private:
-    static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Cancel, and the close box.
+    bool OnCommand(WORD id, WORD code) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCancel();
 
-    HWND m_window = nullptr;
     HWND m_owner = nullptr;
     bool m_ownerWasEnabled = false;
     bool m_cancelled = false;

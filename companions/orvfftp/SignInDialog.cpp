@@ -6,7 +6,6 @@
 #include "LibraryResources.h"
 #include "PasswordHash.h"
 
-#include <exception>
 
 static_assert(IDC_SIGN_IN_ACCOUNT == kSignInAccountEdit);
 static_assert(IDC_SIGN_IN_PASSWORD == kSignInPasswordEdit);
@@ -50,53 +49,33 @@ SignInDialog::SignInDialog(const ExchangeLocation& location, const std::string& 
 
 SignInOutcome SignInDialog::Run(HWND owner) {
     m_outcome = SignInOutcome();
-    INT_PTR ended = DialogBoxParamA(LibraryInstance(), MAKEINTRESOURCEA(IDD_SIGN_IN), owner,
-                                    Procedure, reinterpret_cast<LPARAM>(this));
+    // A handler that runs out of memory ends the dialog as cancelled (BoundDialog).
+    INT_PTR ended = RunModal(LibraryInstance(), IDD_SIGN_IN, owner);
     if (ended != IDOK && ended != kEndedWrongPassword)
         m_outcome.status = FO_ERROR_USER_CANCELLED;
     return m_outcome;
 }
 
-// Nothing may leave a dialog procedure as an exception: running out of memory cancels.
-INT_PTR CALLBACK SignInDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    try {
-        return Dispatch(dialog, message, wParam, lParam);
-    } catch (const std::exception&) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
+bool SignInDialog::OnCommand(WORD id, WORD) {
+    if (id == IDOK) {
+        OnOk();
+        return true;
     }
+    if (id == IDCANCEL) {
+        End(FO_ERROR_USER_CANCELLED, std::string());
+        return true;
+    }
+    return false;
 }
 
-INT_PTR SignInDialog::Dispatch(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
-        return reinterpret_cast<SignInDialog*>(lParam)->OnInitDialog(dialog);
-    }
-    auto* self = reinterpret_cast<SignInDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-    if (self == nullptr)
-        return FALSE;
-    switch (message) {
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            self->OnOk();
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            self->End(FO_ERROR_USER_CANCELLED, std::string());
-            return TRUE;
-        }
-        return FALSE;
-    case WM_DESTROY:
-        SetDlgItemTextA(dialog, IDC_SIGN_IN_PASSWORD, "");
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-        return FALSE;
-    default:
-        return FALSE;
-    }
+INT_PTR SignInDialog::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message == WM_DESTROY)
+        SetDlgItemTextA(Window(), IDC_SIGN_IN_PASSWORD, "");
+    return FALSE;
 }
 
-BOOL SignInDialog::OnInitDialog(HWND dialog) {
-    m_dialog = dialog;
+INT_PTR SignInDialog::OnInitDialog() {
+    HWND dialog = Window();
     SendDlgItemMessageA(dialog, IDC_SIGN_IN_ACCOUNT, EM_SETLIMITTEXT, kMaxAccountNameLength, 0);
     SendDlgItemMessageA(dialog, IDC_SIGN_IN_PASSWORD, EM_SETLIMITTEXT, kMaxPasswordLength, 0);
     SetDlgItemTextA(dialog, IDC_SIGN_IN_ACCOUNT, m_lastAccount.c_str());
@@ -113,9 +92,9 @@ BOOL SignInDialog::OnInitDialog(HWND dialog) {
 
 void SignInDialog::OnOk() {
     char name[kMaxAccountNameLength + 2] = {};
-    GetDlgItemTextA(m_dialog, IDC_SIGN_IN_ACCOUNT, name, sizeof name);
+    GetDlgItemTextA(Window(), IDC_SIGN_IN_ACCOUNT, name, sizeof name);
     PasswordText password;
-    password.length = GetDlgItemTextA(m_dialog, IDC_SIGN_IN_PASSWORD, password.text,
+    password.length = GetDlgItemTextA(Window(), IDC_SIGN_IN_PASSWORD, password.text,
                                       sizeof password.text);
     password.length = BoundedLength(password.text, sizeof password.text - 1);
     if (!IsValidAccountName(name)) {
@@ -158,7 +137,7 @@ void SignInDialog::SignInExisting(const AccountRecord& account, const char* pass
 void SignInDialog::OfferNewAccount(const char* name, const char* password, size_t length) {
     std::string question = "There is no account " + Quoted(name) +
                            " yet.\n\nCreate it with the password you entered?";
-    if (MessageBoxA(m_dialog, question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
+    if (MessageBoxA(Window(), question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
         return;
     AccountRecord account;
@@ -193,7 +172,7 @@ void SignInDialog::OfferNewServiceAccount(const std::string& name, const SecretT
     std::string question = "The exchange knows no account " + Quoted(name) +
                            " with this password.\n\nIf you are new, create the account " +
                            Quoted(name) + " with the password you entered?";
-    if (MessageBoxA(m_dialog, question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
+    if (MessageBoxA(Window(), question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
         IDYES) {
         Explain("The password is wrong, or there is no account " + Quoted(name) +
                 ". Please enter them again.");
@@ -212,7 +191,7 @@ void SignInDialog::OfferNewServiceAccount(const std::string& name, const SecretT
 }
 
 void SignInDialog::Explain(const std::string& text) {
-    SetDlgItemTextA(m_dialog, IDC_SIGN_IN_EXPLANATION, text.c_str());
+    SetDlgItemTextA(Window(), IDC_SIGN_IN_EXPLANATION, text.c_str());
 }
 
 void SignInDialog::End(FO_STATUS status, const std::string& account) {
@@ -221,7 +200,7 @@ void SignInDialog::End(FO_STATUS status, const std::string& account) {
     INT_PTR code = status == FO_OK ? IDOK
                    : status == FO_ERROR_SIGN_IN_FAILED ? kEndedWrongPassword
                                                        : IDCANCEL;
-    EndDialog(m_dialog, code);
+    EndDialog(Window(), code);
 }
 
 } // namespace orvfftp

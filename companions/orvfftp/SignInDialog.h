@@ -6,6 +6,7 @@
 // name turns out to be taken, the password was wrong.
 #pragma once
 
+#include "BoundWindow.h"
 #include "ExchangeFormat.h"
 #include "ExchangeService.h"
 #include "OrvfftpApi.h"
@@ -28,7 +29,7 @@ struct SignInOutcome {
     SecretText token;    // on an exchange service, the session's when signed in
 };
 
-class SignInDialog {
+class SignInDialog final : public BoundDialog {
 public:
     // lastAccount and lastFailed: the object's previous attempt, so that the dialog can say that
     // its password was wrong.
@@ -42,10 +43,12 @@ public:
     SignInOutcome Run(HWND owner);
 
 private:
-    static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    static INT_PTR Dispatch(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // FALSE when it has set the focus itself.
-    BOOL OnInitDialog(HWND dialog);
+    INT_PTR OnInitDialog() override;
+    // OK and Cancel (also the close box).
+    bool OnCommand(WORD id, WORD code) override;
+    // The dialog's end: the password is wiped from its edit.
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOk();
     // Checks the password of an existing account; ends the dialog either way.
     void SignInExisting(const AccountRecord& account, const char* password, size_t length);
@@ -60,7 +63,6 @@ private:
     ExchangeLocation m_location;
     std::string m_lastAccount;
     bool m_lastFailed;
-    HWND m_dialog = nullptr;
     SignInOutcome m_outcome;
 };
 

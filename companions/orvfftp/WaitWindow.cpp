@@ -28,32 +28,32 @@ WaitWindow::WaitWindow(HWND owner, const char* text) {
     // unless it takes them back).
     m_instance = LibraryInstance();
     WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpfnWndProc = BoundWindow::Procedure;
     windowClass.hInstance = m_instance;
     windowClass.hCursor = LoadCursor(nullptr, IDC_WAIT);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = kWaitClass;
     m_registered = RegisterClassA(&windowClass) != 0;
-    m_window = CreateWindowExA(WS_EX_DLGMODALFRAME, kWaitClass, kWaitCaption, WS_POPUP | WS_CAPTION,
-                               x, y, kWidth, kHeight, owner, nullptr, m_instance, nullptr);
-    if (m_window == nullptr)
+    HWND window = Create(WS_EX_DLGMODALFRAME, kWaitClass, kWaitCaption, WS_POPUP | WS_CAPTION, x,
+                         y, kWidth, kHeight, owner, m_instance);
+    if (window == nullptr)
         return;
     RECT client;
-    GetClientRect(m_window, &client);
+    GetClientRect(window, &client);
     HWND label = CreateWindowExA(0, "STATIC", shown, WS_CHILD | WS_VISIBLE | SS_CENTER, kMargin,
                                  kMargin, client.right - 2 * kMargin,
-                                 client.bottom - 2 * kMargin, m_window, nullptr, nullptr,
+                                 client.bottom - 2 * kMargin, window, nullptr, nullptr,
                                  nullptr);
     if (label != nullptr)
         SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                      FALSE);
-    ShowWindow(m_window, SW_SHOWNOACTIVATE);
-    UpdateWindow(m_window);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    UpdateWindow(window);
 }
 
 WaitWindow::~WaitWindow() {
-    if (m_window != nullptr)
-        DestroyWindow(m_window);
+    if (Window() != nullptr)
+        DestroyWindow(Window());
     if (m_registered)
         UnregisterClassA(kWaitClass, m_instance);
 }

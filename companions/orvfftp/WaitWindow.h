@@ -2,6 +2,8 @@
 // the transfer object's dialog parent, shown while the object lives.
 #pragma once
 
+#include "BoundWindow.h"
+
 #include <windows.h>
 
 namespace orvfftp {
@@ -11,7 +13,8 @@ namespace orvfftp {
 constexpr char kWaitCaption[] = "Trazzle";
 constexpr char kWaitClass[] = "OrvfftpWait";
 
-class WaitWindow {
+// It handles no message of its own: the system's default processing does all.
+class WaitWindow final : public BoundWindow {
 public:
     // Shows text (nothing when text is null or empty) owned by owner (may be null).
     WaitWindow(HWND owner, const char* text);
@@ -22,7 +25,6 @@ public:
 private:
     HINSTANCE m_instance = nullptr;
     bool m_registered = false;
-    HWND m_window = nullptr;
 };
 
 } // namespace orvfftp

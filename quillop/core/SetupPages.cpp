@@ -88,7 +88,3 @@ bool IsPickerPathAccepted(const char* path) {
         return false;
     return path[0] == '\\' || path[1] == ':';
 }
-
-long CentredOffset(long span, long size) {
-    return (span - size) / 2;
-}

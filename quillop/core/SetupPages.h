@@ -67,8 +67,3 @@ void AppendInstruction(char* text, size_t cap, const char* part);
 // Whether a path typed into the folder picker is taken: it starts with a backslash or has ":"
 // as its second character.
 bool IsPickerPathAccepted(const char* path);
-
-
-// The left (or top) edge that centres an extent of size within span, halves rounded toward zero:
-// how the dialog is centred on the screen and the picture in the space beside the instructions.
-long CentredOffset(long span, long size);

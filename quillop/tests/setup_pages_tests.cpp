@@ -1,3 +1,4 @@
+#include "Centring.h"
 #include "core/SetupPages.h"
 
 #include "res/resource.h"

@@ -1,6 +1,7 @@
 // Zendrel's entry: the minimised main window, the load of the transfer library, and the choice
 // between the upload wizard (empty command line) and the command-line dispatcher, whose result
 // code becomes the program's one message box.
+#include "BoundWindow.h"
 #include "Dispatcher.h"
 #include "ProgramState.h"
 #include "ResourceIds.h"
@@ -18,12 +19,20 @@ constexpr int kMainWindowWidth = 240;
 constexpr int kMainWindowHeight = 100;
 constexpr int kWizardExitCode = 18;
 
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The small minimised main window, owner of the program's message boxes.
+class ReceiverWindow final : public BoundWindow {
+public:
+    HWND Make(HINSTANCE instance);
+
+private:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Paint();
+};
 
 bool RegisterMainWindowClass(HINSTANCE instance) {
     WNDCLASSA windowClass = {};
     windowClass.style = CS_NOCLOSE;
-    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.lpfnWndProc = BoundWindow::Procedure;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_ZENDREL));
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -32,10 +41,9 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
     return RegisterClassA(&windowClass) != 0;
 }
 
-HWND CreateMainWindow(HINSTANCE instance) {
-    HWND window =
-        CreateWindowExA(0, kMainWindowClass, kMainWindowCaption, WS_OVERLAPPEDWINDOW, 0, 0,
-                        kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance, nullptr);
+HWND ReceiverWindow::Make(HINSTANCE instance) {
+    HWND window = Create(0, kMainWindowClass, kMainWindowCaption, WS_OVERLAPPEDWINDOW, 0, 0,
+                         kMainWindowWidth, kMainWindowHeight, nullptr, instance);
     if (window == nullptr)
         return nullptr;
     HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_ZENDREL));
@@ -50,41 +58,38 @@ void ShowResultMessage(HWND owner, int code) {
         MessageBoxA(owner, message->text, message->caption, MB_OK);
 }
 
-void PaintMainWindow(HWND window) {
+void ReceiverWindow::Paint() {
     PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
+    HDC dc = BeginPaint(Window(), &paint);
     RECT client;
-    GetClientRect(window, &client);
+    GetClientRect(Window(), &client);
     Rectangle(dc, 0, 0, client.right, client.bottom);
-    EndPaint(window, &paint);
+    EndPaint(Window(), &paint);
 }
 
 // Only the low 16 bits of the message number are examined.
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ReceiverWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(message)) {
     case WM_DESTROY:
     case WM_QUIT:
         PostQuitMessage(0);
         return 0;
     case WM_PAINT:
-        PaintMainWindow(window);
+        Paint();
         return 0;
     case WM_CLOSE:
-        DestroyWindow(window);
+        DestroyWindow(Window());
         return 0;
     default:
         // wParam goes on whole: for some messages it carries a handle (a device context, a
         // window) that would not survive being cut to 16 bits.
-        return DefWindowProcA(window, message, wParam, lParam);
+        return BoundWindow::OnMessage(message, wParam, lParam);
     }
 }
 
-INT_PTR ShowWizardDialog(HINSTANCE instance, HWND owner) {
-    return DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WIZARD_FRAME), owner, WizardFrameProc, 0);
-}
-
 int RunWizard(HWND mainWindow, HINSTANCE instance) {
-    ShowWizardDialog(instance, mainWindow);
+    WizardFrame frame;
+    frame.Run(instance, mainWindow);
     PostQuitMessage(kWizardExitCode);
     MSG message = {};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
@@ -100,7 +105,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR command
     if (previousInstance == nullptr)
         RegisterMainWindowClass(instance);
     SetProgramInstance(instance);
-    SetMainWindow(CreateMainWindow(instance));
+    ReceiverWindow mainWindow;
+    SetMainWindow(mainWindow.Make(instance));
 
     if (!LoadTransferLibrary()) {
         ShowTransferLoadError(MainWindow());

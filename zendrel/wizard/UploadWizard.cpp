@@ -11,6 +11,7 @@
 #include "WizardPages.h"
 
 #include <cstring>
+#include <new>
 
 static_assert(kSignInCancelledStatus == FO_ERROR_USER_CANCELLED);
 
@@ -29,7 +30,7 @@ constexpr const char* kDescriptionHeading = "Please enter some additional inform
 constexpr int kAuthorNameLimit = 31;
 constexpr int kUrlLimit = 255;
 constexpr int kDescriptionLimit = 511;
-// What the leave operations read of the hidden file name and of the text file's path.
+// What the wizard keeps of the chosen file's name and of the text file's path.
 constexpr size_t kFileNameChars = 31;
 constexpr size_t kTextFileChars = 255;
 
@@ -40,9 +41,9 @@ void SetValue(FFTP_META record, const char* key, const char* value) {
     FFTP_SetMetaDataValue(record, key, value, static_cast<uint32_t>(std::strlen(value) + 1));
 }
 
-template <size_t N> void ReadItem(HWND page, int id, char (&field)[N], size_t maxChars = N - 1) {
+template <size_t N> void ReadItem(HWND page, int id, char (&field)[N]) {
     char text[N] = {};
-    GetDlgItemTextA(page, id, text, static_cast<int>(maxChars + 1));
+    GetDlgItemTextA(page, id, text, static_cast<int>(N));
     CopyText(field, N, text);
 }
 
@@ -94,21 +95,40 @@ void UploadWizard::OnBack() {
     MovePage(*this, m_pageState, PageMove::Back);
 }
 
-HWND UploadWizard::CreatePage(int32_t state, DLGPROC procedure) {
-    HWND page =
-        CreateDialogParamA(ProgramInstance(), MAKEINTRESOURCEA(PageTemplate<UploadWizard>(state)),
-                           m_frame, procedure, 0);
-    if (page != nullptr)
-        SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
-    m_page = page;
+template <class Page> Page* UploadWizard::OpenPage(int32_t state) {
+    auto page = std::unique_ptr<Page>(new (std::nothrow) Page(*this));
+    HWND window = page != nullptr
+                      ? page->Open(ProgramInstance(), PageTemplate<UploadWizard>(state), m_frame)
+                      : nullptr;
+    if (window != nullptr)
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    else
+        page.reset();
+    Page* opened = page.get();
+    m_pageObject = std::move(page);
+    m_page = window;
     m_pageState = state;
-    return page;
+    return opened;
 }
 
 void UploadWizard::DestroyPage() {
     if (m_page != nullptr)
         DestroyWindow(m_page);
     m_page = nullptr;
+    m_pageObject.reset();
+}
+
+void UploadWizard::SetChosenFile(const char* path, const char* name) {
+    static_assert(kFileNameChars < sizeof m_fileName);
+    CopyText(m_filePath, sizeof m_filePath, path);
+    // Cut on purpose: only the first 31 characters of the name are kept.
+    CopyText(m_fileName, kFileNameChars + 1, name);
+}
+
+void UploadWizard::SetTextFile(const char* path) {
+    static_assert(kTextFileChars < sizeof m_textFile);
+    // Cut on purpose: only the first 255 characters of the path are kept.
+    CopyText(m_textFile, kTextFileChars + 1, path);
 }
 
 UploadEntries UploadWizard::Entries() const {
@@ -124,9 +144,9 @@ UploadEntries UploadWizard::Entries() const {
 }
 
 void UploadWizard::ShowWelcomePage() {
-    HWND page = CreatePage(PAGE_WELCOME, WelcomePageProc);
+    OpenPage<WelcomePage>(PAGE_WELCOME);
     SendMessageA(m_frame, WZ_ENABLE_CONTROL, IDC_FRAME_NEXT, 0);
-    ShowWindow(page, SW_SHOW);
+    ShowWindow(m_page, SW_SHOW);
 }
 
 bool UploadWizard::LeaveWelcomePage() {
@@ -135,9 +155,9 @@ bool UploadWizard::LeaveWelcomePage() {
 }
 
 void UploadWizard::ShowKindPage() {
-    HWND page = CreatePage(PAGE_KIND, KindPageProc);
-    SelectKind(page, m_kind);
-    ShowWindow(page, SW_SHOW);
+    if (KindPage* page = OpenPage<KindPage>(PAGE_KIND))
+        page->SelectKind(m_kind);
+    ShowWindow(m_page, SW_SHOW);
 }
 
 bool UploadWizard::LeaveKindPage() {
@@ -167,7 +187,8 @@ bool UploadWizard::LeaveKindPageForNext() {
 }
 
 void UploadWizard::ShowFilePage() {
-    HWND page = CreatePage(PAGE_FILE, FilePageProc);
+    OpenPage<FilePage>(PAGE_FILE);
+    HWND page = m_page;
     SetDlgItemTextA(page, IDC_FILE_PATH, m_filePath);
     SetDlgItemTextA(page, IDC_FILE_NAME, m_fileName);
     const WizardKind* kind = WizardKindById(m_kind);
@@ -180,14 +201,14 @@ void UploadWizard::ShowFilePage() {
 }
 
 bool UploadWizard::LeaveFilePage() {
-    ReadItem(m_page, IDC_FILE_PATH, m_filePath);
-    ReadItem(m_page, IDC_FILE_NAME, m_fileName, kFileNameChars);
+    // The file page gave its choice to the wizard when it was made (SetChosenFile).
     DestroyPage();
     return true;
 }
 
 void UploadWizard::ShowDescriptionPage() {
-    HWND page = CreatePage(PAGE_DESCRIPTION, DescriptionPageProc);
+    DescriptionPage* opened = OpenPage<DescriptionPage>(PAGE_DESCRIPTION);
+    HWND page = m_page;
     char heading[320];
     CopyText(heading, sizeof heading, kDescriptionHeading);
     AppendText(heading, sizeof heading, m_fileName);
@@ -198,7 +219,8 @@ void UploadWizard::ShowDescriptionPage() {
     SetDlgItemTextA(page, IDC_DESC_AUTHOR, m_authorName);
     SetDlgItemTextA(page, IDC_DESC_TEXT, m_description);
     SetDlgItemTextA(page, IDC_DESC_URL, m_authorUrl);
-    UpdateDescriptionNext(page);
+    if (opened != nullptr)
+        opened->UpdateNext();
     ShowWindow(page, SW_SHOW);
 }
 
@@ -211,35 +233,33 @@ bool UploadWizard::LeaveDescriptionPage() {
 }
 
 void UploadWizard::ShowAttachmentPage() {
-    HWND page = CreatePage(PAGE_ATTACHMENT, AttachmentPageProc);
-    if (m_textFile[0] == '\0' || std::strcmp(m_textFile, kNoTextFile) == 0)
-        DetectDefaultTextFile();
-    else
-        SetDlgItemTextA(page, IDC_ATTACH_PATH, m_textFile);
-    ShowWindow(page, SW_SHOW);
+    AttachmentPage* page = OpenPage<AttachmentPage>(PAGE_ATTACHMENT);
+    if (page != nullptr) {
+        if (m_textFile[0] == '\0' || std::strcmp(m_textFile, kNoTextFile) == 0)
+            DetectDefaultTextFile(*page);
+        else
+            page->ShowTextFile(m_textFile);
+    }
+    ShowWindow(m_page, SW_SHOW);
 }
 
-void UploadWizard::DetectDefaultTextFile() {
+void UploadWizard::DetectDefaultTextFile(AttachmentPage& page) {
     PathText candidate = ReplaceExtension(m_filePath, "txt");
-    if (FO_FileExists(candidate.c_str())) {
-        CopyText(m_textFile, sizeof m_textFile, candidate.c_str());
-        SetDlgItemTextA(m_page, IDC_ATTACH_PATH, m_textFile);
-        return;
-    }
-    SetDlgItemTextA(m_page, IDC_ATTACH_PATH, kNoTextFile);
-    CheckDlgButton(m_page, IDC_ATTACH_NONE, BST_CHECKED);
-    OnNoAttachmentClicked(m_page);
+    if (FO_FileExists(candidate.c_str()))
+        page.ShowTextFile(candidate.c_str());
+    else
+        page.TickNoAttachment();
 }
 
 bool UploadWizard::LeaveAttachmentPage() {
-    ReadItem(m_page, IDC_ATTACH_PATH, m_textFile, kTextFileChars);
+    // The attachment page gave the wizard every text file that it showed (SetTextFile).
     DestroyPage();
     return true;
 }
 
 void UploadWizard::ShowReadyPage() {
-    HWND page = CreatePage(PAGE_READY, ReadyPageProc);
-    ShowWindow(page, SW_SHOW);
+    OpenPage<ReadyPage>(PAGE_READY);
+    ShowWindow(m_page, SW_SHOW);
 }
 
 bool UploadWizard::LeaveReadyPage() {
@@ -255,9 +275,9 @@ bool UploadWizard::DiscardReadyPage() {
 }
 
 void UploadWizard::ShowSuccessPage() {
-    HWND page = CreatePage(PAGE_SUCCESS, SuccessPageProc);
+    OpenPage<SuccessPage>(PAGE_SUCCESS);
     SendMessageA(m_frame, WZ_DISABLE_CONTROL, IDC_FRAME_BACK, 0);
-    ShowWindow(page, SW_SHOW);
+    ShowWindow(m_page, SW_SHOW);
 }
 
 bool UploadWizard::LeaveSuccessPage() {

@@ -7,10 +7,12 @@
 #include "PageFlow.h"
 #include "TransferObject.h"
 #include "UploadPlan.h"
+#include "WizardPages.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 // Private messages of the frame, sent by the pages (always to their parent) and by the wizard.
 constexpr UINT WZ_ENABLE_CONTROL = WM_USER + 1;  // wParam: a frame control id
@@ -34,8 +36,18 @@ public:
     void OnNext();
     void OnBack();
 
-    // The page operations of the page flow. A leave operation copies what its page holds into
-    // the wizard and destroys the page; it returns false only when the move must not happen.
+    // What the pages reach: the kind, and what they show of the chosen files.
+    int32_t Kind() const { return m_kind; }
+    // The file chosen on the file page: its full path and its name without folder (at most 31
+    // characters kept).
+    void SetChosenFile(const char* path, const char* name);
+    // The text file that the attachment page shows: a full path or "(none)", at most 255
+    // characters kept.
+    void SetTextFile(const char* path);
+
+    // The page operations of the page flow. A leave operation copies what the user entered on its
+    // page into the wizard (the file and attachment pages have given theirs as it was chosen) and
+    // destroys the page; it returns false only when the move must not happen.
     void ShowWelcomePage();
     bool LeaveWelcomePage();
     void ShowKindPage();
@@ -56,9 +68,9 @@ public:
     void ShowSuccessPage();
     bool LeaveSuccessPage();
 
-    // Proposes the text file named like the chosen file with the extension txt, when it exists;
-    // else "(none)" with the check box ticked.
-    void DetectDefaultTextFile();
+    // Proposes on page the text file named like the chosen file with the extension txt, when it
+    // exists; else "(none)" with the check box ticked.
+    void DetectDefaultTextFile(AttachmentPage& page);
 
     // Sets AUTHNAME, OBJDESC, AUTHURL, AUXFILENAME and (bitmap kinds) JPEGFILE on record.
     void FillMetadata(FFTP_META record);
@@ -68,7 +80,9 @@ public:
     bool Upload();
 
 private:
-    HWND CreatePage(int32_t state, DLGPROC procedure);
+    // Makes the page of state (a Page bound to its dialog) the page on show, not yet visible;
+    // null when it cannot be made.
+    template <class Page> Page* OpenPage(int32_t state);
     void DestroyPage();
     UploadEntries Entries() const;
     void ShowUploadError(const char* detail);
@@ -93,6 +107,7 @@ private:
     char m_dataTypeName[260];
     HWND m_frame;
     HWND m_page;
+    std::unique_ptr<WizardPage> m_pageObject; // the object of m_page
     int32_t m_buttonsEnabled;
     int m_signInFailures = 0;
 };

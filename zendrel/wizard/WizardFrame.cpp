@@ -2,7 +2,7 @@
 
 #include "ProgramState.h"
 #include "ResourceIds.h"
-#include "UploadWizard.h"
+#include "UiHelpers.h"
 #include "WizardPages.h"
 
 #include <new>
@@ -13,98 +13,82 @@ constexpr const char* kFrameCaption = "Trazzle for Gorvath";
 constexpr const char* kQuitText = "Are you sure you want to quit?";
 constexpr const char* kQuitCaption = "Quit confirmation";
 
-// The program's one wizard: null before the frame starts and after it ends.
-UploadWizard* g_wizard = nullptr;
+} // namespace
 
-void EndWizard() {
-    delete g_wizard;
-    g_wizard = nullptr;
+void WizardFrame::Run(HINSTANCE instance, HWND owner) {
+    RunModal(instance, IDD_WIZARD_FRAME, owner);
 }
 
-// Quit and Close. True when the frame was ended.
-bool Quit(HWND frame) {
-    if (g_wizard != nullptr && !g_wizard->ButtonsEnabled())
+void WizardFrame::EndWizard() {
+    m_wizard.reset();
+}
+
+bool WizardFrame::Quit() {
+    if (m_wizard != nullptr && !m_wizard->ButtonsEnabled())
         return false;
-    if (MessageBoxA(frame, kQuitText, kQuitCaption, MB_YESNO) != IDYES)
+    if (MessageBoxA(Window(), kQuitText, kQuitCaption, MB_YESNO) != IDYES)
         return false;
     EndWizard();
-    EndDialog(frame, 0);
+    EndDialog(Window(), 0);
     return true;
 }
 
-void StartWizard(HWND frame) {
-    CenterFrameOnScreen(frame);
-    g_wizard = new (std::nothrow) UploadWizard(frame);
-    if (g_wizard == nullptr) {
-        EndDialog(frame, 0);
-        return;
+INT_PTR WizardFrame::OnInitDialog() {
+    CenterFrameOnScreen(Window());
+    m_wizard.reset(new (std::nothrow) UploadWizard(Window()));
+    if (m_wizard == nullptr) {
+        EndDialog(Window(), 0);
+        return FALSE;
     }
-    g_wizard->Login();
-    SetWindowTextA(frame, kFrameCaption);
+    m_wizard->Login();
+    SetWindowTextA(Window(), kFrameCaption);
+    return FALSE;
 }
 
-void SetControlEnabled(HWND frame, WPARAM id, bool enabled) {
-    EnableWindow(GetDlgItem(frame, static_cast<int>(id)), enabled);
+void WizardFrame::SetControlEnabled(WPARAM id, bool enabled) {
+    EnableWindow(GetDlgItem(Window(), static_cast<int>(id)), enabled);
 }
 
-// A frame button pressed; while an upload runs the buttons are disabled and nothing is done.
-bool OnCommand(HWND frame, WPARAM command) {
-    if (command == IDC_FRAME_QUIT)
-        return Quit(frame);
-    if (g_wizard == nullptr || !g_wizard->ButtonsEnabled())
+// While an upload runs the buttons are disabled and nothing is done.
+bool WizardFrame::OnCommand(WORD id, WORD code) {
+    if (code != 0)
+        return false; // not one of the frame's button ids as a whole
+    if (id == IDC_FRAME_QUIT)
+        return Quit();
+    if (m_wizard == nullptr || !m_wizard->ButtonsEnabled())
         return false;
-    switch (command) {
+    switch (id) {
     case IDC_FRAME_NEXT:
     case IDC_FRAME_BACK:
-        SetControlEnabled(frame, IDC_FRAME_NEXT, true);
-        SetControlEnabled(frame, IDC_FRAME_BACK, true);
-        if (command == IDC_FRAME_NEXT)
-            g_wizard->OnNext();
+        SetControlEnabled(IDC_FRAME_NEXT, true);
+        SetControlEnabled(IDC_FRAME_BACK, true);
+        if (id == IDC_FRAME_NEXT)
+            m_wizard->OnNext();
         else
-            g_wizard->OnBack();
+            m_wizard->OnBack();
         return false;
     case IDC_FRAME_HELP:
-        OpenWebSitePage(frame, "/faq/");
+        OpenWebSitePage(Window(), "/faq/");
         return false;
     default:
         return false;
     }
 }
 
-} // namespace
-
-void CenterFrameOnScreen(HWND window) {
-    RECT bounds = {};
-    GetWindowRect(window, &bounds);
-    int width = bounds.right - bounds.left;
-    int height = bounds.bottom - bounds.top;
-    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
-    HICON icon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(IDI_ZENDREL));
-    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-}
-
-INT_PTR CALLBACK WizardFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR WizardFrame::OnMessage(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG:
-        StartWizard(frame);
-        return FALSE;
-    case WM_COMMAND:
-        return OnCommand(frame, wParam) ? TRUE : FALSE;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) != SC_CLOSE)
             return FALSE;
-        Quit(frame);
+        Quit();
         return TRUE;
     case WZ_ENABLE_CONTROL:
     case WZ_DISABLE_CONTROL:
-        SetControlEnabled(frame, wParam, message == WZ_ENABLE_CONTROL);
+        SetControlEnabled(wParam, message == WZ_ENABLE_CONTROL);
         return FALSE;
     case WZ_RETRY_LOGIN:
-        if (g_wizard != nullptr)
-            g_wizard->Login();
+        if (m_wizard != nullptr)
+            m_wizard->Login();
         return FALSE;
     case WM_DESTROY:
         // The frame can end without Quit: after a cancelled sign-in the quit message ends it.
@@ -113,4 +97,11 @@ INT_PTR CALLBACK WizardFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM
     default:
         return FALSE;
     }
+}
+
+void CenterFrameOnScreen(HWND window) {
+    CentreWindow(window);
+    HICON icon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(IDI_ZENDREL));
+    SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 }

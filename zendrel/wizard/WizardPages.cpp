@@ -48,15 +48,70 @@ constexpr DWORD kChooseFileFlags =
     OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 static_assert(kChooseFileFlags == 0x180C);
 
-bool IsClick(WPARAM wParam) {
-    return HIWORD(wParam) == BN_CLICKED;
+// The open-file dialog's description, owned by owner, choosing into file (capacity cap).
+OPENFILENAMEA FileDialog(HWND owner, const char* filter, char* file, DWORD cap, const char* title,
+                         DWORD flags) {
+    OPENFILENAMEA dialog = {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = cap;
+    dialog.lpstrTitle = title;
+    dialog.Flags = flags;
+    return dialog;
 }
 
-// Browse on the file page.
-void ChooseUploadFile(HWND page) {
-    char instruction[256] = {};
-    GetDlgItemTextA(page, IDC_FILE_INSTRUCTION, instruction, sizeof instruction);
-    const WizardKind* kind = WizardKindByInstruction(instruction);
+} // namespace
+
+void WizardPage::SetFrameControl(int id, bool enabled) {
+    SendMessageA(GetParent(Window()), enabled ? WZ_ENABLE_CONTROL : WZ_DISABLE_CONTROL,
+                 static_cast<WPARAM>(id), 0);
+}
+
+INT_PTR WelcomePage::OnInitDialog() {
+    SetFrameControl(IDC_FRAME_BACK, false);
+    SetDlgItemTextA(Window(), IDC_WELCOME_TOP, kWelcomeTop);
+    SetDlgItemTextA(Window(), IDC_WELCOME_MIDDLE, kWelcomeMiddle);
+    SetDlgItemTextA(Window(), IDC_WELCOME_BOTTOM, kWelcomeBottom);
+    return TRUE;
+}
+
+INT_PTR KindPage::OnInitDialog() {
+    SetFrameControl(IDC_FRAME_BACK, true);
+    SelectKind(kKindSkin);
+    return TRUE;
+}
+
+bool KindPage::OnCommand(WORD id, WORD code) {
+    if (code != BN_CLICKED || WizardKindById(id) == nullptr)
+        return false;
+    SelectKind(id);
+    return true;
+}
+
+void KindPage::SelectKind(int id) {
+    const WizardKind* kind = WizardKindById(id);
+    if (kind == nullptr)
+        return;
+    CheckRadioButton(Window(), kWizardKinds[0].id, kWizardKinds[kWizardKindCount - 1].id, id);
+    SetDlgItemTextA(Window(), IDC_KIND_DESCRIPTION, kind->description);
+}
+
+INT_PTR FilePage::OnInitDialog() {
+    SetFrameControl(IDC_FRAME_NEXT, false);
+    return TRUE;
+}
+
+bool FilePage::OnCommand(WORD id, WORD code) {
+    if (id != IDC_FILE_BROWSE || code != BN_CLICKED)
+        return false;
+    ChooseUploadFile();
+    return true;
+}
+
+void FilePage::ChooseUploadFile() {
+    const WizardKind* kind = WizardKindById(m_wizard.Kind());
     if (kind == nullptr)
         kind = &kWizardKinds[0];
     char filter[128];
@@ -66,88 +121,106 @@ void ChooseUploadFile(HWND page) {
 
     char path[260] = {};
     char name[260] = {};
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = page;
-    dialog.lpstrFilter = filter;
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = sizeof path;
+    OPENFILENAMEA dialog =
+        FileDialog(Window(), filter, path, sizeof path, kind->instruction, kChooseFileFlags);
     dialog.lpstrFileTitle = name;
     dialog.nMaxFileTitle = sizeof name;
     dialog.lpstrInitialDir = folder[0] != '\0' ? folder : nullptr;
-    dialog.lpstrTitle = instruction;
-    dialog.Flags = kChooseFileFlags;
     if (!GetOpenFileNameA(&dialog))
         return;
 
-    ChosenPath check = CheckChosenPath(instruction, path);
+    ChosenPath check = CheckChosenPath(*kind, path);
     if (check == ChosenPath::Valid) {
-        SetDlgItemTextA(page, IDC_FILE_PATH, path);
-        SetDlgItemTextA(page, IDC_FILE_NAME, name);
-        SetFrameControl(page, IDC_FRAME_NEXT, true);
+        SetDlgItemTextA(Window(), IDC_FILE_PATH, path);
+        SetDlgItemTextA(Window(), IDC_FILE_NAME, name);
+        m_wizard.SetChosenFile(path, name);
+        SetFrameControl(IDC_FRAME_NEXT, true);
         return;
     }
     if (check == ChosenPath::NotBitmap)
-        MessageBoxA(page, kNotBitmapText, kInvalidFileCaption, MB_OK);
+        MessageBoxA(Window(), kNotBitmapText, kInvalidFileCaption, MB_OK);
     char text[160];
     std::snprintf(text, sizeof text, kInvalidFileFormat, FilterExtension(*kind).text);
-    MessageBoxA(page, text, kInvalidFileCaption, MB_OK);
+    MessageBoxA(Window(), text, kInvalidFileCaption, MB_OK);
 }
 
-// Browse on the attachment page.
-void ChooseTextFile(HWND page) {
-    char path[256] = {};
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = page;
-    dialog.lpstrFilter = kTextFileFilter;
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = sizeof path;
-    dialog.lpstrTitle = kTextFileTitle;
-    dialog.Flags = OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&dialog))
-        return;
-    if (FO_GetFileSize(path) > kTextFileLimit) {
-        MessageBoxA(page, kTextFileTooBigText, kTextFileTooBigCaption, MB_OK);
-        return;
-    }
-    SetDlgItemTextA(page, IDC_ATTACH_PATH, path);
+bool DescriptionPage::OnCommand(WORD, WORD code) {
+    if (code != EN_CHANGE)
+        return false;
+    UpdateNext();
+    return true;
 }
 
-} // namespace
-
-void SetFrameControl(HWND page, int id, bool enabled) {
-    SendMessageA(GetParent(page), enabled ? WZ_ENABLE_CONTROL : WZ_DISABLE_CONTROL,
-                 static_cast<WPARAM>(id), 0);
+INT_PTR DescriptionPage::OnMessage(UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_SHOWWINDOW && wParam)
+        UpdateNext();
+    return FALSE;
 }
 
-void SelectKind(HWND kindPage, int id) {
-    const WizardKind* kind = WizardKindById(id);
-    if (kind == nullptr)
-        return;
-    CheckRadioButton(kindPage, kWizardKinds[0].id, kWizardKinds[kWizardKindCount - 1].id, id);
-    SetDlgItemTextA(kindPage, IDC_KIND_DESCRIPTION, kind->description);
-}
-
-void UpdateDescriptionNext(HWND page) {
+void DescriptionPage::UpdateNext() {
     // Only whether the fields hold text matters: one character of each is enough to decide.
     char author[2] = {};
     char description[2] = {};
-    GetDlgItemTextA(page, IDC_DESC_AUTHOR, author, sizeof author);
-    GetDlgItemTextA(page, IDC_DESC_TEXT, description, sizeof description);
+    GetDlgItemTextA(Window(), IDC_DESC_AUTHOR, author, sizeof author);
+    GetDlgItemTextA(Window(), IDC_DESC_TEXT, description, sizeof description);
     PageEntries entries;
     entries.authorName = author;
     entries.description = description;
-    SetFrameControl(page, IDC_FRAME_NEXT, NextEnabled(PAGE_DESCRIPTION, entries));
+    SetFrameControl(IDC_FRAME_NEXT, NextEnabled(PAGE_DESCRIPTION, entries));
 }
 
-void OnNoAttachmentClicked(HWND page) {
-    bool ticked = IsDlgButtonChecked(page, IDC_ATTACH_NONE) == BST_CHECKED;
-    SetDlgItemTextA(page, IDC_ATTACH_PATH, kNoTextFile);
-    EnableWindow(GetDlgItem(page, IDC_ATTACH_PATH), !ticked);
-    EnableWindow(GetDlgItem(page, IDC_ATTACH_BROWSE), !ticked);
+bool AttachmentPage::OnCommand(WORD id, WORD code) {
+    if (code != BN_CLICKED)
+        return false;
+    if (id == IDC_ATTACH_NONE) {
+        OnNoAttachmentClicked();
+        return true;
+    }
+    if (id == IDC_ATTACH_BROWSE) {
+        ChooseTextFile();
+        return true;
+    }
+    return false;
+}
+
+void AttachmentPage::ShowTextFile(const char* path) {
+    SetDlgItemTextA(Window(), IDC_ATTACH_PATH, path);
+    m_wizard.SetTextFile(path);
+}
+
+void AttachmentPage::TickNoAttachment() {
+    ShowTextFile(kNoTextFile);
+    CheckDlgButton(Window(), IDC_ATTACH_NONE, BST_CHECKED);
+    OnNoAttachmentClicked();
+}
+
+void AttachmentPage::OnNoAttachmentClicked() {
+    bool ticked = IsDlgButtonChecked(Window(), IDC_ATTACH_NONE) == BST_CHECKED;
+    ShowTextFile(kNoTextFile);
+    EnableWindow(GetDlgItem(Window(), IDC_ATTACH_PATH), !ticked);
+    EnableWindow(GetDlgItem(Window(), IDC_ATTACH_BROWSE), !ticked);
     if (ticked)
-        SetFrameControl(page, IDC_FRAME_NEXT, true);
+        SetFrameControl(IDC_FRAME_NEXT, true);
+}
+
+void AttachmentPage::ChooseTextFile() {
+    char path[256] = {};
+    OPENFILENAMEA dialog =
+        FileDialog(Window(), kTextFileFilter, path, sizeof path, kTextFileTitle, OFN_HIDEREADONLY);
+    if (!GetOpenFileNameA(&dialog))
+        return;
+    if (FO_GetFileSize(path) > kTextFileLimit) {
+        MessageBoxA(Window(), kTextFileTooBigText, kTextFileTooBigCaption, MB_OK);
+        return;
+    }
+    ShowTextFile(path);
+}
+
+bool SuccessPage::OnCommand(WORD id, WORD code) {
+    if (id != IDC_SUCCESS_SEARCH || code != BN_CLICKED)
+        return false;
+    OpenWebSitePage(Window(), "/help");
+    return true;
 }
 
 void OpenWebSitePage(HWND owner, const char* path) {
@@ -155,106 +228,4 @@ void OpenWebSitePage(HWND owner, const char* path) {
     CopyText(url, sizeof url, ZENDREL_WEB_SITE);
     AppendText(url, sizeof url, path);
     ShellExecuteA(owner, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM, LPARAM) {
-    if (message != WM_INITDIALOG)
-        return FALSE;
-    SetFrameControl(page, IDC_FRAME_BACK, false);
-    SetDlgItemTextA(page, IDC_WELCOME_TOP, kWelcomeTop);
-    SetDlgItemTextA(page, IDC_WELCOME_MIDDLE, kWelcomeMiddle);
-    SetDlgItemTextA(page, IDC_WELCOME_BOTTOM, kWelcomeBottom);
-    return TRUE;
-}
-
-INT_PTR CALLBACK KindPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        SetFrameControl(page, IDC_FRAME_BACK, true);
-        SelectKind(page, kKindSkin);
-        return TRUE;
-    case WM_COMMAND:
-        if (IsClick(wParam) && WizardKindById(LOWORD(wParam)) != nullptr) {
-            SelectKind(page, LOWORD(wParam));
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
-INT_PTR CALLBACK FilePageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        SetFrameControl(page, IDC_FRAME_NEXT, false);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_FILE_BROWSE && IsClick(wParam)) {
-            ChooseUploadFile(page);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
-INT_PTR CALLBACK DescriptionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        return TRUE;
-    case WM_SHOWWINDOW:
-        if (wParam)
-            UpdateDescriptionNext(page);
-        return FALSE;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_CHANGE) {
-            UpdateDescriptionNext(page);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
-INT_PTR CALLBACK AttachmentPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        return TRUE;
-    case WM_COMMAND:
-        if (!IsClick(wParam))
-            return FALSE;
-        if (LOWORD(wParam) == IDC_ATTACH_NONE) {
-            OnNoAttachmentClicked(page);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDC_ATTACH_BROWSE) {
-            ChooseTextFile(page);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
-INT_PTR CALLBACK ReadyPageProc(HWND, UINT message, WPARAM, LPARAM) {
-    return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
-INT_PTR CALLBACK SuccessPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-    case WM_INITDIALOG:
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_SUCCESS_SEARCH && IsClick(wParam)) {
-            OpenWebSitePage(page, "/help");
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
 }

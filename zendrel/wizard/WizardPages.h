@@ -1,28 +1,100 @@
-// The dialog procedures of the wizard's pages. Each page talks to the frame only through the
-// frame messages, addressed to its parent window.
+// The wizard's pages: each page is an object bound to its child dialog, made by the wizard when
+// the page is entered and destroyed when it is left. A page reaches the wizard object for what
+// the wizard holds and talks to the frame only through the frame messages, addressed to its
+// parent window.
 #pragma once
+
+#include "BoundWindow.h"
 
 #include <windows.h>
 
-INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK KindPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK FilePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DescriptionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK AttachmentPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK ReadyPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK SuccessPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+class UploadWizard;
 
-// Selects the kind button id on the kind page and shows its description.
-void SelectKind(HWND kindPage, int id);
+class WizardPage : public BoundDialog {
+public:
+    // Creates the page's dialog of template templateId as a modeless child of frame; the page's
+    // start handler runs before this returns. Null when it cannot be made.
+    HWND Open(HINSTANCE instance, int templateId, HWND frame) {
+        return CreateModeless(instance, templateId, frame);
+    }
 
-// Enables or disables the frame control id through the page's parent.
-void SetFrameControl(HWND page, int id, bool enabled);
+protected:
+    explicit WizardPage(UploadWizard& wizard) : m_wizard(wizard) {}
+    // Enables or disables the frame control id through the page's parent.
+    void SetFrameControl(int id, bool enabled);
 
-// Enables Next exactly when the description page's author name and description hold text.
-void UpdateDescriptionNext(HWND descriptionPage);
+    UploadWizard& m_wizard;
+};
 
-// What the attachment page's check box does when it is clicked.
-void OnNoAttachmentClicked(HWND attachmentPage);
+class WelcomePage final : public WizardPage {
+public:
+    explicit WelcomePage(UploadWizard& wizard) : WizardPage(wizard) {}
+
+private:
+    INT_PTR OnInitDialog() override;
+};
+
+class KindPage final : public WizardPage {
+public:
+    explicit KindPage(UploadWizard& wizard) : WizardPage(wizard) {}
+    // Selects the kind button id alone and shows its description.
+    void SelectKind(int id);
+
+private:
+    INT_PTR OnInitDialog() override;
+    bool OnCommand(WORD id, WORD code) override;
+};
+
+class FilePage final : public WizardPage {
+public:
+    explicit FilePage(UploadWizard& wizard) : WizardPage(wizard) {}
+
+private:
+    INT_PTR OnInitDialog() override;
+    bool OnCommand(WORD id, WORD code) override;
+    // Browse: the open-file dialog for the wizard's kind; a valid choice goes to the wizard.
+    void ChooseUploadFile();
+};
+
+class DescriptionPage final : public WizardPage {
+public:
+    explicit DescriptionPage(UploadWizard& wizard) : WizardPage(wizard) {}
+    // Enables Next exactly when the author name and the description hold text.
+    void UpdateNext();
+
+private:
+    bool OnCommand(WORD id, WORD code) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class AttachmentPage final : public WizardPage {
+public:
+    explicit AttachmentPage(UploadWizard& wizard) : WizardPage(wizard) {}
+    // Shows path as the text file, which the wizard takes as its text file.
+    void ShowTextFile(const char* path);
+    // No text file: "(none)" with the check box ticked, as if the user had clicked it.
+    void TickNoAttachment();
+
+private:
+    bool OnCommand(WORD id, WORD code) override;
+    // What the check box does when it is clicked.
+    void OnNoAttachmentClicked();
+    // Browse: the open-file dialog for a small text file.
+    void ChooseTextFile();
+};
+
+class ReadyPage final : public WizardPage {
+public:
+    explicit ReadyPage(UploadWizard& wizard) : WizardPage(wizard) {}
+};
+
+class SuccessPage final : public WizardPage {
+public:
+    explicit SuccessPage(UploadWizard& wizard) : WizardPage(wizard) {}
+
+private:
+    bool OnCommand(WORD id, WORD code) override;
+};
 
 // Opens the product web site's page at path ("/faq/", "/help") in the browser, owner window.
 void OpenWebSitePage(HWND owner, const char* path);

@@ -46,12 +46,24 @@ ExtensionText FilterExtension(const WizardKind& kind) {
     return extension;
 }
 
-ChosenPath CheckChosenPath(const char* instruction, const char* path) {
+namespace {
+
+// kind null: held to the bitmap rule.
+ChosenPath CheckPathForKind(const WizardKind* kind, const char* path) {
     const char* dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
     if (dot == nullptr)
         return ChosenPath::NoDot;
-    const WizardKind* kind = WizardKindByInstruction(instruction);
     if (kind != nullptr && !kind->bitmapOnly)
         return ChosenPath::Valid;
     return EqualsNoCase(dot, ".bmp") ? ChosenPath::Valid : ChosenPath::NotBitmap;
+}
+
+} // namespace
+
+ChosenPath CheckChosenPath(const WizardKind& kind, const char* path) {
+    return CheckPathForKind(&kind, path);
+}
+
+ChosenPath CheckChosenPath(const char* instruction, const char* path) {
+    return CheckPathForKind(WizardKindByInstruction(instruction), path);
 }

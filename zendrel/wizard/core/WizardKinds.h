@@ -43,6 +43,8 @@ enum class ChosenPath {
     NotBitmap, // a bitmap kind and the text after the last '.' is not ".bmp" (ignoring case)
 };
 
-// Checks path for the kind named by the file page's instruction text (VEH takes any path with a
-// dot; an instruction text of no kind is held to the bitmap rule).
+// Checks path for kind (VEH takes any path with a dot, the others a ".bmp" ending).
+ChosenPath CheckChosenPath(const WizardKind& kind, const char* path);
+// The same for the kind whose instruction text this is; a text of no kind is held to the bitmap
+// rule.
 ChosenPath CheckChosenPath(const char* instruction, const char* path);

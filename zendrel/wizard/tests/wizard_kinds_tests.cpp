@@ -63,6 +63,7 @@ TEST(WizardKinds, ChosenPathChecks) {
     for (const PathCase& c : kPaths) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(CheckChosenPath(WizardKindById(c.kind)->instruction, c.path), c.result);
+        EXPECT_EQ(CheckChosenPath(*WizardKindById(c.kind), c.path), c.result);
     }
     EXPECT_EQ(CheckChosenPath("no kind", "C:\\x\\setup.txt"), ChosenPath::NotBitmap);
     EXPECT_EQ(CheckChosenPath(WizardKindById(kKindSkin)->instruction, nullptr), ChosenPath::NoDot);

@@ -1,0 +1,5 @@
+#include "Centring.h"
+
+long CentredOffset(long span, long size) {
+    return (span - size) / 2;
+}

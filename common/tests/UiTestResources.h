@@ -1,0 +1,4 @@
+// The dialog template of the user-interface tests.
+#pragma once
+
+#define IDD_UI_TEST 100

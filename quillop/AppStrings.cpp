@@ -1,0 +1,13 @@
+#include "AppStrings.h"
+
+#include "BoundedText.h"
+
+void LoadAppString(HINSTANCE instance, UINT id, char* text, size_t cap) {
+    if (cap == 0)
+        return;
+    char loaded[kAppStringCapacity];
+    if (LoadStringA(instance, id, loaded, sizeof loaded) <= 0)
+        loaded[0] = '\0';
+    // Cut to fit on purpose: a caller's smaller buffer takes what fits of the text.
+    CopyText(text, cap, loaded);
+}
