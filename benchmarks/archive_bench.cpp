@@ -167,11 +167,11 @@ void WriteBitmap(const std::string& path, size_t size) {
             size_t at = offset + i;
             if (at < kHeaderSize) {
                 unsigned char header[kHeaderSize] = {'B', 'M'};
-                ozf::PutU32(header + 2, static_cast<uint32_t>(size));
+                PutU32(header + 2, static_cast<uint32_t>(size));
                 header[10] = kHeaderSize;
                 header[14] = 40;
-                ozf::PutU32(header + 18, kWidth);
-                ozf::PutU32(header + 22, height);
+                PutU32(header + 18, kWidth);
+                PutU32(header + 22, height);
                 header[26] = 1;
                 header[28] = 24;
                 out[i] = header[at];

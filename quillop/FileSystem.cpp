@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "BoundedText.h"
+#include "InstallLogWriter.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
 
@@ -14,10 +15,9 @@ bool FolderExists(const char* path) {
     if (std::strlen(path) == 2 && path[1] == ':')
         return GetDriveTypeA(path) != DRIVE_UNKNOWN;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
+    FindHandle search(FindFirstFileA(path, &found));
+    if (!search.IsValid())
         return false;
-    FindClose(search);
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -27,10 +27,6 @@ bool FileExists(const char* path) {
     FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.IsValid();
-}
-
-void WriteLogEntry(const char* logPath, const char* section, const char* key, const char* value) {
-    WritePrivateProfileStringA(section, key, value, logPath);
 }
 
 namespace {
@@ -50,7 +46,8 @@ template <typename Step> bool ForEachLevel(const char* path, int first, Step ste
 
 } // namespace
 
-bool CreateFolderLogged(const char* path, const char* section, const char* logPath) {
+bool CreateFolderLogged(const char* path, const char* section, InstallLogWriter& log,
+                        std::vector<std::string>* made) {
     int firstMissing = 0;
     if (ForEachLevel(path, 0, [&](const char* level) {
             if (!FolderExists(level))
@@ -60,34 +57,31 @@ bool CreateFolderLogged(const char* path, const char* section, const char* logPa
         }))
         return true; // every level is there: nothing to create or record
 
+    ForEachLevel(path, firstMissing, [&](const char* level) {
+        log.Announce(section, level, "");
+        return true;
+    });
     bool created = ForEachLevel(path, firstMissing, [&](const char* level) {
-        if (CreateDirectoryA(level, nullptr))
+        if (CreateDirectoryA(level, nullptr)) {
+            if (made != nullptr)
+                made->push_back(level);
             return true;
+        }
         MessageBoxA(nullptr, level, path, MB_OK);
         return false;
     });
     if (!created)
         return false;
     ForEachLevel(path, firstMissing, [&](const char* level) {
-        WriteLogEntry(logPath, section, level, "");
+        log.Keep(section, level, "");
         return true;
     });
     return true;
 }
 
-bool MakeTempFileName(const char* prefix, char* path, size_t cap) {
-    CopyText(path, cap, "");
-    char folder[MAX_PATH + 1];
-    DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
-        return false;
-    char name[MAX_PATH];
-    if (GetTempFileNameA(folder, prefix ? prefix : "WI", 0, name) == 0)
-        return false;
-    if (!CopyText(path, cap, name)) {
-        DeleteFileA(name);
-        CopyText(path, cap, "");
-        return false;
-    }
-    return true;
+std::string FoldedPath(const char* path) {
+    std::string folded = path;
+    for (char& c : folded)
+        c = AsciiLower(c);
+    return folded;
 }

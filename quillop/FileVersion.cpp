@@ -1,6 +1,7 @@
 #include "FileVersion.h"
 
 #include "BoundedText.h"
+#include "Win32Owners.h"
 #include "core/VersionText.h"
 
 #include <windows.h>
@@ -22,19 +23,15 @@ public:
         UINT length = GetSystemDirectoryA(path, sizeof path);
         if (length == 0 || length >= sizeof path || !AppendText(path, sizeof path, "\\version.dll"))
             return;
-        m_module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (m_module == nullptr)
+        m_module.Reset(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        if (!m_module.IsValid())
             return;
         m_size = reinterpret_cast<VersionInfoSizeFunction>(
-            reinterpret_cast<void*>(GetProcAddress(m_module, "GetFileVersionInfoSizeA")));
+            reinterpret_cast<void*>(GetProcAddress(m_module.Get(), "GetFileVersionInfoSizeA")));
         m_info = reinterpret_cast<VersionInfoFunction>(
-            reinterpret_cast<void*>(GetProcAddress(m_module, "GetFileVersionInfoA")));
+            reinterpret_cast<void*>(GetProcAddress(m_module.Get(), "GetFileVersionInfoA")));
         m_query = reinterpret_cast<QueryValueFunction>(
-            reinterpret_cast<void*>(GetProcAddress(m_module, "VerQueryValueA")));
-    }
-    ~SystemVersionLibrary() {
-        if (m_module != nullptr)
-            FreeLibrary(m_module);
+            reinterpret_cast<void*>(GetProcAddress(m_module.Get(), "VerQueryValueA")));
     }
     SystemVersionLibrary(const SystemVersionLibrary&) = delete;
     SystemVersionLibrary& operator=(const SystemVersionLibrary&) = delete;
@@ -60,7 +57,7 @@ public:
     }
 
 private:
-    HMODULE m_module = nullptr;
+    ModuleHandle m_module;
     VersionInfoSizeFunction m_size = nullptr;
     VersionInfoFunction m_info = nullptr;
     QueryValueFunction m_query = nullptr;

@@ -4,54 +4,30 @@
 
 #include "BoundedText.h"
 #include "FileVersion.h"
+#include "OzfWin32.h"
+#include "TemporaryFile.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
 #include "core/VersionText.h"
 
-namespace {
-
-// Owns one temporary file: deleted when the owner goes.
-class TemporaryFile {
-public:
-    TemporaryFile() : m_path() {}
-    ~TemporaryFile() {
-        if (m_path[0] != '\0')
-            DeleteFileA(m_path);
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool Make(const char* prefix) { return MakeTempFileName(prefix, m_path, sizeof m_path); }
-    const char* Path() const { return m_path; }
-
-private:
-    char m_path[MAX_PATH];
-};
-
-} // namespace
-
 bool Installer::OpenOwnArchive(const char* path) {
-    DWORD size = 0;
-    DWORD archiveLength = 0;
+    uint32_t headerOffset = 0;
     {
         FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!file.IsValid())
             return false;
-        size = ::GetFileSize(file.Get(), nullptr);
-        if (size == INVALID_FILE_SIZE || size < 4)
+        ozf::HandleByteSource source(file.Get());
+        uint64_t size = 0;
+        uint32_t archiveLength = 0;
+        if (!ozf::ReadSizeAndLastFour(source, &size, &archiveLength) || size < 4)
             return false;
-        BYTE last[4];
-        DWORD read = 0;
-        if (SetFilePointer(file.Get(), -4, nullptr, FILE_END) == INVALID_SET_FILE_POINTER ||
-            !ReadFile(file.Get(), last, sizeof last, &read, nullptr) || read != sizeof last)
+        // 0: the file is no longer than the archive it names, so none is appended to it.
+        headerOffset = ozf::HeaderOffsetFromEnd(size, archiveLength);
+        if (headerOffset == 0)
             return false;
-        archiveLength = static_cast<DWORD>(last[0]) | static_cast<DWORD>(last[1]) << 8 |
-                        static_cast<DWORD>(last[2]) << 16 | static_cast<DWORD>(last[3]) << 24;
     }
-    if (size <= archiveLength)
-        return false;
-    m_archive.SetHeaderOffset(size - archiveLength);
+    m_archive.SetHeaderOffset(headerOffset);
     if (!m_archive.Open(path, OZF_MODE_READ)) {
         m_archive.Close();
         return false;
@@ -80,6 +56,7 @@ bool Installer::InstallMembers(InstallProgress& progress) {
     for (unsigned long i = 0; i < count; ++i) {
         if (!InstallMember(i, progress, knownFolder, sizeof knownFolder))
             result = false;
+        StopHereForTest(StopPoint::AfterMember, i + 1);
         m_bytesDone += m_archive.GetFileSize(i);
         progress.MemberDone();
     }
@@ -109,7 +86,7 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
         CopyText(command, sizeof command, destination);
         AppendText(command, sizeof command, " ");
         AppendText(command, sizeof command, member.uninstallArgument);
-        WriteLogEntry(m_logPath, kUninstallCommandSection, destination, command);
+        m_log.Write(kUninstallCommandSection, destination, command);
     }
 
     const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
@@ -118,36 +95,49 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
     FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection);
     FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection);
 
+    char folder[kInstallerTextCapacity] = "";
     const char* lastBackslash = strrchr(destination, '\\');
     if (lastBackslash != nullptr) {
-        char folder[kInstallerTextCapacity];
-        CopyText(folder, sizeof folder, "");
         AppendTextN(folder, sizeof folder, destination,
                     static_cast<size_t>(lastBackslash - destination));
         // The members of one folder come one after another: the folder that the member before
         // found or made is there, and looking again would log nothing.
         if (!EqualsNoCase(folder, knownFolder)) {
-            if (CreateFolderLogged(folder, dirsSection, m_logPath))
+            std::vector<std::string> made;
+            if (CreateFolderLogged(folder, dirsSection, m_log, &made))
                 CopyText(knownFolder, knownFolderCap, folder);
             else
                 CopyText(knownFolder, knownFolderCap, "");
+            for (const std::string& level : made)
+                m_madeFolders.insert(FoldedPath(level.c_str()));
         }
     }
 
     progress.MemberStarting(storedName);
 
-    if (FileExists(destination))
+    const bool mayExist = MayExist(folder, destination);
+    m_destinations.insert(FoldedPath(destination));
+    if (mayExist && FileExists(destination))
         return ReplaceExisting(storedName, destination, progress);
 
-    bool extracted = m_archive.ExtractFile(storedName, destination);
-    WriteLogEntry(m_logPath, filesSection, destination, "");
-    return extracted;
+    m_log.Write(filesSection, destination, "");
+    return m_archive.ExtractFile(storedName, destination);
+}
+
+bool Installer::MayExist(const char* folder, const char* destination) const {
+    // Only plain ASCII names are compared here; any other goes the careful way.
+    for (const char* p = destination; *p != '\0'; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return true;
+    return folder[0] == '\0' || m_madeFolders.count(FoldedPath(folder)) == 0 ||
+           m_destinations.count(FoldedPath(destination)) != 0;
 }
 
 bool Installer::ReplaceExisting(const char* name, const char* destination,
                                 InstallProgress& progress) {
     TemporaryFile temporary;
-    if (!temporary.Make(nullptr) || !m_archive.ExtractFile(name, temporary.Path()))
+    if (!temporary.CreateInTemporaryFolder(kTemporaryFilePrefix) ||
+        !m_archive.ExtractFile(name, temporary.Path()))
         return false;
     char oldVersion[32];
     char newVersion[32];

@@ -3,10 +3,13 @@
 #include "BoundedText.h"
 #include "core/LogEntries.h"
 
+#include <cstdlib>
+
 Installer::Installer()
     : m_bytesDone(0), m_bytesTotal(0), m_productFolder(), m_receiverFolder(), m_receiverId(),
       m_displayName(), m_productId(), m_productFullName(), m_archive(nullptr), m_logPath(),
-      m_installCommandCount(0), m_installCommands() {}
+      m_testStop(ParseStopPoint(std::getenv(kTestStopVariable))), m_installCommandCount(0),
+      m_installCommands() {}
 
 void Installer::SetFolders(const char* productFolder, const char* receiverFolder) {
     CopyText(m_productFolder, sizeof m_productFolder, productFolder);
@@ -47,13 +50,25 @@ bool Installer::StartLog(const char* folder) {
         CopyText(m_logPath, sizeof m_logPath, "");
         return false;
     }
-    bool existed = FileExists(m_logPath);
+    if (!m_log.Begin(m_logPath)) {
+        CopyText(m_logPath, sizeof m_logPath, "");
+        return false;
+    }
+    bool existed = m_log.LogExists();
     char section[kInstallerTextCapacity];
     FormatSectionName(m_productId, kDirsWord, section, sizeof section);
-    bool result = CreateFolderLogged(folder, section, m_logPath);
+    std::vector<std::string> made;
+    bool result = CreateFolderLogged(folder, section, m_log, &made);
+    for (const std::string& level : made)
+        m_madeFolders.insert(FoldedPath(level.c_str()));
     if (result && !existed) {
         FormatSectionName(m_productId, kFilesWord, section, sizeof section);
-        WriteLogEntry(m_logPath, section, m_logPath, "");
+        m_log.Write(section, m_logPath, "");
     }
     return result;
+}
+
+void Installer::StopHereForTest(StopPoint::Kind point, unsigned long members) const {
+    if (m_testStop.kind == point && (point != StopPoint::AfterMember || m_testStop.member == members))
+        TerminateProcess(GetCurrentProcess(), kTestStopExitCode);
 }

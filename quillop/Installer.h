@@ -5,10 +5,15 @@
 #pragma once
 
 #include "FileSystem.h"
+#include "InstallLogWriter.h"
 #include "OrvZipFile.h"
 #include "core/MemberTags.h"
+#include "core/TestStop.h"
 
 #include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 // Paths and ids hold at most 259 characters.
 constexpr size_t kInstallerTextCapacity = 260;
@@ -61,12 +66,16 @@ public:
     // --- Install log ---
     // Sets the log path to folder\TrazzleInstall.inf and creates folder, recording what it
     // created. True when the folder exists afterwards; false, and nothing made, when the log's
-    // path would be longer than 259 characters.
+    // path would be longer than 259 characters. A log started before is written out first.
     bool StartLog(const char* folder);
+    // Writes the log started last and removes its journal.
+    void FinishLog() { m_log.Finish(); }
+    // Ends the process at once when the test's stop point is point (after member members).
+    void StopHereForTest(StopPoint::Kind point, unsigned long members) const;
 
     // --- Registry ---
-    // The setup keys and both uninstall entries (logged), the "Dependents" entry, then the
-    // queued install commands, hidden, in queue order.
+    // The setup keys and both uninstall entries (logged), the "Dependents" entry; then the log
+    // is written and the queued install commands start, hidden, in queue order.
     void RegisterProducts();
 
     // --- Read access ---
@@ -86,6 +95,9 @@ private:
     // made, empty for none; it is updated for the next member.
     bool InstallMember(unsigned long index, InstallProgress& progress, char* knownFolder,
                        size_t knownFolderCap);
+    // True when destination may hold a file already: it lies in a folder that this
+    // installation did not make, or an earlier member went to the same place.
+    bool MayExist(const char* folder, const char* destination) const;
     // An existing destination: the member goes to a "WI" temporary file first and replaces
     // the destination only when that is not newer.
     bool ReplaceExisting(const char* name, const char* destination, InstallProgress& progress);
@@ -100,6 +112,11 @@ private:
     char m_productFullName[kInstallerTextCapacity];
     OrvZipFile m_archive;
     char m_logPath[kInstallerTextCapacity];
+    InstallLogWriter m_log;
+    // Lower case: the folders this installation made, and the destinations of its members.
+    std::unordered_set<std::string> m_madeFolders;
+    std::unordered_set<std::string> m_destinations;
+    StopPoint m_testStop;
     unsigned long m_installCommandCount;
     char m_installCommands[kMaxInstallCommands][kInstallerTextCapacity];
 };

@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include "FileSystem.h"
+#include "InstallLogWriter.h"
 #include "Installer.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
-void SetStepLogged(const RegistrationStep& step, const char* logPath) {
+void SetStepLogged(const RegistrationStep& step, InstallLogWriter& log) {
     SetMachineStringLogged(step.key, step.name, step.data, step.keysSection, step.itemsSection,
-                           logPath);
+                           log);
 }
 
 } // namespace
@@ -33,7 +34,7 @@ bool MachineValueExists(const char* key, const char* name) {
 
 void SetMachineStringLogged(const char* key, const char* name, const char* data,
                             const char* keysSection, const char* itemsSection,
-                            const char* logPath) {
+                            InstallLogWriter& log) {
     char level[MAX_PATH];
     const char* cursor = nullptr;
     bool recording = false;
@@ -42,7 +43,7 @@ void SetMachineStringLogged(const char* key, const char* name, const char* data,
         if (!recording && !MachineKeyExists(level))
             recording = true;
         if (recording)
-            WriteLogEntry(logPath, keysSection, level, "");
+            log.Write(keysSection, level, "");
     } while (cursor != nullptr);
 
     RegistryKey opened;
@@ -51,17 +52,17 @@ void SetMachineStringLogged(const char* key, const char* name, const char* data,
     if (!MachineValueExists(key, name)) {
         char item[2 * MAX_PATH];
         JoinPath(key, name, item, sizeof item);
-        WriteLogEntry(logPath, itemsSection, item, "");
+        log.Write(itemsSection, item, "");
     }
     opened.WriteText(name, data);
 }
 
 void WriteSetupKey(const char* id, const char* folder, const char* fullName,
-                   const char* keysSection, const char* itemsSection, const char* logPath) {
+                   const char* keysSection, const char* itemsSection, InstallLogWriter& log) {
     RegistrationStep steps[2];
     ListSetupKeySteps(id, folder, fullName, keysSection, itemsSection, steps);
     for (const RegistrationStep& step : steps)
-        SetStepLogged(step, logPath);
+        SetStepLogged(step, log);
 }
 
 void Installer::RegisterProducts() {
@@ -71,10 +72,13 @@ void Installer::RegisterProducts() {
     size_t count = ListRegistrationSteps(input, steps);
     for (size_t i = 0; i < count; ++i) {
         if (steps[i].isLogEntry)
-            WriteLogEntry(m_logPath, steps[i].keysSection, steps[i].name, "");
+            m_log.Write(steps[i].keysSection, steps[i].name, "");
         else
-            SetStepLogged(steps[i], m_logPath);
+            SetStepLogged(steps[i], m_log);
     }
+    // Every entry is made: the log is written now, before the commands start.
+    StopHereForTest(StopPoint::BeforeLog, 0);
+    m_log.Finish();
     for (unsigned long i = 0; i < m_installCommandCount; ++i)
         WinExec(m_installCommands[i], SW_HIDE);
 }

@@ -325,6 +325,8 @@ void SetupDialog::OnBrowse() {
                         MB_OK | MB_ICONSTOP);
             return;
         }
+        // The log of a folder made here is written at once: it stays if the folder is left.
+        m_installer.FinishLog();
     }
     m_installer.SetProductFolder(folder);
     SetDlgItemTextA(Window(), IDC_PRODUCT_FOLDER, m_installer.ProductFolder());

@@ -5,18 +5,6 @@
 
 namespace ozf {
 
-void PutU32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 void EncodeHeader(uint8_t out[kHeaderSize]) {
     PutU32(out, kHeaderSize);
     out[4] = kTypeHeader;
@@ -48,6 +36,20 @@ uint32_t HeaderOffsetFromEnd(uint64_t fileSize, uint32_t lastFour) {
     if (fileSize > lastFour && fileSize - lastFour <= 0xFFFFFFFFu)
         return static_cast<uint32_t>(fileSize - lastFour);
     return 0;
+}
+
+bool ReadSizeAndLastFour(ByteSource& source, uint64_t* size, uint32_t* lastFour) {
+    if (!source.IsOpen() || !source.Size(size))
+        return false;
+    *lastFour = 0;
+    if (*size < 4)
+        return true;
+    uint8_t bytes[4];
+    uint32_t got = 0;
+    if (!source.Seek(*size - 4) || !source.Read(bytes, sizeof bytes, &got) || got != sizeof bytes)
+        return false;
+    *lastFour = GetU32(bytes);
+    return true;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 // found from the file's end.
 #pragma once
 
+#include "LittleEndian.h"
 #include "OzfTypes.h"
 
 #include <cstddef>
@@ -40,8 +41,9 @@ struct MemberRecord {
     uint32_t dataOffset = 0;
 };
 
-void PutU32(uint8_t* p, uint32_t v);
-uint32_t GetU32(const uint8_t* p);
+// The record fields' byte order (LittleEndian.h), also reached as ozf::GetU32 and ozf::PutU32.
+using ::GetU32;
+using ::PutU32;
 
 // Writes the 9-byte header record.
 void EncodeHeader(uint8_t out[kHeaderSize]);
@@ -73,6 +75,11 @@ public:
 protected:
     ~ByteSource() = default;
 };
+
+// The size of source's file and its last four bytes read as a number: the archive length when an
+// archive ends the file; 0 for a file shorter than four bytes. False when either cannot be read:
+// size and lastFour are then not to be used.
+bool ReadSizeAndLastFour(ByteSource& source, uint64_t* size, uint32_t* lastFour);
 
 // Receives what the walk finds, in file order.
 class CatalogueSink {

@@ -165,7 +165,7 @@ void Walk(const uint8_t* data, size_t size, uint32_t headerOffset) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Walk(data, size, 0);
     if (size >= 4) {
-        uint32_t offset = ozf::HeaderOffsetFromEnd(size, ozf::GetU32(data + size - 4));
+        uint32_t offset = ozf::HeaderOffsetFromEnd(size, GetU32(data + size - 4));
         Require(offset <= size);
         if (offset != 0)
             Walk(data, size, offset);

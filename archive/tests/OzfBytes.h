@@ -1,6 +1,8 @@
 // Builds archive bytes by hand, record by record, for tests.
 #pragma once
 
+#include "LittleEndian.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +18,7 @@ public:
         return *this;
     }
     OzfBytes& U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        AppendU32(m_bytes, v);
         return *this;
     }
     OzfBytes& Text(const std::string& s) {

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "Win32Owners.h"
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -28,8 +30,8 @@ TestDir::~TestDir() {
 
 void RemoveTree(const std::string& path) {
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    FindHandle find(FindFirstFileA((path + "\\*").c_str(), &data));
+    if (find.IsValid()) {
         do {
             std::string name = data.cFileName;
             if (name == "." || name == "..")
@@ -41,21 +43,19 @@ void RemoveTree(const std::string& path) {
                 SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileA(full.c_str());
             }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+        } while (FindNextFileA(find.Get(), &data));
     }
     RemoveDirectoryA(path.c_str());
 }
 
 bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return false;
     DWORD written = 0;
-    BOOL ok = bytes.empty() ||
-              WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
+    BOOL ok = bytes.empty() || WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                         &written, nullptr);
     return ok && written == bytes.size();
 }
 
@@ -82,16 +82,15 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
     std::vector<unsigned char> bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return bytes;
-    DWORD size = GetFileSize(h, nullptr);
+    DWORD size = GetFileSize(file.Get(), nullptr);
     bytes.resize(size);
     DWORD got = 0;
-    if (size > 0 && (!ReadFile(h, bytes.data(), size, &got, nullptr) || got != size))
+    if (size > 0 && (!ReadFile(file.Get(), bytes.data(), size, &got, nullptr) || got != size))
         bytes.clear();
-    CloseHandle(h);
     return bytes;
 }
 
@@ -119,22 +118,19 @@ FILETIME MakeFileTime(unsigned long long value) {
 
 FILETIME LastWriteTime(const std::string& path) {
     FILETIME t = {0, 0};
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        GetFileTime(h, nullptr, nullptr, &t);
-        CloseHandle(h);
-    }
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.IsValid())
+        GetFileTime(file.Get(), nullptr, nullptr, &t);
     return t;
 }
 
 bool SetLastWriteTime(const std::string& path, FILETIME t) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return false;
-    BOOL ok = SetFileTime(h, nullptr, nullptr, &t);
-    CloseHandle(h);
+    BOOL ok = SetFileTime(file.Get(), nullptr, nullptr, &t);
     return ok != 0;
 }
 
@@ -161,13 +157,12 @@ PrivateTemp::~PrivateTemp() {
 std::vector<std::string> PrivateTemp::Files() const {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((m_dir.Path() + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    FindHandle find(FindFirstFileA((m_dir.Path() + "\\*").c_str(), &data));
+    if (find.IsValid()) {
         do {
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 names.push_back(data.cFileName);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+        } while (FindNextFileA(find.Get(), &data));
     }
     return names;
 }

@@ -2,6 +2,7 @@
 #include "OrvZipFile.h"
 #include "OzfBytes.h"
 #include "TestFiles.h"
+#include "Win32Owners.h"
 #include "WindowDriver.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,13 @@ Bytes ArchiveOf(const std::vector<Member>& members) {
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+    if (find.IsValid()) {
         do {
             std::string n = data.cFileName;
             if (n != "." && n != "..")
                 names.push_back(n);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+        } while (FindNextFileA(find.Get(), &data));
     }
     return names;
 }
@@ -440,12 +440,9 @@ struct StampCase {
 };
 
 bool CanOpenForWriting(const std::string& path) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.IsValid();
 }
 
 // The stored time stamp goes onto every new file when asked for; a file made read-only gets it

@@ -201,11 +201,11 @@ TEST(WalkCatalogue, ArchiveAtTheEndOfALargerFile) {
     file.insert(file.end(), archive.Bytes().begin(), archive.Bytes().end());
 
     const uint8_t* end = file.data() + file.size();
-    uint32_t length = ozf::GetU32(end - 4);
+    uint32_t length = GetU32(end - 4);
     EXPECT_EQ(length, archive.Size());
-    EXPECT_EQ(ozf::GetU32(end - 8), 21u);
-    EXPECT_EQ(ozf::GetU32(end - 12), 60u);
-    EXPECT_EQ(ozf::GetU32(end - 16), 5u);
+    EXPECT_EQ(GetU32(end - 8), 21u);
+    EXPECT_EQ(GetU32(end - 12), 60u);
+    EXPECT_EQ(GetU32(end - 16), 5u);
     uint32_t offset = ozf::HeaderOffsetFromEnd(file.size(), length);
     EXPECT_EQ(offset, 1000u);
 

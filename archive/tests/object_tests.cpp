@@ -2,6 +2,7 @@
 #include "OrvZipFile.h"
 #include "OzfBytes.h"
 #include "TestFiles.h"
+#include "Win32Owners.h"
 
 #include <gtest/gtest.h>
 
@@ -95,13 +96,12 @@ TEST(Open, APathThatDoesNotFitIsRefusedNotCut) {
     EXPECT_EQ(zip.GetLastError(), OZF_ERROR_OPEN_FILE);
     std::vector<std::string> left;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((dir / "*").c_str(), &data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindHandle find(FindFirstFileA((dir / "*").c_str(), &data));
+    ASSERT_NE(find.Get(), INVALID_HANDLE_VALUE);
     do {
         if (data.cFileName[0] != '.')
             left.push_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    } while (FindNextFileA(find.Get(), &data));
     EXPECT_TRUE(left.empty());
 }
 

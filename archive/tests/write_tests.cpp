@@ -3,6 +3,7 @@
 #include "OzfBytes.h"
 #include "OzfFormat.h"
 #include "TestFiles.h"
+#include "Win32Owners.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 uint32_t U32At(const Bytes& b, size_t at) {
-    return ozf::GetU32(b.data() + at);
+    return GetU32(b.data() + at);
 }
 
 class WriteTest : public ::testing::Test {
@@ -213,12 +214,12 @@ TEST_F(WriteTest, UnusableSourceWritesNothingIntoTheArchive) {
     std::string locked = Source("locked.txt", MixedBytes(2000, 14));
     std::string folder = m_dir / "folder";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    HANDLE writer = CreateFileA(busy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    FileHandle writer(CreateFileA(busy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle holder(CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(writer.Get(), INVALID_HANDLE_VALUE);
+    ASSERT_NE(holder.Get(), INVALID_HANDLE_VALUE);
     const struct {
         const char* label;
         std::string path;
@@ -240,8 +241,6 @@ TEST_F(WriteTest, UnusableSourceWritesNothingIntoTheArchive) {
         zip.Close();
         EXPECT_EQ(ReadBytes(path), before);
     }
-    CloseHandle(writer);
-    CloseHandle(holder);
 }
 
 TEST_F(WriteTest, SaveRefusesMembersThatExistOnlyInTheArchive) {

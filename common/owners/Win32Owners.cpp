@@ -6,12 +6,15 @@
 #include <memory>
 #include <new>
 
-bool RegistryKey::Open(HKEY root, const char* subKey, REGSAM access) {
+bool RegistryKey::Open(HKEY root, const char* subKey, REGSAM access, LONG* status) {
     Close();
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, subKey, 0, access, &key) != ERROR_SUCCESS)
+    const LONG opened = RegOpenKeyExA(root, subKey, 0, access, &key);
+    if (status != nullptr)
+        *status = opened;
+    if (opened != ERROR_SUCCESS)
         return false;
-    m_key = key;
+    m_key.Reset(key);
     return true;
 }
 
@@ -21,25 +24,19 @@ bool RegistryKey::Create(HKEY root, const char* subKey) {
     if (RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
                         nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    m_key = key;
+    m_key.Reset(key);
     return true;
 }
 
-void RegistryKey::Close() {
-    if (m_key != nullptr)
-        RegCloseKey(m_key);
-    m_key = nullptr;
-}
-
 bool RegistryKey::ReadText(const char* name, char* text, size_t cap) const {
-    if (m_key == nullptr || cap == 0 || cap > 0xFFFFFFFFu)
+    if (!m_key.IsValid() || cap == 0 || cap > 0xFFFFFFFFu)
         return false;
     std::unique_ptr<char[]> stored(new (std::nothrow) char[cap]);
     if (!stored)
         return false;
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(cap);
-    if (RegQueryValueExA(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(stored.get()),
+    if (RegQueryValueExA(m_key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(stored.get()),
                          &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return false;
@@ -52,13 +49,13 @@ bool RegistryKey::ReadText(const char* name, char* text, size_t cap) const {
 }
 
 bool RegistryKey::ReadNumber(const char* name, DWORD* number) const {
-    if (m_key == nullptr)
+    if (!m_key.IsValid())
         return false;
     DWORD value = 0;
     DWORD type = 0;
     DWORD size = sizeof value;
-    if (RegQueryValueExA(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-            ERROR_SUCCESS ||
+    if (RegQueryValueExA(m_key.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                         &size) != ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value)
         return false;
     *number = value;
@@ -66,13 +63,13 @@ bool RegistryKey::ReadNumber(const char* name, DWORD* number) const {
 }
 
 bool RegistryKey::WriteText(const char* name, const char* text) const {
-    return m_key != nullptr &&
-           RegSetValueExA(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+    return m_key.IsValid() &&
+           RegSetValueExA(m_key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                           static_cast<DWORD>(std::strlen(text) + 1)) == ERROR_SUCCESS;
 }
 
 bool RegistryKey::WriteNumber(const char* name, DWORD number) const {
-    return m_key != nullptr &&
-           RegSetValueExA(m_key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+    return m_key.IsValid() &&
+           RegSetValueExA(m_key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
                           sizeof number) == ERROR_SUCCESS;
 }

@@ -1,5 +1,7 @@
-// Owners of the kernel objects the programs open: each closes its handle when it goes, on every
-// path. Window handles are not owned here: the window manager ends windows.
+// Owners of the kernel objects and registry keys the programs open: each closes what it holds
+// when it goes, on every path. One template does the owning; a traits type says, for each kind of
+// handle, which value holds nothing and how one is closed. Window handles are not owned here: the
+// window manager ends windows.
 #pragma once
 
 #include <windows.h>
@@ -7,61 +9,148 @@
 #include <cstddef>
 #include <utility>
 
-// One open kernel file handle.
-class FileHandle {
+// One owned handle of the kind Traits describes. Traits gives
+//   Handle              the handle's type,
+//   Invalid()           the value an owner of nothing holds,
+//   IsValid(handle)     whether handle is one to close,
+//   Close(handle)       how it is closed (called only for a valid handle).
+// Move-only: the handle goes with the owner it is moved to; the moved-from owner holds nothing.
+template <class Traits> class UniqueHandle {
 public:
-    FileHandle() = default;
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle() { Close(); }
-    FileHandle(FileHandle&& other) noexcept
-        : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) {}
-    FileHandle& operator=(FileHandle&& other) noexcept {
-        if (this != &other) {
-            Close();
-            m_handle = std::exchange(other.m_handle, INVALID_HANDLE_VALUE);
-        }
+    using Handle = typename Traits::Handle;
+
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle handle) : m_handle(handle) {}
+    ~UniqueHandle() { Close(); }
+    UniqueHandle(UniqueHandle&& other) noexcept : m_handle(other.Release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other)
+            Reset(other.Release());
         return *this;
     }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
 
-    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    HANDLE Get() const { return m_handle; }
-    void Close() {
-        if (IsValid())
-            CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
+    bool IsValid() const { return Traits::IsValid(m_handle); }
+    Handle Get() const { return m_handle; }
+    // Gives the handle up without closing it; the owner then holds nothing.
+    Handle Release() { return std::exchange(m_handle, Traits::Invalid()); }
+    // Closes what is held and holds handle instead.
+    void Reset(Handle handle) {
+        Handle old = std::exchange(m_handle, handle);
+        if (Traits::IsValid(old))
+            Traits::Close(old);
+    }
+    void Close() { Reset(Traits::Invalid()); }
+    // Closes what is held and gives the place where a call that opens a handle stores it; the
+    // owner holds whatever that call leaves there.
+    Handle* Receive() {
+        Close();
+        return &m_handle;
     }
 
 private:
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    Handle m_handle = Traits::Invalid();
 };
 
-// One open registry key.
+// A file opened by CreateFile: INVALID_HANDLE_VALUE when it failed. Null never names one either.
+struct FileHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle handle) {
+        return handle != INVALID_HANDLE_VALUE && handle != nullptr;
+    }
+    static void Close(Handle handle) { CloseHandle(handle); }
+};
+
+// A process, thread, file mapping, event or duplicated handle: null when the call failed.
+// INVALID_HANDLE_VALUE is the current process's pseudo handle, never one to close.
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle handle) {
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+    }
+    static void Close(Handle handle) { CloseHandle(handle); }
+};
+
+// A search started by FindFirstFile.
+struct FindHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle handle) { return handle != INVALID_HANDLE_VALUE; }
+    static void Close(Handle handle) { FindClose(handle); }
+};
+
+// A watch started by FindFirstChangeNotification.
+struct ChangeNotificationTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle handle) {
+        return handle != INVALID_HANDLE_VALUE && handle != nullptr;
+    }
+    static void Close(Handle handle) { FindCloseChangeNotification(handle); }
+};
+
+// A view made by MapViewOfFile.
+struct MappedViewTraits {
+    using Handle = const void*;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle view) { return view != nullptr; }
+    static void Close(Handle view) { UnmapViewOfFile(view); }
+};
+
+// A module loaded by LoadLibrary.
+struct ModuleHandleTraits {
+    using Handle = HMODULE;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle module) { return module != nullptr; }
+    static void Close(Handle module) { FreeLibrary(module); }
+};
+
+// A registry key opened or created below a root.
+struct RegistryKeyTraits {
+    using Handle = HKEY;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle key) { return key != nullptr; }
+    static void Close(Handle key) { RegCloseKey(key); }
+};
+
+using FileHandle = UniqueHandle<FileHandleTraits>;
+using FindHandle = UniqueHandle<FindHandleTraits>;
+using ProcessHandle = UniqueHandle<KernelHandleTraits>;
+using ThreadHandle = UniqueHandle<KernelHandleTraits>;
+using MappingHandle = UniqueHandle<KernelHandleTraits>;
+using EventHandle = UniqueHandle<KernelHandleTraits>;
+using ChangeNotificationHandle = UniqueHandle<ChangeNotificationTraits>;
+using MappedView = UniqueHandle<MappedViewTraits>;
+using ModuleHandle = UniqueHandle<ModuleHandleTraits>;
+// A bare key, for calls that RegistryKey does not wrap; RegistryKey holds one.
+using RegistryKeyHandle = UniqueHandle<RegistryKeyTraits>;
+
+// The process and thread handles that CreateProcess hands back, owned together.
+struct StartedProcess {
+    StartedProcess() = default;
+    explicit StartedProcess(const PROCESS_INFORMATION& started)
+        : process(started.hProcess), thread(started.hThread) {}
+
+    ProcessHandle process;
+    ThreadHandle thread;
+};
+
+// One open registry key and the reads and writes of its values.
 class RegistryKey {
 public:
-    RegistryKey() = default;
-    ~RegistryKey() { Close(); }
-    RegistryKey(RegistryKey&& other) noexcept : m_key(std::exchange(other.m_key, nullptr)) {}
-    RegistryKey& operator=(RegistryKey&& other) noexcept {
-        if (this != &other) {
-            Close();
-            m_key = std::exchange(other.m_key, nullptr);
-        }
-        return *this;
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-
     // Opens an existing root\subKey with the given access; false (and nothing held) when it
-    // cannot be opened.
-    bool Open(HKEY root, const char* subKey, REGSAM access);
+    // cannot be opened. status, when given, receives the registry's answer (ERROR_SUCCESS when
+    // the key is open, ERROR_FILE_NOT_FOUND when there is no such key).
+    bool Open(HKEY root, const char* subKey, REGSAM access, LONG* status = nullptr);
     bool OpenForReading(HKEY root, const char* subKey) { return Open(root, subKey, KEY_READ); }
     // Opens root\subKey for reading and writing, creating it and every missing key on the way.
     bool Create(HKEY root, const char* subKey);
-    bool IsOpen() const { return m_key != nullptr; }
-    HKEY Get() const { return m_key; }
-    void Close();
+    bool IsOpen() const { return m_key.IsValid(); }
+    HKEY Get() const { return m_key.Get(); }
+    void Close() { m_key.Close(); }
 
     // Reads the text value name into text (capacity cap). Only REG_SZ values whose text and
     // terminator fit are taken; the stored bytes need not carry their terminator. False when
@@ -74,5 +163,5 @@ public:
     bool WriteNumber(const char* name, DWORD number) const;
 
 private:
-    HKEY m_key = nullptr;
+    RegistryKeyHandle m_key;
 };

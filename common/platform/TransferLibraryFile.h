@@ -15,5 +15,5 @@
 bool TransferLibraryPathIn(const char* folder, const char* fileName, char* path, size_t cap);
 
 // Loads the library at path; null when path is empty or the library cannot be loaded. The caller
-// owns the module and frees it with FreeLibrary.
+// owns the module (a ModuleHandle frees it).
 HMODULE LoadTransferLibraryFile(const char* path);

@@ -9,6 +9,7 @@
 #include "MetaDataRecord.h"
 #include "ProgressWindow.h"
 #include "Registrations.h"
+#include "TemporaryFile.h"
 #include "Win32Owners.h"
 
 #include <cstring>
@@ -25,73 +26,36 @@ namespace {
 constexpr size_t kHandedPathCapacity = 256;
 constexpr size_t kDataTypeCapacity = orvfftp::kMaxDataTypeNameLength + 1;
 
-// A file made under a unique temporary name in a folder; deleted when the owner goes unless it
-// was moved into place.
-class TempFile {
-public:
-    TempFile() = default;
-    ~TempFile() {
-        if (m_path[0] != '\0')
-            DeleteFileA(m_path);
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    // Makes the empty file; false when no name can be had.
-    bool Create(const char* folder) {
-        if (GetTempFileNameA(folder, "odl", 0, m_path) != 0)
-            return true;
-        m_path[0] = '\0';
-        return false;
-    }
-    const char* Path() const { return m_path; }
-    // Moves the file to target, replacing what is there; it is then no longer this owner's.
-    bool MoveTo(const char* target) {
-        if (!MoveFileExA(m_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return false;
-        m_path[0] = '\0';
-        return true;
-    }
-
-private:
-    char m_path[MAX_PATH] = {};
-};
+constexpr char kTemporaryFilePrefix[] = "odl";
+// A downloaded file is put in place whole, replacing what is there.
+constexpr DWORD kPutInPlace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
 // A file's bytes mapped for reading.
 class MappedFile {
 public:
-    MappedFile() = default;
-    ~MappedFile() {
-        if (m_view != nullptr)
-            UnmapViewOfFile(m_view);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
     // False when the file cannot be opened or mapped (an empty file cannot be mapped).
     bool Open(const char* path) {
-        m_file = FileHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        m_file.Reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         LARGE_INTEGER size;
         if (!m_file.IsValid() || !GetFileSizeEx(m_file.Get(), &size) || size.QuadPart == 0 ||
             size.QuadPart > 0xFFFFFFFFll)
             return false;
-        m_mapping =
-            FileHandle(CreateFileMappingA(m_file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        m_mapping.Reset(CreateFileMappingA(m_file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
         if (!m_mapping.IsValid())
             return false;
-        m_view =
-            static_cast<const uint8_t*>(MapViewOfFile(m_mapping.Get(), FILE_MAP_READ, 0, 0, 0));
+        m_view.Reset(MapViewOfFile(m_mapping.Get(), FILE_MAP_READ, 0, 0, 0));
         m_size = static_cast<size_t>(size.QuadPart);
-        return m_view != nullptr;
+        return m_view.IsValid();
     }
-    const uint8_t* Bytes() const { return m_view; }
+    const uint8_t* Bytes() const { return static_cast<const uint8_t*>(m_view.Get()); }
     size_t Size() const { return m_size; }
 
 private:
+    // Declared in the order they are made, so that they go in the reverse order.
     FileHandle m_file;
-    FileHandle m_mapping;
-    const uint8_t* m_view = nullptr;
+    MappingHandle m_mapping;
+    MappedView m_view;
     size_t m_size = 0;
 };
 
@@ -154,8 +118,7 @@ bool StartProgram(const DataTypeRegistration& registration, const char* archive,
     if (!CreateProcessA(registration.program, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &process))
         return false;
-    FileHandle processHandle(process.hProcess);
-    FileHandle threadHandle(process.hThread);
+    StartedProcess started(process); // the program runs on its own: its handles go
     return true;
 }
 
@@ -205,9 +168,10 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
     ProgressWindow progress(instance, owner);
     std::string text = std::string("Downloading \"") + name + "\"...";
     progress.SetText(text.c_str());
-    TempFile archiveTemp;
-    TempFile infoTemp;
-    if (!archiveTemp.Create(folder) || !infoTemp.Create(folder))
+    TemporaryFile archiveTemp;
+    TemporaryFile infoTemp;
+    if (!archiveTemp.Create(folder, kTemporaryFilePrefix) ||
+        !infoTemp.Create(folder, kTemporaryFilePrefix))
         return MakeReport(Outcome::NotSaved, name, folder);
     status =
         library.GetFile(object, name, archiveTemp.Path(), ProgressWindow::OnProgress, &progress);
@@ -233,9 +197,9 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
     // The last moment a Cancel still counts: from here on the files are put in place.
     if (!progress.Pump())
         return MakeReport(Outcome::Cancelled, name);
-    if (!archiveTemp.MoveTo(archivePath))
+    if (!archiveTemp.MoveTo(archivePath, kPutInPlace))
         return MakeReport(Outcome::NotSaved, name, folder);
-    if (!infoTemp.MoveTo(infoPath)) {
+    if (!infoTemp.MoveTo(infoPath, kPutInPlace)) {
         DeleteFileA(archivePath);
         return MakeReport(Outcome::NotSaved, name, folder);
     }

@@ -38,22 +38,22 @@ bool TransferLibrary::Load() {
     if (!ProgramFolder(folder, sizeof folder) ||
         !TransferLibraryPathIn(folder, kTransferLibraryFile, m_path, sizeof m_path))
         return false;
-    m_module = LoadTransferLibraryFile(m_path);
-    if (m_module == nullptr)
+    m_module.Reset(LoadTransferLibraryFile(m_path));
+    if (!m_module.IsValid())
         return false;
-    bool all = Resolve(m_module, "FO_CreateFftpObject", CreateFftpObject);
-    all = Resolve(m_module, "FO_DeleteFftpObject", DeleteFftpObject) && all;
-    all = Resolve(m_module, "FO_GetMetaData", GetMetaData) && all;
-    all = Resolve(m_module, "FO_GetFile", GetFile) && all;
-    all = Resolve(m_module, "FO_DownloadMetaList", DownloadMetaList) && all;
-    all = Resolve(m_module, "FFTP_GetNumMetaInList", GetNumMetaInList) && all;
-    all = Resolve(m_module, "FFTP_Get1MetaFromList", Get1MetaFromList) && all;
-    all = Resolve(m_module, "FFTP_ReleaseMetaList", ReleaseMetaList) && all;
-    all = Resolve(m_module, "FFTP_GetMetaDataValue", GetMetaDataValue) && all;
-    all = Resolve(m_module, "FFTP_ReleaseMetaData", ReleaseMetaData) && all;
-    all = Resolve(m_module, "FFTP_GetRawMetaDataSize", GetRawMetaDataSize) && all;
-    all = Resolve(m_module, "FFTP_GetRawMetaDataCopy", GetRawMetaDataCopy) && all;
-    all = Resolve(m_module, "FO_TranslateError", TranslateError) && all;
+    bool all = Resolve(m_module.Get(), "FO_CreateFftpObject", CreateFftpObject);
+    all = Resolve(m_module.Get(), "FO_DeleteFftpObject", DeleteFftpObject) && all;
+    all = Resolve(m_module.Get(), "FO_GetMetaData", GetMetaData) && all;
+    all = Resolve(m_module.Get(), "FO_GetFile", GetFile) && all;
+    all = Resolve(m_module.Get(), "FO_DownloadMetaList", DownloadMetaList) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetNumMetaInList", GetNumMetaInList) && all;
+    all = Resolve(m_module.Get(), "FFTP_Get1MetaFromList", Get1MetaFromList) && all;
+    all = Resolve(m_module.Get(), "FFTP_ReleaseMetaList", ReleaseMetaList) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetMetaDataValue", GetMetaDataValue) && all;
+    all = Resolve(m_module.Get(), "FFTP_ReleaseMetaData", ReleaseMetaData) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataSize", GetRawMetaDataSize) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataCopy", GetRawMetaDataCopy) && all;
+    all = Resolve(m_module.Get(), "FO_TranslateError", TranslateError) && all;
     if (!all)
         Free();
     return all;
@@ -65,9 +65,7 @@ const char* TransferLibrary::StatusText(FO_OBJECT object, FO_STATUS status) cons
 }
 
 void TransferLibrary::Free() {
-    if (m_module != nullptr)
-        FreeLibrary(m_module);
-    m_module = nullptr;
+    m_module.Close();
     CreateFftpObject = nullptr;
     DeleteFftpObject = nullptr;
     GetMetaData = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "OrvfftpApi.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -43,7 +44,7 @@ public:
 private:
     void Free();
 
-    HMODULE m_module = nullptr;
+    ModuleHandle m_module;
     char m_path[MAX_PATH] = {};
 };
 

@@ -3,6 +3,7 @@
 #include "BoundedText.h"
 #include "MetaDataKeys.h"
 #include "OzfNames.h"
+#include "TemporaryFile.h"
 
 #include <shlobj.h>
 #include <zlib.h>
@@ -163,11 +164,18 @@ FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder) {
 FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name, bool replace,
                               const std::function<bool(HANDLE)>& write) {
     TemporaryFile temp;
-    if (!temp.Create(folder) || !write(temp.Handle()) || !temp.Flush())
+    if (!temp.Create(folder.c_str(), kTempPrefix))
         return FO_ERROR_EXCHANGE_IO;
-    DWORD moved = temp.MoveTo(folder + "\\" + name, replace);
-    if (moved == ERROR_SUCCESS)
+    {
+        FileHandle file(CreateFileA(temp.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid() || !write(file.Get()) || !FlushFileBuffers(file.Get()))
+            return FO_ERROR_EXCHANGE_IO;
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (temp.MoveTo((folder + "\\" + name).c_str(), flags))
         return FO_OK;
+    const DWORD moved = GetLastError();
     return !replace && (moved == ERROR_ALREADY_EXISTS || moved == ERROR_FILE_EXISTS)
                ? FO_ERROR_NAME_TAKEN
                : FO_ERROR_EXCHANGE_IO;
@@ -312,13 +320,12 @@ FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
         return status;
     std::vector<std::string> files;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*" + kEntryExtension).c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    FindHandle find(FindFirstFileA((folder + "\\*" + kEntryExtension).c_str(), &data));
+    if (find.IsValid()) {
         do {
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 files.emplace_back(data.cFileName);
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+        } while (FindNextFileA(find.Get(), &data));
     }
     std::sort(files.begin(), files.end());
     std::vector<EntryHeader> found;

@@ -1,6 +1,7 @@
 #include "PasswordHash.h"
 
 #include "BoundedText.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -47,6 +48,15 @@ const Bcrypt& TheBcrypt() {
     return bcrypt;
 }
 
+// An algorithm provider opened through bcrypt.dll, closed through it.
+struct AlgorithmTraits {
+    using Handle = BCRYPT_ALG_HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle algorithm) { return algorithm != nullptr; }
+    static void Close(Handle algorithm) { TheBcrypt().close(algorithm, 0); }
+};
+using AlgorithmHandle = UniqueHandle<AlgorithmTraits>;
+
 } // namespace
 
 bool RandomBytes(uint8_t* bytes, size_t size) {
@@ -62,17 +72,17 @@ bool DerivePasswordHash(const char* password, size_t length, const AccountRecord
     const Bcrypt& b = TheBcrypt();
     if (b.open == nullptr || b.close == nullptr || b.pbkdf2 == nullptr || password == nullptr)
         return false;
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (!BCRYPT_SUCCESS(b.open(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
-                               BCRYPT_ALG_HANDLE_HMAC_FLAG)))
+    BCRYPT_ALG_HANDLE opened = nullptr;
+    if (!BCRYPT_SUCCESS(
+            b.open(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))
         return false;
+    AlgorithmHandle algorithm(opened);
     uint8_t salt[kAccountSaltSize];
     CopyMemory(salt, account.salt, sizeof salt);
     NTSTATUS derived =
-        b.pbkdf2(algorithm, reinterpret_cast<PUCHAR>(const_cast<char*>(password)),
+        b.pbkdf2(algorithm.Get(), reinterpret_cast<PUCHAR>(const_cast<char*>(password)),
                  static_cast<ULONG>(length), salt, sizeof salt, account.iterations, hash,
                  kAccountHashSize, 0);
-    b.close(algorithm, 0);
     if (!BCRYPT_SUCCESS(derived)) {
         SecureZeroMemory(hash, kAccountHashSize);
         return false;

@@ -2,6 +2,7 @@
 
 #include "BoundedText.h"
 #include "Uninstaller.h"
+#include "TemporaryFile.h"
 #include "Win32Owners.h"
 
 #include <windows.h>
@@ -17,19 +18,7 @@ constexpr DWORD kDeleteRetryStepMs = 100;
 
 std::string TempFolder() {
     char folder[MAX_PATH];
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder)
-        return std::string();
-    return folder;
-}
-
-// A new, empty, uniquely named file in the temporary folder; empty when none can be made.
-std::string NewTempFile() {
-    const std::string folder = TempFolder();
-    char path[MAX_PATH];
-    if (folder.empty() || GetTempFileNameA(folder.c_str(), kSelfRemovalPrefix, 0, path) == 0)
-        return std::string();
-    return path;
+    return GetTemporaryFolder(folder, sizeof folder) ? std::string(folder) : std::string();
 }
 
 void DeleteAtRestart(const std::string& file) {
@@ -56,51 +45,48 @@ bool IsSelfRemovalFile(const std::string& file) {
 } // namespace
 
 std::string MoveRunningFileToTemp(const std::string& file) {
-    const std::string moved = NewTempFile();
-    if (!moved.empty() && MoveFileExA(file.c_str(), moved.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return moved;
-    if (!moved.empty())
-        DeleteFileA(moved.c_str());
+    TemporaryFile moved;
+    if (moved.CreateInTemporaryFolder(kSelfRemovalPrefix) &&
+        MoveFileExA(file.c_str(), moved.Path(), MOVEFILE_REPLACE_EXISTING)) {
+        std::string path = moved.Path();
+        moved.Keep(); // the running file now lies there
+        return path;
+    }
     DeleteAtRestart(file);
     return std::string();
 }
 
 void StartCleanupCopy(const std::string& movedFile) {
-    const std::string copy = NewTempFile();
-    if (copy.empty() || !CopyFileA(movedFile.c_str(), copy.c_str(), FALSE)) {
-        if (!copy.empty())
-            DeleteFileA(copy.c_str());
+    TemporaryFile copy;
+    if (!copy.CreateInTemporaryFolder(kSelfRemovalPrefix) ||
+        !CopyFileA(movedFile.c_str(), copy.Path(), FALSE)) {
         DeleteAtRestart(movedFile);
         return;
     }
     // The copy inherits this handle: its file goes when the copy has ended.
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    FileHandle copyFile(CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+    FileHandle copyFile(CreateFileA(copy.Path(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                     &inherit, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     HANDLE self = nullptr;
-    if (!copyFile.IsValid() ||
-        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
-                         SYNCHRONIZE, TRUE, 0)) {
-        copyFile.Close();
-        DeleteFileA(copy.c_str());
+    if (!copyFile.IsValid() || !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(),
+                                                GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) {
         DeleteAtRestart(movedFile);
         return;
     }
-    FileHandle selfHandle(self);
+    ProcessHandle selfHandle(self);
     char line[2 * MAX_PATH + 64];
-    std::snprintf(line, sizeof line, "\"%s\" -cleanup=\"%s\" -waitfor=%lu", copy.c_str(),
+    std::snprintf(line, sizeof line, "\"%s\" -cleanup=\"%s\" -waitfor=%lu", copy.Path(),
                   movedFile.c_str(), static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(copy.c_str(), line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessA(copy.Path(), line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        copyFile.Close(); // deletes the copy
-        DeleteAtRestart(movedFile);
+        DeleteAtRestart(movedFile); // closing copyFile deletes the copy
         return;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    StartedProcess started(process); // the copy runs on its own: its handles go
+    copy.Keep();                     // and its file with the handle it inherited
 }
 
 void RunCleanup(const std::string& file, unsigned long waitHandle) {

@@ -5,6 +5,7 @@
 #include "BoundedText.h"
 #include "InstallLogLayout.h"
 #include "ProductIds.h"
+#include "RegistryLayout.h"
 #include "SelfRemoval.h"
 #include "SetupKeys.h"
 #include "UninstallArgs.h"
@@ -25,6 +26,12 @@ constexpr const char* kUninstallerCaption = "Trazzle for Gorvath Uninstall";
 std::string SetupFolder(const char* id) {
     char folder[MAX_PATH];
     return ReadSetupDirectory(id, folder, sizeof folder) ? folder : std::string();
+}
+
+// The text of value name of key; empty when it is missing or was cut.
+std::string MachineText(const char* key, const char* name) {
+    char text[MAX_PATH];
+    return ReadMachineString(key, name, text, sizeof text) ? text : std::string();
 }
 
 int ShowBox(const UninstallArgs& args, const std::string& text, UINT type) {
@@ -68,9 +75,28 @@ int Uninstall(const UninstallArgs& args) {
     setting.productFolder = NormalisePath(productFolder);
     setting.receiverFolder = NormalisePath(SetupFolder(kReceiverId));
     setting.logPath = NormalisePath(setting.productFolder + "\\" + kInstallLogName);
+    setting.journalPath = setting.logPath.empty() ? std::string()
+                                                   : setting.logPath + kInstallJournalSuffix;
 
+    // An installation that did not finish left its journal, and a log only when there was one
+    // before it.
     InstallLog log;
-    if (setting.productFolder.empty() || !ReadInstallLog(setting.logPath, &log)) {
+    InstallLog journal;
+    const bool haveJournal = !setting.productFolder.empty() &&
+                             ReadInstallJournal(setting.journalPath, &journal);
+    const bool haveLog = !setting.productFolder.empty() &&
+                         (ReadInstallLog(setting.logPath, &log) ||
+                          (haveJournal && NothingAt(setting.logPath)));
+    if (haveJournal && setting.receiverFolder.empty()) {
+        // It stopped before the receiver's setup key was written: the receiver is where the
+        // installer puts it by default, below the game's folder.
+        std::string game = SetupFolder(registry::kGameKey);
+        if (game.empty())
+            game = MachineText(registry::kGameKey, registry::kGamePathValue);
+        setting.receiverFolder = NormalisePath(ReceiverFolderOfGame(game));
+    }
+    const bool unfinished = haveLog && haveJournal && MergeJournal(log, journal) > 0;
+    if (!haveLog) {
         ShowBox(args, std::string(kSetupDisplayName) + " cannot be removed: its install log \"" +
                           setting.productFolder + "\\" + kInstallLogName +
                           "\" is missing or cannot be read. Nothing was removed.",
@@ -92,6 +118,7 @@ int Uninstall(const UninstallArgs& args) {
                                          setting.receiverFolder, scope, NormalisePath);
     Uninstaller uninstaller(setting, log, scope);
     RemovalOutcome outcome = uninstaller.Run(plan);
+    outcome.unfinishedInstallation = unfinished;
     if (log.droppedEntries != 0)
         outcome.failed.push_back(std::to_string(log.droppedEntries) +
                                  " entries of the install log beyond the first " +

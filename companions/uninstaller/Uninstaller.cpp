@@ -69,7 +69,10 @@ std::string NormalisePath(const std::string& path) {
     return result;
 }
 
-bool ReadInstallLog(const std::string& path, InstallLog* log) {
+namespace {
+
+// The bytes of the file at path, when it can be read whole and holds 1 to kMaxLogBytes bytes.
+bool ReadLogBytes(const std::string& path, std::unique_ptr<char[]>* bytes, DWORD* length) {
     FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid())
@@ -84,8 +87,33 @@ bool ReadInstallLog(const std::string& path, InstallLog* log) {
     DWORD read = 0;
     if (!ReadFile(file.Get(), data.get(), size, &read, nullptr) || read != size)
         return false;
-    *log = ParseInstallLog(data.get(), read);
+    *bytes = std::move(data);
+    *length = read;
     return true;
+}
+
+} // namespace
+
+bool ReadInstallLog(const std::string& path, InstallLog* log) {
+    std::unique_ptr<char[]> data;
+    DWORD size = 0;
+    if (!ReadLogBytes(path, &data, &size))
+        return false;
+    *log = ParseInstallLog(data.get(), size);
+    return true;
+}
+
+bool ReadInstallJournal(const std::string& path, InstallLog* journal) {
+    std::unique_ptr<char[]> data;
+    DWORD size = 0;
+    if (!ReadLogBytes(path, &data, &size))
+        return false;
+    *journal = ParseInstallJournal(data.get(), size);
+    return true;
+}
+
+bool NothingAt(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsGone(GetLastError());
 }
 
 Uninstaller::Uninstaller(const UninstallSetting& setting, const InstallLog& log,
@@ -157,15 +185,14 @@ void Uninstaller::RunCommand(const PlannedStep& step) {
         Failed(shown, "cannot be started, " + ErrorReason(GetLastError()));
         return;
     }
-    FileHandle thread(process.hThread);
-    FileHandle child(process.hProcess);
-    if (WaitForSingleObject(child.Get(), kCommandTimeoutMs) != WAIT_OBJECT_0) {
+    StartedProcess child(process);
+    if (WaitForSingleObject(child.process.Get(), kCommandTimeoutMs) != WAIT_OBJECT_0) {
         Failed(shown, "did not finish within " + std::to_string(kCommandTimeoutMs / 1000) +
                           " seconds");
         return;
     }
     DWORD exitCode = 0;
-    if (GetExitCodeProcess(child.Get(), &exitCode) && exitCode != 0) {
+    if (GetExitCodeProcess(child.process.Get(), &exitCode) && exitCode != 0) {
         Failed(shown, "ended with exit code " + std::to_string(static_cast<long>(exitCode)));
         return;
     }
@@ -227,8 +254,9 @@ void Uninstaller::RemoveValue(const PlannedStep& step) {
     std::string key, name;
     SplitValueItem(step.target, &key, &name);
     const std::string shown = "HKEY_LOCAL_MACHINE\\" + step.target;
-    HKEY handle = nullptr;
-    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, &handle);
+    RegistryKey handle;
+    LONG opened = ERROR_SUCCESS;
+    handle.Open(HKEY_LOCAL_MACHINE, key.c_str(), KEY_SET_VALUE, &opened);
     if (opened == ERROR_FILE_NOT_FOUND) {
         Done(step.entry); // no key, no value
         return;
@@ -237,8 +265,8 @@ void Uninstaller::RemoveValue(const PlannedStep& step) {
         Failed(shown, ErrorReason(static_cast<DWORD>(opened)));
         return;
     }
-    const LONG result = RegDeleteValueA(handle, name.c_str());
-    RegCloseKey(handle);
+    const LONG result = RegDeleteValueA(handle.Get(), name.c_str());
+    handle.Close();
     if (result == ERROR_SUCCESS) {
         ++m_outcome.valuesRemoved;
         Done(step.entry);
@@ -252,8 +280,9 @@ void Uninstaller::RemoveValue(const PlannedStep& step) {
 void Uninstaller::RemoveKey(const PlannedStep& step) {
     const std::string shown = "HKEY_LOCAL_MACHINE\\" + step.target;
     DWORD subKeys = 0, values = 0;
-    HKEY handle = nullptr;
-    const LONG opened = RegOpenKeyExA(HKEY_LOCAL_MACHINE, step.target.c_str(), 0, KEY_READ, &handle);
+    RegistryKey handle;
+    LONG opened = ERROR_SUCCESS;
+    handle.Open(HKEY_LOCAL_MACHINE, step.target.c_str(), KEY_READ, &opened);
     if (opened == ERROR_FILE_NOT_FOUND) {
         Done(step.entry);
         return;
@@ -262,9 +291,10 @@ void Uninstaller::RemoveKey(const PlannedStep& step) {
         Failed(shown, ErrorReason(static_cast<DWORD>(opened)));
         return;
     }
-    const LONG queried = RegQueryInfoKeyA(handle, nullptr, nullptr, nullptr, &subKeys, nullptr,
-                                          nullptr, &values, nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(handle);
+    const LONG queried =
+        RegQueryInfoKeyA(handle.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                         &values, nullptr, nullptr, nullptr, nullptr);
+    handle.Close(); // the key is deleted below through its parent
     if (queried != ERROR_SUCCESS) {
         Failed(shown, ErrorReason(static_cast<DWORD>(queried)));
         return;
@@ -307,11 +337,14 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
     const bool wholeGoes = m_setting.mode == RemovalMode::WholeProduct &&
                            m_outcome.failed.empty() && m_log.droppedEntries == 0;
     if (wholeGoes) {
-        if (DeleteFileA(m_setting.logPath.c_str()) || IsGone(GetLastError())) {
-            ++m_outcome.filesRemoved;
+        const bool deleted = DeleteFileA(m_setting.logPath.c_str()) != FALSE;
+        if (deleted || IsGone(GetLastError())) {
+            if (deleted)
+                ++m_outcome.filesRemoved;
             for (const PlannedStep& step : plan.files)
                 if (EqualsNoCase(step.target.c_str(), m_setting.logPath.c_str()))
                     Done(step.entry);
+            DeleteJournal();
             // The folders that held the log (or the program) may be empty now.
             for (const PlannedStep& step : keptFolders)
                 if (!RemoveFolder(step))
@@ -322,14 +355,21 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
     }
     for (const PlannedStep& step : keptFolders)
         m_outcome.kept.push_back(step.target);
-    // The log stays: what went leaves it, so that a later run works on the rest.
+    // The log stays: what went leaves it, so that a later run works on the rest; what only the
+    // journal names and is still there goes into it, and the journal goes.
     std::set<std::string> touchedSections;
+    const char* log = m_setting.logPath.c_str();
     for (size_t i = 0; i < m_log.entries.size(); ++i) {
+        const LogEntry& entry = m_log.entries[i];
+        if (entry.fromJournal) {
+            if (!m_done[i])
+                WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(),
+                                           entry.value.c_str(), log);
+            continue;
+        }
         if (!m_done[i])
             continue;
-        const LogEntry& entry = m_log.entries[i];
-        WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(), nullptr,
-                                   m_setting.logPath.c_str());
+        WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(), nullptr, log);
         touchedSections.insert(entry.section);
     }
     for (const std::string& section : touchedSections) {
@@ -337,9 +377,15 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
         for (size_t i = 0; i < m_log.entries.size() && !left; ++i)
             left = !m_done[i] && m_log.entries[i].section == section;
         if (!left)
-            WritePrivateProfileStringA(section.c_str(), nullptr, nullptr,
-                                       m_setting.logPath.c_str());
+            WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, log);
     }
     // Flush the system's cache of the file.
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_setting.logPath.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, log);
+    DeleteJournal();
+}
+
+void Uninstaller::DeleteJournal() {
+    if (!m_setting.journalPath.empty() && !DeleteFileA(m_setting.journalPath.c_str()) &&
+        !IsGone(GetLastError()))
+        Failed(m_setting.journalPath, ErrorReason(GetLastError()));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "InstallLog.h"
+#include "JournalReader.h"
 #include "RemovalPlan.h"
 #include "RemovalReport.h"
 #include "RemovalRules.h"
@@ -18,6 +19,11 @@ std::string NormalisePath(const std::string& path);
 // Reads the install log at path. False when it cannot be read, is empty or is larger than
 // kMaxLogBytes: log is then not changed.
 bool ReadInstallLog(const std::string& path, InstallLog* log);
+// Reads the journal at path (see JournalReader.h), with the same limits. False when there is
+// none or it cannot be read: journal is then not changed.
+bool ReadInstallJournal(const std::string& path, InstallLog* journal);
+// True when nothing is at path (neither file nor folder).
+bool NothingAt(const std::string& path);
 
 // What a run works on.
 struct UninstallSetting {
@@ -25,6 +31,7 @@ struct UninstallSetting {
     std::string productFolder;  // normalised
     std::string receiverFolder; // normalised; empty when the receiver's setup key is missing
     std::string logPath;        // normalised
+    std::string journalPath;    // the log's journal, normalised
     std::string ownFile;        // the running program's file, normalised
 };
 
@@ -54,6 +61,7 @@ private:
     bool RemoveFolder(const PlannedStep& step);
     bool MoveOwnFileAway();
     void FinishLog(const RemovalPlan& plan, const std::vector<PlannedStep>& keptFolders);
+    void DeleteJournal();
     void Done(size_t entry) { m_done[entry] = true; }
     void Failed(const std::string& what, const std::string& reason);
     // True when a level between the product's folder that holds path and path itself is a link

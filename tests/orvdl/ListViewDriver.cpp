@@ -1,5 +1,7 @@
 #include "ListViewDriver.h"
 
+#include "Win32Owners.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -12,16 +14,14 @@ public:
     RemoteMemory(HWND window, size_t size) : m_size(size) {
         DWORD processId = 0;
         GetWindowThreadProcessId(window, &processId);
-        m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
-                                processId);
-        if (m_process != nullptr)
-            m_address = VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+        m_process.Reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
+                                    FALSE, processId));
+        if (m_process.IsValid())
+            m_address = VirtualAllocEx(m_process.Get(), nullptr, size, MEM_COMMIT, PAGE_READWRITE);
     }
     ~RemoteMemory() {
         if (m_address != nullptr)
-            VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
-        if (m_process != nullptr)
-            CloseHandle(m_process);
+            VirtualFreeEx(m_process.Get(), m_address, 0, MEM_RELEASE);
     }
     RemoteMemory(const RemoteMemory&) = delete;
     RemoteMemory& operator=(const RemoteMemory&) = delete;
@@ -31,16 +31,16 @@ public:
     bool Write(size_t offset, const void* data, size_t size) const {
         SIZE_T done = 0;
         return offset + size <= m_size &&
-               WriteProcessMemory(m_process, At(offset), data, size, &done) && done == size;
+               WriteProcessMemory(m_process.Get(), At(offset), data, size, &done) && done == size;
     }
     bool Read(size_t offset, void* data, size_t size) const {
         SIZE_T done = 0;
         return offset + size <= m_size &&
-               ReadProcessMemory(m_process, At(offset), data, size, &done) && done == size;
+               ReadProcessMemory(m_process.Get(), At(offset), data, size, &done) && done == size;
     }
 
 private:
-    HANDLE m_process = nullptr;
+    ProcessHandle m_process;
     void* m_address = nullptr;
     size_t m_size;
 };

@@ -4,6 +4,7 @@
 #include "MetaDataRecord.h"
 #include "OrvfftpApi.h"
 #include "OzfBytes.h"
+#include "Win32Owners.h"
 
 #include <cstring>
 
@@ -63,15 +64,15 @@ GzipArchive(const std::vector<std::pair<std::string, std::string>>& members) {
 
 RecordValues ReadRawRecord(const std::vector<unsigned char>& raw) {
     RecordValues values;
-    HMODULE library = LoadLibraryA(BuildPath(ORVFFTP_DLL).c_str());
-    if (library == nullptr)
+    ModuleHandle library(LoadLibraryA(BuildPath(ORVFFTP_DLL).c_str()));
+    if (!library.IsValid())
         return values;
     auto newRaw = reinterpret_cast<PFN_FFTP_NewMetaDataRaw>(
-        reinterpret_cast<void*>(GetProcAddress(library, "FFTP_NewMetaDataRaw")));
+        reinterpret_cast<void*>(GetProcAddress(library.Get(), "FFTP_NewMetaDataRaw")));
     auto value = reinterpret_cast<PFN_FFTP_GetMetaDataValue>(
-        reinterpret_cast<void*>(GetProcAddress(library, "FFTP_GetMetaDataValue")));
+        reinterpret_cast<void*>(GetProcAddress(library.Get(), "FFTP_GetMetaDataValue")));
     auto release = reinterpret_cast<PFN_FFTP_ReleaseMetaData>(
-        reinterpret_cast<void*>(GetProcAddress(library, "FFTP_ReleaseMetaData")));
+        reinterpret_cast<void*>(GetProcAddress(library.Get(), "FFTP_ReleaseMetaData")));
     FFTP_META record = newRaw != nullptr && !raw.empty() ? newRaw(raw.data()) : 0;
     if (record != 0 && value != nullptr && release != nullptr) {
         values.made = true;
@@ -81,7 +82,6 @@ RecordValues ReadRawRecord(const std::vector<unsigned char>& raw) {
             values.author = author;
         release(record);
     }
-    FreeLibrary(library);
     return values;
 }
 
@@ -124,7 +124,7 @@ void OrvDLTest::RegisterStandIn(const std::string& dataType, DWORD installable) 
 std::string OrvDLTest::WaitForStandIn() const {
     DWORD start = GetTickCount();
     // The stand-in is a process of its own, started by OrvDL: its record is what shows it ran.
-    HANDLE waitable = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    EventHandle waitable(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     std::string text;
     while (GetTickCount() - start < kStandInWaitMs) {
         if (FileExists(StandInRecord())) {
@@ -132,9 +132,8 @@ std::string OrvDLTest::WaitForStandIn() const {
             text.assign(bytes.begin(), bytes.end());
             break;
         }
-        WaitForSingleObject(waitable, 20);
+        WaitForSingleObject(waitable.Get(), 20);
     }
-    CloseHandle(waitable);
     return text;
 }
 
@@ -160,15 +159,14 @@ void OrvDLTest::ExpectExit(DWORD exitCode) {
 std::vector<std::string> OrvDLTest::DownloadedFiles() const {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((m_downloads.Path() + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    FindHandle find(FindFirstFileA((m_downloads.Path() + "\\*").c_str(), &data));
+    if (!find.IsValid())
         return names;
     do {
         std::string name = data.cFileName;
         if (name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    } while (FindNextFileA(find.Get(), &data));
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,5 +1,7 @@
 // A stand-in for a program registered with the downloader: it writes the command line it was
 // started with into "commandline.txt" beside itself (whole, through a rename) and ends.
+#include "Win32Owners.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -20,13 +22,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::strcpy(record, folder);
     std::strcat(record, "commandline.txt");
     const char* line = GetCommandLineA();
-    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return 1;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
-    CloseHandle(file);
+    BOOL ok = WriteFile(file.Get(), line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+    file.Close(); // before the rename
     if (!ok || !MoveFileExA(temporary, record, MOVEFILE_REPLACE_EXISTING))
         return 1;
     return 0;

@@ -21,14 +21,13 @@ BOOL CALLBACK FindByCaption(HWND window, LPARAM parameter) {
 
 // Polls until done() holds or the deadline passes; false at the deadline.
 template <class Done> bool PollUntil(Done done) {
-    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    EventHandle never(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     DWORD start = GetTickCount();
     bool reached = done();
     while (!reached && GetTickCount() - start < kDefaultWaitMs) {
-        WaitForSingleObject(never, 20);
+        WaitForSingleObject(never.Get(), 20);
         reached = done();
     }
-    CloseHandle(never);
     return reached;
 }
 

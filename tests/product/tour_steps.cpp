@@ -14,6 +14,7 @@
 #include "OrvfftpApi.h"
 #include "ResourceIds.h"
 #include "WindowDriver.h"
+#include "Win32Owners.h"
 #include "WizardDriver.h"
 
 #include <windows.h>
@@ -54,10 +55,9 @@ std::string BaseName(const std::string& path) {
 void Shot(const std::string& folder, HWND window, const char* name) {
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId)) {
-        WaitForInputIdle(process, 5000);
-        CloseHandle(process);
-    }
+    ProcessHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));
+    if (process.IsValid())
+        WaitForInputIdle(process.Get(), 5000);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     std::string path = folder + "\\" + name + ".png";
     if (!SaveWindowPng(window, path.c_str()))

@@ -1,5 +1,7 @@
 #include "QuillopFixture.h"
 
+#include "Win32Owners.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -130,12 +132,10 @@ void QuillopTest::InstallSilently(const std::string& program, const std::string&
 bool QuillopTest::WaitUntilFree(const std::string& path, DWORD timeoutMs) {
     DWORD start = GetTickCount();
     for (;;) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
+        FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.IsValid())
             return true;
-        }
         if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
             return true;
         if (GetTickCount() - start > timeoutMs)

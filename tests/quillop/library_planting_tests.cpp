@@ -8,6 +8,8 @@
 // file, which would make the installer replace a newer existing file.
 #include "QuillopFixture.h"
 
+#include "Win32Owners.h"
+
 namespace {
 
 const char kInstallerName[] = "QuillopBesidePlanted.exe";
@@ -18,20 +20,11 @@ class PreferLocalVersionLibrary {
 public:
     explicit PreferLocalVersionLibrary(const char* name)
         : m_key(std::string(kAppDefaults) + "\\" + name) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, kAppDefaults, 0, KEY_READ, &key) == ERROR_SUCCESS)
-            RegCloseKey(key);
-        else
-            m_madeAppDefaults = true;
-        key = nullptr;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, (m_key + "\\DllOverrides").c_str(), 0, nullptr, 0,
-                            KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            const char order[] = "native,builtin";
-            m_set = RegSetValueExA(key, "version", 0, REG_SZ,
-                                   reinterpret_cast<const BYTE*>(order), sizeof order) ==
-                    ERROR_SUCCESS;
-            RegCloseKey(key);
-        }
+        RegistryKey existing;
+        m_madeAppDefaults = !existing.OpenForReading(HKEY_CURRENT_USER, kAppDefaults);
+        RegistryKey overrides;
+        m_set = overrides.Create(HKEY_CURRENT_USER, (m_key + "\\DllOverrides").c_str()) &&
+                overrides.WriteText("version", "native,builtin");
     }
     ~PreferLocalVersionLibrary() {
         RegDeleteKeyA(HKEY_CURRENT_USER, (m_key + "\\DllOverrides").c_str());

@@ -125,10 +125,8 @@ TEST_F(PayloadTest, DestinationTooLongForAPathIsRefusedAndTheOthersInstalled) {
     EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
     // Nothing of the long name was written anywhere below the product folder.
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((m_productFolder + "\\nnn*").c_str(), &found);
-    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
-    if (search != INVALID_HANDLE_VALUE)
-        FindClose(search);
+    FindHandle search(FindFirstFileA((m_productFolder + "\\nnn*").c_str(), &found));
+    EXPECT_EQ(search.Get(), INVALID_HANDLE_VALUE);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include "QuillopFixture.h"
 
 #include "DownloaderRegistryLayout.h"
+#include "core/LogText.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -175,6 +178,60 @@ TEST_F(SilentInstallTest, ReinstallationAddsNothingToTheLog) {
     EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"),
               std::optional<std::string>(ProductFolder()));
     EXPECT_TRUE(ReadBytes(ReceiverFolder() + "\\Zendrel.exe") == ReadBytes(BuiltFile(ZENDREL_EXE)));
+}
+
+// The log written once at the end is the file that the profile-string writes of the same
+// entries make: an installation stopped right before its log is written, its journal replayed
+// through those writes, against a whole installation of the same machine into other folders.
+TEST_F(SilentInstallTest, TheLogIsTheFileTheProfileWritesOfItsEntriesMake) {
+    TestDir otherGame;
+    const std::string stoppedProduct = Lower(m_root / "Stopped Product");
+    const std::string stoppedReceiver = Lower(otherGame.Path()) + "\\Orv";
+    SetEnvironmentVariableA("QUILLOP_TEST_STOP", "before-log");
+    DWORD exitCode = 0;
+    const std::vector<BoxSeen> boxes =
+        RunToEnd(QuillopPath(),
+                 "-silent -trazzledir=\"" + stoppedProduct + "\" -receivedir=\"" +
+                     otherGame.Path() + "\"",
+                 &exitCode);
+    SetEnvironmentVariableA("QUILLOP_TEST_STOP", nullptr);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(exitCode, 86u);
+    const std::string stoppedLog = stoppedProduct + "\\TrazzleInstall.inf";
+    ASSERT_FALSE(FileExists(stoppedLog));
+    const std::string journal = FileText(stoppedLog + ".journal");
+    const std::vector<JournalEntry> entries = ReadJournalEntries(journal.data(), journal.size());
+    ASSERT_GT(entries.size(), 20u);
+
+    // The old way: every entry through the profile function, folders renamed to the other run's.
+    const auto renamed = [&](std::string text) {
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{stoppedProduct, ProductFolder()},
+                                       {stoppedReceiver, ReceiverFolder()}})
+            for (size_t at = text.find(from); at != std::string::npos;
+                 at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        return text;
+    };
+    const std::string replayed = m_scratch / "replayed.inf";
+    for (const JournalEntry& e : entries)
+        WritePrivateProfileStringA(e.section.c_str(), renamed(e.key).c_str(),
+                                   renamed(e.value).c_str(), replayed.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, replayed.c_str());
+    // The machine as it was: the keys that the stopped run made go again, deepest first.
+    std::vector<std::string> madeKeys;
+    for (const JournalEntry& e : entries)
+        if (e.section.find("Registry Keys") != std::string::npos)
+            madeKeys.push_back(e.key);
+    std::reverse(madeKeys.begin(), madeKeys.end());
+    for (const std::string& key : madeKeys)
+        DeleteRegistryTree(key);
+    ASSERT_FALSE(RegistryKeyExists(kProductSetupKey));
+
+    InstallSilently(QuillopPath());
+    const std::string log = ProductFolder() + "\\TrazzleInstall.inf";
+    EXPECT_EQ(FileText(log), FileText(replayed));
+    EXPECT_FALSE(FileExists(log + ".journal"));
+    EXPECT_TRUE(WaitForZendrelRegistrations());
 }
 
 } // namespace

@@ -1,24 +1,18 @@
 #include "TestRegistry.h"
 
+#include "Win32Owners.h"
+
 #include <cstring>
 #include <utility>
 
 namespace {
 
-// One open key, closed when it goes.
-struct OpenKey {
-    HKEY key = nullptr;
-    OpenKey(const std::string& path, REGSAM access) {
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key) != ERROR_SUCCESS)
-            key = nullptr;
-    }
-    ~OpenKey() {
-        if (key != nullptr)
-            RegCloseKey(key);
-    }
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-};
+// The key at path below HKEY_LOCAL_MACHINE opened with access; not open when it cannot be.
+RegistryKey OpenKey(const std::string& path, REGSAM access) {
+    RegistryKey key;
+    key.Open(HKEY_LOCAL_MACHINE, path.c_str(), access);
+    return key;
+}
 
 // The first key on the way to path that is missing, or empty when path exists.
 std::string FirstMissingKey(const std::string& path) {
@@ -32,13 +26,13 @@ std::string FirstMissingKey(const std::string& path) {
 }
 
 bool ReadValue(const std::string& key, const char* name, DWORD* type, std::vector<BYTE>* data) {
-    OpenKey open(key, KEY_READ);
+    RegistryKey open = OpenKey(key, KEY_READ);
     DWORD size = 0;
-    if (open.key == nullptr ||
-        RegQueryValueExA(open.key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS)
+    if (!open.IsOpen() ||
+        RegQueryValueExA(open.Get(), name, nullptr, type, nullptr, &size) != ERROR_SUCCESS)
         return false;
     data->assign(size, 0);
-    if (RegQueryValueExA(open.key, name, nullptr, type, data->data(), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExA(open.Get(), name, nullptr, type, data->data(), &size) != ERROR_SUCCESS)
         return false;
     data->resize(size);
     return true;
@@ -72,18 +66,15 @@ ScopedRegistryValue::ScopedRegistryValue(const std::string& key, const char* nam
     : m_active(true), m_key(key), m_name(name) {
     m_hadValue = ReadValue(key, name, &m_oldType, &m_oldData);
     if (!set) {
-        OpenKey open(key, KEY_SET_VALUE);
-        if (open.key != nullptr)
-            RegDeleteValueA(open.key, name);
+        RegistryKey open = OpenKey(key, KEY_SET_VALUE);
+        if (open.IsOpen())
+            RegDeleteValueA(open.Get(), name);
         return;
     }
     m_createdRoot = FirstMissingKey(key);
-    HKEY created = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &created, nullptr) == ERROR_SUCCESS) {
-        RegSetValueExA(created, name, 0, type, static_cast<const BYTE*>(data), size);
-        RegCloseKey(created);
-    }
+    RegistryKey created;
+    if (created.Create(HKEY_LOCAL_MACHINE, key.c_str()))
+        RegSetValueExA(created.Get(), name, 0, type, static_cast<const BYTE*>(data), size);
 }
 
 ScopedRegistryValue::ScopedRegistryValue(ScopedRegistryValue&& other) noexcept
@@ -99,14 +90,14 @@ ScopedRegistryValue::~ScopedRegistryValue() {
         DeleteRegistryTree(m_createdRoot);
         return;
     }
-    OpenKey open(m_key, KEY_SET_VALUE);
-    if (open.key == nullptr)
+    RegistryKey open = OpenKey(m_key, KEY_SET_VALUE);
+    if (!open.IsOpen())
         return;
     if (m_hadValue)
-        RegSetValueExA(open.key, m_name.c_str(), 0, m_oldType, m_oldData.data(),
+        RegSetValueExA(open.Get(), m_name.c_str(), 0, m_oldType, m_oldData.data(),
                        static_cast<DWORD>(m_oldData.size()));
     else
-        RegDeleteValueA(open.key, m_name.c_str());
+        RegDeleteValueA(open.Get(), m_name.c_str());
 }
 
 ScopedKeyRemoval::ScopedKeyRemoval(const std::string& key)
@@ -118,19 +109,19 @@ ScopedKeyRemoval::~ScopedKeyRemoval() {
 }
 
 bool RegistryKeyExists(const std::string& key) {
-    return OpenKey(key, KEY_READ).key != nullptr;
+    return OpenKey(key, KEY_READ).IsOpen();
 }
 
 void DeleteRegistryTree(const std::string& key) {
     {
-        OpenKey open(key, KEY_READ);
-        if (open.key == nullptr)
+        RegistryKey open = OpenKey(key, KEY_READ);
+        if (!open.IsOpen())
             return;
         std::vector<std::string> children;
         char name[256];
         for (DWORD i = 0;; ++i) {
             DWORD length = sizeof name;
-            if (RegEnumKeyExA(open.key, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            if (RegEnumKeyExA(open.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
                 ERROR_SUCCESS)
                 break;
             children.emplace_back(name, length);

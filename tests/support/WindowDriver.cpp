@@ -75,17 +75,18 @@ bool ProgramRun::Start(const std::string& program, const std::string& arguments)
         line += " " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
     if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &m_process)) {
-        m_process = {};
+                        &startup, &started))
         return false;
-    }
+    m_process = StartedProcess(started);
+    m_processId = started.dwProcessId;
     return true;
 }
 
 bool ProgramRun::IsRunning() const {
-    return m_process.hProcess != nullptr &&
-           WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT;
+    return m_process.process.IsValid() &&
+           WaitForSingleObject(m_process.process.Get(), 0) == WAIT_TIMEOUT;
 }
 
 std::vector<HWND> ProcessWindows(DWORD processId, const char* windowClass) {
@@ -95,14 +96,14 @@ std::vector<HWND> ProcessWindows(DWORD processId, const char* windowClass) {
 }
 
 std::vector<HWND> ProgramRun::Windows(const char* windowClass) const {
-    if (m_process.hProcess == nullptr)
+    if (!m_process.process.IsValid())
         return {};
-    return ProcessWindows(m_process.dwProcessId, windowClass);
+    return ProcessWindows(m_processId, windowClass);
 }
 
 HWND ProgramRun::WaitForWindow(const char* windowClass, const char* caption,
                                DWORD timeoutMs) const {
-    if (m_process.hProcess == nullptr)
+    if (!m_process.process.IsValid())
         return nullptr;
     DWORD start = GetTickCount();
     for (;;) {
@@ -113,7 +114,7 @@ HWND ProgramRun::WaitForWindow(const char* windowClass, const char* caption,
         if (GetTickCount() - start >= timeoutMs)
             return nullptr;
         // The process's end cuts the poll short: then no window can come any more.
-        if (WaitForSingleObject(m_process.hProcess, kPollMs) == WAIT_OBJECT_0 &&
+        if (WaitForSingleObject(m_process.process.Get(), kPollMs) == WAIT_OBJECT_0 &&
             Windows(windowClass).empty())
             return nullptr;
     }
@@ -122,35 +123,31 @@ HWND ProgramRun::WaitForWindow(const char* windowClass, const char* caption,
 bool ProgramRun::WaitUntilGone(HWND window, DWORD timeoutMs) const {
     DWORD start = GetTickCount();
     while (IsWindow(window)) {
-        if (m_process.hProcess == nullptr || GetTickCount() - start >= timeoutMs)
+        if (!m_process.process.IsValid() || GetTickCount() - start >= timeoutMs)
             return false;
-        if (WaitForSingleObject(m_process.hProcess, kPollMs) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(m_process.process.Get(), kPollMs) == WAIT_OBJECT_0)
             return true;
     }
     return true;
 }
 
 bool ProgramRun::WaitForExit(DWORD* exitCode, DWORD timeoutMs) const {
-    if (m_process.hProcess == nullptr ||
-        WaitForSingleObject(m_process.hProcess, timeoutMs) != WAIT_OBJECT_0)
+    if (!m_process.process.IsValid() ||
+        WaitForSingleObject(m_process.process.Get(), timeoutMs) != WAIT_OBJECT_0)
         return false;
     DWORD code = 0;
-    GetExitCodeProcess(m_process.hProcess, &code);
+    GetExitCodeProcess(m_process.process.Get(), &code);
     *exitCode = code;
     return true;
 }
 
 void ProgramRun::Stop() {
-    if (m_process.hProcess != nullptr) {
-        if (IsRunning()) {
-            TerminateProcess(m_process.hProcess, 0xDEAD);
-            WaitForSingleObject(m_process.hProcess, kDefaultWaitMs);
-        }
-        CloseHandle(m_process.hProcess);
+    if (IsRunning()) {
+        TerminateProcess(m_process.process.Get(), 0xDEAD);
+        WaitForSingleObject(m_process.process.Get(), kDefaultWaitMs);
     }
-    if (m_process.hThread != nullptr)
-        CloseHandle(m_process.hThread);
-    m_process = {};
+    m_process = StartedProcess();
+    m_processId = 0;
 }
 
 std::string WindowCaption(HWND window) {
@@ -311,13 +308,13 @@ bool SaveWindowPng(HWND window, const char* path) {
     AppendPngChunk(png, "IDAT", packed);
     AppendPngChunk(png, "IEND", {});
 
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return false;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
-    CloseHandle(file);
+    BOOL ok = WriteFile(file.Get(), png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
+    file.Close();
     if (!ok || written != png.size()) {
         DeleteFileA(path);
         return false;

@@ -4,6 +4,8 @@
 // deadline; none is a fixed sleep.
 #pragma once
 
+#include "Win32Owners.h"
+
 #include <windows.h>
 
 #include <string>
@@ -47,7 +49,8 @@ public:
 private:
     void Stop();
 
-    PROCESS_INFORMATION m_process = {};
+    StartedProcess m_process;
+    DWORD m_processId = 0;
 };
 
 // The top-level windows of the process processId of windowClass (null: any class).

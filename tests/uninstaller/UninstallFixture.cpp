@@ -1,5 +1,8 @@
 #include "UninstallFixture.h"
 
+#include "Win32Owners.h"
+
+#include <algorithm>
 #include <cstdio>
 
 const std::string kProductSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
@@ -27,16 +30,43 @@ bool FolderExists(const std::string& path) {
 bool ValueExists(const std::string& item) {
     const size_t slash = item.rfind('\\');
     const std::string key = item.substr(0, slash);
-    HKEY open = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS)
+    RegistryKey open;
+    if (!open.OpenForReading(HKEY_LOCAL_MACHINE, key.c_str()))
         return false;
-    const bool found = RegQueryValueExA(open, item.substr(slash + 1).c_str(), nullptr, nullptr,
-                                        nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(open);
-    return found;
+    return RegQueryValueExA(open.Get(), item.substr(slash + 1).c_str(), nullptr, nullptr, nullptr,
+                            nullptr) == ERROR_SUCCESS;
 }
 
 } // namespace
+
+namespace {
+
+void ListTree(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
+    WIN32_FIND_DATAA data;
+    FindHandle find(FindFirstFileA((root + "\\" + relative + "*").c_str(), &data));
+    if (!find.IsValid())
+        return;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out->push_back(relative + name + "\\");
+            ListTree(root, relative + name + "\\", out);
+        } else {
+            out->push_back(relative + name);
+        }
+    } while (FindNextFileA(find.Get(), &data));
+}
+
+} // namespace
+
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> names;
+    ListTree(root, "", &names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::string FileText(const std::string& path) {
     std::vector<unsigned char> bytes = ReadBytes(path);
@@ -103,15 +133,14 @@ void UninstallTest::SetValueLogged(const std::string& key, const char* name,
         if (end == std::string::npos)
             break;
     }
-    HKEY open = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, key.c_str(), &open), ERROR_SUCCESS) << key;
+    RegistryKeyHandle open;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, key.c_str(), open.Receive()), ERROR_SUCCESS) << key;
     if (!ValueExists(key + "\\" + name)) {
         Log(prefix + " Registry Items", key + "\\" + name);
         m_installed.push_back({prefix + " Registry Items", key + "\\" + name});
     }
-    RegSetValueExA(open, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+    RegSetValueExA(open.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                    static_cast<DWORD>(data.size() + 1));
-    RegCloseKey(open);
 }
 
 void UninstallTest::Install() {
@@ -197,22 +226,20 @@ DWORD UninstallTest::ExitCode() {
 
 std::vector<std::string> UninstallTest::TempFilesLeft() {
     // Woken by every change of the folder, with a deadline.
-    HANDLE change = FindFirstChangeNotificationA(m_temp.Path().c_str(), FALSE,
-                                                 FILE_NOTIFY_CHANGE_FILE_NAME);
+    ChangeNotificationHandle change(
+        FindFirstChangeNotificationA(m_temp.Path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
     const DWORD start = GetTickCount();
     std::vector<std::string> left = m_temp.Files();
-    while (!left.empty() && change != INVALID_HANDLE_VALUE) {
+    while (!left.empty() && change.IsValid()) {
         const DWORD spent = GetTickCount() - start;
         if (spent >= kRunMs)
             break;
         // A short bound as well: a change notification may be missed between two reads.
         const DWORD wait = kRunMs - spent < 500 ? kRunMs - spent : 500;
-        if (WaitForSingleObject(change, wait) == WAIT_OBJECT_0)
-            FindNextChangeNotification(change);
+        if (WaitForSingleObject(change.Get(), wait) == WAIT_OBJECT_0)
+            FindNextChangeNotification(change.Get());
         left = m_temp.Files();
     }
-    if (change != INVALID_HANDLE_VALUE)
-        FindCloseChangeNotification(change);
     return left;
 }
 

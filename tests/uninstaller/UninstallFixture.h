@@ -25,6 +25,9 @@ extern const char* const kCaption;
 
 // Whole content of a file as text; empty when it cannot be read.
 std::string FileText(const std::string& path);
+// Every file and folder below root, sorted, as paths relative to it (folders end in a
+// backslash).
+std::vector<std::string> Tree(const std::string& root);
 
 // A file, folder or registry entry an installation made, as the log records it.
 struct Installed {

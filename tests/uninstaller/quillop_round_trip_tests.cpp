@@ -13,33 +13,6 @@
 
 namespace {
 
-// Every file and folder below root, as paths relative to it (folders end in a backslash).
-void ListTree(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((root + "\\" + relative + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out->push_back(relative + name + "\\");
-            ListTree(root, relative + name + "\\", out);
-        } else {
-            out->push_back(relative + name);
-        }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-}
-
-std::vector<std::string> Tree(const std::string& root) {
-    std::vector<std::string> names;
-    ListTree(root, "", &names);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The full path of the program file of process id; empty when it cannot be read.
 std::string ProgramOf(DWORD id) {
     FileHandle modules(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id));

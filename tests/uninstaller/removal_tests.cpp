@@ -109,12 +109,11 @@ TEST_F(UninstallTest, TamperedLogDeletesNothingOutsideTheProduct) {
             c = '/';
     const std::string outsideKey = "Software\\TrazzleUninstallTest\\Outside";
     const std::string emptyKey = "Software\\TrazzleUninstallTest\\Empty";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, outsideKey.c_str(), &key), ERROR_SUCCESS);
-    RegSetValueExA(key, "Keep", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
-    RegCloseKey(key);
-    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, emptyKey.c_str(), &key), ERROR_SUCCESS);
-    RegCloseKey(key);
+    RegistryKeyHandle key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, outsideKey.c_str(), key.Receive()), ERROR_SUCCESS);
+    RegSetValueExA(key.Get(), "Keep", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2);
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, emptyKey.c_str(), key.Receive()), ERROR_SUCCESS);
+    key.Close();
     Log("Trazzle Files", victim);
     Log("Zendrel Files", slashed);
     Log("Trazzle Dirs", outside.Path());

@@ -37,22 +37,22 @@ DWORD WINAPI AnswerSignIn(void* parameter) {
 } // namespace
 
 ExchangeClient::ExchangeClient(const std::string& folder) {
-    m_module = LoadLibraryA((folder + "\\Orvfftp.dll").c_str());
-    if (m_module == nullptr)
+    m_module.Reset(LoadLibraryA((folder + "\\Orvfftp.dll").c_str()));
+    if (!m_module.IsValid())
         return;
-    Resolve(m_module, "FFTP_NewMetaData", m_newMetaData);
-    Resolve(m_module, "FFTP_ReleaseMetaData", m_releaseMetaData);
-    Resolve(m_module, "FFTP_GetMetaDataValue", m_getValue);
-    Resolve(m_module, "FFTP_SetMetaDataValue", m_setValue);
-    Resolve(m_module, "FO_CreateFftpObject", m_create);
-    Resolve(m_module, "FO_DeleteFftpObject", m_delete);
-    Resolve(m_module, "FO_GetMetaData", m_getMetaData);
-    Resolve(m_module, "FO_GetFile", m_getFile);
-    Resolve(m_module, "FO_FreeMetaData", m_freeMetaData);
-    Resolve(m_module, "FO_ValidateUser", m_validateUser);
-    Resolve(m_module, "FO_UploadNewFile", m_uploadNew);
-    Resolve(m_module, "FO_UpdateFileAndMetaData", m_update);
-    Resolve(m_module, "FO_TranslateError", m_translate);
+    Resolve(m_module.Get(), "FFTP_NewMetaData", m_newMetaData);
+    Resolve(m_module.Get(), "FFTP_ReleaseMetaData", m_releaseMetaData);
+    Resolve(m_module.Get(), "FFTP_GetMetaDataValue", m_getValue);
+    Resolve(m_module.Get(), "FFTP_SetMetaDataValue", m_setValue);
+    Resolve(m_module.Get(), "FO_CreateFftpObject", m_create);
+    Resolve(m_module.Get(), "FO_DeleteFftpObject", m_delete);
+    Resolve(m_module.Get(), "FO_GetMetaData", m_getMetaData);
+    Resolve(m_module.Get(), "FO_GetFile", m_getFile);
+    Resolve(m_module.Get(), "FO_FreeMetaData", m_freeMetaData);
+    Resolve(m_module.Get(), "FO_ValidateUser", m_validateUser);
+    Resolve(m_module.Get(), "FO_UploadNewFile", m_uploadNew);
+    Resolve(m_module.Get(), "FO_UpdateFileAndMetaData", m_update);
+    Resolve(m_module.Get(), "FO_TranslateError", m_translate);
     if (m_create != nullptr)
         m_object = m_create();
 }
@@ -60,8 +60,6 @@ ExchangeClient::ExchangeClient(const std::string& folder) {
 ExchangeClient::~ExchangeClient() {
     if (m_object != 0 && m_delete != nullptr)
         m_delete(m_object);
-    if (m_module != nullptr)
-        FreeLibrary(m_module);
 }
 
 bool ExchangeClient::IsReady() const {
@@ -94,12 +92,11 @@ FO_STATUS ExchangeClient::SignIn(const std::string& account, const std::string& 
     if (!IsReady())
         return FO_ERROR_NOT_RESOLVED;
     SignInAnswer answer{account, password};
-    HANDLE thread = CreateThread(nullptr, 0, AnswerSignIn, &answer, 0, nullptr);
-    if (thread == nullptr)
+    ThreadHandle thread(CreateThread(nullptr, 0, AnswerSignIn, &answer, 0, nullptr));
+    if (!thread.IsValid())
         return FO_ERROR_NOT_RESOLVED;
     FO_STATUS status = m_validateUser(m_object, nullptr, 1);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    WaitForSingleObject(thread.Get(), INFINITE);
     return answer.answered ? status : FO_ERROR_USER_CANCELLED;
 }
 

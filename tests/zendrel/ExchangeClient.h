@@ -4,6 +4,7 @@
 #pragma once
 
 #include "OrvfftpApi.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -43,7 +44,7 @@ public:
 private:
     FFTP_META NewRecord(const MetadataValues& values);
 
-    HMODULE m_module = nullptr;
+    ModuleHandle m_module;
     FO_OBJECT m_object = 0;
     PFN_FFTP_NewMetaData m_newMetaData = nullptr;
     PFN_FFTP_ReleaseMetaData m_releaseMetaData = nullptr;

@@ -3,6 +3,7 @@
 // other. A kind added to the table without its button (or the other way round) fails here.
 #include "FileKindTable.h"
 #include "ResourceIds.h"
+#include "Win32Owners.h"
 #include "ZendrelFixture.h"
 
 #include <map>
@@ -18,24 +19,18 @@ class ProgramResources {
 public:
     explicit ProgramResources(const std::string& path)
         : m_module(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
-    ~ProgramResources() {
-        if (m_module != nullptr)
-            FreeLibrary(m_module);
-    }
-    ProgramResources(const ProgramResources&) = delete;
-    ProgramResources& operator=(const ProgramResources&) = delete;
 
     // The dialog template id, or null.
     const DLGTEMPLATE* Dialog(int id) const {
-        HRSRC found = m_module != nullptr
-                          ? FindResourceA(m_module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5))
-                          : nullptr;
-        HGLOBAL loaded = found != nullptr ? LoadResource(m_module, found) : nullptr;
+        if (!m_module.IsValid())
+            return nullptr;
+        HRSRC found = FindResourceA(m_module.Get(), MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));
+        HGLOBAL loaded = found != nullptr ? LoadResource(m_module.Get(), found) : nullptr;
         return loaded != nullptr ? static_cast<const DLGTEMPLATE*>(LockResource(loaded)) : nullptr;
     }
 
 private:
-    HMODULE m_module;
+    ModuleHandle m_module;
 };
 
 struct Buttons {

@@ -6,8 +6,10 @@
 #include "OzfFormat.h"
 #include "OzfNames.h"
 #include "OzfWin32.h"
+#include "TemporaryFile.h"
 #include "ToolArgs.h"
 #include "ToolFormat.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -69,17 +71,7 @@ bool SizeAndLastFour(const char* path, uint64_t* size, uint32_t* lastFour) {
     if (!file.IsValid())
         return false;
     ozf::HandleByteSource source(file.Get());
-    if (!source.Size(size))
-        return false;
-    *lastFour = 0;
-    if (*size < 4)
-        return true;
-    uint8_t bytes[4];
-    uint32_t got = 0;
-    if (!source.Seek(*size - 4) || !source.Read(bytes, 4, &got) || got != 4)
-        return false;
-    *lastFour = ozf::GetU32(bytes);
-    return true;
+    return ozf::ReadSizeAndLastFour(source, size, lastFour);
 }
 
 // Opens the archive named on the command line for reading at the offset that --offset gives.
@@ -111,44 +103,22 @@ int OpenForReading(const Arguments& args, const char* fullPath, OrvZipFile& zip,
     return kExitOk;
 }
 
-// A new, empty file in the folder of a target file, which it replaces on Commit; deleted when it
-// goes without having been committed or kept.
-class TempBeside {
-public:
-    TempBeside() = default;
-    ~TempBeside() {
-        if (m_path[0] != '\0')
-            DeleteFileA(m_path);
-    }
-    TempBeside(const TempBeside&) = delete;
-    TempBeside& operator=(const TempBeside&) = delete;
+// Makes temp a new, empty file in the folder of a target file, which it is to replace; false when
+// none can be made there.
+bool CreateBeside(TemporaryFile& temp, const char* targetFullPath) {
+    char folder[kPath];
+    CopyText(folder, sizeof folder, targetFullPath);
+    char* slash = std::strrchr(folder, '\\');
+    if (slash == nullptr)
+        return false;
+    slash[1] = '\0';
+    return temp.Create(folder, "ozf");
+}
 
-    bool Make(const char* targetFullPath) {
-        char folder[kPath];
-        CopyText(folder, sizeof folder, targetFullPath);
-        char* slash = std::strrchr(folder, '\\');
-        if (slash == nullptr)
-            return false;
-        slash[1] = '\0';
-        if (GetTempFileNameA(folder, "ozf", 0, m_path) == 0) {
-            m_path[0] = '\0';
-            return false;
-        }
-        return true;
-    }
-    const char* Path() const { return m_path; }
-    // Leaves the file where it is when the object goes.
-    void Keep() { m_path[0] = '\0'; }
-    bool Commit(const char* targetFullPath) {
-        if (!MoveFileExA(m_path, targetFullPath, MOVEFILE_REPLACE_EXISTING))
-            return false;
-        m_path[0] = '\0';
-        return true;
-    }
-
-private:
-    char m_path[MAX_PATH] = {};
-};
+// Puts a finished temporary file in place of the target it was made beside.
+bool ReplaceTarget(TemporaryFile& temp, const char* targetFullPath) {
+    return temp.MoveTo(targetFullPath, MOVEFILE_REPLACE_EXISTING);
+}
 
 // Adds every input file of the command line; prints the first failure.
 int AddInputs(const Arguments& args, OrvZipFile& zip) {
@@ -191,8 +161,8 @@ int List(const Arguments& args, const char* fullPath) {
 }
 
 int Create(const Arguments& args, const char* fullPath) {
-    TempBeside temp;
-    if (!temp.Make(fullPath))
+    TemporaryFile temp;
+    if (!CreateBeside(temp, fullPath))
         return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
     unsigned long count = 0;
     {
@@ -208,7 +178,7 @@ int Create(const Arguments& args, const char* fullPath) {
             return FailArchive(args.archive, zip);
         count = zip.GetNumFiles();
     }
-    if (!temp.Commit(fullPath))
+    if (!ReplaceTarget(temp, fullPath))
         return Fail(args.archive, "the new archive cannot replace the file of that name");
     std::printf("%s: %lu member%s\n", args.archive, count, count == 1 ? "" : "s");
     return kExitOk;
@@ -221,8 +191,9 @@ int Add(const Arguments& args, const char* fullPath) {
     const DWORD found = GetFileAttributesA(fullPath);
     const bool missing = found == INVALID_FILE_ATTRIBUTES;
     const bool existed = !missing && !(found & FILE_ATTRIBUTE_DIRECTORY);
-    TempBeside safety;
-    if (existed && (!safety.Make(fullPath) || !CopyFileA(fullPath, safety.Path(), FALSE))) {
+    TemporaryFile safety;
+    if (existed &&
+        (!CreateBeside(safety, fullPath) || !CopyFileA(fullPath, safety.Path(), FALSE))) {
         // Most often the archive cannot be opened at all (another program holds it): say so.
         OrvZipFile probe;
         if (!probe.Open(fullPath, OZF_MODE_READ))
@@ -404,8 +375,8 @@ int Append(const Arguments& args) {
     if (exeSize + archiveSize > 0xFFFFFFFFull)
         return Fail(args.out, "the result would be larger than 4 GiB");
 
-    TempBeside temp;
-    if (!temp.Make(out))
+    TemporaryFile temp;
+    if (!CreateBeside(temp, out))
         return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
     {
         FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -418,7 +389,7 @@ int Append(const Arguments& args) {
         if (!CopyWhole(archive, file.Get(), &archiveCopied) || archiveCopied != archiveSize)
             return Fail(args.archive, "the file cannot be read whole, or the output written");
     }
-    if (!temp.Commit(out))
+    if (!ReplaceTarget(temp, out))
         return Fail(args.out, "the output cannot replace the file of that name");
     std::printf("%s: %" PRIu64 " bytes of program, archive at byte %" PRIu64 " (%" PRIu64
                 " bytes)\n",

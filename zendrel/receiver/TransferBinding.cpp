@@ -14,6 +14,8 @@ constexpr const char* kLibraryFile = "Orvfftp.DLL";
 
 struct TransferBindingState {
     char libraryPath[MAX_PATH] = {};
+    // Not an owner: on the wizard path the library stays loaded until the process ends, which an
+    // owner destroyed with the program's statics would not allow; UnloadTransferLibrary frees it.
     HMODULE library = nullptr;
     int32_t useCount = 0;
     int32_t loadStatus = TRANSFER_LOAD_OK;

@@ -1,6 +1,7 @@
 #include "HandOver.h"
 
 #include "BoundedText.h"
+#include "LittleEndian.h"
 
 #include <cstring>
 
@@ -14,9 +15,7 @@ bool BuildInfoFile(const uint8_t* raw, size_t rawSize, std::vector<uint8_t>& out
     out.reserve(headerSize + 4 + rawSize);
     out.insert(out.end(), kInfoHeader, kInfoHeader + sizeof kInfoHeader - 1);
     out.insert(out.end(), kInfoSeparator, kInfoSeparator + sizeof kInfoSeparator - 1);
-    uint32_t length = static_cast<uint32_t>(rawSize);
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<uint8_t>(length >> shift));
+    AppendU32(out, static_cast<uint32_t>(rawSize));
     out.insert(out.end(), raw, raw + rawSize);
     return true;
 }

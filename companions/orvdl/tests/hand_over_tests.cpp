@@ -1,5 +1,6 @@
 #include "HandOver.h"
 
+#include "LittleEndian.h"
 #include "MetaDataRecord.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,7 @@ TEST(InfoFile, LayoutAndRecordReadBack) {
     ASSERT_EQ(separator, std::strlen(orvdl::kInfoHeader));
     EXPECT_EQ(text.substr(0, separator), orvdl::kInfoHeader);
     ASSERT_EQ(info.size(), separator + 8 + raw.size());
-    uint32_t length = info[separator + 4] | info[separator + 5] << 8 | info[separator + 6] << 16 |
-                      static_cast<uint32_t>(info[separator + 7]) << 24;
+    uint32_t length = GetU32(info.data() + separator + 4);
     EXPECT_EQ(length, raw.size());
 
     orvfftp::MetaDataRecord back;

@@ -1,6 +1,7 @@
 #include "ExchangeFormat.h"
 
 #include "BoundedText.h"
+#include "LittleEndian.h"
 #include "OzfNames.h"
 
 #include <cstdio>
@@ -11,18 +12,8 @@ namespace orvfftp {
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void AppendU32(std::vector<uint8_t>& out, size_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void AppendField(std::vector<uint8_t>& out, const void* bytes, size_t n) {
-    AppendU32(out, n);
+    AppendU32(out, static_cast<uint32_t>(n));
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
     out.insert(out.end(), b, b + n);
 }
@@ -33,7 +24,7 @@ bool TakeField(const uint8_t* p, size_t size, size_t& pos, size_t limit, const u
                size_t& length) {
     if (size - pos < 4)
         return false;
-    length = ReadU32(p + pos);
+    length = GetU32(p + pos);
     pos += 4;
     if (length > limit || length > size - pos)
         return false;
@@ -207,7 +198,7 @@ bool EncodeEntryHeader(const EntryHeader& header, std::vector<uint8_t>& out) {
             return false;
         std::vector<uint8_t> bytes(kEntryMagic, kEntryMagic + sizeof kEntryMagic);
         size_t length = kEntryFixedSize + 12 + header.owner.size() + header.name.size() + raw.size();
-        AppendU32(bytes, length);
+        AppendU32(bytes, static_cast<uint32_t>(length));
         AppendU32(bytes, header.archiveSize);
         AppendU32(bytes, header.archiveCrc);
         AppendField(bytes, header.owner.data(), header.owner.size());
@@ -223,7 +214,7 @@ bool EncodeEntryHeader(const EntryHeader& header, std::vector<uint8_t>& out) {
 size_t EntryHeaderDeclaredLength(const uint8_t* p) {
     if (p == nullptr || std::memcmp(p, kEntryMagic, sizeof kEntryMagic) != 0)
         return 0;
-    size_t length = ReadU32(p + 4);
+    size_t length = GetU32(p + 4);
     return length >= kEntryFixedSize && length <= kMaxEntryHeaderLength ? length : 0;
 }
 
@@ -232,8 +223,8 @@ bool ParseEntryHeader(const uint8_t* p, size_t size, EntryHeader& out) {
         return false;
     try {
         EntryHeader header;
-        header.archiveSize = ReadU32(p + 8);
-        header.archiveCrc = ReadU32(p + 12);
+        header.archiveSize = GetU32(p + 8);
+        header.archiveCrc = GetU32(p + 12);
         size_t pos = kEntryFixedSize;
         const uint8_t* raw = nullptr;
         size_t rawLength = 0;

@@ -1,6 +1,7 @@
 #include "MetaDataRecord.h"
 
 #include "BoundedText.h"
+#include "LittleEndian.h"
 
 #include <cstring>
 #include <new>
@@ -10,14 +11,9 @@ namespace orvfftp {
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
+// Stores v, which the record's limits keep within 32 bits, and returns the place after it.
 uint8_t* WriteU32(uint8_t* p, size_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    PutU32(p, static_cast<uint32_t>(v));
     return p + 4;
 }
 
@@ -45,7 +41,7 @@ bool TakeField(const uint8_t* p, size_t total, size_t& pos, size_t limit, const 
                size_t& length) {
     if (total - pos < 4)
         return false;
-    length = ReadU32(p + pos);
+    length = GetU32(p + pos);
     pos += 4;
     if (length > limit || length > total - pos)
         return false;
@@ -60,7 +56,7 @@ template <class Visit> size_t WalkRaw(const uint8_t* p, size_t available, Visit 
     if (p == nullptr || available < kRawMetaDataHeaderSize)
         return 0;
     size_t total = RawMetaDataDeclaredLength(p);
-    size_t count = ReadU32(p + 8);
+    size_t count = GetU32(p + 8);
     if (total == 0 || total > available || count > kMaxMetaDataEntries)
         return 0;
     RawEntry seen[kMaxMetaDataEntries];
@@ -145,7 +141,7 @@ bool MetaDataRecord::CopyFrom(const MetaDataRecord& other) {
 size_t RawMetaDataDeclaredLength(const uint8_t* p) {
     if (p == nullptr || std::memcmp(p, kRawMetaDataMagic, sizeof kRawMetaDataMagic) != 0)
         return 0;
-    size_t total = ReadU32(p + 4);
+    size_t total = GetU32(p + 4);
     return total >= kRawMetaDataHeaderSize && total <= kMaxRawMetaDataLength ? total : 0;
 }
 

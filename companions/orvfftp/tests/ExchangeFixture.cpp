@@ -1,6 +1,7 @@
 #include "ExchangeFixture.h"
 
 #include "SignInDriver.h"
+#include "Win32Owners.h"
 
 #include <algorithm>
 
@@ -51,8 +52,8 @@ std::vector<std::string> ExchangeTest::ExchangeFiles() const {
 std::vector<std::string> FilesBelow(const std::string& folder) {
     std::vector<std::string> files;
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+    if (!find.IsValid())
         return files;
     do {
         std::string name = data.cFileName;
@@ -65,8 +66,7 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
         } else {
             files.push_back(full);
         }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    } while (FindNextFileA(find.Get(), &data));
     return files;
 }
 

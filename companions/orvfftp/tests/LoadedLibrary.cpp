@@ -13,14 +13,9 @@ std::string BuiltLibraryPath(const char* relative) {
 
 LoadedLibrary::LoadedLibrary(const std::string& path) : m_module(LoadLibraryA(path.c_str())) {}
 
-LoadedLibrary::~LoadedLibrary() {
-    if (m_module != nullptr)
-        FreeLibrary(m_module);
-}
-
 std::vector<std::string> LoadedLibrary::ExportNames() const {
     std::vector<std::string> names;
-    const BYTE* base = reinterpret_cast<const BYTE*>(m_module);
+    const BYTE* base = reinterpret_cast<const BYTE*>(m_module.Get());
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& dir =

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "OrvfftpApi.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -17,15 +18,12 @@ std::string BuiltLibraryPath(const char* relative);
 class LoadedLibrary {
 public:
     explicit LoadedLibrary(const std::string& path);
-    ~LoadedLibrary();
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-    bool IsLoaded() const { return m_module != nullptr; }
+    bool IsLoaded() const { return m_module.IsValid(); }
 
     // The entry point name as type F, or null when the library does not export it.
     template <class F> F Find(const char* name) const {
-        FARPROC proc = GetProcAddress(m_module, name);
+        FARPROC proc = GetProcAddress(m_module.Get(), name);
         return reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc));
     }
 
@@ -33,7 +31,7 @@ public:
     std::vector<std::string> ExportNames() const;
 
 private:
-    HMODULE m_module;
+    ModuleHandle m_module;
 };
 
 // The entry points the tests call, resolved from one loaded library, each under its own name.

@@ -1,6 +1,8 @@
 // Builds raw forms of metadata records by hand, field by field, for tests.
 #pragma once
 
+#include "LittleEndian.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,8 +18,7 @@ inline std::string NumberedKey(const char* prefix, size_t n) {
 class RawBytes {
 public:
     RawBytes& U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            m_body.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        AppendU32(m_body, v);
         return *this;
     }
     RawBytes& Text(const std::string& s) {

@@ -20,13 +20,13 @@ HWND FindSignInWindow(bool withEdit) {
 
 SignInRun::SignInRun(const OrvfftpApi& api, FO_OBJECT object, bool withOwner)
     : m_api(api), m_object(object), m_withOwner(withOwner) {
-    m_thread = CreateThread(nullptr, 0, Body, this, 0, nullptr);
+    m_thread.Reset(CreateThread(nullptr, 0, Body, this, 0, nullptr));
 }
 
 SignInRun::~SignInRun() {
-    if (m_thread == nullptr)
+    if (!m_thread.IsValid())
         return;
-    while (WaitForSingleObject(m_thread, kPollMs) == WAIT_TIMEOUT) {
+    while (WaitForSingleObject(m_thread.Get(), kPollMs) == WAIT_TIMEOUT) {
         HWND question = FindSignInWindow(false);
         if (question != nullptr)
             PostMessageA(question, WM_COMMAND, IDNO, 0);
@@ -34,7 +34,6 @@ SignInRun::~SignInRun() {
         if (dialog != nullptr)
             PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     }
-    CloseHandle(m_thread);
 }
 
 DWORD WINAPI SignInRun::Body(LPVOID parameter) {
@@ -57,8 +56,8 @@ HWND SignInRun::WaitForSignInWindow(bool withEdit, DWORD timeoutMs) const {
         HWND window = FindSignInWindow(withEdit);
         if (window != nullptr)
             return window;
-        if (m_thread == nullptr || GetTickCount() - start >= timeoutMs ||
-            WaitForSingleObject(m_thread, kPollMs) == WAIT_OBJECT_0)
+        if (!m_thread.IsValid() || GetTickCount() - start >= timeoutMs ||
+            WaitForSingleObject(m_thread.Get(), kPollMs) == WAIT_OBJECT_0)
             return FindSignInWindow(withEdit);
     }
 }
@@ -72,7 +71,7 @@ HWND SignInRun::WaitForQuestion(DWORD timeoutMs) const {
 }
 
 bool SignInRun::Finish(FO_STATUS* status, DWORD timeoutMs) {
-    if (m_thread == nullptr || WaitForSingleObject(m_thread, timeoutMs) != WAIT_OBJECT_0)
+    if (!m_thread.IsValid() || WaitForSingleObject(m_thread.Get(), timeoutMs) != WAIT_OBJECT_0)
         return false;
     *status = m_status;
     return true;

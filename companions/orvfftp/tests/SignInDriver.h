@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LoadedLibrary.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -41,7 +42,7 @@ private:
     bool m_withOwner;
     HWND volatile m_owner = nullptr;
     volatile FO_STATUS m_status = 0xFFFFFFFF;
-    HANDLE m_thread = nullptr;
+    ThreadHandle m_thread;
 };
 
 // Types name and password into the dialog and presses OK.

@@ -5,6 +5,7 @@
 #include "ExchangeFolder.h"
 #include "SignInDriver.h"
 #include "WindowDriver.h"
+#include "Win32Owners.h"
 
 #include <shlobj.h>
 
@@ -326,18 +327,18 @@ DWORD WINAPI RunRacer(LPVOID parameter) {
 // Runs both bodies on threads of their own, released at the same moment; false when they have
 // not ended by the deadline.
 bool RunAtOnce(std::function<void()> first, std::function<void()> second, DWORD timeoutMs) {
-    HANDLE start = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Racer racers[] = {{std::move(first), start}, {std::move(second), start}};
+    EventHandle start(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    Racer racers[] = {{std::move(first), start.Get()}, {std::move(second), start.Get()}};
+    ThreadHandle owners[2];
     HANDLE threads[2];
-    for (int i = 0; i < 2; ++i)
-        threads[i] = CreateThread(nullptr, 0, RunRacer, &racers[i], 0, nullptr);
-    SetEvent(start);
+    for (int i = 0; i < 2; ++i) {
+        owners[i].Reset(CreateThread(nullptr, 0, RunRacer, &racers[i], 0, nullptr));
+        threads[i] = owners[i].Get();
+    }
+    SetEvent(start.Get());
     bool ended = WaitForMultipleObjects(2, threads, TRUE, timeoutMs) == WAIT_OBJECT_0;
     if (!ended) // the racers use this frame: they must end before it goes
         WaitForMultipleObjects(2, threads, TRUE, INFINITE);
-    for (HANDLE thread : threads)
-        CloseHandle(thread);
-    CloseHandle(start);
     return ended;
 }
 

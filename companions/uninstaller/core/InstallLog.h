@@ -24,6 +24,7 @@ struct LogEntry {
     std::string value;   // text after it, blanks around it removed
     bool overlong = false; // the line, key or value was too long: key and value are cut
     size_t line = 0;       // 1-based line number in the log
+    bool fromJournal = false; // named only by the journal of an installation that did not finish
 };
 
 struct InstallLog {

@@ -129,6 +129,12 @@ private:
         if (m_mode == RemovalMode::ReceiverOnly &&
             (program.empty() || !IsInsideFolder(program, m_receiverFolder)))
             return; // not the receiver's command
+        if (entry.fromJournal) {
+            // The installer starts its install commands only once its log is written: an
+            // installation that left its journal never ran them, there is nothing to undo.
+            m_plan.bookkeeping.push_back(index);
+            return;
+        }
         std::string arguments;
         if (program.empty())
             Refuse(index, RefusalReason::Unreadable);

@@ -68,7 +68,8 @@ using PathNormaliser = std::function<std::string(const std::string&)>;
 // Chooses and orders the work for mode. The receiver-only run takes the receiver's sections,
 // the uninstall commands whose program lies in the receiver folder (receiverFolder, normalised)
 // and the "Dependents" entry of the receiver; the whole run takes every section of the product,
-// the receiver and "Unknown", every uninstall command and every "Dependents" entry.
+// the receiver and "Unknown", every uninstall command and every "Dependents" entry. An uninstall
+// command that only a journal names is not run: its install command never was.
 RemovalPlan PlanRemoval(const InstallLog& log, RemovalMode mode, const std::string& productId,
                         const std::string& receiverId, const std::string& receiverFolder,
                         const ProductScope& scope, const PathNormaliser& normalise);

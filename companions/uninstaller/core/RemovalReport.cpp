@@ -31,6 +31,9 @@ std::string FormatFinalMessage(const RemovalOutcome& outcome, const std::string&
             Counted(outcome.foldersRemoved, "folder", "folders") + ", " +
             Counted(outcome.valuesRemoved, "registry value", "registry values") + ", " +
             Counted(outcome.keysRemoved, "registry key", "registry keys") + ".";
+    if (outcome.unfinishedInstallation)
+        text += "\n\nAn installation that did not finish had left a journal of what it made; "
+                "that was removed as well.";
     AppendList(text, "These could not be removed:", outcome.failed);
     AppendList(text,
                "The install log names these outside the product's folders and keys; they were "

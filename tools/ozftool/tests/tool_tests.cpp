@@ -4,6 +4,7 @@
 #include "OzfFormat.h"
 #include "OzfTypes.h"
 #include "TestFiles.h"
+#include "Win32Owners.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,19 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Owns one kernel handle in a test.
-struct Owned {
-    HANDLE h = nullptr;
-    Owned() = default;
-    explicit Owned(HANDLE handle) : h(handle) {}
-    ~Owned() {
-        if (h != nullptr && h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-};
 
 // ozftool.exe lies in the folder above this test program's.
 std::string ToolPath() {
@@ -71,10 +59,10 @@ ToolRun RunTool(const std::vector<std::string>& args) {
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
         return run;
-    Owned reader(readEnd), writer(writeEnd);
+    UniqueHandle<KernelHandleTraits> reader(readEnd), writer(writeEnd);
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    Owned nul(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                          OPEN_EXISTING, 0, nullptr));
+    FileHandle nul(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
 
     std::string commandLine = Quote(ToolPath());
     for (const std::string& a : args)
@@ -82,7 +70,7 @@ ToolRun RunTool(const std::vector<std::string>& args) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul.h;
+    startup.hStdInput = nul.Get();
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     PROCESS_INFORMATION process{};
@@ -91,9 +79,8 @@ ToolRun RunTool(const std::vector<std::string>& args) {
         ADD_FAILURE() << "cannot start " << commandLine;
         return run;
     }
-    Owned child(process.hProcess), thread(process.hThread);
-    CloseHandle(writer.h); // only the child writes now, so the pipe breaks when it ends
-    writer.h = nullptr;
+    StartedProcess child(process);
+    writer.Close(); // only the child writes now, so the pipe breaks when it ends
 
     const DWORD started = GetTickCount();
     for (;;) {
@@ -110,14 +97,15 @@ ToolRun RunTool(const std::vector<std::string>& args) {
             continue;
         }
         if (GetTickCount() - started > 60000) {
-            TerminateProcess(child.h, 99);
+            TerminateProcess(child.process.Get(), 99);
             ADD_FAILURE() << "ozftool did not end within 60 s: " << commandLine;
             break;
         }
-        WaitForSingleObject(child.h, 20); // the child's end, or more output, ends the wait
+        WaitForSingleObject(child.process.Get(),
+                            20); // the child's end, or more output, ends the wait
     }
-    if (WaitForSingleObject(child.h, 10000) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(child.h, &run.exitCode))
+    if (WaitForSingleObject(child.process.Get(), 10000) == WAIT_OBJECT_0 &&
+        GetExitCodeProcess(child.process.Get(), &run.exitCode))
         run.finished = true;
     return run;
 }
@@ -450,14 +438,13 @@ TEST(OzfTool, BadInputGivesOneLineAndAFailingExitCode) {
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
+    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &found));
+    if (!find.IsValid())
         return names;
     do {
         if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
             names.push_back(found.cFileName);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    } while (FindNextFileA(find.Get(), &found));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -493,9 +480,9 @@ TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
         {"a file that is not there", sources + "\\none.dat"},
     };
     // The file stays unreadable for the whole run of the tool.
-    Owned hold(CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_NE(hold.h, INVALID_HANDLE_VALUE);
+    FileHandle hold(CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(hold.Get(), INVALID_HANDLE_VALUE);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ToolRun run = RunTool({"add", archive, inputs[2], inputs[3], c.bad, inputs[4]});
@@ -513,9 +500,9 @@ TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
 
     // An archive that another program holds is reported as one that cannot be opened.
     {
-        Owned busy(CreateFileA(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_NE(busy.h, INVALID_HANDLE_VALUE);
+        FileHandle busy(CreateFileA(archive.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(busy.Get(), INVALID_HANDLE_VALUE);
         ToolRun held = RunTool({"add", archive, inputs[2]});
         ExpectOneFailureLine(held, 1, archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
     }
@@ -540,14 +527,13 @@ TEST(OzfTool, FailedCreateKeepsTheOldArchive) {
     EXPECT_EQ(ReadBytes(archive), before);
     // Only the archive and its source are left: the new archive's temporary file went too.
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((dir / "*").c_str(), &found);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindHandle find(FindFirstFileA((dir / "*").c_str(), &found));
+    ASSERT_NE(find.Get(), INVALID_HANDLE_VALUE);
     std::vector<std::string> names;
     do {
         if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
             names.push_back(found.cFileName);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    } while (FindNextFileA(find.Get(), &found));
     EXPECT_EQ(names.size(), 2u);
 }
 

@@ -17,14 +17,6 @@ const WizardKind* WizardKindById(int32_t id) {
     return nullptr;
 }
 
-const WizardKind* WizardKindByInstruction(const char* text) {
-    for (const WizardKind& kind : kWizardKinds) {
-        if (EqualsNoCase(text, kind.instruction))
-            return &kind;
-    }
-    return nullptr;
-}
-
 bool BuildDialogFilter(const WizardKind& kind, char* out, size_t cap) {
     size_t length = std::strlen(kind.filter);
     // The filter ends in "||": the NULs of the last pair and of the empty pair.
@@ -46,24 +38,11 @@ ExtensionText FilterExtension(const WizardKind& kind) {
     return extension;
 }
 
-namespace {
-
-// kind null: held to the bitmap rule.
-ChosenPath CheckPathForKind(const WizardKind* kind, const char* path) {
+ChosenPath CheckChosenPath(const WizardKind& kind, const char* path) {
     const char* dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
     if (dot == nullptr)
         return ChosenPath::NoDot;
-    if (kind != nullptr && !kind->bitmapOnly)
+    if (!kind.bitmapOnly)
         return ChosenPath::Valid;
     return EqualsNoCase(dot, ".bmp") ? ChosenPath::Valid : ChosenPath::NotBitmap;
-}
-
-} // namespace
-
-ChosenPath CheckChosenPath(const WizardKind& kind, const char* path) {
-    return CheckPathForKind(&kind, path);
-}
-
-ChosenPath CheckChosenPath(const char* instruction, const char* path) {
-    return CheckPathForKind(WizardKindByInstruction(instruction), path);
 }

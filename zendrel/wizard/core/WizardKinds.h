@@ -1,5 +1,5 @@
 // What the wizard's kind and file pages do with the file kinds of FileKindTable.h: finding a
-// kind by its number or its instruction, the open-file dialog's filter, the check of a chosen
+// kind by its number, the open-file dialog's filter, the check of a chosen
 // path. Free of windows.h.
 #pragma once
 
@@ -23,9 +23,6 @@ inline constexpr const auto& kWizardKinds = kFileKinds;
 // The kind of a kind number; null for any other number.
 const WizardKind* WizardKindById(int32_t id);
 
-// The kind whose instruction text equals text ignoring ASCII case; null when none does.
-const WizardKind* WizardKindByInstruction(const char* text);
-
 // The kind's filter with every '|' turned into a NUL, written into out (capacity cap). False,
 // with out holding two NULs, when it does not fit.
 bool BuildDialogFilter(const WizardKind& kind, char* out, size_t cap);
@@ -44,7 +41,5 @@ enum class ChosenPath {
 };
 
 // Checks path for kind (VEH takes any path with a dot, the others a ".bmp" ending).
+// A null path has no dot.
 ChosenPath CheckChosenPath(const WizardKind& kind, const char* path);
-// The same for the kind whose instruction text this is; a text of no kind is held to the bitmap
-// rule.
-ChosenPath CheckChosenPath(const char* instruction, const char* path);

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(WizardKinds, ByIdAndByInstruction) {
+TEST(WizardKinds, ById) {
     const int32_t ids[] = {1031, 1032, 1033, 1034};
     const FileKind kinds[] = {FileKind::Skin, FileKind::Face, FileKind::Logo, FileKind::Vehicle};
     for (int i = 0; i < 4; ++i) {
@@ -14,15 +14,9 @@ TEST(WizardKinds, ByIdAndByInstruction) {
         const WizardKind* kind = WizardKindById(ids[i]);
         ASSERT_NE(kind, nullptr);
         EXPECT_EQ(kind->kind, kinds[i]);
-        std::string upper = kind->instruction;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(WizardKindByInstruction(upper.c_str()), kind);
     }
     EXPECT_EQ(WizardKindById(1030), nullptr);
     EXPECT_EQ(WizardKindById(1035), nullptr);
-    EXPECT_EQ(WizardKindByInstruction("Choose the location of the Skin"), nullptr);
-    EXPECT_EQ(WizardKindByInstruction(nullptr), nullptr);
 }
 
 TEST(WizardKinds, FilterPairsAndExtension) {
@@ -62,11 +56,10 @@ const PathCase kPaths[] = {
 TEST(WizardKinds, ChosenPathChecks) {
     for (const PathCase& c : kPaths) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(CheckChosenPath(WizardKindById(c.kind)->instruction, c.path), c.result);
         EXPECT_EQ(CheckChosenPath(*WizardKindById(c.kind), c.path), c.result);
     }
-    EXPECT_EQ(CheckChosenPath("no kind", "C:\\x\\setup.txt"), ChosenPath::NotBitmap);
-    EXPECT_EQ(CheckChosenPath(WizardKindById(kKindSkin)->instruction, nullptr), ChosenPath::NoDot);
+    EXPECT_EQ(CheckChosenPath(*WizardKindById(kKindSkin), nullptr), ChosenPath::NoDot);
+    EXPECT_EQ(CheckChosenPath(*WizardKindById(kKindVeh), nullptr), ChosenPath::NoDot);
 }
 
 } // namespace

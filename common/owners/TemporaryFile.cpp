@@ -1,0 +1,63 @@
+#include "TemporaryFile.h"
+
+#include "BoundedText.h"
+
+bool GetTemporaryFolder(char* folder, size_t cap) {
+    CopyText(folder, cap, "");
+    char found[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof found, found);
+    if (length == 0 || length >= sizeof found)
+        return false;
+    if (!CopyText(folder, cap, found)) {
+        CopyText(folder, cap, "");
+        return false;
+    }
+    return true;
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept {
+    CopyText(m_path, sizeof m_path, other.m_path);
+    other.Keep();
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+    if (this != &other) {
+        Delete();
+        CopyText(m_path, sizeof m_path, other.m_path);
+        other.Keep();
+    }
+    return *this;
+}
+
+bool TemporaryFile::Create(const char* folder, const char* prefix) {
+    Delete();
+    // GetTempFileName writes at most MAX_PATH characters, the size of m_path.
+    if (GetTempFileNameA(folder, prefix, 0, m_path) == 0) {
+        m_path[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+bool TemporaryFile::CreateInTemporaryFolder(const char* prefix) {
+    Delete();
+    char folder[MAX_PATH + 1];
+    return GetTemporaryFolder(folder, sizeof folder) && Create(folder, prefix);
+}
+
+bool TemporaryFile::MoveTo(const char* target, DWORD moveFlags) {
+    if (!IsHeld()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (!MoveFileExA(m_path, target, moveFlags))
+        return false;
+    Keep();
+    return true;
+}
+
+void TemporaryFile::Delete() {
+    if (IsHeld())
+        DeleteFileA(m_path);
+    Keep();
+}

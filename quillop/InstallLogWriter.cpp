@@ -1,0 +1,167 @@
+#include "InstallLogWriter.h"
+
+#include "BoundedText.h"
+#include "FileSystem.h"
+#include "InstallLogLayout.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+// A log or journal larger than this is not read into memory: it goes the profile function's way.
+constexpr DWORD kMaxReadBytes = 16 * 1024 * 1024;
+
+// Reads the whole file at path into data. False when it cannot be read (found tells whether it
+// was there at all).
+bool ReadWholeFile(const char* path, std::string* data, bool* found) {
+    data->clear();
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD error = GetLastError();
+    *found = file.IsValid() || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND);
+    if (!file.IsValid())
+        return false;
+    DWORD high = 0;
+    const DWORD size = GetFileSize(file.Get(), &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxReadBytes)
+        return false;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + 1]);
+    if (!buffer)
+        return false;
+    DWORD read = 0;
+    if (size > 0 && (!ReadFile(file.Get(), buffer.get(), size, &read, nullptr) || read != size))
+        return false;
+    data->assign(buffer.get(), read);
+    return true;
+}
+
+} // namespace
+
+InstallLogWriter::~InstallLogWriter() {
+    Finish();
+}
+
+bool InstallLogWriter::Begin(const char* logPath) {
+    Finish();
+    CopyText(m_logPath, sizeof m_logPath, "");
+    if (!JournalPathOf(logPath, m_journalPath, sizeof m_journalPath))
+        return false;
+    CopyText(m_logPath, sizeof m_logPath, logPath);
+    m_tookJournal = false;
+
+    std::string leftover;
+    bool found = false;
+    if (!ReadWholeFile(m_journalPath, &leftover, &found)) {
+        // One that cannot be read stays for the uninstaller; this run's entries follow it.
+        m_keepJournal = found;
+        return true;
+    }
+    m_kept = ReadJournalEntries(leftover.data(), leftover.size());
+    m_tookJournal = !m_kept.empty();
+    // New entries follow the last whole one: an append that did not finish is cut off.
+    if (OpenJournal()) {
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(CompleteJournalLength(leftover.data(), leftover.size()));
+        if (SetFilePointerEx(m_journal.Get(), end, nullptr, FILE_BEGIN))
+            SetEndOfFile(m_journal.Get());
+    }
+    return true;
+}
+
+bool InstallLogWriter::LogExists() const {
+    return m_tookJournal || FileExists(m_logPath);
+}
+
+bool InstallLogWriter::OpenJournal() {
+    if (m_journal.IsValid())
+        return true;
+    if (m_journalPath[0] == '\0')
+        return false;
+    m_journal = FileHandle(CreateFileA(m_journalPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_journal.IsValid())
+        return false;
+    SetFilePointer(m_journal.Get(), 0, nullptr, FILE_END);
+    return true;
+}
+
+void InstallLogWriter::Announce(const char* section, const char* key, const char* value) {
+    if (m_logPath[0] == '\0')
+        return;
+    char entry[3 * MAX_PATH + 16];
+    const size_t length = FormatJournalEntry(section, key, value, entry, sizeof entry);
+    if (length == 0)
+        return; // an entry that cannot be read back as one: the log still gets it
+    if (!OpenJournal()) {
+        m_backlog.append(entry, length);
+        return;
+    }
+    // The waiting entries and this one in one write, straight to the system: a process killed
+    // after it returned cannot lose it.
+    const char* data = entry;
+    DWORD size = static_cast<DWORD>(length);
+    if (!m_backlog.empty()) {
+        m_backlog.append(entry, length);
+        data = m_backlog.data();
+        size = static_cast<DWORD>(m_backlog.size());
+    }
+    DWORD written = 0;
+    WriteFile(m_journal.Get(), data, size, &written, nullptr);
+    m_backlog.clear();
+}
+
+void InstallLogWriter::Keep(const char* section, const char* key, const char* value) {
+    if (m_logPath[0] != '\0')
+        m_kept.push_back({section, key, value});
+}
+
+bool InstallLogWriter::WriteWhole(const std::string& text) {
+    FileHandle file(CreateFileA(m_logPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return false;
+    DWORD written = 0;
+    return WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                     nullptr) &&
+           written == text.size();
+}
+
+void InstallLogWriter::WriteThroughProfile() {
+    for (const JournalEntry& entry : m_kept)
+        WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(), entry.value.c_str(),
+                                   m_logPath);
+    // Flush the system's cache of the file.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_logPath);
+}
+
+void InstallLogWriter::Finish() {
+    if (m_logPath[0] == '\0')
+        return;
+    bool written = true;
+    if (!m_kept.empty()) {
+        std::string existing;
+        bool found = false;
+        const bool read = ReadWholeFile(m_logPath, &existing, &found);
+        LogText text;
+        bool plain = (read || !found) && text.Load(existing.data(), existing.size());
+        for (size_t i = 0; plain && i < m_kept.size(); ++i)
+            plain = text.Set(m_kept[i].section, m_kept[i].key, m_kept[i].value);
+        if (plain) {
+            const std::string whole = text.Text();
+            written = whole == existing || WriteWhole(whole);
+        } else {
+            WriteThroughProfile();
+        }
+    }
+    m_journal.Close();
+    // What the journal names is in the log now; a log that could not be written keeps it.
+    if (written && !m_keepJournal)
+        DeleteFileA(m_journalPath);
+    m_kept.clear();
+    m_backlog.clear();
+    m_tookJournal = false;
+    m_keepJournal = false;
+    CopyText(m_logPath, sizeof m_logPath, "");
+    CopyText(m_journalPath, sizeof m_journalPath, "");
+}
