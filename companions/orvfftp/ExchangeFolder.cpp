@@ -18,7 +18,6 @@ namespace {
 
 constexpr DWORD kChunkSize = 64 * 1024;
 constexpr char kDefaultExchangeBelowCommonData[] = "\\Orv\\Trazzle\\Exchange";
-constexpr char kTempPrefix[] = "orv";
 
 // The exchange folder itself: the setting, else the default below the common application data.
 bool ExchangeRoot(std::string& root) {
@@ -119,31 +118,6 @@ std::string EntryPath(const std::string& folder, const char* name) {
 
 } // namespace
 
-TemporaryFile::~TemporaryFile() {
-    m_handle.Close();
-    if (!m_path.empty())
-        DeleteFileA(m_path.c_str());
-}
-
-bool TemporaryFile::Create(const std::string& folder) {
-    char path[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), kTempPrefix, 0, path) == 0)
-        return false;
-    m_path = path;
-    m_handle = FileHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return m_handle.IsValid();
-}
-
-DWORD TemporaryFile::MoveTo(const std::string& target, bool replace) {
-    m_handle.Close();
-    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExA(m_path.c_str(), target.c_str(), flags))
-        return GetLastError();
-    m_path.clear();
-    return ERROR_SUCCESS;
-}
-
 bool ReadExchangeSetting(char* text, size_t cap) {
     RegistryKey key;
     return key.OpenForReading(HKEY_LOCAL_MACHINE, kExchangeKey) &&
@@ -164,7 +138,7 @@ FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder) {
 FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name, bool replace,
                               const std::function<bool(HANDLE)>& write) {
     TemporaryFile temp;
-    if (!temp.Create(folder.c_str(), kTempPrefix))
+    if (!temp.Create(folder.c_str(), kTemporaryPrefix))
         return FO_ERROR_EXCHANGE_IO;
     {
         FileHandle file(CreateFileA(temp.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

@@ -22,26 +22,8 @@ namespace orvfftp {
 constexpr size_t kMaxExchangeFolderLength = MAX_PATH - 1 - (sizeof "\\Accounts\\" - 1) -
                                             kMaxExchangeNameLength - (sizeof ".account" - 1);
 
-// A temporary file (prefix "orv") in a folder, deleted when it goes unless it was renamed away.
-class TemporaryFile {
-public:
-    TemporaryFile() = default;
-    ~TemporaryFile();
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    // Makes the file in folder and opens it for reading and writing.
-    bool Create(const std::string& folder);
-    HANDLE Handle() const { return m_handle.Get(); }
-    bool Flush() { return FlushFileBuffers(m_handle.Get()) != 0; }
-    // Closes and renames the file to target (replacing a file there when replace); afterwards it
-    // is no longer this object's. The system's error code, ERROR_SUCCESS when it moved.
-    DWORD MoveTo(const std::string& target, bool replace);
-
-private:
-    std::string m_path;
-    FileHandle m_handle;
-};
+// The prefix of the temporary files the exchange writes through (TemporaryFile.h).
+constexpr char kTemporaryPrefix[] = "orv";
 
 // The "Exchange" setting's text into text (capacity cap); false (text unchanged) when there is
 // none or it does not fit.

@@ -6,6 +6,7 @@
 #include "ResumePlan.h"
 #include "ServiceConnection.h"
 #include "Sha256.h"
+#include "TemporaryFile.h"
 #include "Win32Owners.h"
 
 #include <exception>
@@ -309,6 +310,7 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
             return FO_ERROR_BAD_NAME;
         ServiceConnection connection(address);
         TemporaryFile partial;
+        FileHandle partialFile; // closed before partial is moved or deleted
         bool made = false;
         ResumePlan plan;
         Sha256 hash;
@@ -333,12 +335,16 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
                         return false;
                     }
                     if (!made) {
-                        if (!partial.Create(FolderOf(destPath))) {
+                        if (!partial.Create(FolderOf(destPath).c_str(), kTemporaryPrefix) ||
+                            !(partialFile = FileHandle(CreateFileA(
+                                  partial.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+                                 .IsValid()) {
                             stop = FO_ERROR_TARGET_UNWRITABLE;
                             return false;
                         }
                         made = true;
-                    } else if (!Truncate(partial.Handle())) {
+                    } else if (!Truncate(partialFile.Get())) {
                         stop = FO_ERROR_TARGET_UNWRITABLE;
                         return false;
                     }
@@ -357,7 +363,7 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
                     stop = FO_ERROR_BAD_ANSWER;
                     return false;
                 }
-                if (!WriteWhole(partial.Handle(), bytes, size)) {
+                if (!WriteWhole(partialFile.Get(), bytes, size)) {
                     stop = FO_ERROR_TARGET_UNWRITABLE;
                     return false;
                 }
@@ -400,7 +406,10 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
             DeleteFileA(destPath);
             return FO_ERROR_DIGEST_MISMATCH;
         }
-        if (!partial.Flush() || partial.MoveTo(destPath, true) != ERROR_SUCCESS) {
+        bool flushed = FlushFileBuffers(partialFile.Get()) != 0;
+        partialFile.Close();
+        if (!flushed ||
+            !partial.MoveTo(destPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             DeleteFileA(destPath);
             return FO_ERROR_TARGET_UNWRITABLE;
         }
