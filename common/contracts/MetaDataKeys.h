@@ -12,10 +12,6 @@ constexpr char kFileNameKey[] = "FileName";
 constexpr char kFileSizeKey[] = "FileSize";
 // Set by an exchange service in its lists: the digest of the file's archive ("sha256:<hex>").
 constexpr char kFileDigestKey[] = "FileDigest";
-// The keys from which an exchange service lists a file's author and description; the transfer
-// library sets them from kAuthorNameKey and kDescriptionKey when it stores a file there.
-constexpr char kListedAuthorKey[] = "AuthorName";
-constexpr char kListedDescriptionKey[] = "Description";
 // Entered in the wizard, in the order it sets them.
 constexpr char kAuthorNameKey[] = "AUTHNAME";
 constexpr char kDescriptionKey[] = "OBJDESC";

@@ -184,8 +184,7 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
         }
         MetaDataRecord stored;
         std::vector<uint8_t> raw;
-        if (!CopyStoredKeys(record, stored) || !AddListedKeys(stored) ||
-            !MakeRawMetaData(stored, raw))
+        if (!CopyStoredKeys(record, stored) || !MakeRawMetaData(stored, raw))
             return FO_ERROR_BAD_ARGUMENT;
 
         FileHandle source(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -106,20 +106,6 @@ SecretText CredentialsBody(std::string_view name, const SecretText& password) {
     return body;
 }
 
-bool AddListedKeys(MetaDataRecord& record) {
-    static constexpr const char* kPairs[][2] = {{kListedAuthorKey, kAuthorNameKey},
-                                                {kListedDescriptionKey, kDescriptionKey}};
-    for (const auto& pair : kPairs) {
-        const MetaDataEntry* source = record.Find(pair[1]);
-        if (source == nullptr || record.Find(pair[0]) != nullptr)
-            continue;
-        std::vector<uint8_t> value(source->Bytes(), source->Bytes() + source->Size());
-        if (!record.Set(pair[0], value.data(), value.size()))
-            return false;
-    }
-    return true;
-}
-
 std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest) {
     return "{\"record\":\"" + Base64Encode(raw.data(), raw.size()) +
            "\",\"archive\":" + JsonQuoted(digest) + "}";

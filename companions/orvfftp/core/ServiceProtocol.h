@@ -73,10 +73,6 @@ std::string ListPath(const ServiceAddress& address, std::string_view kind, std::
 
 // {"name": ..., "password": ...}
 SecretText CredentialsBody(std::string_view name, const SecretText& password);
-// The service lists a file's author and description from the record's keys "AuthorName" and
-// "Description", where the wizard's record holds them as "AUTHNAME" and "OBJDESC": sets the former
-// from the latter when the record lacks them. False when memory runs out or the record is full.
-bool AddListedKeys(MetaDataRecord& record);
 // {"record": "<base64 of raw>", "archive": digest}
 std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest);
 

@@ -176,24 +176,6 @@ TEST(ServiceRequests, PathsAndBodies) {
     EXPECT_EQ(value.Find("archive")->Text(), "sha256:00");
 }
 
-TEST(ServiceRequests, TheListedKeysComeFromTheWizardsKeys) {
-    MetaDataRecord record;
-    ASSERT_TRUE(record.Set("AUTHNAME", "Tam", 4));
-    ASSERT_TRUE(record.Set("OBJDESC", "red", 4));
-    ASSERT_TRUE(AddListedKeys(record));
-    ASSERT_NE(record.Find("AuthorName"), nullptr);
-    EXPECT_STREQ(record.Find("AuthorName")->Text(), "Tam");
-    EXPECT_EQ(record.Find("AuthorName")->Size(), 4u) << "the terminator as the wizard set it";
-    EXPECT_STREQ(record.Find("Description")->Text(), "red");
-
-    MetaDataRecord own;
-    ASSERT_TRUE(own.Set("AUTHNAME", "Tam", 4));
-    ASSERT_TRUE(own.Set("AuthorName", "Tamsin", 7));
-    ASSERT_TRUE(AddListedKeys(own));
-    EXPECT_STREQ(own.Find("AuthorName")->Text(), "Tamsin") << "a value of its own stays";
-    EXPECT_EQ(own.Find("Description"), nullptr);
-}
-
 TEST(ServiceRequests, SecretTextsAreWipedWhenTheyChange) {
     SecretText text("secret");
     text.Append(std::string(100, 'x'));

@@ -155,6 +155,7 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
     EXPECT_EQ(Value(stored, "Orig"), user) << "the signed-in sender, not the caller's value";
     EXPECT_EQ(Value(stored, "AUTHNAME"), "Tam B.");
     EXPECT_EQ(Value(stored, "FileDataType"), kSkin);
+    EXPECT_EQ(Value(stored, "AuthorName"), "(none)") << "the record is stored as it was made";
 
     FFTP_LIST list = 0;
     ASSERT_EQ(api.FO_DownloadMetaList(NewObject(), kSkin, &list), FO_OK);
@@ -163,6 +164,7 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
         FFTP_META record = api.FFTP_Get1MetaFromList(list, i);
         if (Value(record, "FileName") == name) {
             listed = true;
+            EXPECT_EQ(Value(record, "AUTHNAME"), "Tam B.") << "listed from the wizard's keys";
             EXPECT_EQ(Value(record, "OBJDESC"), "A red skin");
             EXPECT_EQ(Value(record, "Orig"), user);
             EXPECT_EQ(Value(record, "FileSize"), std::to_string(ReadBytes(archive).size()));
