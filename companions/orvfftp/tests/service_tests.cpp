@@ -7,6 +7,7 @@
 #include "ExchangeFixture.h"
 #include "OrvZipFile.h"
 #include "SignInDriver.h"
+#include "TestPaths.h"
 #include "WindowDriver.h"
 
 #include <cstdlib>
@@ -19,22 +20,6 @@ namespace {
 
 constexpr char kSkin[] = "Gorvath_skinfile";
 constexpr char kPassword[] = "Secret-42";
-
-// The service's address, from the file the fixture script wrote.
-std::string ServiceAddressOfFixture() {
-    const char* file = std::getenv("TRAZZLE_SERVICE_URL_FILE");
-    if (file == nullptr)
-        return std::string();
-    std::vector<unsigned char> bytes = ReadBytes(file);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// A name no earlier run of the tests used: the service keeps its accounts and files.
-std::string Unique(const std::string& stem) {
-    static unsigned counter = 0;
-    return stem + std::to_string(GetTickCount()) + "x" + std::to_string(GetCurrentProcessId()) +
-           "x" + std::to_string(++counter);
-}
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
@@ -51,7 +36,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(s_library->IsLoaded());
         ASSERT_TRUE(s_api->Complete());
-        m_address = ServiceAddressOfFixture();
+        m_address = ExchangeServiceAddress();
         ASSERT_FALSE(m_address.empty()) << "no exchange service: TRAZZLE_SERVICE_URL_FILE";
         UseExchange(m_address);
         m_files = std::make_unique<TestDir>();
@@ -141,10 +126,10 @@ LoadedLibrary* ServiceTest::s_library = nullptr;
 OrvfftpApi* ServiceTest::s_api = nullptr;
 
 TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
-    std::string user = Unique("Tam");
+    std::string user = UniqueName("Tam");
     FO_OBJECT tam = SignedIn(user);
     EXPECT_EQ(std::string(api.FO_GetUser(tam)), user);
-    std::string name = Unique("Red") + ".ozf";
+    std::string name = UniqueName("Red") + ".ozf";
     std::string archive = Archive(name, 300000, 1);
     ASSERT_EQ(Upload(tam, archive, {{"AUTHNAME", "Tam B."}, {"OBJDESC", "A red skin"},
                                     {"FileDataType", kSkin}, {"Orig", "Mallory"}}),
@@ -182,9 +167,9 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
 }
 
 TEST_F(ServiceTest, NameTakenAnotherOwnerAndTheOwnersReplacement) {
-    std::string name = Unique("Blue") + ".ozf";
-    FO_OBJECT first = SignedIn(Unique("First"));
-    FO_OBJECT second = SignedIn(Unique("Second"));
+    std::string name = UniqueName("Blue") + ".ozf";
+    FO_OBJECT first = SignedIn(UniqueName("First"));
+    FO_OBJECT second = SignedIn(UniqueName("Second"));
     ASSERT_EQ(Upload(first, Archive(name, 20000, 2), {{"FileDataType", kSkin}}), FO_OK);
 
     EXPECT_EQ(Upload(second, Archive(name, 20000, 3), {{"FileDataType", kSkin}}),
@@ -204,7 +189,7 @@ TEST_F(ServiceTest, NameTakenAnotherOwnerAndTheOwnersReplacement) {
     ASSERT_EQ(api.FO_GetFile(NewObject(), name.c_str(), dest.c_str(), nullptr, nullptr), FO_OK);
     EXPECT_EQ(ReadBytes(dest), ReadBytes(changed));
 
-    std::string missing = Unique("Missing") + ".ozf";
+    std::string missing = UniqueName("Missing") + ".ozf";
     std::string other = Archive(missing, 1000, 5);
     EXPECT_EQ(api.FO_UpdateFileAndMetaData(first, stored, other.c_str(), -1, -1),
               FO_ERROR_NOT_FOUND);
@@ -216,8 +201,8 @@ TEST_F(ServiceTest, NameTakenAnotherOwnerAndTheOwnersReplacement) {
 }
 
 TEST_F(ServiceTest, ACorruptArchiveIsRefusedWithTheServicesText) {
-    FO_OBJECT tam = SignedIn(Unique("Tam"));
-    std::string name = Unique("Broken") + ".ozf";
+    FO_OBJECT tam = SignedIn(UniqueName("Tam"));
+    std::string name = UniqueName("Broken") + ".ozf";
     std::string path = *m_files / name;
     ASSERT_TRUE(WriteBytes(path, MixedBytes(5000, 6)));
     EXPECT_EQ(Upload(tam, path, {{"FileDataType", kSkin}}), FO_ERROR_SERVICE_REFUSED);
@@ -233,7 +218,7 @@ TEST_F(ServiceTest, ACorruptArchiveIsRefusedWithTheServicesText) {
 // Signs in through the dialog with a wrong password for an existing account: the service does not
 // say whether the name exists, so the dialog offers to create it; Yes finds the name taken.
 TEST_F(ServiceTest, AWrongPasswordEndsTheDialogAsTheFolderDoes) {
-    std::string user = Unique("Known");
+    std::string user = UniqueName("Known");
     SignedIn(user);
     FO_OBJECT object = NewObject();
     SignInRun run(api, object);
@@ -264,7 +249,7 @@ std::string ExplanationOtherThan(HWND dialog, const std::string& text) {
 }
 
 TEST_F(ServiceTest, ThePasswordRuleAndTheSignInLimitShowTheServicesTexts) {
-    std::string user = Unique("Limit");
+    std::string user = UniqueName("Limit");
     FO_OBJECT object = NewObject();
     SignInRun run(api, object);
     HWND dialog = run.WaitForDialog();
@@ -336,10 +321,10 @@ class ServiceDownloadTest : public ServiceTest {
 protected:
     StoredFile Put(size_t size) {
         StoredFile file;
-        file.name = Unique("Big") + ".ozf";
+        file.name = UniqueName("Big") + ".ozf";
         std::string path = Archive(file.name, size, 7);
         file.bytes = ReadBytes(path);
-        EXPECT_EQ(Upload(SignedIn(Unique("Big")), path, {{"FileDataType", kSkin}}), FO_OK);
+        EXPECT_EQ(Upload(SignedIn(UniqueName("Big")), path, {{"FileDataType", kSkin}}), FO_OK);
         return file;
     }
     FO_STATUS Fetch(const StoredFile& file, CuttingProxy& proxy, const std::string& dest) {
