@@ -157,9 +157,8 @@ FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name
 
 FO_STATUS ReadEntryHeader(const std::string& path, EntryHeader& header, FileHandle* file) {
     // Shared for deleting, so that an update may replace the entry while it is read.
-    FileHandle opened(CreateFileA(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle opened(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!opened.IsValid()) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
@@ -351,8 +350,9 @@ FO_STATUS CreateAccount(const AccountRecord& account) {
     FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Accounts, folder);
     if (status != FO_OK)
         return status;
-    return WriteFileAtomically(folder, AccountFileName(account.name.c_str()), false,
-                               [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
+    return WriteFileAtomically(
+        folder, AccountFileName(account.name.c_str()), false,
+        [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
 }
 
 } // namespace orvfftp

@@ -19,8 +19,8 @@
 namespace orvfftp {
 
 // Longest exchange folder accepted: its files' full paths must fit in MAX_PATH.
-constexpr size_t kMaxExchangeFolderLength = MAX_PATH - 1 - (sizeof "\\Accounts\\" - 1) -
-                                            kMaxExchangeNameLength - (sizeof ".account" - 1);
+constexpr size_t kMaxExchangeFolderLength =
+    MAX_PATH - 1 - (sizeof "\\Accounts\\" - 1) - kMaxExchangeNameLength - (sizeof ".account" - 1);
 
 // The prefix of the temporary files the exchange writes through (TemporaryFile.h).
 constexpr char kTemporaryPrefix[] = "orv";

@@ -67,8 +67,8 @@ FO_STATUS PostCredentials(const ServiceAddress& address, const char* tail, Servi
     return status != FO_OK ? status : Outcome(call, answer, text);
 }
 
-FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name,
-                        ServiceFile& file, std::string& text) {
+FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name, ServiceFile& file,
+                        std::string& text) {
     std::string utf8Name;
     if (!IsValidExchangeName(name.c_str()))
         return FO_ERROR_BAD_NAME;
@@ -91,8 +91,7 @@ bool Truncate(HANDLE file) {
 
 bool WriteWhole(HANDLE file, const uint8_t* bytes, size_t size) {
     DWORD written = 0;
-    return WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) &&
-           written == size;
+    return WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size;
 }
 
 // The folder part of path ("." when it has none).
@@ -122,8 +121,8 @@ FO_STATUS ServiceSignIn(const ServiceAddress& address, const std::string& name,
                         const SecretText& password, SecretText& token, std::string& text) {
     try {
         ServiceAnswer answer;
-        FO_STATUS status = PostCredentials(address, "sessions", ServiceCall::SignIn, name,
-                                           password, answer, text);
+        FO_STATUS status =
+            PostCredentials(address, "sessions", ServiceCall::SignIn, name, password, answer, text);
         SecretText body(answer.body);
         answer.body.assign(answer.body.size(), '\0'); // it held the token
         if (status == FO_OK && !ReadSessionToken(body.View(), token))
@@ -190,8 +189,7 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
         FileHandle source(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         LARGE_INTEGER size;
-        if (!source.IsValid() || !GetFileSizeEx(source.Get(), &size) ||
-            size.QuadPart > 0xFFFFFFFF)
+        if (!source.IsValid() || !GetFileSizeEx(source.Get(), &size) || size.QuadPart > 0xFFFFFFFF)
             return FO_ERROR_SOURCE_UNREADABLE;
         ServiceRequest blob;
         blob.method = L"POST";
@@ -222,9 +220,10 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
         else
             put.headers.emplace_back("If-None-Match", "*");
         status = connection.Send(put, answer);
-        return status != FO_OK ? status
-                               : Outcome(replace ? ServiceCall::StoreReplace : ServiceCall::StoreNew,
-                                         answer, text);
+        return status != FO_OK
+                   ? status
+                   : Outcome(replace ? ServiceCall::StoreReplace : ServiceCall::StoreNew, answer,
+                             text);
     } catch (const std::exception&) {
         return FO_ERROR_BAD_ARGUMENT;
     }
@@ -326,8 +325,7 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
                 if (answer.httpStatus != 200 && answer.httpStatus != 206)
                     return true; // read as an error's text
                 switch (plan.OnAnswer(answer.httpStatus, answer.contentLength,
-                                      answer.hasContentLength, answer.etag,
-                                      answer.contentRange)) {
+                                      answer.hasContentLength, answer.etag, answer.contentRange)) {
                 case ResumePlan::Answer::Start:
                     if (DigestOfEtag(answer.etag).empty()) {
                         stop = FO_ERROR_BAD_ANSWER; // nothing to check the bytes against
@@ -368,9 +366,8 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
                 }
                 hash.Update(bytes, size);
                 plan.OnBytes(size);
-                if (progress != nullptr &&
-                    progress(context, static_cast<uint32_t>(plan.Kept()),
-                             static_cast<uint32_t>(plan.Total())) == 0) {
+                if (progress != nullptr && progress(context, static_cast<uint32_t>(plan.Kept()),
+                                                    static_cast<uint32_t>(plan.Total())) == 0) {
                     stop = FO_ERROR_TRANSFER_CANCELLED;
                     return false;
                 }

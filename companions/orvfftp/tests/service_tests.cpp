@@ -131,8 +131,11 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
     EXPECT_EQ(std::string(api.FO_GetUser(tam)), user);
     std::string name = UniqueName("Red") + ".ozf";
     std::string archive = Archive(name, 300000, 1);
-    ASSERT_EQ(Upload(tam, archive, {{"AUTHNAME", "Tam B."}, {"OBJDESC", "A red skin"},
-                                    {"FileDataType", kSkin}, {"Orig", "Mallory"}}),
+    ASSERT_EQ(Upload(tam, archive,
+                     {{"AUTHNAME", "Tam B."},
+                      {"OBJDESC", "A red skin"},
+                      {"FileDataType", kSkin},
+                      {"Orig", "Mallory"}}),
               FO_OK);
 
     FFTP_META stored = Stored(name);
