@@ -316,6 +316,34 @@ FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
     return FO_OK;
 }
 
+FO_STATUS SearchEntries(const SearchQuery& query, std::vector<EntryHeader>& entries,
+                        std::string& next) {
+    std::vector<EntryHeader> all;
+    FO_STATUS status = ListEntries(query.dataType.c_str(), all);
+    if (status != FO_OK)
+        return status;
+    auto text = [](const EntryHeader& header, const char* key) {
+        const MetaDataEntry* entry = header.record.Find(key);
+        return entry != nullptr
+                   ? std::string_view(entry->Text(), strnlen(entry->Text(), entry->Size()))
+                   : std::string_view();
+    };
+    std::vector<SearchItem> items;
+    items.reserve(all.size());
+    for (const EntryHeader& header : all)
+        items.push_back({EntryFileName(header.name.c_str()), header.name,
+                         text(header, kAuthorNameKey), text(header, kDescriptionKey)});
+    std::string following;
+    std::vector<size_t> page = SearchPageOf(items, query, following);
+    std::vector<EntryHeader> picked;
+    picked.reserve(page.size());
+    for (size_t i : page)
+        picked.push_back(std::move(all[i]));
+    entries.swap(picked);
+    next.swap(following);
+    return FO_OK;
+}
+
 FO_STATUS FindAccount(const char* name, AccountRecord& account) {
     if (!IsValidAccountName(name))
         return FO_ERROR_BAD_NAME;

@@ -248,6 +248,46 @@ FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
     }
 }
 
+namespace {
+
+// One page of the list of files of kind (UTF-8, empty: all) whose texts hold text (UTF-8, empty:
+// any), after the cursor after, appended to files; next receives the following page's cursor,
+// empty after the last page.
+FO_STATUS ReadListPage(ServiceConnection& connection, const ServiceAddress& address,
+                       const std::string& kind, const std::string& text, size_t limit,
+                       const std::string& after, std::vector<ListedFile>& files, std::string& next,
+                       std::string& refusal) {
+    ServiceRequest request;
+    request.path = ListPath(address, kind, text, limit, after);
+    ServiceAnswer answer;
+    FO_STATUS status = connection.Send(request, answer);
+    if (status == FO_OK)
+        status = Outcome(ServiceCall::List, answer, refusal);
+    std::vector<ServiceFile> read;
+    if (status == FO_OK && !ReadFilePage(answer.body, read, next))
+        status = FO_ERROR_BAD_ANSWER;
+    if (status == FO_OK && !next.empty() && next == after)
+        status = FO_ERROR_BAD_ANSWER; // a cursor that does not move on
+    if (status != FO_OK)
+        return status;
+    for (const ServiceFile& file : read) {
+        ListedFile item;
+        item.name = SystemOf(file.name);
+        if (!IsValidExchangeName(item.name.c_str()))
+            continue; // a name this system cannot spell: it could not be fetched
+        item.kind = SystemOf(file.kind);
+        item.author = SystemOf(file.author);
+        item.description = SystemOf(file.description);
+        item.owner = SystemOf(file.owner);
+        item.digest = file.digest;
+        item.size = file.size;
+        files.push_back(std::move(item));
+    }
+    return FO_OK;
+}
+
+} // namespace
+
 FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
                       std::vector<ListedFile>& files, std::string& text) {
     try {
@@ -258,33 +298,11 @@ FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
         std::vector<ListedFile> listed;
         std::string after;
         for (size_t page = 0; page < kMaxListPages; ++page) {
-            ServiceRequest request;
-            request.path = ListPath(address, kind, "", kListPageSize, after);
-            ServiceAnswer answer;
-            FO_STATUS status = connection.Send(request, answer);
-            if (status == FO_OK)
-                status = Outcome(ServiceCall::List, answer, text);
-            std::vector<ServiceFile> read;
             std::string next;
-            if (status == FO_OK && !ReadFilePage(answer.body, read, next))
-                status = FO_ERROR_BAD_ANSWER;
-            if (status == FO_OK && !next.empty() && next == after)
-                status = FO_ERROR_BAD_ANSWER; // a cursor that does not move on
+            FO_STATUS status = ReadListPage(connection, address, kind, "", kListPageSize, after,
+                                            listed, next, text);
             if (status != FO_OK)
                 return status;
-            for (const ServiceFile& file : read) {
-                ListedFile item;
-                item.name = SystemOf(file.name);
-                if (!IsValidExchangeName(item.name.c_str()))
-                    continue; // a name this system cannot spell: it could not be fetched
-                item.kind = SystemOf(file.kind);
-                item.author = SystemOf(file.author);
-                item.description = SystemOf(file.description);
-                item.owner = SystemOf(file.owner);
-                item.digest = file.digest;
-                item.size = file.size;
-                listed.push_back(std::move(item));
-            }
             if (next.empty()) {
                 files.swap(listed);
                 return FO_OK;
@@ -292,6 +310,27 @@ FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
             after = next;
         }
         return FO_ERROR_BAD_ANSWER;
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+FO_STATUS ServiceSearch(const ServiceAddress& address, const SearchQuery& query,
+                        std::vector<ListedFile>& files, std::string& next, std::string& text) {
+    try {
+        std::string kind, searched;
+        if (!Utf8Of(query.dataType, kind) || !Utf8Of(query.text, searched))
+            return FO_ERROR_BAD_ARGUMENT;
+        ServiceConnection connection(address);
+        std::vector<ListedFile> listed;
+        std::string following;
+        FO_STATUS status = ReadListPage(connection, address, kind, searched, query.limit,
+                                        query.after, listed, following, text);
+        if (status != FO_OK)
+            return status;
+        files.swap(listed);
+        next.swap(following);
+        return FO_OK;
     } catch (const std::exception&) {
         return FO_ERROR_BAD_ARGUMENT;
     }

@@ -10,6 +10,7 @@
 
 #include "ExchangeFormat.h"
 #include "OrvfftpApi.h"
+#include "SearchPage.h"
 #include "ServiceAddress.h"
 #include "ServiceProtocol.h"
 
@@ -21,7 +22,7 @@ namespace orvfftp {
 // Where the "Exchange" setting points.
 struct ExchangeLocation {
     ExchangePlace place = ExchangePlace::Folder;
-    ServiceAddress address; // for Service
+    ServiceAddress address;    // for Service
     FO_STATUS refusal = FO_OK; // for Refused
 };
 ExchangeLocation LocateExchange();
@@ -63,6 +64,11 @@ FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
 // Every file whose kind is dataType (null or empty: all), ordered by name.
 FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
                       std::vector<ListedFile>& files, std::string& text);
+
+// One page of the files that query picks (SearchPage.h), ordered by name; next receives the
+// cursor of the following page (the service's own), empty after the last page.
+FO_STATUS ServiceSearch(const ServiceAddress& address, const SearchQuery& query,
+                        std::vector<ListedFile>& files, std::string& next, std::string& text);
 
 // Fetches the archive of name into destPath, as CopyStoredArchive does for the folder: through a
 // temporary file beside destPath that takes the real name only once every byte has arrived and

@@ -1,11 +1,12 @@
-// Lists of records: the exchange's catalogue as the downloader reads it (FO_DownloadMetaList)
-// and the FFTP_ functions that read a list. A list holds one reference of each of its records and
-// gives them back when its last reference goes.
+// Lists of records: the exchange's catalogue as the downloader reads it (FO_DownloadMetaList,
+// and a page at a time FO_Search) and the FFTP_ functions that read a list. A list holds one
+// reference of each of its records and gives them back when its last reference goes.
 #include "ExchangeFolder.h"
 #include "ExchangeService.h"
 #include "Library.h"
 #include "MetaDataKeys.h"
 #include "OrvfftpApi.h"
+#include "SearchPage.h"
 
 #include <exception>
 #include <memory>
@@ -41,8 +42,7 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
     };
     if (!set(kFileNameKey, file.name) || !set(kDataTypeKey, file.kind) ||
         !set(kAuthorNameKey, file.author) || !set(kDescriptionKey, file.description) ||
-        !set(kOrigKey, file.owner) || !set(kFileSizeKey, size) ||
-        !set(kFileDigestKey, file.digest))
+        !set(kOrigKey, file.owner) || !set(kFileSizeKey, size) || !set(kFileDigestKey, file.digest))
         return 0;
     return lib.records.NewFrom(record);
 }
@@ -76,6 +76,18 @@ FO_STATUS MakeList(Library& lib, const std::vector<Listed>& listed, FFTP_LIST* l
     return FO_OK;
 }
 
+// Keeps the service's refusal text on object for FO_TranslateError.
+void KeepRefusal(FO_OBJECT object, const std::string& text) {
+    WithLibrary([&](Library& lib) {
+        if (orvfftp::TransferObjectData* o = lib.objects.Find(object))
+            o->refusal = text;
+    });
+}
+
+bool IsKnownObject(FO_OBJECT object) {
+    return WithLibrary<bool>(false,
+                             [&](Library& lib) { return lib.objects.Find(object) != nullptr; });
+}
 
 } // namespace
 
@@ -101,22 +113,67 @@ FO_STATUS ORVFFTP_CALL FO_DownloadMetaList(FO_OBJECT object, const char* dataTyp
             std::string text;
             FO_STATUS status = orvfftp::ServiceList(location.address, dataType, files, text);
             if (status == FO_ERROR_SERVICE_REFUSED)
-                WithLibrary([&](Library& lib) {
-                    if (orvfftp::TransferObjectData* o = lib.objects.Find(object))
-                        o->refusal = text;
-                });
+                KeepRefusal(object, text);
             if (status != FO_OK)
                 return status;
-            return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
-                return MakeList(lib, files, list);
-            });
+            return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO,
+                                          [&](Library& lib) { return MakeList(lib, files, list); });
         }
         std::vector<orvfftp::EntryHeader> entries;
         FO_STATUS status = orvfftp::ListEntries(dataType, entries);
         if (status != FO_OK)
             return status;
+        return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO,
+                                      [&](Library& lib) { return MakeList(lib, entries, list); });
+    } catch (const std::exception&) {
+        return FO_ERROR_EXCHANGE_IO;
+    }
+}
+
+// FO_Search: one page of the files that the query record picks (its keys in SearchPage.h), as
+// FO_DownloadMetaList gives them, into a new list; the query's "SearchNext" is then the cursor of
+// the following page, empty after the last. FO_ERROR_BAD_ARGUMENT for a query that cannot be
+// read. No sign-in needed.
+FO_STATUS ORVFFTP_CALL FO_Search(FO_OBJECT object, FFTP_META query, FFTP_LIST* results) {
+    if (results != nullptr)
+        *results = 0;
+    if (!IsKnownObject(object))
+        return FO_ERROR_BAD_HANDLE;
+    if (results == nullptr)
+        return FO_ERROR_BAD_ARGUMENT;
+    try {
+        orvfftp::SearchQuery asked;
+        FO_STATUS read = WithLibrary<FO_STATUS>(FO_ERROR_BAD_HANDLE, [&](Library& lib) {
+            const orvfftp::MetaDataRecord* record = lib.records.Find(query);
+            if (record == nullptr)
+                return FO_ERROR_BAD_HANDLE;
+            return orvfftp::ReadSearchQuery(*record, asked) ? FO_OK : FO_ERROR_BAD_ARGUMENT;
+        });
+        if (read != FO_OK)
+            return read;
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        std::string next;
+        std::vector<orvfftp::ListedFile> files;
+        std::vector<orvfftp::EntryHeader> entries;
+        FO_STATUS status;
+        if (location.place == orvfftp::ExchangePlace::Service) {
+            std::string text;
+            status = orvfftp::ServiceSearch(location.address, asked, files, next, text);
+            if (status == FO_ERROR_SERVICE_REFUSED)
+                KeepRefusal(object, text);
+        } else {
+            status = orvfftp::SearchEntries(asked, entries, next);
+        }
+        if (status != FO_OK)
+            return status;
         return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
-            return MakeList(lib, entries, list);
+            if (!lib.records.Set(query, orvfftp::kSearchNextKey, next.c_str(), next.size() + 1))
+                return FO_ERROR_BAD_ARGUMENT;
+            return location.place == orvfftp::ExchangePlace::Service
+                       ? MakeList(lib, files, results)
+                       : MakeList(lib, entries, results);
         });
     } catch (const std::exception&) {
         return FO_ERROR_EXCHANGE_IO;
@@ -164,13 +221,14 @@ uint32_t ORVFFTP_CALL FFTP_ReleaseMetaList(FFTP_LIST list) {
 
 // Gives back one reference of a list that the object handed out; nothing for a bad object.
 void ORVFFTP_CALL FO_FreeMetaList(FO_OBJECT object, FFTP_LIST list) {
-    if (WithLibrary<bool>(false, [&](Library& lib) { return lib.objects.Find(object) != nullptr; }))
+    if (IsKnownObject(object))
         FFTP_ReleaseMetaList(list);
 }
 
 } // extern "C"
 
 ORVFFTP_CHECK_SIGNATURE(FO_DownloadMetaList);
+ORVFFTP_CHECK_SIGNATURE(FO_Search);
 ORVFFTP_CHECK_SIGNATURE(FFTP_GetNumMetaInList);
 ORVFFTP_CHECK_SIGNATURE(FFTP_Get1MetaFromList);
 ORVFFTP_CHECK_SIGNATURE(FFTP_ReleaseMetaList);

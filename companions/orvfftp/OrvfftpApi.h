@@ -95,6 +95,16 @@ typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetFile)(FO_OBJECT object, const char* na
 // size in bytes, decimal). No sign-in needed.
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_DownloadMetaList)(FO_OBJECT object, const char* dataType,
                                                          FFTP_LIST* list);
+// FO_Search: one page of the stored files that the query record picks, ordered by name, as a new
+// list (*results, 0 on failure) of records like FO_DownloadMetaList's. The query's keys (each
+// optional): "FileDataType" (only that data type, ignoring case), "SearchText" (only files whose
+// name, author or description holds it, ignoring the case of ASCII letters), "SearchAfter" (the
+// cursor of the page wanted; none or empty: the first) and "SearchLimit" (files per page, "1" to
+// "200"; none: 50). On FO_OK the library sets the query's "SearchNext" to the cursor of the
+// following page, an empty text after the last page. FO_ERROR_BAD_ARGUMENT for a query it cannot
+// read. No sign-in needed.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_Search)(FO_OBJECT object, FFTP_META query,
+                                               FFTP_LIST* results);
 // FFTP_GetNumMetaInList: the number of records (0 for a bad handle). FFTP_Get1MetaFromList: a new
 // reference to record index (the caller releases it with FFTP_ReleaseMetaData), 0 past the end.
 // FFTP_ReleaseMetaList: 0 once the list is gone.

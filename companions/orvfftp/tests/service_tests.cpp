@@ -10,6 +10,7 @@
 #include "TestPaths.h"
 #include "WindowDriver.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -167,6 +168,50 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
     ASSERT_EQ(api.FO_GetFile(NewObject(), name.c_str(), dest.c_str(), nullptr, nullptr), FO_OK);
     EXPECT_EQ(ReadBytes(dest), ReadBytes(archive));
     EXPECT_EQ(Downloads(), std::vector<std::string>{dest}) << "no partial file stays";
+}
+
+// A search a page at a time on the service, as on a folder: the text in the name, author or
+// description (the author and description as the wizard's keys hold them), the data type, pages
+// walked by the service's cursors. The texts searched for are the test's own (a stem in every
+// name, a word in one author and one description), so that files of other tests do not count.
+TEST_F(ServiceTest, SearchGivesPagesOfTheMatchingFiles) {
+    std::string stem = UniqueName("Srch");
+    std::string word = UniqueName("word");
+    std::string shouted = word;
+    for (char& c : shouted)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    FO_OBJECT tam = SignedIn(UniqueName("Tam"));
+    const struct {
+        std::string name;
+        Keys keys;
+    } stored[] = {
+        {stem + "a.ozf", {{"FileDataType", kSkin}, {"AUTHNAME", "Ann " + shouted}}},
+        {stem + "b.ozf", {{"FileDataType", "Gorvath_facefile"}, {"OBJDESC", "a " + word}}},
+        {stem + "c.ozf", {{"FileDataType", kSkin}}},
+        {stem + "d.ozf", {{"FileDataType", kSkin}, {"OBJDESC", "plain"}}},
+    };
+    for (const auto& file : stored)
+        ASSERT_EQ(Upload(tam, Archive(file.name, 1000, 9), file.keys), FO_OK) << file.name;
+    using Pages = std::vector<std::vector<std::string>>;
+    const struct {
+        SearchKeys keys;
+        Pages pages;
+    } cases[] = {
+        {{{"SearchText", stem}},
+         {{stem + "a.ozf", stem + "b.ozf", stem + "c.ozf", stem + "d.ozf"}}},
+        {{{"SearchText", stem}, {"SearchLimit", "3"}},
+         {{stem + "a.ozf", stem + "b.ozf", stem + "c.ozf"}, {stem + "d.ozf"}}},
+        {{{"SearchText", stem}, {"FileDataType", kSkin}, {"SearchLimit", "1"}},
+         {{stem + "a.ozf"}, {stem + "c.ozf"}, {stem + "d.ozf"}}},
+        {{{"SearchText", word}}, {{stem + "a.ozf", stem + "b.ozf"}}},
+        {{{"SearchText", word}, {"FileDataType", "Gorvath_facefile"}}, {{stem + "b.ozf"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.size());
+        FO_STATUS status = 0;
+        EXPECT_EQ(SearchPages(api, NewObject(), c.keys, status), c.pages);
+        EXPECT_EQ(status, FO_OK);
+    }
 }
 
 TEST_F(ServiceTest, NameTakenAnotherOwnerAndTheOwnersReplacement) {
