@@ -17,6 +17,7 @@ const ListColumn kListColumns[kListColumnCount] = {
     {"Description", kDescriptionKey, 170, ColumnText::Plain},
     {"Size", kFileSizeKey, 65, ColumnText::Size},
     {"Uploader", kOrigKey, 80, ColumnText::Plain},
+    {"Installed", nullptr, 95, ColumnText::Plain},
 };
 
 namespace {
