@@ -19,7 +19,10 @@ OrvDLServiceTest::OrvDLServiceTest() : m_library(BuildPath(ORVFFTP_DLL)), m_api(
     UseExchange(ExchangeServiceAddress());
 }
 
-OrvDLServiceTest::~OrvDLServiceTest() = default;
+OrvDLServiceTest::~OrvDLServiceTest() {
+    if (m_publisher != 0)
+        m_api.FO_DeleteFftpObject(m_publisher);
+}
 
 void OrvDLServiceTest::SetUp() {
     ASSERT_FALSE(ExchangeServiceAddress().empty()) << "no exchange service";
@@ -33,31 +36,59 @@ void OrvDLServiceTest::UseExchange(const std::string& setting) {
         ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, setting));
 }
 
+FO_OBJECT OrvDLServiceTest::Publisher() {
+    if (m_publisher == 0) {
+        FO_OBJECT object = m_api.FO_CreateFftpObject();
+        if (SignInThroughDialog(m_api, object, m_publisherName, kPublisherPassword) == FO_OK)
+            m_publisher = object;
+        else
+            m_api.FO_DeleteFftpObject(object);
+    }
+    return m_publisher;
+}
+
+std::string OrvDLServiceTest::ScratchArchive(const std::string& name,
+                                             const std::vector<unsigned char>& archive) {
+    std::string path = m_scratch / name;
+    EXPECT_TRUE(WriteBytes(path, archive)) << path;
+    return path;
+}
+
 FO_STATUS OrvDLServiceTest::PublishOnService(const std::string& name,
                                              const std::vector<unsigned char>& archive,
                                              const std::string& dataType, std::string* refusal,
                                              const std::string& author,
                                              const std::string& description) {
-    TestDir scratch;
-    std::string path = scratch / name;
-    if (!WriteBytes(path, archive))
-        return FO_ERROR_BAD_ARGUMENT;
-    FO_OBJECT object = m_api.FO_CreateFftpObject();
-    FO_STATUS status = SignInThroughDialog(m_api, object, UniqueName("Pub"), kPublisherPassword);
-    if (status == FO_OK) {
-        FFTP_META record = m_api.FFTP_NewMetaData();
-        for (const auto& [key, value] :
-             {std::pair<const char*, const std::string&>{"FileDataType", dataType},
-              {"AUTHNAME", author},
-              {"OBJDESC", description}})
-            m_api.FFTP_SetMetaDataValue(record, key, value.c_str(),
-                                        static_cast<uint32_t>(value.size() + 1));
-        status = m_api.FO_UploadNewFile(object, &record, path.c_str(), -1, -1);
-        if (refusal != nullptr && status == FO_ERROR_SERVICE_REFUSED)
-            *refusal = m_api.FO_TranslateError(object, status);
+    std::string path = ScratchArchive(name, archive);
+    FO_OBJECT object = Publisher();
+    if (object == 0)
+        return FO_ERROR_NOT_SIGNED_IN;
+    FFTP_META record = m_api.FFTP_NewMetaData();
+    const std::pair<const char*, const std::string*> keys[] = {
+        {"FileDataType", &dataType}, {"AUTHNAME", &author}, {"OBJDESC", &description}};
+    for (const auto& [key, value] : keys)
+        m_api.FFTP_SetMetaDataValue(record, key, value->c_str(),
+                                    static_cast<uint32_t>(value->size() + 1));
+    FO_STATUS status = m_api.FO_UploadNewFile(object, &record, path.c_str(), -1, -1);
+    if (refusal != nullptr && status == FO_ERROR_SERVICE_REFUSED)
+        *refusal = m_api.FO_TranslateError(object, status);
+    m_api.FFTP_ReleaseMetaData(record);
+    DeleteFileA(path.c_str());
+    return status;
+}
+
+FO_STATUS OrvDLServiceTest::ReplaceOnService(const std::string& name,
+                                             const std::vector<unsigned char>& archive) {
+    std::string path = ScratchArchive(name, archive);
+    FO_OBJECT object = Publisher();
+    FFTP_META record = 0;
+    FO_STATUS status =
+        object != 0 ? m_api.FO_GetMetaData(object, name.c_str(), &record) : FO_ERROR_NOT_SIGNED_IN;
+    if (status == FO_OK && record != 0) {
+        status = m_api.FO_UpdateFileAndMetaData(object, record, path.c_str(), -1, -1);
         m_api.FFTP_ReleaseMetaData(record);
     }
-    m_api.FO_DeleteFftpObject(object);
+    DeleteFileA(path.c_str());
     return status;
 }
 

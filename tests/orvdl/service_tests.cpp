@@ -30,7 +30,7 @@ TEST_F(OrvDLServiceTest, ADownloadCutOnceResumesAndIsHandedOver) {
     ExpectExit(0);
     EXPECT_TRUE(proxy.Struck());
     EXPECT_EQ(ReadBytes(saved), archive);
-    EXPECT_EQ(DownloadedFiles(), (std::vector<std::string>{name, name + ".inf"}));
+    EXPECT_EQ(DownloadedFiles(), (std::vector<std::string>{"Installed.txt", name, name + ".inf"}));
 }
 
 TEST_F(OrvDLServiceTest, TheServiceGoneMidDownloadIsOneBoxAndLeavesNoFile) {

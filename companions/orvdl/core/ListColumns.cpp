@@ -11,12 +11,12 @@
 namespace orvdl {
 
 const ListColumn kListColumns[kListColumnCount] = {
-    {"Name", kFileNameKey, 130, ColumnText::Plain},
-    {"Kind", kDataTypeKey, 55, ColumnText::Kind},
-    {"Author", kAuthorNameKey, 95, ColumnText::Plain},
-    {"Description", kDescriptionKey, 170, ColumnText::Plain},
+    {"Name", kFileNameKey, 150, ColumnText::Plain},
+    {"Kind", kDataTypeKey, 40, ColumnText::Kind},
+    {"Author", kAuthorNameKey, 75, ColumnText::Plain},
+    {"Description", kDescriptionKey, 120, ColumnText::Plain},
     {"Size", kFileSizeKey, 65, ColumnText::Size},
-    {"Uploader", kOrigKey, 80, ColumnText::Plain},
+    {"Uploader", kOrigKey, 75, ColumnText::Plain},
     {"Installed", nullptr, 95, ColumnText::Plain},
 };
 

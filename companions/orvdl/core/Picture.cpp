@@ -2,6 +2,7 @@
 
 #include "BoundedText.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace orvdl {
@@ -29,6 +30,27 @@ bool ChoosePictureMember(const std::vector<std::string>& names, PictureMember& c
         }
     }
     return false;
+}
+
+PictureSize FitInside(int width, int height, int boxWidth, int boxHeight) {
+    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0)
+        return {};
+    // Scaled by the smaller of the two ratios, in 64-bit to stay exact.
+    int64_t byWidth = static_cast<int64_t>(boxWidth) * height;
+    int64_t byHeight = static_cast<int64_t>(boxHeight) * width;
+    PictureSize size;
+    if (byWidth <= byHeight) {
+        size.width = boxWidth;
+        size.height = static_cast<int>(byWidth / width);
+    } else {
+        size.height = boxHeight;
+        size.width = static_cast<int>(byHeight / height);
+    }
+    if (size.width < 1)
+        size.width = 1;
+    if (size.height < 1)
+        size.height = 1;
+    return size;
 }
 
 } // namespace orvdl

@@ -21,6 +21,15 @@ struct PictureMember {
 // (ignoring case); false when there is none.
 bool ChoosePictureMember(const std::vector<std::string>& names, PictureMember& chosen);
 
+// The size of a picture of width x height scaled to fit inside a box of boxWidth x boxHeight,
+// keeping its proportions (larger or smaller as needed, at least 1 x 1); 0 x 0 for an empty
+// picture or box.
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+PictureSize FitInside(int width, int height, int boxWidth, int boxHeight);
+
 // At most capacity values by key; the one used longest ago goes first when a new one comes.
 template <class Value> class RecentCache {
 public:

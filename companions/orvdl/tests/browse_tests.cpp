@@ -186,6 +186,31 @@ TEST(Picture, TheFirstBitmapElseTheFirstJpeg) {
     }
 }
 
+TEST(Picture, PicturesFitTheBoxKeepingTheirProportions) {
+    const struct {
+        int width, height, boxWidth, boxHeight;
+        PictureSize fitted;
+    } cases[] = {
+        {64, 64, 160, 160, {160, 160}},
+        {640, 320, 160, 160, {160, 80}},
+        {100, 400, 160, 160, {40, 160}},
+        {160, 160, 160, 100, {100, 100}},
+        {10000, 1, 160, 160, {160, 1}},
+        {1, 10000, 160, 160, {1, 160}},
+        {100000, 1, 160, 160, {160, 1}},
+        {0, 10, 160, 160, {0, 0}},
+        {10, 10, 0, 160, {0, 0}},
+        {-5, 10, 160, 160, {0, 0}},
+        {65535, 65535, 160, 120, {120, 120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        PictureSize fitted = FitInside(c.width, c.height, c.boxWidth, c.boxHeight);
+        EXPECT_EQ(fitted.width, c.fitted.width);
+        EXPECT_EQ(fitted.height, c.fitted.height);
+    }
+}
+
 TEST(Picture, TheCacheKeepsTheMostRecent) {
     RecentCache<int> cache(3);
     cache.Put("a", 1);
