@@ -2,6 +2,7 @@
 #include "OrvZipFile.h"
 
 #include "BoundedText.h"
+#include "FileCalls.h"
 #include "OzfFormat.h"
 #include "OzfNames.h"
 #include "OzfWin32.h"
@@ -108,24 +109,15 @@ class OrvZipFile::CatalogueReader final : public ozf::ByteSource, public ozf::Ca
 public:
     explicit CatalogueReader(OrvZipFile& zip) : m_zip(zip) {}
 
-    bool IsOpen() const override { return m_zip.m_file != INVALID_HANDLE_VALUE; }
+    bool IsOpen() const override { return m_zip.m_file.IsValid(); }
     bool Seek(uint64_t position) override {
-        LARGE_INTEGER to;
-        to.QuadPart = static_cast<LONGLONG>(position);
-        return SetFilePointerEx(m_zip.m_file, to, nullptr, FILE_BEGIN) != 0;
+        return ozf::HandleByteSource(m_zip.m_file.Get()).Seek(position);
     }
     bool Read(void* buf, uint32_t n, uint32_t* got) override {
-        DWORD read = 0;
-        BOOL ok = ReadFile(m_zip.m_file, buf, n, &read, nullptr);
-        *got = read;
-        return ok != 0;
+        return ozf::HandleByteSource(m_zip.m_file.Get()).Read(buf, n, got);
     }
     bool Size(uint64_t* size) override {
-        LARGE_INTEGER s;
-        if (!GetFileSizeEx(m_zip.m_file, &s))
-            return false;
-        *size = static_cast<uint64_t>(s.QuadPart);
-        return true;
+        return ozf::HandleByteSource(m_zip.m_file.Get()).Size(size);
     }
 
     bool AddMember(const ozf::MemberRecord& m, const char* name) override {
@@ -156,12 +148,11 @@ private:
 // ---- OrvZipFile ----------------------------------------------------------------------------
 
 OrvZipFile::OrvZipFile(const char* path, OZF_MODE mode)
-    : m_count(0), m_capacity(0), m_catalogue(nullptr), m_file(INVALID_HANDLE_VALUE),
-      m_mode(OZF_MODE_READ), m_lastError(OZF_ERROR_NONE), m_formatVersion(0), m_headerOffset(0),
-      m_trailerPosition(0), m_useBackupFile(true), m_restoreAttributes(false),
-      m_restoreTimeStamp(true), m_readOnlyOverWrite(OZF_READONLY_ALWAYS),
-      m_overWritePrompt(nullptr) {
-    m_path[0] = m_folder[0] = m_workPath[0] = '\0';
+    : m_count(0), m_capacity(0), m_catalogue(nullptr), m_mode(OZF_MODE_READ),
+      m_lastError(OZF_ERROR_NONE), m_formatVersion(0), m_headerOffset(0), m_trailerPosition(0),
+      m_useBackupFile(true), m_restoreAttributes(false), m_restoreTimeStamp(true),
+      m_readOnlyOverWrite(OZF_READONLY_ALWAYS), m_overWritePrompt(nullptr) {
+    m_path[0] = m_folder[0] = '\0';
     Clear();
     if (path != nullptr)
         Open(path, mode);
@@ -206,9 +197,9 @@ bool OrvZipFile::Open(const char* path, OZF_MODE mode) {
     }
     m_mode = mode;
     if (mode == OZF_MODE_READ) {
-        m_file = CreateFileA(m_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
-        if (m_file == INVALID_HANDLE_VALUE) {
+        m_file = FileHandle(files::Create(m_path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
+        if (!m_file.IsValid()) {
             m_lastError = OZF_ERROR_OPEN_FILE;
             return false;
         }
@@ -220,21 +211,20 @@ bool OrvZipFile::Open(const char* path, OZF_MODE mode) {
 }
 
 bool OrvZipFile::OpenArchiveForWriting(const char* path) {
-    m_file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
-    return m_file != INVALID_HANDLE_VALUE;
+    m_file = FileHandle(files::Create(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
+    return m_file.IsValid();
 }
 
 void OrvZipFile::Close() {
-    if (m_file != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
-    }
+    m_file.Close();
+    m_held.Close();
 }
 
 void OrvZipFile::Clear() {
     Close();
-    m_path[0] = m_folder[0] = m_workPath[0] = '\0';
+    m_path[0] = m_folder[0] = '\0';
+    m_workCopy.Delete();
     delete[] m_catalogue;
     m_catalogue = nullptr;
     m_count = m_capacity = 0;
@@ -243,7 +233,7 @@ void OrvZipFile::Clear() {
 }
 
 bool OrvZipFile::IsOpen() const {
-    return m_file != INVALID_HANDLE_VALUE;
+    return m_file.IsValid();
 }
 
 const char* OrvZipFile::GetFileName() const {
@@ -261,6 +251,8 @@ bool OrvZipFile::ReadCatalogue() {
     return m_lastError == OZF_ERROR_NONE;
 }
 
+// The catalogue grows to at least twice its capacity, so that reading or adding n members moves
+// each entry a bounded number of times on average, whatever n is.
 bool OrvZipFile::ReserveEntries(unsigned long n) {
     unsigned long wanted = n == 0 ? 100 : n;
     if (wanted % 100 != 0) {
@@ -272,6 +264,8 @@ bool OrvZipFile::ReserveEntries(unsigned long n) {
     }
     if (m_capacity >= wanted)
         return true;
+    if (m_capacity <= 0x7FFFFFFFul / sizeof(OrvZipFileEntry) && wanted < 2 * m_capacity)
+        wanted = 2 * m_capacity;
     OrvZipFileEntry* grown = new (std::nothrow) OrvZipFileEntry[wanted];
     if (grown == nullptr) {
         m_lastError = OZF_ERROR_OUT_OF_MEMORY;

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "OzfTypes.h"
+#include "TemporaryFile.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -93,12 +95,21 @@ public:
     // The stored copy, or null before the first SetOverWritePrompt.
     const char* GetOverWritePrompt() const;
 
+    // Changes keep the archive held, shared with no one, from Open to Close. With the work copy
+    // on (the default) each change is made on a copy in the archive's own folder that replaces
+    // the archive in one rename once it is complete: the archive's name holds the old archive or
+    // the new one, never a cut one. A failed change leaves the old archive byte for byte and the
+    // object open on it in OZF_MODE_READ. With the work copy off a member is appended in place
+    // and a failure puts the old trailer back; removal then moves members in place.
+    //
     // Adds the file path under name (null: GetDefFileName's name), replacing a member of that
     // name; the new member takes the last index. A null path appends a blank entry only.
     bool AddFile(const char* path, const char* name = nullptr);
     bool AddFiles(unsigned long count, const char** paths);
-    // Writes the whole archive anew from the header offset. Fails with OZF_ERROR_COMPRESS,
-    // writing nothing, when a member has no source file (it was read from the archive).
+    // Writes the whole archive anew from the header offset, into a new file beside it that
+    // replaces it when complete. Fails with OZF_ERROR_COMPRESS, writing nothing, when a member
+    // has no source file (it was read from the archive). After a failure the object is closed,
+    // and the archive is as it was (an empty one is deleted).
     bool Save();
     bool RemoveFile(unsigned long index);
     // A name that is not there gives false with OZF_ERROR_NONE.
@@ -108,7 +119,9 @@ public:
     void GetDefFileName(const char* path, char* name, char* fullPath);
 
     // Extracts the member name to dest (null: the name itself when it has a drive, else below
-    // the archive folder). A name not in the archive gives false with OZF_ERROR_NONE.
+    // the archive folder). A name not in the archive gives false with OZF_ERROR_NONE. The member
+    // is decoded into a new file beside dest, which replaces dest only when the data tested good
+    // and has the recorded length; on any failure dest stays as it was and nothing else is left.
     bool ExtractFile(const char* name, const char* dest = nullptr);
     // Extracts the member into dir. A name that would leave dir or name anything but a plain
     // file in it is refused with OZF_ERROR_DECOMPRESS and nothing is written.
@@ -125,12 +138,28 @@ private:
     bool SplitPath(const char* path, char* folder, char* file);
     bool DefaultName(const char* path, char* name, char* fullPath);
     bool ReadCatalogue();
+    bool ExtractEntry(unsigned long index, const char* dest);
+    // The destination of ExtractFileToDir (ozf::PlaceInFolder); false with OZF_ERROR_DECOMPRESS.
+    bool PlaceInDir(const char* dir, const char* name, const char* dest, char* destination);
+    // For each index, the first index whose stored name equals its own (ignoring ASCII case):
+    // what a look-up by name would find. Null without memory.
+    unsigned long* FirstIndexOfEachName();
     bool ReserveEntries(unsigned long n);
     OrvZipFileEntry* Entry(unsigned long index); // null (and OZF_ERROR_BAD_INDEX) when bad
 
     bool OpenArchiveForWriting(const char* path);
     bool Reopen();
     bool BackupStep(int step);
+    // A new file beside the archive, held by m_workCopy and open as target; false with
+    // OZF_ERROR_OPEN_TEMP_FILE.
+    bool MakeWorkFile(FileHandle& target);
+    // Copies the bytes [from, to) of the archive file that source holds to target's position.
+    bool CopyRange(HANDLE source, unsigned long from, unsigned long to, HANDLE target);
+    // Puts the completed work file in place of the archive and holds the archive again; false
+    // with OZF_ERROR_COMMIT (the old archive stays, the work file is gone) or OZF_ERROR_OPEN_FILE.
+    bool CommitWorkFile();
+    bool UndoAppendInPlace(unsigned long trailerPosition, const unsigned char* oldTail,
+                           unsigned long tailLength);
     bool AppendMember(OrvZipFileEntry& entry);
     bool RemoveMarked();
     bool MoveBlock(unsigned long target, unsigned long source, unsigned long size);
@@ -146,11 +175,12 @@ private:
 
     char m_path[260];
     char m_folder[260];
-    char m_workPath[260];
+    TemporaryFile m_workCopy; // the work copy (or the new archive) while a change runs
     unsigned long m_count;
     unsigned long m_capacity;
     OrvZipFileEntry* m_catalogue;
-    HANDLE m_file;
+    FileHandle m_file; // the archive, or the work copy while a change runs
+    FileHandle m_held; // the archive while a change runs on the work copy
     OZF_MODE m_mode;
     OZF_ERROR m_lastError;
     unsigned long m_formatVersion;

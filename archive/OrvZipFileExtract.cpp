@@ -5,7 +5,10 @@
 #include "OzfNames.h"
 #include "OzfWin32.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -18,7 +21,7 @@ bool OrvZipFile::MemberDataPresent(const OrvZipFileEntry& entry) {
     if (!SeekTo(entry.dataOffset))
         return false;
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(m_file, &size)) {
+    if (!GetFileSizeEx(m_file.Get(), &size)) {
         m_lastError = OZF_ERROR_READ;
         return false;
     }
@@ -51,8 +54,11 @@ bool OrvZipFile::ExtractFile(const char* name, const char* dest) {
         m_lastError = OZF_ERROR_DECOMPRESS;
         return false;
     }
-    const OrvZipFileEntry& entry = m_catalogue[index];
+    return ExtractEntry(index, destination);
+}
 
+bool OrvZipFile::ExtractEntry(unsigned long index, const char* destination) {
+    const OrvZipFileEntry& entry = m_catalogue[index];
     // The data is decoded straight from the archive, so it must all be there before the
     // destination is touched.
     if (!MemberDataPresent(entry))
@@ -62,9 +68,9 @@ bool OrvZipFile::ExtractFile(const char* name, const char* dest) {
     if (attributes == 0)
         attributes = FILE_ATTRIBUTE_NORMAL;
     const char* prompt = m_overWritePrompt; // the message format when one was set
-    ozf::HandleByteSource data(m_file);
-    switch (ozf::DecompressFile(data, entry.compressedSize, destination, attributes,
-                                m_readOnlyOverWrite, prompt, nullptr, GetFocus(),
+    ozf::HandleByteSource data(m_file.Get());
+    switch (ozf::DecompressFile(data, entry.compressedSize, entry.uncompressedSize, destination,
+                                attributes, m_readOnlyOverWrite, prompt, nullptr, GetFocus(),
                                 m_restoreTimeStamp ? &entry.timeStamp : nullptr)) {
     case ozf::DecompressResult::Written:
         return true;
@@ -78,47 +84,78 @@ bool OrvZipFile::ExtractFile(const char* name, const char* dest) {
     return false;
 }
 
-bool OrvZipFile::ExtractFileToDir(const char* dir, const char* name, const char* dest) {
-    if (dir == nullptr)
-        dir = "";
-    size_t destLength = dest ? std::strlen(dest) : 0;
-    const char* part = nullptr;
-    char destination[ozf::kPathCapacity];
-
-    if (dest != nullptr && destLength >= 2 && ozf::IsFullPath(dest)) {
-        if (!CopyText(destination, sizeof destination, dest)) {
-            m_lastError = OZF_ERROR_DECOMPRESS;
-            return false;
+unsigned long* OrvZipFile::FirstIndexOfEachName() {
+    std::unique_ptr<unsigned long[]> order(new (std::nothrow) unsigned long[m_count]);
+    unsigned long* first = new (std::nothrow) unsigned long[m_count];
+    if (!order || first == nullptr) {
+        delete[] first;
+        return nullptr;
+    }
+    for (unsigned long i = 0; i < m_count; ++i)
+        order[i] = i;
+    // Sorted by name ignoring ASCII case, equal names by index: the first of each run of equal
+    // names is the member a look-up finds.
+    auto less = [this](unsigned long a, unsigned long b) {
+        const unsigned char* x =
+            reinterpret_cast<const unsigned char*>(m_catalogue[a].StoredName());
+        const unsigned char* y =
+            reinterpret_cast<const unsigned char*>(m_catalogue[b].StoredName());
+        for (;; ++x, ++y) {
+            unsigned char cx = static_cast<unsigned char>(AsciiLower(static_cast<char>(*x)));
+            unsigned char cy = static_cast<unsigned char>(AsciiLower(static_cast<char>(*y)));
+            if (cx != cy)
+                return cx < cy;
+            if (cx == 0)
+                return a < b;
         }
-        return ExtractFile(name, destination);
+    };
+    std::sort(order.get(), order.get() + m_count, less);
+    for (unsigned long i = 0; i < m_count; ++i) {
+        unsigned long at = order[i];
+        bool same = i > 0 && EqualsNoCase(m_catalogue[order[i - 1]].StoredName(),
+                                          m_catalogue[at].StoredName());
+        first[at] = same ? first[order[i - 1]] : at;
     }
-    if (dest == nullptr || destLength == 0)
-        part = name;
-    else if (!ozf::IsFullPath(name))
-        part = dest;
-    // Whatever is placed under dir must stay a plain file inside it.
-    if (part == nullptr || !ozf::IsSafeRelativeName(part)) {
-        m_lastError = OZF_ERROR_DECOMPRESS;
+    return first;
+}
+
+bool OrvZipFile::PlaceInDir(const char* dir, const char* name, const char* dest,
+                            char* destination) {
+    if (ozf::PlaceInFolder(dir, name, dest, destination))
+        return true;
+    m_lastError = OZF_ERROR_DECOMPRESS;
+    return false;
+}
+
+bool OrvZipFile::ExtractFileToDir(const char* dir, const char* name, const char* dest) {
+    char destination[ozf::kPathCapacity];
+    if (!PlaceInDir(dir, name, dest, destination))
         return false;
-    }
-    CopyText(destination, sizeof destination, dir);
-    size_t dirLength = std::strlen(destination);
-    bool fits = dirLength == std::strlen(dir);
-    if (fits && dirLength > 0 && destination[dirLength - 1] != '\\')
-        fits = AppendText(destination, sizeof destination, "\\");
-    fits = fits && AppendText(destination, sizeof destination, part);
-    if (!fits) {
-        m_lastError = OZF_ERROR_DECOMPRESS;
-        return false;
-    }
     return ExtractFile(name, destination);
 }
 
 bool OrvZipFile::ExtractFiles(unsigned long count, const char** names, const char** dests) {
     m_lastError = OZF_ERROR_NONE;
     if (names == nullptr) {
+        // Every member as a look-up of its own name would find it, without the look-ups.
+        std::unique_ptr<unsigned long[]> first(FirstIndexOfEachName());
+        if (m_count > 0 && !first) {
+            m_lastError = OZF_ERROR_OUT_OF_MEMORY;
+            return false;
+        }
         for (unsigned long i = 0; i < m_count; ++i) {
-            if (!ExtractFile(m_catalogue[i].StoredName(), nullptr))
+            const char* name = m_catalogue[i].StoredName();
+            char destination[ozf::kPathCapacity];
+            bool fits = name[0] != '\0' && name[1] == ':'
+                            ? CopyText(destination, sizeof destination, name)
+                            : CopyText(destination, sizeof destination, m_folder) &&
+                                  AppendText(destination, sizeof destination, name);
+            m_lastError = OZF_ERROR_NONE;
+            if (!fits) {
+                m_lastError = OZF_ERROR_DECOMPRESS;
+                return false;
+            }
+            if (!ExtractEntry(first[i], destination))
                 return false;
         }
         return true;
@@ -133,8 +170,17 @@ bool OrvZipFile::ExtractFiles(unsigned long count, const char** names, const cha
 bool OrvZipFile::ExtractFilesToDir(const char* dir, unsigned long count, const char** names) {
     m_lastError = OZF_ERROR_NONE;
     if (names == nullptr) {
+        std::unique_ptr<unsigned long[]> first(FirstIndexOfEachName());
+        if (m_count > 0 && !first) {
+            m_lastError = OZF_ERROR_OUT_OF_MEMORY;
+            return false;
+        }
         for (unsigned long i = 0; i < m_count; ++i) {
-            if (!ExtractFileToDir(dir, m_catalogue[i].StoredName(), nullptr))
+            char destination[ozf::kPathCapacity];
+            if (!PlaceInDir(dir, m_catalogue[i].StoredName(), nullptr, destination))
+                return false;
+            m_lastError = OZF_ERROR_NONE;
+            if (!ExtractEntry(first[i], destination))
                 return false;
         }
         return true;

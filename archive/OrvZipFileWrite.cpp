@@ -3,6 +3,7 @@
 #include "OrvZipFile.h"
 
 #include "BoundedText.h"
+#include "FileCalls.h"
 #include "OzfFormat.h"
 #include "OzfNames.h"
 #include "OzfWin32.h"
@@ -29,9 +30,20 @@ bool CurrentPosition(HANDLE file, unsigned long* position) {
 
 // Opens the source the way the C library's fopen(..., "rb") would, shared for writing as well.
 HANDLE OpenSharedForReading(const char* path) {
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return files::Create(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
 }
+
+bool FileSize(HANDLE file, unsigned long* size) {
+    LARGE_INTEGER s;
+    if (!GetFileSizeEx(file, &s) || s.QuadPart > 0xFFFFFFFFll)
+        return false;
+    *size = static_cast<unsigned long>(s.QuadPart);
+    return true;
+}
+
+// Trailers longer than this are not kept for putting back after a failed append in place.
+constexpr unsigned long kUndoTailLimit = 64;
 
 } // namespace
 
@@ -120,7 +132,7 @@ bool OrvZipFile::Save() {
 bool OrvZipFile::SeekTo(unsigned long position) {
     LARGE_INTEGER to;
     to.QuadPart = position;
-    if (m_file == INVALID_HANDLE_VALUE || !SetFilePointerEx(m_file, to, nullptr, FILE_BEGIN)) {
+    if (!m_file.IsValid() || !SetFilePointerEx(m_file.Get(), to, nullptr, FILE_BEGIN)) {
         m_lastError = OZF_ERROR_READ;
         return false;
     }
@@ -129,12 +141,62 @@ bool OrvZipFile::SeekTo(unsigned long position) {
 
 bool OrvZipFile::WriteBytes(const void* data, unsigned long size) {
     DWORD written = 0;
-    if (m_file == INVALID_HANDLE_VALUE) {
+    if (!m_file.IsValid()) {
         m_lastError = OZF_ERROR_NOT_OPEN;
         return false;
     }
-    if (!WriteFile(m_file, data, size, &written, nullptr) || written != size) {
+    if (!files::Write(m_file.Get(), data, size, &written) || written != size) {
         m_lastError = OZF_ERROR_WRITE;
+        return false;
+    }
+    return true;
+}
+
+bool OrvZipFile::MakeWorkFile(FileHandle& target) {
+    if (!ozf::MakeTempBeside(m_path, m_workCopy)) {
+        m_lastError = OZF_ERROR_BACKUP;
+        return false;
+    }
+    target =
+        FileHandle(files::Create(m_workCopy.Path(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
+    if (!target.IsValid()) {
+        m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
+        m_workCopy.Delete();
+        return false;
+    }
+    return true;
+}
+
+bool OrvZipFile::CopyRange(HANDLE source, unsigned long from, unsigned long to, HANDLE target) {
+    LARGE_INTEGER at;
+    at.QuadPart = from;
+    if (!SetFilePointerEx(source, at, nullptr, FILE_BEGIN))
+        return false;
+    char chunk[kCopyChunk];
+    while (from < to) {
+        DWORD want = to - from < kCopyChunk ? to - from : kCopyChunk;
+        DWORD got = 0, written = 0;
+        if (!files::Read(source, chunk, want, &got) || got != want ||
+            !files::Write(target, chunk, got, &written) || written != got)
+            return false;
+        from += got;
+    }
+    return true;
+}
+
+bool OrvZipFile::CommitWorkFile() {
+    bool flushed = files::Flush(m_file.Get());
+    m_file.Close();
+    m_held.Close(); // from here to the rename below another program could take the archive
+    if (!flushed ||
+        !m_workCopy.MoveTo(m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        m_lastError = OZF_ERROR_COMMIT;
+        m_workCopy.Delete();
+        return false;
+    }
+    if (!OpenArchiveForWriting(m_path)) {
+        m_lastError = OZF_ERROR_OPEN_FILE;
         return false;
     }
     return true;
@@ -149,31 +211,51 @@ bool OrvZipFile::WriteArchive() {
             return false;
         }
     }
-    if (!SeekTo(m_headerOffset))
+    unsigned long oldSize = 0;
+    if (!SeekTo(m_headerOffset) || !FileSize(m_file.Get(), &oldSize)) {
+        m_lastError = OZF_ERROR_READ;
         return false;
-
-    uint8_t header[ozf::kHeaderSize];
-    ozf::EncodeHeader(header);
-    bool ok = WriteBytes(header, sizeof header);
-    if (ok)
-        m_formatVersion = ozf::kFormatVersion;
-    // Members already in the file exactly as they would be written again stay where they are;
+    }
+    // Members already in the file exactly as they would be written again are copied from it;
     // from the first one that is not, everything is written anew.
     unsigned long position = m_headerOffset + ozf::kHeaderSize;
     unsigned long i = 0;
-    for (; ok && i < m_count && MemberStillCurrent(m_catalogue[i], position); ++i)
+    for (; i < m_count && MemberStillCurrent(m_catalogue[i], position); ++i)
         position = m_catalogue[i].dataOffset + m_catalogue[i].compressedSize;
-    ok = ok && SeekTo(position);
+    m_lastError = OZF_ERROR_NONE;
+
+    // The new archive is made whole in a file of its own, which then replaces the old one.
+    FileHandle work;
+    bool ok = MakeWorkFile(work);
+    if (!ok) {
+        m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
+    } else {
+        uint8_t header[ozf::kHeaderSize];
+        ozf::EncodeHeader(header);
+        DWORD written = 0;
+        ok = CopyRange(m_file.Get(), 0, m_headerOffset, work.Get()) &&
+             files::Write(work.Get(), header, sizeof header, &written) &&
+             written == sizeof header &&
+             (i == 0 ||
+              CopyRange(m_file.Get(), m_headerOffset + ozf::kHeaderSize, position, work.Get()));
+        if (!ok)
+            m_lastError = OZF_ERROR_WRITE;
+        m_held = std::move(m_file);
+        m_file = std::move(work);
+    }
+    if (ok)
+        m_formatVersion = ozf::kFormatVersion;
     for (; ok && i < m_count; ++i)
         ok = WriteMember(m_catalogue[i]);
-    ok = ok && WriteTrailer();
-    if (ok && !SetEndOfFile(m_file)) { // nothing stale may follow the trailer
-        m_lastError = OZF_ERROR_WRITE;
-        ok = false;
-    }
+    ok = ok && WriteTrailer() && CommitWorkFile();
     if (!ok) {
+        OZF_ERROR failure = m_lastError;
         Close();
-        DeleteFileA(m_path);
+        m_workCopy.Delete();
+        // A new archive that never held anything goes; an old one stays as it was.
+        if (oldSize == 0 && failure != OZF_ERROR_OPEN_FILE)
+            files::Delete(m_path);
+        m_lastError = failure;
     }
     return ok;
 }
@@ -205,7 +287,7 @@ bool OrvZipFile::MemberStillCurrent(const OrvZipFileEntry& entry, unsigned long 
     uint8_t tail[8];
     DWORD got = 0;
     if (!SeekTo(entry.dataOffset + entry.compressedSize - sizeof tail) ||
-        !ReadFile(m_file, tail, sizeof tail, &got, nullptr) || got != sizeof tail) {
+        !files::Read(m_file.Get(), tail, sizeof tail, &got) || got != sizeof tail) {
         m_lastError = OZF_ERROR_NONE;
         return false;
     }
@@ -213,7 +295,7 @@ bool OrvZipFile::MemberStillCurrent(const OrvZipFileEntry& entry, unsigned long 
     char block[65536];
     for (;;) {
         DWORD n = 0;
-        if (!ReadFile(source.Get(), block, sizeof block, &n, nullptr))
+        if (!files::Read(source.Get(), block, sizeof block, &n))
             return false;
         if (n == 0)
             break;
@@ -237,7 +319,7 @@ bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
         return false;
     }
     unsigned long position = 0;
-    if (!CurrentPosition(m_file, &position)) {
+    if (!CurrentPosition(m_file.Get(), &position)) {
         m_lastError = OZF_ERROR_READ;
         return false;
     }
@@ -250,11 +332,11 @@ bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
     unsigned long recordLength = ozf::kMemberFixedSize + nameLength + 1;
 
     ozf::HandleByteSource in(source.Get());
-    ozf::HandleByteSink out(m_file);
+    ozf::HandleByteSink out(m_file.Get());
     ozf::EncodeResult encoded = ozf::EncodeMemberData(in, out);
     if (encoded.status != ozf::EncodeStatus::Done) {
-        m_lastError = encoded.status == ozf::EncodeStatus::WriteFailed ? OZF_ERROR_WRITE
-                                                                       : OZF_ERROR_COMPRESS;
+        m_lastError =
+            encoded.status == ozf::EncodeStatus::WriteFailed ? OZF_ERROR_WRITE : OZF_ERROR_COMPRESS;
         return false;
     }
     if (uint64_t(position) + recordLength + encoded.writtenLength > 0xFFFFFFFFull) {
@@ -285,11 +367,11 @@ bool OrvZipFile::WriteMember(OrvZipFileEntry& entry) {
 
 bool OrvZipFile::WriteTrailer() {
     unsigned long position = 0;
-    if (m_file == INVALID_HANDLE_VALUE) {
+    if (!m_file.IsValid()) {
         m_lastError = OZF_ERROR_NOT_OPEN;
         return false;
     }
-    if (!CurrentPosition(m_file, &position)) {
+    if (!CurrentPosition(m_file.Get(), &position)) {
         m_lastError = OZF_ERROR_READ;
         return false;
     }
@@ -303,13 +385,49 @@ bool OrvZipFile::WriteTrailer() {
 }
 
 bool OrvZipFile::AppendMember(OrvZipFileEntry& entry) {
-    if (!BackupStep(BACKUP_BEGIN))
-        return false;
-    if (!SeekTo(m_trailerPosition) || !WriteMember(entry) || !WriteTrailer()) {
-        BackupStep(BACKUP_ROLLBACK);
+    if (m_useBackupFile) {
+        if (!BackupStep(BACKUP_BEGIN))
+            return false;
+        if (!SeekTo(m_trailerPosition) || !WriteMember(entry) || !WriteTrailer()) {
+            BackupStep(BACKUP_ROLLBACK);
+            return false;
+        }
+        return BackupStep(BACKUP_COMMIT);
+    }
+    // In place: what lies from the trailer to the end of the file is kept, to be put back when
+    // the append fails part of the way.
+    const unsigned long trailerPosition = m_trailerPosition;
+    unsigned long size = 0;
+    uint8_t tail[kUndoTailLimit];
+    DWORD got = 0;
+    if (!FileSize(m_file.Get(), &size) || size < trailerPosition) {
+        m_lastError = OZF_ERROR_READ;
         return false;
     }
-    return BackupStep(BACKUP_COMMIT);
+    unsigned long tailLength = size - trailerPosition;
+    if (tailLength > sizeof tail)
+        tailLength = 0; // not a trailer the writer makes: nothing is kept
+    if (!SeekTo(trailerPosition) ||
+        (tailLength > 0 &&
+         (!files::Read(m_file.Get(), tail, tailLength, &got) || got != tailLength))) {
+        m_lastError = OZF_ERROR_READ;
+        return false;
+    }
+    if (SeekTo(trailerPosition) && WriteMember(entry) && WriteTrailer())
+        return true;
+    OZF_ERROR failure = m_lastError;
+    if (tailLength > 0)
+        UndoAppendInPlace(trailerPosition, tail, tailLength);
+    m_trailerPosition = trailerPosition;
+    entry.recordOffset = entry.dataOffset = entry.compressedSize = 0; // not in the file
+    m_lastError = failure;
+    return false;
+}
+
+bool OrvZipFile::UndoAppendInPlace(unsigned long trailerPosition, const unsigned char* oldTail,
+                                   unsigned long tailLength) {
+    return SeekTo(trailerPosition) && WriteBytes(oldTail, tailLength) &&
+           files::SetEnd(m_file.Get());
 }
 
 bool OrvZipFile::RemoveFile(unsigned long index) {
@@ -348,45 +466,102 @@ bool OrvZipFile::RemoveFiles(unsigned long count, const char** names) {
     return RemoveMarked();
 }
 
+namespace {
+
+bool InFile(const OrvZipFileEntry& entry) {
+    return entry.dataOffset != 0; // an entry whose append failed in place was never written
+}
+
+} // namespace
+
+// Compaction walks the records themselves from the first removed member to the trailer, so that
+// everything between the kept members (records of other types included) moves down with them.
+// Earlier trailers are dropped: their member counts would no longer hold.
 bool OrvZipFile::RemoveMarked() {
     if (m_count == 0)
         return true;
     if (!BackupStep(BACKUP_BEGIN))
         return false;
 
-    unsigned long writePosition = m_catalogue[0].recordOffset;
-    unsigned long removedBytes = 0;
-    unsigned long removedCount = 0;
-    for (unsigned long i = 0; i < m_count; ++i) {
-        OrvZipFileEntry& entry = m_catalogue[i];
-        unsigned long extent = entry.compressedSize + (entry.dataOffset - entry.recordOffset);
-        if (entry.removalMark) {
-            removedBytes += extent;
-            ++removedCount;
-            continue;
+    unsigned long next = 0; // the catalogue entry that the next member record is
+    while (next < m_count && !(m_catalogue[next].removalMark && InFile(m_catalogue[next])))
+        ++next;
+    const bool moves = next < m_count;
+    unsigned long write = moves ? m_catalogue[next].recordOffset : m_trailerPosition;
+    unsigned long runStart = write; // the kept bytes that are yet to move start here
+    unsigned long p = write;
+    bool ok = !moves || write <= m_trailerPosition;
+    if (!ok)
+        m_lastError = OZF_ERROR_BAD_FORMAT;
+    while (ok && moves && p < m_trailerPosition) {
+        uint8_t head[ozf::kHeadSize];
+        DWORD got = 0;
+        if (!SeekTo(p) || !files::Read(m_file.Get(), head, sizeof head, &got) ||
+            got != sizeof head) {
+            m_lastError = OZF_ERROR_READ;
+            ok = false;
+            break;
         }
-        if (removedBytes > 0) {
-            if (!MoveBlock(writePosition, entry.recordOffset, extent))
+        unsigned long long extent = ozf::GetU32(head);
+        bool drop = false;
+        if (head[4] == ozf::kTypeMember) {
+            while (next < m_count && !InFile(m_catalogue[next]))
+                ++next;
+            if (next == m_count || m_catalogue[next].recordOffset != p) {
+                m_lastError = OZF_ERROR_BAD_FORMAT;
+                ok = false;
                 break;
-            entry.recordOffset -= removedBytes;
-            entry.dataOffset -= removedBytes;
-            m_catalogue[i - removedCount] = std::move(entry);
+            }
+            OrvZipFileEntry& entry = m_catalogue[next++];
+            extent += entry.compressedSize;
+            drop = entry.removalMark;
+            if (!drop) {
+                entry.recordOffset -= runStart - write;
+                entry.dataOffset -= runStart - write;
+            }
+        } else if (head[4] == ozf::kTypeTrailer) {
+            drop = true;
         }
-        writePosition += extent;
+        if (extent < ozf::kHeadSize || p + extent > m_trailerPosition) {
+            m_lastError = OZF_ERROR_BAD_FORMAT;
+            ok = false;
+            break;
+        }
+        if (drop) {
+            if (!MoveBlock(write, runStart, p - runStart)) {
+                ok = false;
+                break;
+            }
+            write += p - runStart;
+            runStart = p + static_cast<unsigned long>(extent);
+        }
+        p += static_cast<unsigned long>(extent);
+    }
+    if (ok && moves) {
+        ok = MoveBlock(write, runStart, m_trailerPosition - runStart);
+        write += m_trailerPosition - runStart;
+    }
+    if (!ok) {
+        BackupStep(BACKUP_ROLLBACK);
+        return false;
     }
 
-    if (m_lastError != OZF_ERROR_NONE) {
-        BackupStep(BACKUP_ROLLBACK);
-        return false;
+    unsigned long kept = 0;
+    for (unsigned long i = 0; i < m_count; ++i) {
+        if (m_catalogue[i].removalMark)
+            continue;
+        if (kept != i)
+            m_catalogue[kept] = std::move(m_catalogue[i]);
+        ++kept;
     }
-    for (unsigned long i = m_count - removedCount; i < m_count; ++i)
+    for (unsigned long i = kept; i < m_count; ++i)
         m_catalogue[i].Reset();
-    m_count -= removedCount;
-    if (!SeekTo(writePosition) || !WriteTrailer()) {
+    m_count = kept;
+    if (!SeekTo(write) || !WriteTrailer()) {
         BackupStep(BACKUP_ROLLBACK);
         return false;
     }
-    if (!SetEndOfFile(m_file)) {
+    if (!files::SetEnd(m_file.Get())) {
         m_lastError = OZF_ERROR_WRITE;
         BackupStep(BACKUP_ROLLBACK);
         return false;
@@ -395,7 +570,7 @@ bool OrvZipFile::RemoveMarked() {
 }
 
 bool OrvZipFile::MoveBlock(unsigned long target, unsigned long source, unsigned long size) {
-    if (size == 0)
+    if (size == 0 || target == source)
         return true;
     char chunk[kCopyChunk];
     unsigned long chunks = size / kCopyChunk + (size % kCopyChunk != 0 ? 1 : 0);
@@ -405,7 +580,7 @@ bool OrvZipFile::MoveBlock(unsigned long target, unsigned long source, unsigned 
         DWORD got = 0;
         if (!SeekTo(source + done))
             return false;
-        if (!ReadFile(m_file, chunk, want, &got, nullptr)) {
+        if (!files::Read(m_file.Get(), chunk, want, &got)) {
             m_lastError = OZF_ERROR_READ;
             return false;
         }
@@ -432,53 +607,40 @@ bool OrvZipFile::Reopen() {
     return ok;
 }
 
+// The work copy lies in the archive's own folder, so that it can take the archive's place in one
+// rename; the archive stays held meanwhile (m_held), shared with no one.
 bool OrvZipFile::BackupStep(int step) {
     if (!m_useBackupFile)
         return true;
     switch (step) {
     case BACKUP_BEGIN: {
-        Close();
-        const char* shared = ozf::GetTempName();
-        if (shared == nullptr) {
+        FileHandle work;
+        unsigned long size = 0;
+        if (!MakeWorkFile(work)) {
+            Reopen();
+            return false;
+        }
+        if (!FileSize(m_file.Get(), &size) || !CopyRange(m_file.Get(), 0, size, work.Get())) {
             m_lastError = OZF_ERROR_BACKUP;
+            work.Close();
+            m_workCopy.Delete();
             Reopen();
             return false;
         }
-        CopyText(m_workPath, sizeof m_workPath, shared);
-        if (!CopyFileA(m_path, m_workPath, FALSE)) {
-            m_lastError = OZF_ERROR_BACKUP;
-            DeleteFileA(m_workPath);
-            Reopen();
-            return false;
-        }
-        m_file = CreateFileA(m_workPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
-        if (m_file == INVALID_HANDLE_VALUE) {
-            m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
-            DeleteFileA(m_workPath);
-            Reopen();
-            return false;
-        }
+        m_held = std::move(m_file);
+        m_file = std::move(work);
         return true;
     }
     case BACKUP_COMMIT:
-        Close();
-        if (!CopyFileA(m_workPath, m_path, FALSE)) {
-            m_lastError = OZF_ERROR_COMMIT;
-            DeleteFileA(m_workPath);
+        if (CommitWorkFile())
+            return true;
+        if (m_lastError == OZF_ERROR_COMMIT)
             Reopen();
-            return false;
-        }
-        if (!OpenArchiveForWriting(m_path)) {
-            m_lastError = OZF_ERROR_OPEN_FILE;
-            DeleteFileA(m_workPath);
-            return false;
-        }
-        DeleteFileA(m_workPath);
-        return true;
+        return false;
     case BACKUP_ROLLBACK:
-        Close();
-        DeleteFileA(m_workPath);
+        m_file.Close();
+        m_workCopy.Delete();
+        m_held.Close();
         return Reopen();
     default:
         m_lastError = OZF_ERROR_BAD_BACKUP_STEP;

@@ -1,37 +1,32 @@
 #include "OzfWin32.h"
 
 #include "BoundedText.h"
+#include "FileCalls.h"
 #include "OzfMemberData.h"
 #include "OzfNames.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace ozf {
 
-namespace {
-
-char g_tempName[MAX_PATH];
-
-} // namespace
-
 HANDLE OpenForSequentialRead(const char* path) {
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    return files::Create(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
-const char* GetTempName() {
-    char folder[MAX_PATH];
-    DWORD n = GetTempPathA(sizeof folder, folder);
-    if (n == 0 || n >= sizeof folder)
-        return nullptr;
-    if (GetTempFileNameA(folder, "ozf", 0, g_tempName) == 0)
-        return nullptr;
-    return g_tempName;
+bool MakeTempBeside(const char* path, TemporaryFile& temp) {
+    char folder[kPathCapacity];
+    if (!CopyText(folder, sizeof folder, path)) {
+        temp.Delete();
+        return false;
+    }
+    char* slash = std::strrchr(folder, '\\');
+    if (slash != nullptr)
+        slash[1] = '\0';
+    else
+        CopyText(folder, sizeof folder, ".");
+    return temp.Create(folder, "ozf");
 }
 
 void CreateFolders(const char* path) {
@@ -46,7 +41,7 @@ void CreateFolders(const char* path) {
     }
     size_t len = std::strlen(part);
     if (len > 3 || (len == 2 && part[0] == '\\'))
-        CreateDirectoryA(part, nullptr);
+        files::CreateFolder(part);
 }
 
 bool HandleByteSource::Seek(uint64_t position) {
@@ -57,9 +52,9 @@ bool HandleByteSource::Seek(uint64_t position) {
 
 bool HandleByteSource::Read(void* buf, uint32_t n, uint32_t* got) {
     DWORD read = 0;
-    BOOL ok = ReadFile(m_file, buf, n, &read, nullptr);
+    bool ok = files::Read(m_file, buf, n, &read);
     *got = read;
-    return ok != 0;
+    return ok;
 }
 
 bool HandleByteSource::Size(uint64_t* size) {
@@ -72,34 +67,28 @@ bool HandleByteSource::Size(uint64_t* size) {
 
 bool HandleByteSink::Write(const void* data, uint32_t n) {
     DWORD written = 0;
-    return WriteFile(m_file, data, n, &written, nullptr) && written == n;
+    return files::Write(m_file, data, n, &written) && written == n;
 }
 
 namespace {
 
-// Clears the way for a new dest under the read-only policy: false when a read-only dest is
-// refused (it is then untouched); else an existing dest is made writable and deleted.
-bool MayReplace(const char* dest, OZF_EXTRACT_READONLY_OVERWRITE policy,
+// Asks for a read-only dest under the policy: false when it is refused (it is then untouched).
+bool MayReplace(const char* dest, DWORD existing, OZF_EXTRACT_READONLY_OVERWRITE policy,
                 const char* messageFormat, const char* caption, HWND owner) {
-    DWORD existing = GetFileAttributesA(dest);
-    if (existing == INVALID_FILE_ATTRIBUTES)
+    if (existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_READONLY))
         return true;
-    if (existing & FILE_ATTRIBUTE_READONLY) {
-        if (policy == OZF_READONLY_NEVER)
+    if (policy == OZF_READONLY_NEVER)
+        return false;
+    if (policy == OZF_READONLY_PROMPT) {
+        const char* format = (messageFormat && *messageFormat)
+                                 ? messageFormat
+                                 : "Attempting to overwrite Read-Only file %s.  Replace?";
+        const char* title = (caption && *caption) ? caption : "Replace File?";
+        char text[1024];
+        std::snprintf(text, sizeof text, format, dest);
+        if (MessageBoxA(owner, text, title, MB_YESNO) == IDNO)
             return false;
-        if (policy == OZF_READONLY_PROMPT) {
-            const char* format = (messageFormat && *messageFormat)
-                                     ? messageFormat
-                                     : "Attempting to overwrite Read-Only file %s.  Replace?";
-            const char* title = (caption && *caption) ? caption : "Replace File?";
-            char text[1024];
-            std::snprintf(text, sizeof text, format, dest);
-            if (MessageBoxA(owner, text, title, MB_YESNO) == IDNO)
-                return false;
-        }
     }
-    SetFileAttributesA(dest, existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    DeleteFileA(dest);
     return true;
 }
 
@@ -121,47 +110,65 @@ void CreateFoldersOf(const char* dest) {
     CreateFolders(folder);
 }
 
+// Puts the new file in place of dest; a read-only dest is made writable for the rename and keeps
+// its attribute when the rename fails.
+bool PutInPlace(const char* made, const char* dest, DWORD existing) {
+    bool readOnly = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY);
+    if (readOnly &&
+        !files::SetAttributes(dest, existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+        return false;
+    if (files::Move(made, dest, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (readOnly)
+        files::SetAttributes(dest, existing);
+    return false;
+}
+
 } // namespace
 
-DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* dest,
-                                DWORD attributes, OZF_EXTRACT_READONLY_OVERWRITE policy,
-                                const char* messageFormat, const char* caption, HWND owner,
-                                const FILETIME* stamp) {
-    // Most destinations are new files in folders that are there: one attempt to create the file
-    // finds that out. Anything else (a file in the way, a folder missing) goes the full way.
-    FileHandle out(CreateFileA(dest, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!out.IsValid()) {
-        if (!MayReplace(dest, policy, messageFormat, caption, owner))
-            return DecompressResult::Failed;
-        CreateFoldersOf(dest);
-        out = FileHandle(CreateFileA(dest, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     attributes | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!out.IsValid())
-            return DecompressResult::Failed;
-    }
+DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expectedLength,
+                                const char* dest, DWORD attributes,
+                                OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
+                                const char* caption, HWND owner, const FILETIME* stamp) {
+    CreateFoldersOf(dest);
+    TemporaryFile made;
+    if (!MakeTempBeside(dest, made))
+        return DecompressResult::Failed;
+    FileHandle out(files::Create(made.Path(), GENERIC_WRITE, 0, CREATE_ALWAYS,
+                                 attributes | FILE_FLAG_SEQUENTIAL_SCAN));
+    if (!out.IsValid())
+        return DecompressResult::Failed;
     HandleByteSink sink(out.Get());
-    DecodeResult decoded = DecodeMemberData(data, size, sink);
-    if (decoded.status == DecodeStatus::ReadFailed) {
-        // The old file is gone already; a new one from part of the data is not to be kept.
-        out.Close();
-        DeleteFileA(dest);
+    // Decoding stops as soon as the output passes the recorded length, and fails short of it.
+    DecodeResult decoded = DecodeMemberData(data, size, expectedLength, sink);
+    if (decoded.status == DecodeStatus::ReadFailed)
         return DecompressResult::ReadFailed;
-    }
     if (decoded.status != DecodeStatus::Done)
         return DecompressResult::Failed;
-    if (stamp == nullptr)
-        return DecompressResult::Written;
-    if (!(attributes & FILE_ATTRIBUTE_READONLY)) {
-        SetFileTime(out.Get(), nullptr, nullptr, stamp);
-        return DecompressResult::Written;
-    }
-    // A file made read-only gets its time stamp only where it can still be opened for writing.
+    if (stamp != nullptr && !(attributes & FILE_ATTRIBUTE_READONLY))
+        files::SetLastWriteTime(out.Get(), stamp);
     out.Close();
-    FileHandle again(CreateFileA(dest, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr));
-    if (again.IsValid())
-        SetFileTime(again.Get(), nullptr, nullptr, stamp);
+    // The file was there (empty) before it was opened, so its attributes are set now.
+    if (attributes != FILE_ATTRIBUTE_NORMAL && !files::SetAttributes(made.Path(), attributes))
+        return DecompressResult::Failed;
+    if (stamp != nullptr && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        // A file made read-only gets its time stamp only where it can still be opened for
+        // writing.
+        FileHandle again(files::Create(made.Path(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
+        if (again.IsValid())
+            files::SetLastWriteTime(again.Get(), stamp);
+    }
+    // Most destinations are new: one rename that replaces nothing finds that out. Anything in
+    // the way goes under the read-only policy first.
+    if (!files::Move(made.Path(), dest, MOVEFILE_WRITE_THROUGH)) {
+        DWORD existing = GetFileAttributesA(dest);
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) ||
+            !MayReplace(dest, existing, policy, messageFormat, caption, owner) ||
+            !PutInPlace(made.Path(), dest, existing))
+            return DecompressResult::Failed;
+    }
+    made.Keep();
     return DecompressResult::Written;
 }
 

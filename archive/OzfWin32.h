@@ -4,7 +4,9 @@
 
 #include "OzfFormat.h"
 #include "OzfMemberData.h"
+#include "OzfNames.h"
 #include "OzfTypes.h"
+#include "TemporaryFile.h"
 #include "Win32Owners.h"
 
 #include <windows.h>
@@ -14,10 +16,9 @@ namespace ozf {
 // Opens an existing file for reading, shared for reading, with the sequential-scan hint.
 HANDLE OpenForSequentialRead(const char* path);
 
-// Creates a new, empty, uniquely named file with the prefix "ozf" in the system's temporary
-// folder and returns its name in a buffer that all archive objects share (copy it out at once).
-// Null when no name can be had.
-const char* GetTempName();
+// Makes temp a new, empty, uniquely named file with the prefix "ozf" in the folder of path (the
+// current folder when path names none). False, nothing held, when no name can be had.
+bool MakeTempBeside(const char* path, TemporaryFile& temp);
 
 // Creates every missing folder of path, the deepest last; drive roots are never created, and
 // failures are passed over.
@@ -48,20 +49,22 @@ private:
 
 enum class DecompressResult {
     Written,
-    Failed,     // refused, dest not made or not written whole, or the data cut short or corrupt
-    ReadFailed, // the member's data could not be read; dest is gone
+    Failed,     // refused, not written whole, the data cut short or corrupt, or not put in place
+    ReadFailed, // the member's data could not be read
 };
 
 // Writes the size bytes of member data that data gives from its position, decoded as the gzip
-// file reader decodes them (DecodeMemberData), to dest, created anew with attributes, under the
-// read-only policy; a read-only dest may be confirmed through a Yes/No prompt owned by owner.
-// With stamp given, the new file's last-write time becomes *stamp: through the handle that wrote
-// it, or, for a file made read-only, only when it can be opened again for writing (which Windows
-// refuses). A dest written in part because the data is cut short or corrupt stays, as the gzip
-// reader leaves it.
-DecompressResult DecompressFile(ByteSource& data, uint32_t size, const char* dest,
-                                DWORD attributes, OZF_EXTRACT_READONLY_OVERWRITE policy,
-                                const char* messageFormat, const char* caption, HWND owner,
-                                const FILETIME* stamp);
+// file reader decodes them (DecodeMemberData), to dest with attributes, under the read-only
+// policy (asked once the data has been decoded); a read-only dest may be confirmed through a
+// Yes/No prompt owned by owner. The data is decoded into a new file beside dest, which replaces
+// dest only when decoding succeeded and gave exactly expectedLength bytes (compared in 64 bits:
+// decoding stops once it passes them); on every failure dest stays as it was and the new file is
+// deleted. With stamp given, the new file's last-write time becomes *stamp: through the handle
+// that wrote it, or, for a file made read-only, only when it can be opened again for writing
+// (which Windows refuses).
+DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expectedLength,
+                                const char* dest, DWORD attributes,
+                                OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
+                                const char* caption, HWND owner, const FILETIME* stamp);
 
 } // namespace ozf

@@ -76,16 +76,19 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
         return false;
     const char* destination = member.path;
 
+    // A command that does not fit is refused with its member, never cut.
     if (member.installArgument[0] != '\0') {
         char command[kInstallerTextCapacity];
-        FormatInstallCommand(destination, member.installArgument, command, sizeof command);
+        if (!FormatInstallCommand(destination, member.installArgument, command, sizeof command))
+            return false;
         QueueInstallCommand(command);
     }
     if (member.uninstallArgument[0] != '\0') {
         char command[kInstallerTextCapacity];
-        CopyText(command, sizeof command, destination);
-        AppendText(command, sizeof command, " ");
-        AppendText(command, sizeof command, member.uninstallArgument);
+        if (!CopyText(command, sizeof command, destination) ||
+            !AppendText(command, sizeof command, " ") ||
+            !AppendText(command, sizeof command, member.uninstallArgument))
+            return false;
         m_log.Write(kUninstallCommandSection, destination, command);
     }
 

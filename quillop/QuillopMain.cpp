@@ -52,6 +52,18 @@ void ShowDependencyMessage(HWND window, HINSTANCE instance) {
     MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
 }
 
+// The invalid-folder message for a folder (or a command line) that is refused because it does
+// not fit: shown in silent mode too, as a folder that cannot be created is.
+void ShowFolderRefused(HWND window, HINSTANCE instance, const char* folder) {
+    char format[kAppStringCapacity];
+    char caption[kAppStringCapacity];
+    LoadAppString(instance, IDS_CREATE_FOLDER_FAILED, format, sizeof format);
+    LoadAppString(instance, IDS_CREATE_FOLDER_FAILED_CAPTION, caption, sizeof caption);
+    char text[1024]; // the text is only shown: a long folder may be cut here
+    std::snprintf(text, sizeof text, format, folder);
+    MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
+}
+
 // The silent installation shows no progress. A newer member that cannot be copied over its file
 // is still reported, on purpose, in a box without owner: the user must learn that a file is old.
 class SilentProgress final : public InstallProgress {
@@ -109,8 +121,15 @@ void MainWindow::RunInstaller() {
     }
     RemoveTrailingBackslash(productFolder);
     RemoveTrailingBackslash(receiverFolder);
-    if (!EndsWith(receiverFolder, kReceiverSubfolder))
-        AppendText(receiverFolder, sizeof m_switches.receiverFolder, kReceiverSubfolder);
+    if (!EndsWith(receiverFolder, kReceiverSubfolder)) {
+        char given[sizeof m_switches.receiverFolder];
+        CopyText(given, sizeof given, receiverFolder);
+        if (!AppendText(receiverFolder, sizeof m_switches.receiverFolder, kReceiverSubfolder)) {
+            ShowFolderRefused(Window(), m_instance, given);
+            PostQuitMessage(-1);
+            return;
+        }
+    }
 
     Installer installer;
     installer.SetFolders(productFolder, receiverFolder);
@@ -130,7 +149,10 @@ void MainWindow::RunInstaller() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState) {
     RestrictLibrarySearch();
     InstallerSwitches switches = {};
-    ParseCommandLine(arguments ? arguments : "", &switches);
+    if (!ParseCommandLine(arguments ? arguments : "", &switches)) {
+        ShowFolderRefused(nullptr, instance, arguments);
+        return -1;
+    }
 
     char title[kAppStringCapacity];
     char className[kAppStringCapacity];

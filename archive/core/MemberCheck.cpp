@@ -17,6 +17,10 @@ MemberStatus StatusOf(const ozf::DecodeResult& decoded) {
     switch (decoded.status) {
     case ozf::DecodeStatus::Done:
         return decoded.passedOver > 0 ? MemberStatus::TrailingData : MemberStatus::Good;
+    case ozf::DecodeStatus::TooShort:
+        return decoded.passedOver > 0 ? MemberStatus::TrailingData : MemberStatus::SizeMismatch;
+    case ozf::DecodeStatus::TooLong:
+        return MemberStatus::SizeMismatch;
     case ozf::DecodeStatus::CutShort:
         return MemberStatus::CutShort;
     case ozf::DecodeStatus::Corrupt:
@@ -40,14 +44,11 @@ MemberCheckResult CheckMemberData(ozf::ByteSource& source, uint32_t dataOffset,
         return result;
     }
     DiscardingSink sink;
-    ozf::DecodeResult decoded = ozf::DecodeMemberData(source, compressedSize, sink);
+    ozf::DecodeResult decoded = ozf::DecodeMemberData(source, compressedSize, recordedSize, sink);
     result.status = StatusOf(decoded);
     result.gzip = decoded.gzip;
     result.decodedLength = decoded.decodedLength;
     CopyText(result.detail, sizeof result.detail, decoded.detail);
-    if (result.status == MemberStatus::Good &&
-        static_cast<uint32_t>(result.decodedLength) != recordedSize)
-        result.status = MemberStatus::SizeMismatch;
     return result;
 }
 

@@ -1,7 +1,7 @@
 // Checks one member's data without writing it anywhere: gzip data is inflated in memory, its
 // CRC-32 and length verified, and the decoded length compared with the size the member record
-// gives. Data that does not begin with the gzip magic bytes is plain bytes, as the archive
-// reader takes it. Free of windows.h: the data is read through an ozf::ByteSource.
+// gives, in 64 bits; decoding stops as soon as the output passes that size. Data that does not
+// begin with the gzip magic bytes is plain bytes, as the archive reader takes it. Free of windows.h: the data is read through an ozf::ByteSource.
 #pragma once
 
 #include "OzfFormat.h"
@@ -17,14 +17,14 @@ enum class MemberStatus {
     CutShort,     // the gzip data ends before its stream does
     Corrupt,      // inflate refuses the data, or its CRC-32 or length does not match
     TrailingData, // bytes after the last gzip stream that are not another gzip stream
-    SizeMismatch, // decoded length (modulo 2^32) differs from the recorded size
+    SizeMismatch, // the data decodes to more or fewer bytes than the recorded size
     OutOfMemory,
 };
 
 struct MemberCheckResult {
     MemberStatus status = MemberStatus::Good;
     bool gzip = false;          // the data began with the gzip magic bytes
-    uint64_t decodedLength = 0; // bytes decoded before the check ended
+    uint64_t decodedLength = 0; // bytes decoded before the check ended, at most the recorded size
     char detail[96] = {};       // inflate's own message for Corrupt, else empty
 };
 

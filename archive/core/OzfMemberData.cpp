@@ -61,9 +61,15 @@ private:
     uint32_t m_remaining;
 };
 
-bool Hand(ByteSink& sink, const uint8_t* data, uint32_t n, DecodeResult& result) {
+// Passes n decoded bytes on, unless they would take the output past the recorded length.
+bool Hand(ByteSink& sink, const uint8_t* data, uint32_t n, uint64_t recordedLength,
+          DecodeResult& result) {
     if (n == 0)
         return true;
+    if (n > recordedLength - result.decodedLength) {
+        result.status = DecodeStatus::TooLong;
+        return false;
+    }
     if (!sink.Write(data, n)) {
         result.status = DecodeStatus::WriteFailed;
         return false;
@@ -73,7 +79,8 @@ bool Hand(ByteSink& sink, const uint8_t* data, uint32_t n, DecodeResult& result)
 }
 
 // Inflates one or more gzip streams that follow each other, as the gzip reader does.
-void DecodeGzip(MemberInput& in, uint8_t* output, ByteSink& sink, DecodeResult& result) {
+void DecodeGzip(MemberInput& in, uint8_t* output, uint64_t recordedLength, ByteSink& sink,
+                DecodeResult& result) {
     z_stream z{};
     if (inflateInit2(&z, kGzipWindowBits) != Z_OK) {
         result.status = DecodeStatus::OutOfMemory;
@@ -96,7 +103,7 @@ void DecodeGzip(MemberInput& in, uint8_t* output, ByteSink& sink, DecodeResult& 
         z.avail_out = kDecodeChunk;
         int status = inflate(&z, Z_NO_FLUSH);
         in.Consume(in.Available() - z.avail_in);
-        if (!Hand(sink, output, kDecodeChunk - z.avail_out, result))
+        if (!Hand(sink, output, kDecodeChunk - z.avail_out, recordedLength, result))
             break;
         if (status == Z_OK || (status == Z_BUF_ERROR && in.Available() == 0))
             continue;
@@ -121,9 +128,9 @@ void DecodeGzip(MemberInput& in, uint8_t* output, ByteSink& sink, DecodeResult& 
     inflateEnd(&z);
 }
 
-void CopyPlain(MemberInput& in, ByteSink& sink, DecodeResult& result) {
+void CopyPlain(MemberInput& in, uint64_t recordedLength, ByteSink& sink, DecodeResult& result) {
     for (;;) {
-        if (!Hand(sink, in.Next(), in.Available(), result))
+        if (!Hand(sink, in.Next(), in.Available(), recordedLength, result))
             return;
         in.Consume(in.Available());
         if (in.AtEnd())
@@ -197,7 +204,8 @@ EncodeResult EncodeMemberData(ByteSource& source, ByteSink& sink) {
     return result;
 }
 
-DecodeResult DecodeMemberData(ByteSource& source, uint32_t size, ByteSink& sink) {
+DecodeResult DecodeMemberData(ByteSource& source, uint32_t size, uint64_t recordedLength,
+                              ByteSink& sink) {
     DecodeResult result;
     std::unique_ptr<uint8_t[]> buffers(new (std::nothrow) uint8_t[2 * kDecodeChunk]);
     if (!buffers) {
@@ -211,9 +219,11 @@ DecodeResult DecodeMemberData(ByteSource& source, uint32_t size, ByteSink& sink)
     }
     result.gzip = in.StartsWithGzipMagic();
     if (result.gzip)
-        DecodeGzip(in, buffers.get() + kDecodeChunk, sink, result);
+        DecodeGzip(in, buffers.get() + kDecodeChunk, recordedLength, sink, result);
     else
-        CopyPlain(in, sink, result);
+        CopyPlain(in, recordedLength, sink, result);
+    if (result.status == DecodeStatus::Done && result.decodedLength < recordedLength)
+        result.status = DecodeStatus::TooShort;
     return result;
 }
 

@@ -7,6 +7,9 @@
 // after the other (each checked against its CRC-32 and length); bytes after a stream that begin
 // no other stream are passed over; data that does not begin with the magic bytes (an empty or a
 // one-byte member included) is plain bytes, copied as they are.
+//
+// Every member records its decoded length. Decoding stops as soon as the output would pass it,
+// and data that ends short of it fails too, so a member can never write more than it says.
 #pragma once
 
 #include "OzfFormat.h"
@@ -32,12 +35,14 @@ enum class DecodeStatus {
     Corrupt,     // inflate refuses the data, or its CRC-32 or length does not match
     WriteFailed, // the sink refused bytes
     OutOfMemory,
+    TooLong,     // the data decodes to more bytes than recorded; none past them reached the sink
+    TooShort,    // the data ends whole, but with fewer bytes than recorded
 };
 
 struct DecodeResult {
     DecodeStatus status = DecodeStatus::Done;
     bool gzip = false;          // the data began with the gzip magic bytes
-    uint64_t decodedLength = 0; // bytes handed to the sink
+    uint64_t decodedLength = 0; // bytes handed to the sink, never more than the recorded length
     uint32_t passedOver = 0;    // bytes after the last gzip stream that begin no other one
     char detail[96] = {};       // inflate's own message for Corrupt, else empty
 };
@@ -47,8 +52,10 @@ struct DecodeResult {
 constexpr uint32_t kDecodeChunk = 65536;
 
 // Decodes the size bytes that source gives from its current position into sink. Reads no more
-// than size bytes.
-DecodeResult DecodeMemberData(ByteSource& source, uint32_t size, ByteSink& sink);
+// than size bytes, and hands the sink no more than recordedLength bytes (the member record's
+// uncompressed size, compared in 64 bits).
+DecodeResult DecodeMemberData(ByteSource& source, uint32_t size, uint64_t recordedLength,
+                              ByteSink& sink);
 
 enum class EncodeStatus {
     Done,

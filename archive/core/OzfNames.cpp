@@ -101,16 +101,17 @@ bool IsReservedDeviceName(const char* part, size_t len) {
         ++base;
     while (base > 0 && part[base - 1] == ' ')
         --base;
-    static const char* const kThree[] = {"CON", "PRN", "AUX", "NUL"};
-    if (base == 3) {
-        for (const char* dev : kThree) {
-            if (EqualsNoCaseN(part, dev, 3))
-                return true;
-        }
-        return false;
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$",
+                                           "CLOCK$"};
+    for (const char* device : kDevices) {
+        if (base == std::strlen(device) && EqualsNoCaseN(part, device, base))
+            return true;
     }
-    if (base == 4 && (EqualsNoCaseN(part, "COM", 3) || EqualsNoCaseN(part, "LPT", 3)))
-        return part[3] >= '1' && part[3] <= '9';
+    if (base == 4 && (EqualsNoCaseN(part, "COM", 3) || EqualsNoCaseN(part, "LPT", 3))) {
+        // The digits 1 to 9, and the superscript one, two and three of the ANSI code page.
+        unsigned char digit = static_cast<unsigned char>(part[3]);
+        return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    }
     return false;
 }
 
@@ -140,6 +141,29 @@ bool IsSafeRelativeName(const char* name) {
             part = p + 1;
         }
     }
+}
+
+bool PlaceInFolder(const char* dir, const char* name, const char* dest, char* out) {
+    if (dir == nullptr)
+        dir = "";
+    if (name == nullptr)
+        name = "";
+    size_t destLength = dest ? std::strlen(dest) : 0;
+    if (dest != nullptr && destLength >= 2 && IsFullPath(dest))
+        return CopyText(out, kPathCapacity, dest);
+    const char* part = nullptr;
+    if (dest == nullptr || destLength == 0)
+        part = name;
+    else if (!IsFullPath(name))
+        part = dest;
+    // Whatever is placed under dir must stay a plain file inside it.
+    if (part == nullptr || !IsSafeRelativeName(part))
+        return false;
+    size_t dirLength = std::strlen(dir);
+    bool fits = CopyText(out, kPathCapacity, dir);
+    if (fits && dirLength > 0 && dir[dirLength - 1] != '\\')
+        fits = AppendText(out, kPathCapacity, "\\");
+    return fits && AppendText(out, kPathCapacity, part);
 }
 
 } // namespace ozf

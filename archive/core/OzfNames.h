@@ -30,8 +30,17 @@ bool IsFullPath(const char* name);
 
 // True when name may be placed inside a folder: under Windows' own rules it names a plain file
 // in that folder or below it. Refused: empty names, '\' or '/' at the start, empty parts, parts
-// made only of dots and blanks, any ':', and reserved device names (CON, PRN, AUX, NUL,
-// COM1-COM9, LPT1-LPT9, with or without an extension) as any part.
+// made only of dots and blanks, any ':', and reserved device names (CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, CLOCK$, COM1-COM9 and LPT1-LPT9 with the superscript digits 1, 2 and 3 of code page
+// 1252 (bytes 0xB9, 0xB2, 0xB3) counted as digits, each with or without an extension) as any
+// part. This is the one name rule of the archive, the exchange and the downloader.
 bool IsSafeRelativeName(const char* name);
+
+// The destination ExtractFileToDir gives a member name with an optional destination name dest in
+// the folder dir, written to out (kPathCapacity characters): dest itself when it is a full path;
+// else dir, a backslash when dir is not empty and ends in none, and the part placed (name, or
+// dest when neither is a full path), which must pass IsSafeRelativeName. False when the part is
+// refused or the path does not fit.
+bool PlaceInFolder(const char* dir, const char* name, const char* dest, char* out);
 
 } // namespace ozf

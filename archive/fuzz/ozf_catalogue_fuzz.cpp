@@ -56,14 +56,19 @@ public:
     uint64_t total = 0;
 };
 
-// Decodes size bytes of member data at offset and checks what decoding promises.
-void DecodeMember(const uint8_t* data, size_t fileSize, uint32_t offset, uint32_t size) {
+// Decodes size bytes of member data at offset, recorded as recordedLength bytes decoded, and
+// checks what decoding promises.
+void DecodeMember(const uint8_t* data, size_t fileSize, uint32_t offset, uint32_t size,
+                  uint32_t recordedLength) {
     WatchedSource source(data, fileSize);
     Require(source.Seek(offset));
     CountingSink sink;
-    ozf::DecodeResult r = ozf::DecodeMemberData(source, size, sink);
+    ozf::DecodeResult r = ozf::DecodeMemberData(source, size, recordedLength, sink);
     Require(source.Furthest() <= uint64_t(offset) + size);
     Require(r.decodedLength == sink.total);
+    Require(r.decodedLength <= recordedLength);
+    if (r.status == ozf::DecodeStatus::Done)
+        Require(r.decodedLength == recordedLength);
     Require(BoundedLength(r.detail, sizeof r.detail) < sizeof r.detail);
     Require(r.passedOver <= size);
     if (r.status == ozf::DecodeStatus::Done && !r.gzip)
@@ -91,7 +96,8 @@ public:
             m_maxDataEnd = m_lastDataEnd;
         ++m_members;
         CheckName(name);
-        DecodeMember(m_data, m_fileSize, member.dataOffset, member.compressedSize);
+        DecodeMember(m_data, m_fileSize, member.dataOffset, member.compressedSize,
+                     member.uncompressedSize);
         return true;
     }
     void SetFormatVersion(uint32_t) override {}
@@ -179,6 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char folder[ozf::kPathCapacity];
     char file[ozf::kPathCapacity];
     ozf::SplitPath(name, "D:\\", folder, file);
-    DecodeMember(data, size, 0, static_cast<uint32_t>(size));
+    DecodeMember(data, size, 0, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -289,8 +290,9 @@ TEST_F(ExtractTest, EmptyFolderMeansTheCurrentFolder) {
 
 struct DamageCase {
     const char* label;
-    Bytes data;    // member data as stored
-    uint32_t size; // recorded compressed size (data.size() when 0)
+    Bytes data;        // member data as stored
+    uint32_t size;     // recorded compressed size (data.size() when 0)
+    uint32_t recorded; // recorded decoded size
     bool ok;
     OZF_ERROR error;
     std::string result;
@@ -308,19 +310,25 @@ TEST_F(ExtractTest, DamagedMemberData) {
     Bytes badCrc = gz;
     badCrc[gz.size() - 6] ^= 0x01;
     const DamageCase cases[] = {
-        {"whole", gz, 0, true, OZF_ERROR_NONE, text},
-        {"cut in the deflate stream", cut, 0, false, OZF_ERROR_DECOMPRESS, ""},
-        {"no CRC and length", noTrailer, 0, false, OZF_ERROR_DECOMPRESS, ""},
-        {"flipped byte", flipped, 0, false, OZF_ERROR_DECOMPRESS, ""},
-        {"wrong CRC", badCrc, 0, false, OZF_ERROR_DECOMPRESS, ""},
-        {"plain bytes", Bytes{'p', 'l', 'a', 'i', 'n'}, 0, true, OZF_ERROR_NONE, "plain"},
-        {"data past the end of the file", gz, 1000000, false, OZF_ERROR_WRITE_TEMP_FILE, ""},
+        {"whole", gz, 0, 20000, true, OZF_ERROR_NONE, text},
+        {"cut in the deflate stream", cut, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
+        {"no CRC and length", noTrailer, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
+        {"flipped byte", flipped, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
+        {"wrong CRC", badCrc, 0, 20000, false, OZF_ERROR_DECOMPRESS, ""},
+        {"plain bytes", Bytes{'p', 'l', 'a', 'i', 'n'}, 0, 5, true, OZF_ERROR_NONE, "plain"},
+        {"plain bytes of another length than recorded", Bytes{'p', 'l', 'a', 'i', 'n', '!'}, 0,
+         5, false, OZF_ERROR_DECOMPRESS, ""},
+        {"data past the end of the file", gz, 1000000, 20000, false, OZF_ERROR_WRITE_TEMP_FILE,
+         ""},
+        {"decodes to more than recorded", gz, 0, 100, false, OZF_ERROR_DECOMPRESS, ""},
+        {"decodes to less than recorded", gz, 0, 20001, false, OZF_ERROR_DECOMPRESS, ""},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.label);
         OzfBytes b;
         uint32_t size = c.size ? c.size : static_cast<uint32_t>(c.data.size());
-        b.Header().U32(25 + 6).U8(2).U32(size).U32(20000).U32(0).U32(0).U32(0x20).Text("a.txt");
+        b.Header().U32(25 + 6).U8(2).U32(size).U32(c.recorded).U32(0).U32(0).U32(0x20);
+        b.Text("a.txt");
         b.U8(0).Raw(c.data);
         std::string path = m_dir / "d.ozf";
         ASSERT_TRUE(WriteBytes(path, b.Bytes()));
@@ -332,6 +340,12 @@ TEST_F(ExtractTest, DamagedMemberData) {
         EXPECT_EQ(zip.GetLastError(), c.error);
         if (c.ok) {
             EXPECT_EQ(AsString(ReadBytes(dest)), c.result);
+        }
+        // Never more than the member records reaches its destination, and a member whose
+        // data lies about its length leaves none.
+        EXPECT_LE(ReadBytes(dest).size(), c.recorded);
+        if (std::string(c.label).find("than recorded") != std::string::npos) {
+            EXPECT_FALSE(FileExists(dest));
         }
     }
 }
@@ -429,6 +443,41 @@ TEST_F(ExtractTest, MissingDataLeavesAnExistingDestinationAlone) {
     EXPECT_FALSE(zip.ExtractFile("a.txt", dest.c_str()));
     EXPECT_EQ(zip.GetLastError(), OZF_ERROR_WRITE_TEMP_FILE);
     EXPECT_EQ(AsString(ReadBytes(dest)), "old");
+}
+
+// A member that cannot be written whole never costs the player the file that was there: the new
+// bytes go to a file beside it, which replaces it only when they all tested good, and goes
+// otherwise. Nothing but the archive and the old file is left in the folder.
+TEST_F(ExtractTest, FailedExtractionKeepsTheOldFileAndLeavesNothingElse) {
+    std::string text = AsString(MixedBytes(30000, 9));
+    Bytes gz = GzipFileBytes(Bytes(text.begin(), text.end()));
+    Bytes corrupt = gz;
+    corrupt[gz.size() / 2] ^= 0x55;
+    const struct {
+        const char* label;
+        Bytes data;
+        uint32_t recordedLength;
+    } cases[] = {
+        {"cut in the deflate stream", Bytes(gz.begin(), gz.begin() + 200), 30000},
+        {"corrupt", corrupt, 30000},
+        {"good data, other length than recorded", gz, 30001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        OzfBytes b;
+        b.Header().Member("keep.txt", AsString(c.data), c.recordedLength).Trailer(1, 30000);
+        std::string path = m_dir / "a.ozf";
+        ASSERT_TRUE(WriteBytes(path, b.Bytes()));
+        std::string dest = m_dir / "keep.txt";
+        ASSERT_TRUE(WriteText(dest, "the player's own file"));
+        OrvZipFile zip(path.c_str(), OZF_MODE_READ);
+        EXPECT_FALSE(zip.ExtractFilesToDir(m_dir.Path().c_str(), 0, nullptr));
+        EXPECT_EQ(zip.GetLastError(), OZF_ERROR_DECOMPRESS);
+        EXPECT_EQ(AsString(ReadBytes(dest)), "the player's own file");
+        std::vector<std::string> left = FolderEntries(m_dir.Path());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"a.ozf", "keep.txt"}));
+    }
 }
 
 struct StampCase {

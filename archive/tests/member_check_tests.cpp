@@ -65,6 +65,8 @@ const Case kCases[] = {
     {"whole stream", [](const Bytes& gz) { return gz; }, kSize, MemberStatus::Good, true},
     {"recorded size differs", [](const Bytes& gz) { return gz; }, kSize - 1,
      MemberStatus::SizeMismatch, true},
+    {"recorded size larger", [](const Bytes& gz) { return gz; }, kSize + 1,
+     MemberStatus::SizeMismatch, true},
     {"byte in the deflate data flipped", [](const Bytes& gz) { return Flip(gz, gz.size() / 2); },
      kSize, MemberStatus::Corrupt, true},
     {"byte of the CRC-32 flipped", [](const Bytes& gz) { return Flip(gz, gz.size() - 6); }, kSize,
@@ -126,9 +128,13 @@ TEST(CheckMemberData, DataBeyondTheEndOfTheFileCannotBeRead) {
 TEST(CheckMemberData, CountsTheDecodedBytes) {
     const Bytes gz = Gzip(kPayload);
     ozf::MemoryByteSource source(gz.data(), gz.size());
+    MemberCheckResult whole = CheckMemberData(source, 0, static_cast<uint32_t>(gz.size()), kSize);
+    EXPECT_EQ(whole.status, MemberStatus::Good);
+    EXPECT_EQ(whole.decodedLength, kPayloadSize);
+    // Decoding stops once the output passes the recorded size: nothing past it is counted.
     MemberCheckResult r = CheckMemberData(source, 0, static_cast<uint32_t>(gz.size()), 1);
     EXPECT_EQ(r.status, MemberStatus::SizeMismatch);
-    EXPECT_EQ(r.decodedLength, kPayloadSize);
+    EXPECT_LE(r.decodedLength, 1u);
 }
 
 } // namespace

@@ -78,6 +78,7 @@ private:
 
 const Bytes kText = MixedBytes(150000, 5); // more than two input chunks and output buffers
 const Bytes kOther = MixedBytes(3000, 6);
+const uint64_t kLongest = kText.size() + kOther.size();
 
 struct DecodeCase {
     const char* label;
@@ -127,8 +128,10 @@ TEST(DecodeMemberData, DecodesAsTheGzipReaderWithinTheMembersBytes) {
         ozf::MemoryByteSource source(file.data(), file.size());
         ASSERT_TRUE(source.Seek(prefix.size()));
         CollectingSink sink;
+        // A failing case may not stop for its length: it records more than any case decodes.
+        uint64_t recorded = c.status == ozf::DecodeStatus::Done ? c.decoded.size() : kLongest;
         ozf::DecodeResult r =
-            ozf::DecodeMemberData(source, static_cast<uint32_t>(c.data.size()), sink);
+            ozf::DecodeMemberData(source, static_cast<uint32_t>(c.data.size()), recorded, sink);
         EXPECT_EQ(r.status, c.status) << r.detail;
         EXPECT_EQ(r.gzip, c.gzip);
         EXPECT_EQ(r.decodedLength, sink.bytes.size());
@@ -164,7 +167,47 @@ TEST(DecodeMemberData, ReadAndWriteFailuresStopIt) {
         SCOPED_TRACE(c.label);
         FailingSource source(gz, c.failAt);
         CollectingSink sink(c.sinkLimit);
-        EXPECT_EQ(ozf::DecodeMemberData(source, c.size, sink).status, c.status);
+        EXPECT_EQ(ozf::DecodeMemberData(source, c.size, kText.size(), sink).status, c.status);
+    }
+}
+
+// The recorded length bounds what a member may decode to: more stops the decoding at once, with
+// no byte past the recorded length handed on, and fewer fails once the data has ended.
+TEST(DecodeMemberData, DecodesToExactlyTheRecordedLength) {
+    const Bytes gz = GzipFileBytes(kText);
+    const Bytes twice = Concatenate(gz, GzipFileBytes(kText));
+    const Bytes plain = {'p', 'l', 'a', 'i', 'n'};
+    // Zeros pack about a thousand to one: 16 MiB in a few kilobytes.
+    const Bytes bomb = GzipFileBytes(Bytes(16u << 20, 0));
+    using S = ozf::DecodeStatus;
+    const struct {
+        const char* label;
+        const Bytes& data;
+        uint64_t recorded;
+        S status;
+        uint64_t mostHandedOn; // bytes the sink may hold afterwards
+    } cases[] = {
+        {"exactly as recorded", gz, kText.size(), S::Done, kText.size()},
+        {"one byte more than recorded", gz, kText.size() - 1, S::TooLong, kText.size() - 1},
+        {"one byte fewer than recorded", gz, kText.size() + 1, S::TooShort, kText.size()},
+        {"recorded as nothing", gz, 0, S::TooLong, 0},
+        {"a second stream past the recorded length", twice, kText.size(), S::TooLong,
+         kText.size()},
+        {"a bomb that records 100 bytes", bomb, 100, S::TooLong, 100},
+        {"plain bytes longer than recorded", plain, 4, S::TooLong, 4},
+        {"plain bytes shorter than recorded", plain, 6, S::TooShort, 5},
+        {"plain bytes as recorded", plain, 5, S::Done, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ozf::MemoryByteSource source(c.data.data(), c.data.size());
+        CollectingSink sink;
+        ozf::DecodeResult r =
+            ozf::DecodeMemberData(source, static_cast<uint32_t>(c.data.size()), c.recorded, sink);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.decodedLength, sink.bytes.size());
+        EXPECT_LE(sink.bytes.size(), c.mostHandedOn);
+        EXPECT_LE(sink.bytes.size(), c.recorded);
     }
 }
 
@@ -196,7 +239,8 @@ TEST(EncodeMemberData, WritesWhatTheGzipFileWriterWrites) {
 
         ozf::MemoryByteSource back(sink.bytes.data(), sink.bytes.size());
         CollectingSink decoded;
-        ASSERT_EQ(ozf::DecodeMemberData(back, static_cast<uint32_t>(sink.bytes.size()), decoded)
+        ASSERT_EQ(ozf::DecodeMemberData(back, static_cast<uint32_t>(sink.bytes.size()),
+                                        c.data.size(), decoded)
                       .status,
                   ozf::DecodeStatus::Done);
         EXPECT_EQ(decoded.bytes, c.data);

@@ -117,6 +117,15 @@ TEST(IsSafeRelativeName, RefusesNamesThatLeaveTheFolder) {
         "lpt3.txt",
         "CON .txt",
         "sub\\con\\x.txt",
+        "COM\xB9",
+        "com\xB2.txt",
+        "LPT\xB3",
+        "sub\\lpt\xB9.dat",
+        "CONIN$",
+        "conout$.txt",
+        "CLOCK$",
+        "Clock$ .dat",
+        "sub\\CONIN$\\a.txt",
     };
     for (const char* name : refused) {
         SCOPED_TRACE(name);
@@ -128,7 +137,8 @@ TEST(IsSafeRelativeName, AcceptsPlainNames) {
     const char* accepted[] = {
         "a.txt",          "sub\\a.bmp",        "sub/a.bmp", "..a",   "a..", "a..b",
         ".hidden",        "CONSOLE.txt",       "COM0",      "COM10", "LPT", "a b.txt",
-        "x\\y\\z\\w.dat", "console\\con1.txt",
+        "x\\y\\z\\w.dat", "console\\con1.txt", "COM\xB4", "CONIN", "CONIN$$", "CLOCK",
+        "$CON",
     };
     for (const char* name : accepted) {
         SCOPED_TRACE(name);

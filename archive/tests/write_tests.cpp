@@ -375,6 +375,118 @@ TEST_F(WriteTest, RemovalMovesLaterMembersDownByTheExactExtent) {
     }
 }
 
+// An archive of three members with a record of an unknown type (7) before, between and after
+// them: the reader steps over such records, and removal keeps them where they lie between the
+// kept members.
+struct UnknownRecordsArchive {
+    const char* names[3] = {"a.txt", "b.txt", "c.txt"};
+    std::string texts[3];
+    Bytes bytes;
+    size_t unknownRecords = 0;
+
+    UnknownRecordsArchive() {
+        OzfBytes b;
+        b.Header();
+        Unknown(b, 40);
+        uint32_t total = 0;
+        for (int i = 0; i < 3; ++i) {
+            Bytes data = MixedBytes(2000 + 3000 * i, 40 + i);
+            texts[i].assign(data.begin(), data.end());
+            Bytes gz = GzipFileBytes(data);
+            b.Member(names[i], std::string(gz.begin(), gz.end()),
+                     static_cast<uint32_t>(data.size()));
+            total += static_cast<uint32_t>(data.size());
+            Unknown(b, 100 + i);
+        }
+        bytes = b.Trailer(3, total).Bytes();
+    }
+    void Unknown(OzfBytes& b, uint32_t length) {
+        b.U32(length).U8(7).Raw(Bytes(length - 5, static_cast<unsigned char>(length)));
+        ++unknownRecords;
+    }
+};
+
+// The records of type 7 in an archive's bytes, found by walking its record heads.
+size_t UnknownRecordsIn(const Bytes& file) {
+    size_t count = 0;
+    for (size_t at = 0; at + 5 <= file.size();) {
+        uint32_t length = U32At(file, at);
+        if (length < 5)
+            return count;
+        if (file[at + 4] == 7)
+            ++count;
+        at += length + (file[at + 4] == 2 ? U32At(file, at + 5) : 0);
+    }
+    return count;
+}
+
+TEST_F(WriteTest, RemovalKeepsRecordsOfOtherTypesAndTheMembersAroundThem) {
+    const RemoveCase cases[] = {
+        {"first", {0}},        {"middle", {1}},    {"last", {2}}, {"first and last", {0, 2}},
+        {"first two", {0, 1}}, {"all", {0, 1, 2}},
+    };
+    const UnknownRecordsArchive made;
+    for (const RemoveCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string path = m_dir / "u.ozf";
+        ASSERT_TRUE(WriteBytes(path, made.bytes));
+        {
+            OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
+            ASSERT_EQ(zip.GetLastError(), OZF_ERROR_NONE);
+            std::vector<const char*> list;
+            for (int i : c.removed)
+                list.push_back(made.names[i]);
+            ASSERT_TRUE(zip.RemoveFiles(static_cast<unsigned long>(list.size()), list.data()));
+        }
+        Bytes after = ReadBytes(path);
+        EXPECT_EQ(UnknownRecordsIn(after), made.unknownRecords);
+        OrvZipFile back(path.c_str(), OZF_MODE_READ);
+        ASSERT_EQ(back.GetLastError(), OZF_ERROR_NONE);
+        ASSERT_EQ(back.GetNumFiles(), 3 - c.removed.size());
+        std::string out = m_dir / "out";
+        ASSERT_TRUE(back.ExtractFilesToDir(out.c_str(), 0, nullptr));
+        for (int i = 0; i < 3; ++i) {
+            bool gone = std::find(c.removed.begin(), c.removed.end(), i) != c.removed.end();
+            std::string extracted = out + "\\" + made.names[i];
+            EXPECT_EQ(FileExists(extracted), !gone) << made.names[i];
+            if (!gone) {
+                Bytes got = ReadBytes(extracted);
+                EXPECT_EQ(std::string(got.begin(), got.end()), made.texts[i]);
+            }
+        }
+        back.Close();
+        RemoveTree(out);
+    }
+}
+
+// One member after the other goes while the archive stays open; after each removal the members
+// left come out whole through the same object, so every offset it keeps is still right.
+TEST_F(WriteTest, OffsetsStayRightOverRemovalsWhileTheArchiveIsOpen) {
+    const UnknownRecordsArchive made;
+    for (bool workCopy : {true, false}) {
+        SCOPED_TRACE(workCopy ? "work copy on" : "work copy off");
+        std::string path = m_dir / "u.ozf";
+        ASSERT_TRUE(WriteBytes(path, made.bytes));
+        OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
+        zip.SetUseBackupFile(workCopy);
+        for (int removed : {1, 0, 2}) {
+            ASSERT_TRUE(zip.RemoveFile(made.names[removed]));
+            for (unsigned long i = 0; i < zip.GetNumFiles(); ++i) {
+                std::string out = m_dir / "one.txt";
+                ASSERT_TRUE(zip.ExtractFile(zip.GetFileName(i), out.c_str()));
+                Bytes got = ReadBytes(out);
+                int original = zip.GetFileName(i)[0] - 'a';
+                EXPECT_EQ(std::string(got.begin(), got.end()), made.texts[original]);
+            }
+        }
+        EXPECT_EQ(zip.GetNumFiles(), 0u);
+        zip.Close();
+        OrvZipFile back(path.c_str(), OZF_MODE_READ);
+        EXPECT_EQ(back.GetLastError(), OZF_ERROR_NONE);
+        EXPECT_EQ(UnknownRecordsIn(ReadBytes(path)), made.unknownRecords);
+    }
+}
+
 TEST_F(WriteTest, RemovingByNameThatIsNotThere) {
     std::string src = Source("a.txt", MixedBytes(100, 30));
     std::string path = m_dir / "a.ozf";

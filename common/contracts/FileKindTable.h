@@ -17,6 +17,10 @@ struct FileKindRow {
     const char* dataType;     // travels as the metadata key "FileDataType"
     const char* subFolder;    // appended to the game folder; starts and ends with a backslash
     const char* extension;    // of the files of the kind, as the file page's filter writes it
+    // Every extension a received archive of the kind may hold, each with its dot and ended by
+    // ';': the kind's own and the attached text file's. Its members lie in the kind's folder
+    // itself; no kind uses a sub-folder of it.
+    const char* installs;
     bool bitmapOnly;          // the file page takes only ".bmp" files; else any name with a dot
     const char* label;        // the kind page's button
     const char* listLabel;    // the downloader's list
@@ -28,23 +32,23 @@ struct FileKindRow {
 
 // In the order of the kind page's buttons, which is the order of FileKind.
 inline constexpr FileKindRow kFileKinds[] = {
-    {FileKind::Skin, 1031, "Gorvath_skinfile", "\\skins\\", ".bmp", true, "Skin", "Skin",
+    {FileKind::Skin, 1031, "Gorvath_skinfile", "\\skins\\", ".bmp", ".bmp;.txt;", true, "Skin", "Skin",
      "Choose the location of the Skin you wish to upload.",
      "Gorvath Tarvek skin files (*.bmp)|*.bmp||",
      "Skins are used to give your Tarvek a customized look.  The wrap around the model to give it "
      "the look and feel you desire.",
      "The Skin file is already installed on your system.  Replace it?"},
-    {FileKind::Face, 1032, "Gorvath_facefile", "\\faces\\", ".bmp", true, "Face", "Face",
+    {FileKind::Face, 1032, "Gorvath_facefile", "\\faces\\", ".bmp", ".bmp;.txt;", true, "Face", "Face",
      "Choose the location of the Face you wish to upload.",
      "Gorvath player Face files (*.bmp)|*.bmp||",
      "Faces are an in game representation of you, your looks and your personality.",
      "The Face file is already installed on your system.  Replace it?"},
-    {FileKind::Logo, 1033, "Gorvath_logofile", "\\logos\\", ".bmp", true, "Logo", "Logo",
+    {FileKind::Logo, 1033, "Gorvath_logofile", "\\logos\\", ".bmp", ".bmp;.txt;", true, "Logo", "Logo",
      "Choose the location of the Logo you wish to upload.",
      "Gorvath player Logo files (*.bmp)|*.bmp||",
      "Logos in Gorvath are insignias to differentiate you and your tribe from other players.",
      "The Logo file is already installed on your system.  Replace it?"},
-    {FileKind::Vehicle, 1034, "Gorvath_vehfile", "\\vehicles\\", ".veh", false, "VEH", "Vehicle",
+    {FileKind::Vehicle, 1034, "Gorvath_vehfile", "\\vehicles\\", ".veh", ".veh;.txt;", false, "VEH", "Vehicle",
      "Choose the location of the Vehicle setup (veh) you wish to upload.",
      "Gorvath player VEH files (*.veh)|*.veh||",
      "VEH, or Vehicle files are custom vehicle setups that users can create for their TARVEKS.  "
@@ -59,6 +63,9 @@ inline constexpr size_t kFileKindCount = sizeof kFileKinds / sizeof kFileKinds[0
 constexpr const FileKindRow& FileKindOf(FileKind kind) {
     return kFileKinds[static_cast<size_t>(kind)];
 }
+
+// The extension the wizard gives the text file it attaches to an upload.
+inline constexpr const char* kAttachedTextExtension = ".txt";
 
 // The data type under which the receiver itself is registered as the upload launcher; no file
 // of that type is installed, and it is no kind.
@@ -104,6 +111,12 @@ constexpr bool TableAgrees() {
             return false;
         if (folder.size() < 3 || folder.front() != '\\' || folder.back() != '\\')
             return false;
+        // The kind installs its own files and the text file the wizard attaches.
+        const std::string_view installs(row.installs);
+        if (!installs.starts_with(extension) || installs.substr(extension.size(), 1) != ";" ||
+            installs.find(std::string_view(kAttachedTextExtension)) == std::string_view::npos ||
+            !installs.ends_with(";"))
+            return false;
         if (SameNoCase(row.dataType, kUploadLauncherDataType))
             return false;
         for (size_t j = 0; j < i; ++j)
@@ -116,3 +129,22 @@ constexpr bool TableAgrees() {
 static_assert(TableAgrees(), "a row of the file kind table disagrees with its kind");
 
 } // namespace file_kind_checks
+
+// Whether a received archive of kind may hold a member of the stored name: a plain file name,
+// no folder, whose extension (letter case ignored) is one the kind installs.
+inline bool KindInstalls(const FileKindRow& kind, const char* storedName) {
+    if (storedName == nullptr)
+        return false;
+    const std::string_view name(storedName);
+    const size_t dot = name.rfind('.');
+    if (name.find_first_of("\\/:") != std::string_view::npos || dot == std::string_view::npos ||
+        dot == 0)
+        return false;
+    const std::string_view installs(kind.installs);
+    for (size_t start = 0, end; (end = installs.find(';', start)) != std::string_view::npos;
+         start = end + 1) {
+        if (file_kind_checks::SameNoCase(installs.substr(start, end - start), name.substr(dot)))
+            return true;
+    }
+    return false;
+}

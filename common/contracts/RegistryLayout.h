@@ -35,6 +35,10 @@ constexpr char kDownloaderSettingsKey[] = TRAZZLE_DOWNLOADER_KEY "\\Settings";
 constexpr char kFileDataTypesKey[] = TRAZZLE_DOWNLOADER_KEY "\\FileDataTypes";
 // Below kDownloaderSettingsKey: the downloader's language, a 4-byte number.
 constexpr char kLanguageValue[] = "Language";
+// Below kDownloaderSettingsKey: the limits of a received archive, 4-byte numbers (0 or none: the
+// archive library's defaults): the most its members may decode to in MiB, and the most members.
+constexpr char kMaxArchiveMiBValue[] = "MaxArchiveMiB";
+constexpr char kMaxArchiveMembersValue[] = "MaxArchiveMembers";
 
 // The game: its installation folder, read by the receiver and the installer.
 constexpr char kGameKey[] = "SOFTWARE\\Kelbrin\\Gorvath";

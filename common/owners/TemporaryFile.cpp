@@ -1,6 +1,7 @@
 #include "TemporaryFile.h"
 
 #include "BoundedText.h"
+#include "FileCalls.h"
 
 bool GetTemporaryFolder(char* folder, size_t cap) {
     CopyText(folder, cap, "");
@@ -32,11 +33,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
 bool TemporaryFile::Create(const char* folder, const char* prefix) {
     Delete();
     // GetTempFileName writes at most MAX_PATH characters, the size of m_path.
-    if (GetTempFileNameA(folder, prefix, 0, m_path) == 0) {
-        m_path[0] = '\0';
-        return false;
-    }
-    return true;
+    return files::CreateTempName(folder, prefix, m_path);
 }
 
 bool TemporaryFile::CreateInTemporaryFolder(const char* prefix) {
@@ -50,14 +47,19 @@ bool TemporaryFile::MoveTo(const char* target, DWORD moveFlags) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    if (!MoveFileExA(m_path, target, moveFlags))
+    if (!files::Move(m_path, target, moveFlags))
         return false;
     Keep();
     return true;
 }
 
 void TemporaryFile::Delete() {
-    if (IsHeld())
-        DeleteFileA(m_path);
+    if (IsHeld()) {
+        // A file made read-only must lose that bit before it can go.
+        DWORD attributes = GetFileAttributesA(m_path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            files::SetAttributes(m_path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+        files::Delete(m_path);
+    }
     Keep();
 }

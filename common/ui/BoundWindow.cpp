@@ -23,6 +23,11 @@ INT_PTR BoundDialog::RunModal(HINSTANCE instance, int templateId, HWND owner) {
                            reinterpret_cast<LPARAM>(this));
 }
 
+INT_PTR BoundDialog::RunModalUnicode(HINSTANCE instance, int templateId, HWND owner) {
+    return DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), owner, DialogProcedure,
+                           reinterpret_cast<LPARAM>(this));
+}
+
 HWND BoundDialog::CreateModeless(HINSTANCE instance, int templateId, HWND owner) {
     return CreateDialogParamA(instance, MAKEINTRESOURCEA(templateId), owner, DialogProcedure,
                               reinterpret_cast<LPARAM>(this));

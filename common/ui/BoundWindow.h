@@ -31,6 +31,9 @@ protected:
     // The modal dialog of template templateId of instance, owned by owner, until it ends: the
     // value given to EndDialog (as DialogBoxParamA answers it: -1 or 0 when it cannot be made).
     INT_PTR RunModal(HINSTANCE instance, int templateId, HWND owner);
+    // The same as a Unicode dialog, whose edits hold any character typed into them whatever the
+    // ANSI code page (read them with GetDlgItemTextW).
+    INT_PTR RunModalUnicode(HINSTANCE instance, int templateId, HWND owner);
     // The modeless dialog of template templateId, owned by (or, for a child template, placed in)
     // owner; bound before its initialisation handler runs. Null when it cannot be made.
     HWND CreateModeless(HINSTANCE instance, int templateId, HWND owner);

@@ -1,10 +1,12 @@
 #include "Download.h"
 
 #include "ArchiveCheck.h"
+#include "ArchiveSettings.h"
 #include "BoundedText.h"
 #include "DownloadFolder.h"
 #include "HandOver.h"
 #include "InstalledStore.h"
+#include "ListColumns.h"
 #include "LocalNames.h"
 #include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
@@ -108,7 +110,8 @@ orvdl::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& prog
     ozf::MemoryByteSource records(mapped.Bytes(), mapped.Size());
     ozf::MemoryByteSource data(mapped.Bytes(), mapped.Size());
     orvdl::ArchiveCheckResult checked =
-        orvdl::CheckArchive(records, data, ProgressWindow::KeepGoing, &progress);
+        orvdl::CheckArchive(records, data, ozf::ReadArchiveLimits(),
+                            ProgressWindow::KeepGoing, &progress);
     if (checked.status == orvdl::ArchiveCheckStatus::Good) {
         orvfftp::Sha256 hash;
         hash.Update(mapped.Bytes(), mapped.Size());
@@ -117,6 +120,19 @@ orvdl::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& prog
         digest = orvfftp::DigestText(bytes);
     }
     return checked;
+}
+
+// Shows what the record describes and asks whether to download and install it.
+bool PlayerConsents(const TransferLibrary& library, FFTP_META record, HWND owner) {
+    const char* values[orvdl::kListColumnCount];
+    for (size_t i = 0; i < orvdl::kListColumnCount; ++i)
+        values[i] = orvdl::kListColumns[i].key != nullptr
+                        ? library.GetMetaDataValue(record, orvdl::kListColumns[i].key, 0)
+                        : nullptr;
+    char question[2048];
+    orvdl::FormatConsentQuestion(values, question, sizeof question);
+    return MessageBoxA(owner, question, orvdl::kCaption,
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool StartProgram(const DataTypeRegistration& registration, const char* archive, const char* info) {
@@ -138,7 +154,7 @@ bool StartProgram(const DataTypeRegistration& registration, const char* archive,
 } // namespace
 
 Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance,
-                       HWND owner, const char* name) {
+                       HWND owner, const char* name, bool askFirst) {
     char local[orvdl::kLocalNameCapacity];
     if (orvdl::MakeLocalFileName(name, local, sizeof local) == orvdl::LocalNameResult::Refused)
         return MakeReport(Outcome::BadName, name);
@@ -173,6 +189,8 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
     DataTypeRegistration registration;
     if (!FindRegistration(dataType, registration))
         return MakeReport(Outcome::NotRegistered, name, dataType);
+    if (askFirst && !PlayerConsents(library, record.Get(), owner))
+        return MakeReport(Outcome::Declined, name);
     std::vector<uint8_t> info;
     if (!InfoFileOf(library, record.Get(), info))
         return MakeReport(Outcome::LookUpFailed, name,
@@ -230,7 +248,7 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
 }
 
 void ShowReport(HWND owner, const Report& report) {
-    if (report.outcome == Outcome::Done)
+    if (!orvdl::ShowsBox(report.outcome))
         return;
     char message[2048];
     orvdl::OutcomeMessage(report.outcome, report.subject, report.detail, message, sizeof message);

@@ -8,13 +8,15 @@
 #include <windows.h>
 
 // Downloads the archive name (as the exchange names it) with the progress window owned by owner
-// (may be null) and starts the registered program with the two saved paths. Shows no message
+// (may be null) and starts the registered program with the two saved paths. With askFirst (a
+// link from outside), the player is first shown what is about to come and nothing happens unless
+// the answer is Yes (Declined otherwise). Shows no message
 // box: the caller shows the report. On any outcome but Done nothing is started and no file is
 // left in the download folder: the archive is written under a temporary name there and moved into
 // place only once it is whole and checked. Once handed over, the file is remembered as installed
 // with its archive's digest (InstalledStore.h).
 orvdl::Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance,
-                              HWND owner, const char* name);
+                              HWND owner, const char* name, bool askFirst);
 
 // The one message box of report, owned by owner; nothing for Done.
 void ShowReport(HWND owner, const orvdl::Report& report);

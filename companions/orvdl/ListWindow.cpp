@@ -285,7 +285,7 @@ void ListWindow::DownloadItem(int item) {
     // The name is copied: the window's messages are handled while the download runs.
     std::string name = m_rows[static_cast<size_t>(item)].name;
     m_downloading = true;
-    orvdl::Report report = DownloadArchive(m_library, m_object, m_instance, Window(), name.c_str());
+    orvdl::Report report = DownloadArchive(m_library, m_object, m_instance, Window(), name.c_str(), false);
     m_downloading = false;
     if (report.outcome == orvdl::Outcome::Done) {
         m_installed = LoadInstalledFiles();

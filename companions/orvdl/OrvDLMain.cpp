@@ -23,7 +23,7 @@ orvdl::Report RunTransfers(HINSTANCE instance, const char* name) {
     if (object.Get() == 0)
         return orvdl::MakeReport(orvdl::Outcome::NoTransferObject);
     if (name != nullptr)
-        return DownloadArchive(library, object.Get(), instance, nullptr, name);
+        return DownloadArchive(library, object.Get(), instance, nullptr, name, true);
     ListWindow window(library, object.Get(), instance);
     return window.Run();
 }

@@ -370,7 +370,9 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account) {
     return FO_OK;
 }
 
-FO_STATUS CreateAccount(const AccountRecord& account) {
+namespace {
+
+FO_STATUS WriteAccount(const AccountRecord& account, bool replace) {
     std::string text = FormatAccountFile(account);
     if (text.empty())
         return FO_ERROR_BAD_NAME;
@@ -379,8 +381,18 @@ FO_STATUS CreateAccount(const AccountRecord& account) {
     if (status != FO_OK)
         return status;
     return WriteFileAtomically(
-        folder, AccountFileName(account.name.c_str()), false,
+        folder, AccountFileName(account.name.c_str()), replace,
         [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
+}
+
+} // namespace
+
+FO_STATUS CreateAccount(const AccountRecord& account) {
+    return WriteAccount(account, false);
+}
+
+FO_STATUS ReplaceAccount(const AccountRecord& account) {
+    return WriteAccount(account, true);
 }
 
 } // namespace orvfftp

@@ -3,6 +3,10 @@
 // renamed into place, so a real name only ever holds a whole file.
 //
 // Nothing here takes the library's lock: the calls work on files only and may run for long.
+//
+// A folder trusts whoever can write it: an account file or an entry can be replaced by hand, and
+// nothing here can tell. The folder exchange is for one machine, or for a network folder shared
+// by people who trust each other.
 #pragma once
 
 #include "ExchangeFormat.h"
@@ -86,5 +90,8 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account);
 // Creates the account. FO_ERROR_NAME_TAKEN when an account of that name exists (of two programs
 // creating one name at once, one wins).
 FO_STATUS CreateAccount(const AccountRecord& account);
+
+// Writes account over the account file of its name in one step (an upgrade of its hash).
+FO_STATUS ReplaceAccount(const AccountRecord& account);
 
 } // namespace orvfftp

@@ -50,11 +50,10 @@ std::string SystemOf(const std::string& utf8) {
 }
 
 FO_STATUS PostCredentials(const ServiceAddress& address, const char* tail, ServiceCall call,
-                          const std::string& name, const SecretText& password,
+                          const std::string& name, const SecretText& utf8Password,
                           ServiceAnswer& answer, std::string& text) {
     std::string utf8Name;
-    SecretText utf8Password;
-    if (!Utf8Of(name, utf8Name) || !SecretToUtf8(password, utf8Password))
+    if (!Utf8Of(name, utf8Name))
         return FO_ERROR_BAD_ARGUMENT;
     SecretText body = CredentialsBody(utf8Name, utf8Password);
     ServiceRequest request;
@@ -239,8 +238,13 @@ FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
             return status;
         MetaDataRecord read;
         std::string owner = SystemOf(file.owner);
+        std::string spelled = SystemOf(file.name);
+        std::string size = std::to_string(file.size);
         if (!ParseRawMetaData(file.record.data(), file.record.size(), read) ||
-            !read.Set(kOrigKey, owner.c_str(), owner.size() + 1))
+            !read.Set(kOrigKey, owner.c_str(), owner.size() + 1) ||
+            !read.Set(kFileNameKey, spelled.c_str(), spelled.size() + 1) ||
+            !read.Set(kFileSizeKey, size.c_str(), size.size() + 1) ||
+            !read.Set(kFileDigestKey, file.digest.c_str(), file.digest.size() + 1))
             return FO_ERROR_BAD_ANSWER;
         return record.CopyFrom(read) ? FO_OK : FO_ERROR_BAD_ARGUMENT;
     } catch (const std::exception&) {

@@ -57,7 +57,9 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
                        const MetaDataRecord& record, const char* archivePath, bool replace,
                        std::string& text);
 
-// The stored record of name, "Orig" its owner. FO_ERROR_NOT_FOUND when there is none.
+// The stored record of name with the keys a list gives: "Orig" its owner, "FileName" its spelling
+// on the service, "FileSize" and "FileDigest" its archive's. FO_ERROR_NOT_FOUND when there is
+// none.
 FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
                         MetaDataRecord& record, std::string& text);
 

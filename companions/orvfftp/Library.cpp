@@ -15,4 +15,15 @@ HINSTANCE LibraryInstance() {
     return module;
 }
 
+uint32_t NewEntryRecord(Library& library, const EntryHeader& header) {
+    MetaDataRecord record;
+    std::string size = std::to_string(header.archiveSize);
+    if (!record.CopyFrom(header.record) ||
+        !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||
+        !record.Set(kFileNameKey, header.name.c_str(), header.name.size() + 1) ||
+        !record.Set(kFileSizeKey, size.c_str(), size.size() + 1))
+        return 0;
+    return library.records.NewFrom(record);
+}
+
 } // namespace orvfftp

@@ -19,16 +19,9 @@ using orvfftp::WithLibrary;
 
 namespace {
 
-// A new record for a listed entry: its stored keys, "Orig", "FileName" and "FileSize".
+// A new record for a listed entry, as a look-up gives it (NewEntryRecord).
 uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
-    orvfftp::MetaDataRecord record;
-    std::string size = std::to_string(header.archiveSize);
-    if (!record.CopyFrom(header.record) ||
-        !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||
-        !record.Set(kFileNameKey, header.name.c_str(), header.name.size() + 1) ||
-        !record.Set(kFileSizeKey, size.c_str(), size.size() + 1))
-        return 0;
-    return lib.records.NewFrom(record);
+    return orvfftp::NewEntryRecord(lib, header);
 }
 
 // A new record for a file listed by the service: the keys the folder's list gives that the

@@ -139,21 +139,6 @@ bool Utf8ToSystemText(std::string_view text, std::string& out) {
     }
 }
 
-bool SecretToUtf8(const SecretText& text, SecretText& out) {
-    try {
-        WipedWide wide;
-        std::string utf8;
-        bool converted = WideOf(CP_ACP, MB_ERR_INVALID_CHARS, text.View(), wide.text) &&
-                         NarrowOf(CP_UTF8, wide.text, utf8);
-        if (converted)
-            out.Assign(utf8);
-        Overwrite(utf8);
-        return converted;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 FO_STATUS ServiceConnection::Open() {
     if (m_connection.IsValid())
         return FO_OK;

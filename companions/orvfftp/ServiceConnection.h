@@ -108,7 +108,5 @@ FO_STATUS StatusOfTransportError(DWORD error);
 // when text cannot be converted (or memory runs out); out is then unchanged.
 bool SystemTextToUtf8(std::string_view text, std::string& out);
 bool Utf8ToSystemText(std::string_view text, std::string& out);
-// SystemTextToUtf8 for a secret: every copy on the way is overwritten.
-bool SecretToUtf8(const SecretText& text, SecretText& out);
 
 } // namespace orvfftp

@@ -34,14 +34,29 @@ std::string Quoted(const std::string& name) {
     return "\"" + name + "\"";
 }
 
-// The password edit's text, cut to kMaxPasswordLength; the caller wipes it.
-struct PasswordText {
-    char text[kMaxPasswordLength + 1] = {};
-    size_t length = 0;
-    ~PasswordText() { SecureZeroMemory(text, sizeof text); }
+// The password edit's text as UTF-16, wiped when it goes.
+struct WidePassword {
+    wchar_t text[kMaxPasswordLength + 1] = {};
+    int length = 0;
+    ~WidePassword() { SecureZeroMemory(text, sizeof text); }
 };
 
+// The bytes of text in code page into out (capacity cap, terminated); their count, 0 when they do
+// not fit.
+size_t Encode(UINT codePage, const WidePassword& text, char* out, size_t cap) {
+    int n = text.length == 0 ? 0
+                             : WideCharToMultiByte(codePage, 0, text.text, text.length, out,
+                                                   static_cast<int>(cap - 1), nullptr, nullptr);
+    out[n > 0 ? n : 0] = '\0';
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 } // namespace
+
+PasswordForms::~PasswordForms() {
+    SecureZeroMemory(utf8, sizeof utf8);
+    SecureZeroMemory(ansi, sizeof ansi);
+}
 
 SignInDialog::SignInDialog(const ExchangeLocation& location, const std::string& lastAccount,
                            bool lastFailed)
@@ -49,8 +64,9 @@ SignInDialog::SignInDialog(const ExchangeLocation& location, const std::string& 
 
 SignInOutcome SignInDialog::Run(HWND owner) {
     m_outcome = SignInOutcome();
-    // A handler that runs out of memory ends the dialog as cancelled (BoundDialog).
-    INT_PTR ended = RunModal(LibraryInstance(), IDD_SIGN_IN, owner);
+    // A handler that runs out of memory ends the dialog as cancelled (BoundDialog). A Unicode
+    // dialog, so that the password edit holds any character the player types.
+    INT_PTR ended = RunModalUnicode(LibraryInstance(), IDD_SIGN_IN, owner);
     if (ended != IDOK && ended != kEndedWrongPassword)
         m_outcome.status = FO_ERROR_USER_CANCELLED;
     return m_outcome;
@@ -93,15 +109,17 @@ INT_PTR SignInDialog::OnInitDialog() {
 void SignInDialog::OnOk() {
     char name[kMaxAccountNameLength + 2] = {};
     GetDlgItemTextA(Window(), IDC_SIGN_IN_ACCOUNT, name, sizeof name);
-    PasswordText password;
-    password.length = GetDlgItemTextA(Window(), IDC_SIGN_IN_PASSWORD, password.text,
-                                      sizeof password.text);
-    password.length = BoundedLength(password.text, sizeof password.text - 1);
+    WidePassword typed;
+    typed.length = GetDlgItemTextW(Window(), IDC_SIGN_IN_PASSWORD, typed.text,
+                                   static_cast<int>(kMaxPasswordLength + 1));
+    PasswordForms password;
+    password.utf8Length = Encode(CP_UTF8, typed, password.utf8, sizeof password.utf8);
+    password.ansiLength = Encode(CP_ACP, typed, password.ansi, sizeof password.ansi);
     if (!IsValidAccountName(name)) {
         Explain(kBadNameText);
         return;
     }
-    if (password.length == 0) {
+    if (password.utf8Length == 0) {
         Explain(kNoPasswordText);
         return;
     }
@@ -111,27 +129,45 @@ void SignInDialog::OnOk() {
     }
     HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
     if (m_location.place == ExchangePlace::Service) {
-        SignInToService(name, SecretText(std::string_view(password.text, password.length)));
+        SignInToService(name, SecretText(std::string_view(password.utf8, password.utf8Length)));
         SetCursor(old);
         return;
     }
     AccountRecord account;
     FO_STATUS found = FindAccount(name, account);
     if (found == FO_OK)
-        SignInExisting(account, password.text, password.length);
+        SignInExisting(account, password);
     else if (found == FO_ERROR_NOT_FOUND)
-        OfferNewAccount(name, password.text, password.length);
+        OfferNewAccount(name, password.utf8, password.utf8Length);
     else
         Explain(kExchangeText);
     SetCursor(old);
 }
 
-void SignInDialog::SignInExisting(const AccountRecord& account, const char* password,
-                                  size_t length) {
-    if (IsAccountPassword(account, password, length))
-        End(FO_OK, account.name);
-    else
+void SignInDialog::SignInExisting(const AccountRecord& account, const PasswordForms& password) {
+    bool matches = IsAccountPassword(account, password.utf8, password.utf8Length);
+    if (!matches && NeedsUpgrade(account) && password.ansiLength != 0)
+        matches = IsAccountPassword(account, password.ansi, password.ansiLength);
+    if (!matches) {
         End(FO_ERROR_SIGN_IN_FAILED, account.name);
+        return;
+    }
+    if (NeedsUpgrade(account)) {
+        // Its few rounds are good for this one sign-in only: it goes on with today's rounds,
+        // a new salt and the UTF-8 form of its password.
+        AccountRecord upgraded;
+        if (!MakeAccount(account.name.c_str(), password.utf8, password.utf8Length, upgraded)) {
+            Explain(kSystemText);
+            return;
+        }
+        FO_STATUS replaced = ReplaceAccount(upgraded);
+        SecureZeroMemory(upgraded.hash, sizeof upgraded.hash);
+        if (replaced != FO_OK) {
+            Explain(kExchangeText);
+            return;
+        }
+    }
+    End(FO_OK, account.name);
 }
 
 void SignInDialog::OfferNewAccount(const char* name, const char* password, size_t length) {

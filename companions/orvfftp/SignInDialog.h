@@ -18,8 +18,23 @@
 
 namespace orvfftp {
 
-// Longest password taken; the edit accepts no more.
+// Longest password taken, in UTF-16 units; the edit accepts no more. The password is read as
+// UTF-16 and hashed in its UTF-8 form, the same under every code page.
 constexpr size_t kMaxPasswordLength = 127;
+
+// A password as typed, in the forms it is hashed in; wiped when it goes.
+struct PasswordForms {
+    char utf8[kMaxPasswordLength * 3 + 1] = {};
+    size_t utf8Length = 0;
+    // The form accounts made before passwords were read as UTF-16 were hashed in: the ANSI code
+    // page's bytes. Only an account that is to be upgraded is tried with it.
+    char ansi[kMaxPasswordLength * 2 + 1] = {};
+    size_t ansiLength = 0;
+    PasswordForms() = default;
+    PasswordForms(const PasswordForms&) = delete;
+    PasswordForms& operator=(const PasswordForms&) = delete;
+    ~PasswordForms();
+};
 
 struct SignInOutcome {
     // FO_OK: signed in as account; FO_ERROR_SIGN_IN_FAILED: wrong password for account;
@@ -50,8 +65,9 @@ private:
     // The dialog's end: the password is wiped from its edit.
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnOk();
-    // Checks the password of an existing account; ends the dialog either way.
-    void SignInExisting(const AccountRecord& account, const char* password, size_t length);
+    // Checks the password of an existing account, writes it again with today's rounds when it
+    // has fewer, and ends the dialog; stays in it when that writing fails.
+    void SignInExisting(const AccountRecord& account, const PasswordForms& password);
     // Asks to create the account and creates it; stays in the dialog on No or when it fails.
     void OfferNewAccount(const char* name, const char* password, size_t length);
     // The same on an exchange service.

@@ -105,16 +105,7 @@ FO_STATUS StoreArchive(FO_OBJECT object, FFTP_META record, const char* path, boo
     }
 }
 
-// The record handed out for a stored entry: its stored keys and "Orig", the first sender.
-uint32_t NewEntryRecord(Library& lib, const orvfftp::EntryHeader& header) {
-    orvfftp::MetaDataRecord record;
-    if (!record.CopyFrom(header.record) ||
-        !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1))
-        return 0;
-    return lib.records.NewFrom(record);
-}
-
-// The record of name on the service, "Orig" its owner.
+// The record of name on the service, with the keys a list gives (ServiceLookUp).
 FO_STATUS LookUpServiceRecord(FO_OBJECT object, const orvfftp::ServiceAddress& address,
                               const char* name, FFTP_META* record) {
     if (name == nullptr)
@@ -149,7 +140,7 @@ FO_STATUS LookUpRecord(FO_OBJECT object, const char* name, FFTP_META* record) {
         if (status != FO_OK)
             return status;
         return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
-            uint32_t handle = NewEntryRecord(lib, header);
+            uint32_t handle = orvfftp::NewEntryRecord(lib, header);
             if (handle == 0)
                 return FO_ERROR_EXCHANGE_IO;
             *record = handle;

@@ -136,6 +136,13 @@ int Uninstall(const UninstallArgs& args) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
     const UninstallArgs args = ParseUninstallArgs(commandLine);
+    if (args.refused) {
+        ShowBox(args, "The command line holds a value longer than " +
+                          std::to_string(kMaxArgumentValue) +
+                          " characters. Nothing was removed.",
+                MB_OK | MB_ICONSTOP);
+        return kExitNotDone;
+    }
     if (!args.cleanupPath.empty()) {
         RunCleanup(args.cleanupPath, args.waitHandle);
         return kExitDone;

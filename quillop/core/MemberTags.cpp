@@ -67,20 +67,58 @@ bool TakeTagValue(char* text, const char* prefix, char* argument, size_t argCap)
     return true;
 }
 
+namespace {
+
+// Writes template into path (capacity cap) with every folder tag replaced by its folder, in one
+// pass over the template: the folders are copied as they are and never searched, so a folder
+// that spells a tag adds none. False when the result had to be cut to cap.
+bool SubstituteFolderTags(const char* text, const char* productFolder, const char* receiverFolder,
+                          char* path, size_t cap, bool* isProduct, bool* isReceiver) {
+    const size_t productTagLength = std::strlen(kProductFolderTag);
+    const size_t receiverTagLength = std::strlen(kReceiverFolderTag);
+    *isProduct = false;
+    *isReceiver = false;
+    CopyText(path, cap, "");
+    bool whole = true;
+    const char* literal = text;
+    for (const char* p = text; *p != '\0';) {
+        const char* folder = nullptr;
+        size_t tagLength = 0;
+        if (EqualsNoCaseN(p, kProductFolderTag, productTagLength)) {
+            folder = productFolder;
+            tagLength = productTagLength;
+            *isProduct = true;
+        } else if (EqualsNoCaseN(p, kReceiverFolderTag, receiverTagLength)) {
+            folder = receiverFolder;
+            tagLength = receiverTagLength;
+            *isReceiver = true;
+        }
+        if (folder == nullptr) {
+            ++p;
+            continue;
+        }
+        whole &= AppendTextN(path, cap, literal, static_cast<size_t>(p - literal));
+        whole &= AppendText(path, cap, folder);
+        p += tagLength;
+        literal = p;
+    }
+    whole &= AppendText(path, cap, literal);
+    return whole;
+}
+
+} // namespace
+
 void ResolveMemberName(const char* storedName, const char* productFolder,
                        const char* receiverFolder, MemberDestination* out) {
-    out->fits = CopyText(out->path, sizeof out->path, storedName);
-    bool fits = true;
-    out->isProduct =
-        ReplaceTag(out->path, sizeof out->path, kProductFolderTag, productFolder, true, &fits);
-    out->fits &= fits;
-    out->isReceiver =
-        ReplaceTag(out->path, sizeof out->path, kReceiverFolderTag, receiverFolder, true, &fits);
-    out->fits &= fits;
-    TakeTagValue(out->path, kInstallCommandTag, out->installArgument,
-                 sizeof out->installArgument);
-    TakeTagValue(out->path, kUninstallCommandTag, out->uninstallArgument,
+    // Every tag comes from the stored name itself: the command tags are taken out of it first,
+    // and the folders, which the player may name, go in last.
+    char pattern[sizeof out->path];
+    out->fits = CopyText(pattern, sizeof pattern, storedName);
+    TakeTagValue(pattern, kInstallCommandTag, out->installArgument, sizeof out->installArgument);
+    TakeTagValue(pattern, kUninstallCommandTag, out->uninstallArgument,
                  sizeof out->uninstallArgument);
+    out->fits &= SubstituteFolderTags(pattern, productFolder, receiverFolder, out->path,
+                                      sizeof out->path, &out->isProduct, &out->isReceiver);
 }
 
 const char* MemberSectionPrefix(const MemberDestination& member, const char* productId,
@@ -92,10 +130,11 @@ const char* MemberSectionPrefix(const MemberDestination& member, const char* pro
     return kUnknownSectionPrefix;
 }
 
-void FormatInstallCommand(const char* destination, const char* argument, char* command,
+bool FormatInstallCommand(const char* destination, const char* argument, char* command,
                           size_t cap) {
-    CopyText(command, cap, "\"");
-    AppendText(command, cap, destination);
-    AppendText(command, cap, "\" ");
-    AppendText(command, cap, argument);
+    if (CopyText(command, cap, "\"") && AppendText(command, cap, destination) &&
+        AppendText(command, cap, "\" ") && AppendText(command, cap, argument))
+        return true;
+    CopyText(command, cap, "");
+    return false;
 }

@@ -32,8 +32,9 @@ struct MemberDestination {
     bool fits;                  // false when the destination grew past 259 characters
 };
 
-// Resolves storedName with the two folders, tags processed in the order folder tags
-// ("[TRAZZLE]" then "[RECEIVE]"), install tag, uninstall tag.
+// Resolves storedName with the two folders. Tags are found in storedName alone, never in a
+// folder: the install tag and the uninstall tag are taken out first, then every "[TRAZZLE]" and
+// "[RECEIVE]" is replaced by its folder, copied as it is, '[' and ']' included.
 void ResolveMemberName(const char* storedName, const char* productFolder,
                        const char* receiverFolder, MemberDestination* out);
 
@@ -42,6 +43,7 @@ void ResolveMemberName(const char* storedName, const char* productFolder,
 const char* MemberSectionPrefix(const MemberDestination& member, const char* productId,
                                 const char* receiverId);
 
-// "\"" destination "\" " argument, cut to cap.
-void FormatInstallCommand(const char* destination, const char* argument, char* command,
+// "\"" destination "\" " argument into command (capacity cap). False when it does not fit: the
+// command is then empty, never cut, since a cut command runs something else.
+bool FormatInstallCommand(const char* destination, const char* argument, char* command,
                           size_t cap);

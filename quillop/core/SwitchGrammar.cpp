@@ -13,22 +13,28 @@ bool StartsAWord(const char* text, const char* at) {
 
 } // namespace
 
-void ParseCommandLine(const char* arguments, InstallerSwitches* out) {
-    char text[260];
-    CopyText(text, sizeof text, arguments);
+bool ParseCommandLine(const char* arguments, InstallerSwitches* out) {
+    out->silent = false;
+    CopyText(out->receiverFolder, sizeof out->receiverFolder, "");
+    CopyText(out->productFolder, sizeof out->productFolder, "");
+    char text[kMaxArgumentLength + 1];
+    if (!CopyText(text, sizeof text, arguments))
+        return false;
     AsciiLowerInPlace(text);
 
     const char* silent = std::strstr(text, kSilentSwitch);
     out->silent = silent != nullptr && StartsAWord(text, silent);
+    // Each value is part of the text, so it fits a buffer as long as the text's.
     GetSwitchValue(text, kReceiverDirSwitch, out->receiverFolder, sizeof out->receiverFolder);
     GetSwitchValue(text, kProductDirSwitch, out->productFolder, sizeof out->productFolder);
+    return true;
 }
 
-void GetSwitchValue(const char* text, const char* name, char* value, size_t cap) {
+bool GetSwitchValue(const char* text, const char* name, char* value, size_t cap) {
     CopyText(value, cap, "");
     const char* found = std::strstr(text, name);
     if (found == nullptr || !StartsAWord(text, found))
-        return;
+        return true;
     const char* start = found + std::strlen(name);
     char end = ' ';
     if (*start == '"') {
@@ -37,5 +43,8 @@ void GetSwitchValue(const char* text, const char* name, char* value, size_t cap)
     }
     const char* stop = std::strchr(start, end);
     size_t length = stop ? static_cast<size_t>(stop - start) : std::strlen(start);
-    AppendTextN(value, cap, start, length);
+    if (AppendTextN(value, cap, start, length))
+        return true;
+    CopyText(value, cap, "");
+    return false;
 }

@@ -116,6 +116,44 @@ TEST(MemberTags, ResolveMemberName) {
     }
 }
 
+// A folder that the player names may hold any character a folder may: what looks like a tag in
+// it stays text, and only the stored name carries tags.
+TEST(MemberTags, FoldersNeverAddATag) {
+    const struct {
+        const char* storedName;
+        const char* productFolder;
+        const char* receiverFolder;
+        const char* path;
+        const char* installArgument;
+        const char* uninstallArgument;
+        const char* sectionPrefix;
+    } cases[] = {
+        {"[TRAZZLE]\\TrazzleUninstall.exe", "c:\\t[instcmd=-evil arg]", "e:\\g\\Orv",
+         "c:\\t[instcmd=-evil arg]\\TrazzleUninstall.exe", "", "", "Trazzle"},
+        {"[TRAZZLE][InstCmd=-register][UninstCmd=-unregister]\\OrvDL.exe",
+         "c:\\t[instcmd=-evil arg]", "e:\\g\\Orv", "c:\\t[instcmd=-evil arg]\\OrvDL.exe",
+         "-register", "-unregister", "Trazzle"},
+        {"[TRAZZLE]\\a.exe", "c:\\[receive]", "e:\\g\\Orv", "c:\\[receive]\\a.exe", "", "",
+         "Trazzle"},
+        {"[RECEIVE]\\a.exe", "c:\\p", "e:\\[TRAZZLE]\\Orv", "e:\\[TRAZZLE]\\Orv\\a.exe", "",
+         "", "Zendrel"},
+        {"[RECEIVE][InstCmd=-register][UninstCmd=-unregister]\\Zendrel.exe", "c:\\p",
+         "e:\\g[uninstcmd=x]]\\Orv", "e:\\g[uninstcmd=x]]\\Orv\\Zendrel.exe", "-register",
+         "-unregister", "Zendrel"},
+        {"[TRAZZLE]\\a.exe", "c:\\a]b[", "e:\\g\\Orv", "c:\\a]b[\\a.exe", "", "", "Trazzle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.productFolder);
+        MemberDestination member;
+        ResolveMemberName(c.storedName, c.productFolder, c.receiverFolder, &member);
+        EXPECT_TRUE(member.fits);
+        EXPECT_STREQ(member.path, c.path);
+        EXPECT_STREQ(member.installArgument, c.installArgument);
+        EXPECT_STREQ(member.uninstallArgument, c.uninstallArgument);
+        EXPECT_STREQ(MemberSectionPrefix(member, "Trazzle", "Zendrel"), c.sectionPrefix);
+    }
+}
+
 TEST(MemberTags, DestinationGrowingPast259CharactersDoesNotFit) {
     std::string folder(250, 'f');
     MemberDestination member;
@@ -131,8 +169,19 @@ TEST(MemberTags, DestinationGrowingPast259CharactersDoesNotFit) {
 
 TEST(MemberTags, InstallCommandQuotesTheDestination) {
     char command[260];
-    FormatInstallCommand("E:\\My Games\\Orv\\Zendrel.exe", "-register", command, sizeof command);
+    EXPECT_TRUE(FormatInstallCommand("E:\\My Games\\Orv\\Zendrel.exe", "-register", command,
+                                     sizeof command));
     EXPECT_STREQ(command, "\"E:\\My Games\\Orv\\Zendrel.exe\" -register");
+}
+
+TEST(MemberTags, InstallCommandThatDoesNotFitIsRefusedNeverCut) {
+    char command[260];
+    std::string destination(250, 'd'); // quotes, blank and "-register" take it past 259
+    EXPECT_FALSE(FormatInstallCommand(destination.c_str(), "-register", command, sizeof command));
+    EXPECT_STREQ(command, "");
+    std::string exact(259 - 3 - 9, 'd');
+    EXPECT_TRUE(FormatInstallCommand(exact.c_str(), "-register", command, sizeof command));
+    EXPECT_EQ(std::strlen(command), 259u);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ class SwitchGrammarTest : public ::testing::TestWithParam<SwitchCase> {};
 TEST_P(SwitchGrammarTest, ReadsTheSwitches) {
     const SwitchCase& c = GetParam();
     InstallerSwitches switches;
-    ParseCommandLine(c.arguments, &switches);
+    EXPECT_TRUE(ParseCommandLine(c.arguments, &switches));
     EXPECT_EQ(switches.silent, c.silent);
     EXPECT_STREQ(switches.receiverFolder, c.receiverFolder);
     EXPECT_STREQ(switches.productFolder, c.productFolder);
@@ -45,18 +45,34 @@ TEST_P(SwitchGrammarTest, ReadsTheSwitches) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SwitchGrammarTest, ::testing::ValuesIn(kSwitchCases));
 
-TEST(SwitchGrammar, ArgumentTextIsCutTo259CharactersBeforeParsing) {
-    // The folder value runs past character 259: what is left of it stops there.
-    std::string arguments = "-trazzledir=" + std::string(300, 'a') + " -silent";
-    InstallerSwitches switches;
-    ParseCommandLine(arguments.c_str(), &switches);
-    EXPECT_FALSE(switches.silent) << "-silent lies beyond the 259 characters that are read";
-    EXPECT_EQ(std::string(switches.productFolder), std::string(259 - 12, 'a'));
+TEST(SwitchGrammar, ArgumentTextPast259CharactersIsRefusedNeverCut) {
+    // A cut folder would name another folder: the whole text is refused.
+    const struct {
+        const char* label;
+        std::string arguments;
+        bool read;
+    } cases[] = {
+        {"a folder past character 259", "-trazzledir=" + std::string(300, 'a') + " -silent",
+         false},
+        {"blanks past character 259", "-silent -trazzledir=c:\\t" + std::string(250, ' '), false},
+        {"exactly 259 characters", "-silent -trazzledir=" + std::string(259 - 20, 'a'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        InstallerSwitches switches;
+        switches.silent = true;
+        EXPECT_EQ(ParseCommandLine(c.arguments.c_str(), &switches), c.read);
+        EXPECT_EQ(switches.silent, c.read);
+        EXPECT_EQ(switches.productFolder[0] != '\0', c.read);
+        EXPECT_STREQ(switches.receiverFolder, "");
+    }
 }
 
-TEST(SwitchGrammar, ValueIsCutToItsBuffer) {
-    char value[8];
-    GetSwitchValue("-x=abcdefghijk", "-x=", value, sizeof value);
+TEST(SwitchGrammar, ValueThatDoesNotFitItsBufferIsRefused) {
+    char value[8] = "stale";
+    EXPECT_FALSE(GetSwitchValue("-x=abcdefghijk", "-x=", value, sizeof value));
+    EXPECT_STREQ(value, "");
+    EXPECT_TRUE(GetSwitchValue("-x=abcdefg", "-x=", value, sizeof value));
     EXPECT_STREQ(value, "abcdefg");
 }
 

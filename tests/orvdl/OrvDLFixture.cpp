@@ -138,6 +138,22 @@ std::string OrvDLTest::WaitForStandIn() const {
     return text;
 }
 
+std::string OrvDLTest::AnswerConsent(int button) {
+    HWND box = m_run.WaitForWindow(kDialogClass, "Trazzle Download");
+    if (box == nullptr) {
+        ADD_FAILURE() << "no question before the download";
+        return std::string();
+    }
+    std::string text = MessageBoxText(box);
+    HWND yes = GetDlgItem(box, IDYES);
+    HWND no = GetDlgItem(box, IDNO);
+    EXPECT_TRUE(yes != nullptr && IsWindowVisible(yes)) << text;
+    EXPECT_TRUE(no != nullptr && IsWindowVisible(no)) << text;
+    EXPECT_TRUE(PressButton(box, button));
+    EXPECT_TRUE(m_run.WaitUntilGone(box));
+    return text;
+}
+
 void OrvDLTest::ExpectBox(const std::string& text) {
     // By its caption: the progress window is a dialog too.
     HWND box = m_run.WaitForWindow(kDialogClass, "Trazzle Download");

@@ -74,6 +74,9 @@ protected:
     // Waits for the next box (caption "Trazzle Download"), checks its text and that it has OK
     // alone, and presses OK.
     void ExpectBox(const std::string& text);
+    // Waits for the question that a link's download asks first (caption "Trazzle Download", Yes
+    // and No), presses button and gives its text.
+    std::string AnswerConsent(int button);
     // Waits for the end of OrvDL with no window left open on the way, and checks its exit code.
     void ExpectExit(DWORD exitCode);
 

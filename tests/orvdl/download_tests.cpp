@@ -27,8 +27,9 @@ std::string StandInLine(const std::string& standIn, const std::string& archive,
 // An archive of one member whose gzip data no longer matches its CRC.
 std::vector<unsigned char> CorruptArchive() {
     std::vector<unsigned char> bytes = GzipArchive({{"red.bmp", std::string(4000, 'r')}});
-    // The byte before the gzip trailer (8 bytes) and the archive trailer (21 bytes).
-    bytes[bytes.size() - 21 - 9] ^= 0xFF;
+    // The first byte of the CRC-32 in the gzip trailer (8 bytes) before the archive trailer (21
+    // bytes): the data decodes to its recorded length and fails its CRC.
+    bytes[bytes.size() - 21 - 8] ^= 0xFF;
     return bytes;
 }
 
@@ -40,6 +41,12 @@ TEST_F(OrvDLTest, DownloadIsHandedToTheRegisteredProgram) {
     Publish("red.ozf", archive, kSkin, "Ann Author");
     RegisterStandIn(kSkin);
     Start("orvdl:red.ozf");
+    // What is about to come, as the list shows it, before anything is downloaded.
+    EXPECT_EQ(AnswerConsent(IDYES),
+              "A web page asks to download this file and install it into the game:\n\n"
+              "Name: red.ozf\nKind: Skin\nAuthor: Ann Author\nSize: " +
+                  std::to_string(archive.size()) + " bytes\nUploader: tester\n\n" +
+                  "Download and install it?");
     ExpectExit(0);
 
     const std::string saved = m_downloads / "red.ozf";
@@ -95,6 +102,7 @@ TEST_F(OrvDLTest, LinkFormsAndMappedNames) {
             Publish(c.published, archive, kSkin);
         DeleteFileA(StandInRecord().c_str());
         Start(c.arguments);
+        AnswerConsent(IDYES);
         ExpectExit(0);
         std::string saved = m_downloads / c.local;
         std::string line = WaitForStandIn();
@@ -115,6 +123,7 @@ TEST_F(OrvDLTest, ProgramThatCannotStartLeavesNoFiles) {
     m_registration.push_back(ScopedRegistryValue::Text(key, "Command", "-f<file> -i<info>"));
     m_registration.push_back(ScopedRegistryValue::Number(key, "Installable", 1));
     Start("orvdl:red.ozf");
+    AnswerConsent(IDYES);
     ExpectBox("The program registered to open \"red.ozf\" could not be started: " + missing + ".");
     ExpectExit(1);
     EXPECT_TRUE(DownloadedFiles().empty());
@@ -133,26 +142,35 @@ TEST_F(OrvDLTest, FailuresShowOneBoxAndLeaveNothing) {
     const struct {
         const char* arguments;
         const char* text;
+        bool asked; // the file is on the exchange and a program takes it: the player is asked
     } cases[] = {
         {"orvdl:red.ozf",
          "No program is registered to open \"red.ozf\" (its kind is \"Gorvath_strangefile\"). "
-         "Nothing was downloaded."},
-        {"orvdl:launcher.ozf", "No program is registered to open \"launcher.ozf\" (its kind is "
-                               "\"Gorvath_uploadlauncher\"). Nothing was downloaded."},
-        {"orvdl:missing.ozf", "The file \"missing.ozf\" is not on the exchange."},
+         "Nothing was downloaded.",
+         false},
+        {"orvdl:launcher.ozf",
+         "No program is registered to open \"launcher.ozf\" (its kind is "
+         "\"Gorvath_uploadlauncher\"). Nothing was downloaded.",
+         false},
+        {"orvdl:missing.ozf", "The file \"missing.ozf\" is not on the exchange.", false},
         {"orvdl:corrupt.ozf",
          "\"corrupt.ozf\" is damaged and was not opened (its file \"red.bmp\" is bad: its gzip "
-         "data is corrupt). Nothing was saved."},
+         "data is corrupt). Nothing was saved.",
+         true},
         {"orvdl:text.ozf",
          "\"text.ozf\" is damaged and was not opened (it is not a whole archive). Nothing was "
-         "saved."},
+         "saved.",
+         true},
         {"orvdl:hostile.ozf",
          "\"hostile.ozf\" is damaged and was not opened (its file \"..\\evil.exe\" would be "
-         "written outside its folder). Nothing was saved."},
+         "written outside its folder). Nothing was saved.",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         Start(c.arguments);
+        if (c.asked)
+            AnswerConsent(IDYES);
         ExpectBox(c.text);
         ExpectExit(1);
         EXPECT_TRUE(DownloadedFiles().empty());
@@ -223,6 +241,7 @@ TEST_F(OrvDLTest, DefaultDownloadFolder) {
     Publish("defaultfolder.ozf", archive, kSkin);
     RegisterStandIn(kSkin);
     Start("orvdl:defaultfolder.ozf");
+    AnswerConsent(IDYES);
     ExpectExit(0);
     std::string saved = folder + "\\defaultfolder.ozf";
     EXPECT_EQ(WaitForStandIn(), StandInLine(StandInPath(), saved, saved + ".inf"));
@@ -251,6 +270,19 @@ TEST_F(OrvDLTest, CommandLineItDoesNotUnderstand) {
     ExpectExit(2);
 }
 
+// A link's download answered No leaves nothing: no box after the question, nothing saved, nothing
+// started, exit code 1.
+TEST_F(OrvDLTest, LinkAnsweredNoLeavesNothing) {
+    Publish("red.ozf", PlainArchive({{"red.bmp", "bitmap bytes"}}), kSkin, "Ann Author");
+    RegisterStandIn(kSkin);
+    Start("orvdl:red.ozf");
+    std::string question = AnswerConsent(IDNO);
+    EXPECT_NE(question.find("Name: red.ozf\n"), std::string::npos) << question;
+    ExpectExit(1);
+    EXPECT_TRUE(DownloadedFiles().empty());
+    EXPECT_FALSE(FileExists(StandInRecord()));
+}
+
 // Cancel in the progress window stops the download: one box, no file left (not even a partial one
 // under a temporary name), nothing started.
 TEST_F(OrvDLTest, CancelledDownloadLeavesNoFile) {
@@ -266,6 +298,7 @@ TEST_F(OrvDLTest, CancelledDownloadLeavesNoFile) {
     big.clear();
     RegisterStandIn(kSkin);
     Start("orvdl:big.ozf");
+    AnswerConsent(IDYES);
     HWND progress = m_run.WaitForWindow(kDialogClass, ORVDL_PROGRESS_CAPTION);
     ASSERT_NE(progress, nullptr);
     EXPECT_NE(ControlText(progress, IDC_PROGRESS_TEXT).find("big.ozf"), std::string::npos);

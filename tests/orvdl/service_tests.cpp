@@ -25,6 +25,12 @@ TEST_F(OrvDLServiceTest, ADownloadCutOnceResumesAndIsHandedOver) {
     ASSERT_TRUE(proxy.Listening());
     UseExchange("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/");
     Start("orvdl:" + name);
+    // The record looked up on the service says what the list would.
+    EXPECT_EQ(AnswerConsent(IDYES),
+              "A web page asks to download this file and install it into the game:\n\nName: " +
+                  name + "\nKind: Skin\nAuthor: Ann Author\nSize: " +
+                  std::to_string((archive.size() + 1023) / 1024) + " KB\nUploader: " +
+                  PublisherName() + "\n\nDownload and install it?");
     std::string saved = m_downloads / name;
     EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
     ExpectExit(0);
@@ -44,6 +50,7 @@ TEST_F(OrvDLServiceTest, TheServiceGoneMidDownloadIsOneBoxAndLeavesNoFile) {
     ASSERT_TRUE(proxy.Listening());
     UseExchange("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/");
     Start("orvdl:" + name);
+    AnswerConsent(IDYES);
     ExpectBox("\"" + name + "\" could not be downloaded. Nothing was saved.\n\n" +
               StatusText(FO_ERROR_CONNECTION_BROKEN));
     ExpectExit(1);

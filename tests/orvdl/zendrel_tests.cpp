@@ -68,6 +68,7 @@ TEST_F(ZendrelHandOverTest, ReceivedSkinIsInstalledInTheGame) {
     // A name with '-' and blanks: the paths Zendrel reads must hold neither.
     Publish("red-car skin.ozf", GzipArchive({{"redcar.bmp", skin}}), "Gorvath_skinfile");
     Start("\"orvdl:red-car%20skin.ozf\"");
+    AnswerConsent(IDYES);
     ExpectExit(0);
 
     HWND box = WaitForAnyBox("Success");

@@ -3,8 +3,8 @@
 //   tour_steps upload ZENDREL SKIN SHOTS      signs up through the wizard's sign-in dialog, walks
 //                                             the wizard's pages and uploads SKIN as a skin
 //   tour_steps download ORVDL NAME SHOTS      lists the exchange in the downloader, then fetches
-//                                             NAME with "orvdl:NAME" and answers Zendrel, which
-//                                             the downloader starts to install it
+//                                             NAME with "orvdl:NAME", answers its question and
+//                                             Zendrel, which the downloader starts to install it
 //   tour_steps uninstall UNINSTALLER SHOTS    removes the product, answering the uninstaller's
 //                                             question and reading its last box
 //
@@ -20,6 +20,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -211,6 +212,20 @@ int Download(const std::string& orvdl, const std::string& name, const std::strin
     ProgramRun download;
     if (!download.Start(orvdl, "orvdl:" + name))
         return Fail("cannot start " + orvdl);
+    // Started from a link, the downloader first shows what is about to come and asks.
+    HWND consent = WaitForAnyDialog("Trazzle Download", IDYES, kStepWaitMs);
+    if (consent == nullptr)
+        return Fail("the downloader did not ask before the link's download");
+    // What it shows, on one line: from "Name: " to the blank line before the question.
+    std::string asked = MessageBoxText(consent);
+    const size_t from = asked.find("Name: ");
+    asked = from == std::string::npos ? asked : asked.substr(from, asked.find("\n\n", from) - from);
+    std::replace(asked.begin(), asked.end(), '\n', ';');
+    Shot(shots, consent, "downloader-consent");
+    PressButton(consent, IDYES);
+    WaitGone(consent);
+    std::printf("tour: machine 2: OrvDL asked before the link's download (%s), answered Yes\n",
+                asked.c_str());
     // The downloader starts Zendrel, whose result box is the end of the receiving; a question
     // whether to replace an installed file of that kind comes before it when there is one.
     std::string replaced;

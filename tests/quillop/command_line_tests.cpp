@@ -112,18 +112,40 @@ TEST_F(CommandLineTest, SilentGluedToAWordOpensTheDialog) {
     EXPECT_FALSE(FileExists(m_productFolder + "\\a.txt"));
 }
 
-TEST_F(CommandLineTest, OverlongArgumentTextIsReadUpTo259Characters) {
+// A cut command line would name another folder: a longer one, or a folder that does not fit
+// once "\\Orv" is added, is refused with the invalid-folder message, in silent mode too, and
+// nothing is installed.
+TEST_F(CommandLineTest, WhatDoesNotFitIsRefusedNeverCut) {
     std::string installer = TwoFileInstaller();
-    std::string arguments = "-silent " + ProductSwitch();
-    arguments += std::string(300 - arguments.size(), ' ');
-    // Beyond character 259: not read, so the game key gives the receiver folder.
-    arguments += "-receivedir=c:\\elsewhere";
-    DWORD exitCode = 1;
-    std::vector<BoxSeen> boxes = RunToEnd(installer, arguments, &exitCode);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(exitCode, 0u);
-    EXPECT_EQ(FileText(m_game / "Orv\\b.txt"), "receiver file");
-    EXPECT_EQ(GetFileAttributesA("c:\\elsewhere"), INVALID_FILE_ATTRIBUTES);
+    std::string overlong = "-silent " + ProductSwitch();
+    overlong += std::string(300 - overlong.size(), ' ');
+    overlong += "-receivedir=c:\\elsewhere";
+    const std::string longGame = "c:\\" + std::string(254, 'g'); // 257 characters
+    const struct {
+        const char* label;
+        std::string arguments;
+        std::string gameFolder; // empty: the test's game folder
+    } cases[] = {
+        {"an argument text past 259 characters", overlong, ""},
+        {"a game folder with no room for \\Orv", "-silent " + ProductSwitch(), longGame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::optional<ScopedRegistryValue> game;
+        if (!c.gameFolder.empty())
+            game.emplace(ScopedRegistryValue::Text(kGameKey, "Path", c.gameFolder));
+        DWORD exitCode = 0;
+        std::vector<BoxSeen> boxes = RunToEnd(installer, c.arguments, &exitCode);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Unable to Create Folder");
+        EXPECT_EQ(boxes[0].text.rfind("Unable to create folder '", 0), 0u) << boxes[0].text;
+        EXPECT_TRUE(boxes[0].icon);
+        EXPECT_EQ(exitCode, 0xFFFFFFFFu);
+        EXPECT_FALSE(FileExists(m_productFolder + "\\a.txt"));
+        EXPECT_FALSE(FileExists(m_game / "Orv\\b.txt"));
+        EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
+        EXPECT_EQ(GetFileAttributesA("c:\\elsewhere"), INVALID_FILE_ATTRIBUTES);
+    }
 }
 
 } // namespace

@@ -104,6 +104,32 @@ TEST_F(PayloadTest, InstallTagWithoutItsBracketStaysInThePath) {
     EXPECT_TRUE(Contains(log, p + "\\[InstCmd=-register\\kept.txt="));
 }
 
+// Folders that the player names may hold '[' and ']': what looks like a tag in them stays part
+// of the folder and adds no command.
+TEST_F(PayloadTest, AFolderThatSpellsATagAddsNone) {
+    std::string installer = m_scratch / "Brackets.exe";
+    ASSERT_TRUE(MakeInstaller(installer,
+                              {{"[TRAZZLE]\\a.txt", Source("a.txt", "product file")},
+                               {"[RECEIVE]\\b.txt", Source("b.txt", "receiver file")}},
+                              m_scratch.Path()));
+    const std::string product = m_productFolder + "[uninstcmd=-evil arg]";
+    const std::string receiver = m_game.Path() + "[instcmd=-evil]";
+    DWORD exitCode = 1;
+    std::vector<BoxSeen> boxes = RunToEnd(
+        installer, "-silent -trazzledir=\"" + product + "\" -receivedir=\"" + receiver + "\"",
+        &exitCode);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(FileText(product + "\\a.txt"), "product file");
+    EXPECT_EQ(FileText(receiver + "\\Orv\\b.txt"), "receiver file");
+    std::vector<std::string> log = FileLines(product + "\\TrazzleInstall.inf");
+    EXPECT_FALSE(Contains(log, "[Uninstall Command Line]"));
+    EXPECT_TRUE(Contains(log, Lower(product) + "\\a.txt="));
+    EXPECT_TRUE(Contains(log, Lower(receiver) + "\\Orv\\b.txt="));
+    RemoveTree(product);
+    RemoveTree(receiver);
+}
+
 TEST_F(PayloadTest, DestinationTooLongForAPathIsRefusedAndTheOthersInstalled) {
     std::string longName(259 - 9 - 1, 'n'); // the stored name fits, the destination does not
     longName = "[TRAZZLE]\\" + longName.substr(0, longName.size() - 4) + ".txt";

@@ -190,9 +190,17 @@ struct RefusedRun {
     const char* text; // the box's text; "%s" stands for the product folder; null: no box
 };
 
+// A value of 260 characters: cut to 259, it would be "Zendrel" and blanks.
+const std::string kOverlongQuoted = "-productid=\"Zendrel" + std::string(253, ' ') + "\"";
+const std::string kOverlongSilent = "-silent " + kOverlongQuoted;
+
 const RefusedRun kRefusedRuns[] = {
     {"unknown product id", "-productid=Orvish", false,
      "\"Orvish\" is not a part of Trazzle for Gorvath. Nothing was removed."},
+    {"a value longer than 259 characters", kOverlongQuoted.c_str(), false,
+     "The command line holds a value longer than 259 characters. Nothing was removed."},
+    {"a value longer than 259 characters, silent", kOverlongSilent.c_str(), false,
+     nullptr},
     {"unknown product id, silent", "-silent -productid=Orvish", false, nullptr},
     {"log missing", "", true,
      "Trazzle for Gorvath cannot be removed: its install log \"%s\\TrazzleInstall.inf\" is "

@@ -29,6 +29,7 @@ unsigned long long StampOf(int n) {
 
 bool MakeArchive(const std::string& path, const std::vector<TestMember>& members,
                  const std::string& scratch) {
+    DeleteFileA(path.c_str()); // the archive holds these members only
     OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
     for (size_t i = 0; i < members.size(); ++i) {
         std::string source = scratch + "\\source" + std::to_string(i);

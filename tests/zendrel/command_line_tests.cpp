@@ -98,4 +98,46 @@ TEST_F(CommandLineTest, EachLineReachesItsResult) {
     }
 }
 
+// A path past 255 characters is refused, never cut: cut, these would name red.ozf and red.inf.
+TEST_F(CommandLineTest, PathsTooLongAreRefusedNeverCut) {
+    // A copy of the received file of the given name, reached through ".\\" levels by a path of
+    // exactly 255 characters: the copy's name is one character longer where the levels alone
+    // cannot make up the length.
+    auto pathOf255 = [this](const std::string& stem, const std::string& extension) {
+        std::string folder = m_received.Path() + "\\";
+        std::string name = stem + extension;
+        if ((255 - folder.size() - name.size()) % 2 != 0) {
+            name = stem + "1" + extension;
+            EXPECT_TRUE(CopyFileA((m_received / (stem + extension)).c_str(),
+                                  (m_received / name).c_str(), FALSE));
+        }
+        while (folder.size() + name.size() < 255)
+            folder += ".\\";
+        EXPECT_EQ(folder.size() + name.size(), 255u);
+        return folder + name;
+    };
+    const std::string file = pathOf255("red", ".ozf");
+    const std::string info = pathOf255("red", ".inf");
+    const struct {
+        const char* label;
+        std::string arguments;
+        const char* caption;
+        const char* text;
+    } cases[] = {
+        {"both exactly 255 characters", "-f" + file + " -i" + info, kSuccess, kSuccessText},
+        {"the file's path longer", "-f" + file + "x.ozf -i" + info, kNoFile, kNoFileText},
+        {"the information file's path longer", "-f" + file + " -i" + info + "x.inf", kNoInfo,
+         kNoInfoText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestDir game;
+        ScopedRegistryValue gamePath = ScopedRegistryValue::Text(kGameKey, "Path", game.Path());
+        Start(c.arguments);
+        ExpectBox(c.caption, c.text);
+        ExpectEndWithoutBox(0);
+        EXPECT_EQ(FileText(game / "logos\\red.bmp"), c.caption == kSuccess ? "logo" : "");
+    }
+}
+
 } // namespace

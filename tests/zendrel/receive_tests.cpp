@@ -3,7 +3,10 @@
 #include "ZendrelFixture.h"
 
 #include "OrvZipFile.h"
+#include "OzfBytes.h"
 #include "TestFiles.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +21,28 @@ const std::vector<TestMember> kSkinMembers = {
     {"red.bmp", "the red skin", StampOf(3)},
     {"red.txt", "a text about the red skin", StampOf(4)},
 };
+
+// Every file and folder below folder, full paths.
+std::vector<std::string> EntriesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "\\" + name;
+        found.push_back(path);
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            for (const std::string& below : EntriesBelow(path))
+                found.push_back(below);
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return found;
+}
 
 class ReceiveTest : public ZendrelTest {
 protected:
@@ -74,17 +99,23 @@ TEST_F(ReceiveTest, SkinIsLeftAloneWhenTheUserSaysNo) {
 }
 
 TEST_F(ReceiveTest, KindWithoutFolderIsInstalledWithoutQuestion) {
+    const std::vector<TestMember> vehicle = {
+        {"red.veh", "the red setup", StampOf(3)},
+        {"red.txt", "a text about the red setup", StampOf(4)},
+    };
     struct Case {
         const char* dataType;
         const char* folder;
+        const std::vector<TestMember>& members;
     };
-    for (const Case& c : {Case{"Gorvath_logofile", "logos"}, Case{"gorvath_facefile", "faces"},
-                          Case{"Gorvath_vehfile", "vehicles"}}) {
+    for (const Case& c : {Case{"Gorvath_logofile", "logos", kSkinMembers},
+                          Case{"gorvath_facefile", "faces", kSkinMembers},
+                          Case{"Gorvath_vehfile", "vehicles", vehicle}}) {
         SCOPED_TRACE(c.dataType);
-        Receive(kSkinMembers, c.dataType);
+        Receive(c.members, c.dataType);
         ExpectBox(kSuccess, kSuccessText);
         ExpectEndWithoutBox(0);
-        ExpectInstalled(m_game / c.folder, kSkinMembers);
+        ExpectInstalled(m_game / c.folder, c.members);
     }
 }
 
@@ -97,12 +128,116 @@ TEST_F(ReceiveTest, FileThatIsNoArchiveIsNotWritten) {
     EXPECT_FALSE(FileExists(m_game / "skins"));
 }
 
-TEST_F(ReceiveTest, MemberLeavingTheFolderIsNotWritten) {
-    Receive({{"..\\x", "escaped", StampOf(5)}}, "Gorvath_logofile");
+// A received archive whose second member cannot be decoded installs nothing: the skin that was
+// there stays byte for byte, and nothing new is left in the folder, not even the first member.
+TEST_F(ReceiveTest, DamagedMemberLeavesTheGameFolderAsItWas) {
+    std::string skins = InstalledSkins();
+    const std::string skin = "the new red skin";
+    std::vector<unsigned char> gz = GzipFileBytes({skin.begin(), skin.end()});
+    std::vector<unsigned char> damaged = GzipFileBytes(std::vector<unsigned char>(5000, 't'));
+    damaged[damaged.size() / 2] ^= 0x55;
+    OzfBytes b;
+    b.Header().Member("red.bmp", std::string(gz.begin(), gz.end()),
+                      static_cast<uint32_t>(skin.size()));
+    b.Member("red.txt", std::string(damaged.begin(), damaged.end()), 5000);
+    b.Trailer(2, static_cast<uint32_t>(skin.size()) + 5000);
+    ASSERT_TRUE(WriteBytes(m_received / "red.ozf", b.Bytes()));
+    ASSERT_TRUE(MakeInfoFile(m_received / "red.inf", "Gorvath_skinfile"));
+    Start("-f" + (m_received / "red.ozf") + " -i" + (m_received / "red.inf"));
+    ExpectBox(kNotCopied, kSkinQuestion, IDYES);
     ExpectBox(kNotCopied, kNotWrittenText);
     ExpectEndWithoutBox(0);
-    EXPECT_FALSE(FileExists(m_game / "x"));
-    EXPECT_FALSE(FileExists(m_game / "logos\\x"));
+    EXPECT_EQ(FileText(skins + "\\red.bmp"), "the old skin");
+    WIN32_FIND_DATAA data;
+    std::vector<std::string> left;
+    HANDLE find = FindFirstFileA((skins + "\\*").c_str(), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            left.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    EXPECT_EQ(left, std::vector<std::string>{"red.bmp"});
+}
+
+// With no kind folder before, a failed install takes away the folder it made.
+TEST_F(ReceiveTest, FailedInstallRemovesTheFolderItMade) {
+    std::vector<unsigned char> damaged = GzipFileBytes(std::vector<unsigned char>(5000, 't'));
+    damaged[damaged.size() / 2] ^= 0x55;
+    OzfBytes b;
+    b.Header().Member("red.txt", std::string(damaged.begin(), damaged.end()), 5000);
+    b.Trailer(1, 5000);
+    ASSERT_TRUE(WriteBytes(m_received / "red.ozf", b.Bytes()));
+    ASSERT_TRUE(MakeInfoFile(m_received / "red.inf", "Gorvath_logofile"));
+    Start("-f" + (m_received / "red.ozf") + " -i" + (m_received / "red.inf"));
+    ExpectBox(kNotCopied, kNotWrittenText);
+    ExpectEndWithoutBox(0);
+    EXPECT_FALSE(FileExists(m_game / "logos"));
+}
+
+TEST_F(ReceiveTest, MemberLeavingTheFolderIsNotWritten) {
+    Receive({{"..\\x.bmp", "escaped", StampOf(5)}}, "Gorvath_logofile");
+    ExpectBox(kNotCopied, "The received file holds \"..\\x.bmp\" in a folder, but a Logo file is "
+                          "installed without folders. Nothing was installed.");
+    ExpectEndWithoutBox(0);
+    EXPECT_FALSE(FileExists(m_game / "x.bmp"));
+    EXPECT_FALSE(FileExists(m_game / "logos"));
+}
+
+// Hostile archives: each is refused with one box that names the fault, and nothing is written.
+TEST_F(ReceiveTest, HostileArchivesAreRefusedAndNothingIsWritten) {
+    const std::string zeros(2u << 20, '\0'); // 2 MiB that pack into a few kilobytes
+    const std::vector<unsigned char> packed =
+        GzipFileBytes(std::vector<unsigned char>(zeros.begin(), zeros.end()));
+    OzfBytes lying; // records 100 bytes and decodes to 2 MiB
+    lying.Header()
+        .Member("red.bmp", std::string(packed.begin(), packed.end()), 100)
+        .Trailer(1, 100);
+    std::vector<TestMember> many;
+    for (char c = 'a'; c <= 'e'; ++c)
+        many.push_back({std::string(1, c) + ".bmp", "skin", StampOf(6)});
+    const struct {
+        const char* label;
+        std::vector<TestMember> members; // empty: the bytes below
+        std::vector<unsigned char> bytes;
+        const char* text; // the box's text
+    } cases[] = {
+        {"a bomb by ratio", {{"red.bmp", zeros, StampOf(6)}}, {},
+         "The files of the received file come to more than 1 MiB. Nothing was installed."},
+        {"a bomb by count", many, {},
+         "The received file holds more than 4 files. Nothing was installed."},
+        {"a bomb by a lying length", {}, lying.Bytes(), kNotWrittenText},
+        {"an .exe in a skin",
+         {{"red.bmp", "the red skin", StampOf(6)}, {"red.exe", "MZ", StampOf(7)}}, {},
+         "The received file holds \"red.exe\", but a Skin file comes only as .bmp and .txt "
+         "files. Nothing was installed."},
+        {"a link file in a skin", {{"red.URL", "[InternetShortcut]", StampOf(6)}}, {},
+         "The received file holds \"red.URL\", but a Skin file comes only as .bmp and .txt "
+         "files. Nothing was installed."},
+        {"a member in a folder the kind does not use",
+         {{"red.bmp", "the red skin", StampOf(6)}, {"sub\\red.bmp", "again", StampOf(7)}}, {},
+         "The received file holds \"sub\\red.bmp\" in a folder, but a Skin file is installed "
+         "without folders. Nothing was installed."},
+        {"a device name", {{"com\xB9.bmp", "skin", StampOf(6)}}, {},
+         "The received file holds \"com\xB9.bmp\", but a Skin file comes only as .bmp and .txt "
+         "files. Nothing was installed."},
+    };
+    ScopedRegistryValue size = ScopedRegistryValue::Number(kSettingsKey, "MaxArchiveMiB", 1);
+    ScopedRegistryValue count = ScopedRegistryValue::Number(kSettingsKey, "MaxArchiveMembers", 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.members.empty()) {
+            ASSERT_TRUE(WriteBytes(m_received / "red.ozf", c.bytes));
+            ASSERT_TRUE(MakeInfoFile(m_received / "red.inf", "Gorvath_skinfile"));
+            Start("-f" + (m_received / "red.ozf") + " -i" + (m_received / "red.inf"));
+        } else {
+            Receive(c.members, "Gorvath_skinfile");
+        }
+        ExpectBox(kNotCopied, c.text);
+        ExpectEndWithoutBox(0);
+        EXPECT_EQ(EntriesBelow(m_game.Path()), std::vector<std::string>{});
+        RemoveTree(m_game / "skins");
+    }
 }
 
 TEST_F(ReceiveTest, GameFolderTooLongForTheKindIsRefused) {
@@ -110,7 +245,7 @@ TEST_F(ReceiveTest, GameFolderTooLongForTheKindIsRefused) {
     std::string game = m_game.Path() + "\\" + std::string(249 - m_game.Path().size(), 'g');
     ASSERT_EQ(game.size(), 250u);
     ScopedRegistryValue gamePath = ScopedRegistryValue::Text(kGameKey, "Path", game);
-    Receive(kSkinMembers, "Gorvath_vehfile");
+    Receive({{"red.veh", "the red setup", StampOf(3)}}, "Gorvath_vehfile");
     ExpectBox(kNotCopied, kNotWrittenText);
     ExpectEndWithoutBox(0);
     EXPECT_FALSE(FileExists(game));

@@ -1,6 +1,7 @@
 #include "OzfTool.h"
 
 #include "BoundedText.h"
+#include "FileCalls.h"
 #include "MemberCheck.h"
 #include "OrvZipFile.h"
 #include "OzfFormat.h"
@@ -60,8 +61,8 @@ uint64_t ToUint64(FILETIME t) {
 }
 
 HANDLE OpenShared(const char* path) {
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
+    return files::Create(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS);
 }
 
 // The size of a file and its last four bytes read as a 32-bit little-endian number (0 for a
@@ -215,7 +216,7 @@ int Add(const Arguments& args, const char* fullPath) {
     }
     if (result != kExitOk && opened) {
         if (missing) {
-            DeleteFileA(fullPath);
+            files::Delete(fullPath);
         } else if (existed && !CopyFileA(safety.Path(), fullPath, FALSE)) {
             char kept[kPath + 80];
             CopyText(kept, sizeof kept, "the archive cannot be put back; its old content is in ");
@@ -338,12 +339,12 @@ bool CopyWhole(const char* source, HANDLE out, uint64_t* copied) {
         return false;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(in.Get(), buffer.get(), kCopyChunk, &got, nullptr))
+        if (!files::Read(in.Get(), buffer.get(), kCopyChunk, &got))
             return false;
         if (got == 0)
             return true;
         DWORD written = 0;
-        if (!WriteFile(out, buffer.get(), got, &written, nullptr) || written != got)
+        if (!files::Write(out, buffer.get(), got, &written) || written != got)
             return false;
         *copied += got;
     }
@@ -379,8 +380,8 @@ int Append(const Arguments& args) {
     if (!CreateBeside(temp, out))
         return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
     {
-        FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        FileHandle file(files::Create(temp.Path(), GENERIC_WRITE, 0, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
         if (!file.IsValid())
             return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
         uint64_t exeCopied = 0, archiveCopied = 0;

@@ -19,9 +19,10 @@ bool Exists(const char* path) {
 }
 
 int InstallFromInfo(const CommandRequest& request) {
-    if (!Exists(request.filePath))
+    // A path too long to be held names no file that can be read.
+    if (request.fileRefused || !Exists(request.filePath))
         return RESULT_NO_FILE;
-    if (!Exists(request.infoPath))
+    if (request.infoRefused || !Exists(request.infoPath))
         return RESULT_NO_INFO_FILE;
     MetaDataRef record = ReadInfoFile(request.infoPath);
     // A name too long for the buffer is cut, and a cut name matches no kind.

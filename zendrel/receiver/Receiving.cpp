@@ -1,10 +1,14 @@
 #include "Receiving.h"
 
+#include "ArchiveSettings.h"
+#include "FileCalls.h"
 #include "GameFolder.h"
 #include "InfoFile.h"
 #include "OrvZipFile.h"
 #include "ProgramState.h"
+#include "ReceivedArchive.h"
 #include "ResultCodes.h"
+#include "StagedInstall.h"
 #include "TransferCalls.h"
 #include "Win32Owners.h"
 
@@ -18,8 +22,8 @@ constexpr const char* kReplaceCaption = "File was not copied.";
 // The whole file at path, read in one go; false when it cannot be read whole or is larger than
 // kInfoFileSizeLimit.
 bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>* bytes, size_t* size) {
-    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(
+        files::Create(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     if (!file.IsValid())
         return false;
     LARGE_INTEGER length;
@@ -31,7 +35,7 @@ bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>* bytes, size_t* 
     if (*bytes == nullptr)
         return false;
     DWORD got = 0;
-    if (want != 0 && (!ReadFile(file.Get(), bytes->get(), want, &got, nullptr) || got != want))
+    if (want != 0 && (!files::Read(file.Get(), bytes->get(), want, &got) || got != want))
         return false;
     *size = want;
     return true;
@@ -62,6 +66,20 @@ int InstallReceivedFile(FileKind kind, const char* archivePath) {
     if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
         return RESULT_NOT_WRITTEN;
 
+    // What the archive holds is checked whole before anything is asked or written.
+    ReceivedArchiveCheck check(KindInfo(kind), ozf::ReadArchiveLimits());
+    unsigned long count = zip.GetNumFiles();
+    for (unsigned long i = 0; i < count; ++i) {
+        if (!check.Add(zip.GetFileName(i), zip.GetFileSize(i)))
+            break;
+    }
+    if (check.Fault() != ReceivedFault::None) {
+        char text[512];
+        check.Describe(text, sizeof text);
+        MessageBoxA(MainWindow(), text, kReplaceCaption, MB_OK);
+        return RESULT_REFUSED;
+    }
+
     char gameFolder[kGameFolderCapacity];
     CopyGameFolder(gameFolder);
     char folder[kKindFolderCapacity];
@@ -72,5 +90,5 @@ int InstallReceivedFile(FileKind kind, const char* archivePath) {
         MessageBoxA(MainWindow(), KindInfo(kind).replaceQuery, kReplaceCaption, MB_YESNO) == IDNO)
         return RESULT_DECLINED;
 
-    return zip.ExtractFilesToDir(folder, 0, nullptr) ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
+    return InstallAllOrNothing(zip, folder) ? RESULT_INSTALLED : RESULT_NOT_WRITTEN;
 }

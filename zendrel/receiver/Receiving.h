@@ -12,7 +12,8 @@ MetaDataRef ReadInfoFile(const char* path);
 
 // Unpacks every member of the archive at archivePath into the kind's folder below the game
 // folder, after asking (owned by the main window) whether to replace what is there when that
-// folder exists. 42 installed; 100 the user answered No (nothing written); 101 the file is not
-// a readable archive, the kind's folder does not fit in 255 characters, or a member was not
-// written (those before it stay).
+// folder exists. All or nothing: every member is decoded before any takes its place. 42
+// installed; 100 the user answered No (nothing written); 101 the file is not a readable archive,
+// the kind's folder does not fit in 255 characters, or a member could not be written (the
+// folder's files are then as they were).
 int InstallReceivedFile(FileKind kind, const char* archivePath);

@@ -4,6 +4,8 @@
 #include "MemberCheck.h"
 #include "OzfNames.h"
 
+#include <cstdio>
+
 namespace orvdl {
 
 namespace {
@@ -11,12 +13,22 @@ namespace {
 // Tests each member as the catalogue walk reports it and keeps the first fault.
 class CheckingSink final : public ozf::CatalogueSink {
 public:
-    CheckingSink(ozf::ByteSource& data, CheckKeepGoing keepGoing, void* context,
-                 ArchiveCheckResult& result)
-        : m_data(data), m_keepGoing(keepGoing), m_context(context), m_result(result) {}
+    CheckingSink(ozf::ByteSource& data, const ozf::ArchiveLimits& limits, CheckKeepGoing keepGoing,
+                 void* context, ArchiveCheckResult& result)
+        : m_data(data), m_tally(limits), m_keepGoing(keepGoing), m_context(context),
+          m_result(result) {}
 
     bool AddMember(const ozf::MemberRecord& member, const char* name) override {
-        ++m_members;
+        // A limit passed is the fault, whatever an earlier member's fault was, and the walk
+        // goes no further.
+        if (!m_tally.Add(member.uncompressedSize)) {
+            if (m_result.status != ArchiveCheckStatus::Stopped)
+                Fail(m_tally.Size() == ozf::ArchiveSize::TooManyMembers
+                         ? ArchiveCheckStatus::TooManyMembers
+                         : ArchiveCheckStatus::TooLarge,
+                     "", "");
+            return false;
+        }
         if (m_result.status != ArchiveCheckStatus::Good)
             return true;
         if (m_keepGoing != nullptr && !m_keepGoing(m_context)) {
@@ -36,7 +48,7 @@ public:
     void SetFormatVersion(uint32_t) override {}
     void SetTrailerPosition(uint32_t) override {}
 
-    unsigned long Members() const { return m_members; }
+    uint64_t Members() const { return m_tally.Members(); }
 
 private:
     void Fail(ArchiveCheckStatus status, const char* name, const char* reason) {
@@ -46,18 +58,20 @@ private:
     }
 
     ozf::ByteSource& m_data;
+    ozf::ArchiveTally m_tally;
     CheckKeepGoing m_keepGoing;
     void* m_context;
     ArchiveCheckResult& m_result;
-    unsigned long m_members = 0;
 };
 
 } // namespace
 
 ArchiveCheckResult CheckArchive(ozf::ByteSource& records, ozf::ByteSource& data,
-                                CheckKeepGoing keepGoing, void* context) {
+                                const ozf::ArchiveLimits& limits, CheckKeepGoing keepGoing,
+                                void* context) {
     ArchiveCheckResult result;
-    CheckingSink sink(data, keepGoing, context, result);
+    result.limits = limits;
+    CheckingSink sink(data, limits, keepGoing, context, result);
     OZF_ERROR walked = ozf::WalkCatalogue(records, 0, sink);
     if (result.status != ArchiveCheckStatus::Good)
         return result;
@@ -84,6 +98,18 @@ void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t ca
     case ArchiveCheckStatus::NoMembers:
         CopyText(out, cap, "it holds no files");
         return;
+    case ArchiveCheckStatus::TooManyMembers:
+    case ArchiveCheckStatus::TooLarge: {
+        char text[96];
+        if (result.status == ArchiveCheckStatus::TooManyMembers)
+            std::snprintf(text, sizeof text, "it holds more than %lu files",
+                          static_cast<unsigned long>(result.limits.maxMembers));
+        else
+            std::snprintf(text, sizeof text, "its files come to more than %llu MiB",
+                          static_cast<unsigned long long>(result.limits.maxBytes >> 20));
+        CopyText(out, cap, text);
+        return;
+    }
     case ArchiveCheckStatus::HostileMember:
     case ArchiveCheckStatus::BadMember:
         CopyText(out, cap, "its file \"");

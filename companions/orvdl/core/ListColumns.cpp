@@ -84,4 +84,20 @@ void FormatCell(const ListColumn& column, const char* value, char* out, size_t c
     CopyText(out, cap, value);
 }
 
+void FormatConsentQuestion(const char* const (&values)[kListColumnCount], char* out, size_t cap) {
+    CopyText(out, cap, "A web page asks to download this file and install it into the game:\n");
+    for (size_t i = 0; i < kListColumnCount; ++i) {
+        const ListColumn& column = kListColumns[i];
+        if (column.key == nullptr || std::strcmp(column.key, kDescriptionKey) == 0)
+            continue;
+        char cell[kCellCapacity];
+        FormatCell(column, values[i], cell, sizeof cell);
+        AppendText(out, cap, "\n");
+        AppendText(out, cap, column.title);
+        AppendText(out, cap, ": ");
+        AppendText(out, cap, cell);
+    }
+    AppendText(out, cap, "\n\nDownload and install it?");
+}
+
 } // namespace orvdl

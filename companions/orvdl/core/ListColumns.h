@@ -44,4 +44,9 @@ const char* KindLabel(const char* dataType);
 // Anything but 1 to 10 decimal digits shows as an empty text.
 void FormatFileSize(const char* decimal, char* out, size_t cap);
 
+// The question asked before a file named by a link is downloaded and installed: what is about to
+// come, one line per column but the description ("Name: red.ozf"), each as the list shows it.
+// values holds each column's record value in the order of kListColumns (null: none).
+void FormatConsentQuestion(const char* const (&values)[kListColumnCount], char* out, size_t cap);
+
 } // namespace orvdl

@@ -58,8 +58,12 @@ int ExitCodeOf(Outcome outcome) {
     }
 }
 
+bool ShowsBox(Outcome outcome) {
+    return outcome != Outcome::Done && outcome != Outcome::Declined;
+}
+
 bool IsError(Outcome outcome) {
-    return outcome != Outcome::Done && outcome != Outcome::Cancelled;
+    return ShowsBox(outcome) && outcome != Outcome::Cancelled;
 }
 
 void OutcomeMessage(Outcome outcome, const char* subject, const char* detail, char* out,

@@ -24,6 +24,7 @@ enum class Outcome {
     Damaged,           // subject: the name; detail: what is wrong with it
     NotSaved,          // subject: the name; detail: the folder
     StartFailed,       // subject: the name; detail: the registered program
+    Declined,          // subject: the name; the player answered No to a link's question (no box)
 };
 
 // The caption of every box OrvDL shows.
@@ -35,10 +36,13 @@ constexpr char kCaption[] = "Trazzle Download";
 int ExitCodeOf(Outcome outcome);
 constexpr int kExitRegistrationFailed = 3;
 
-// The message of outcome into out (capacity cap), cut to fit; empty for Done. Null texts count as
+// The message of outcome into out (capacity cap), cut to fit; empty for Done and Declined. Null texts count as
 // empty.
 void OutcomeMessage(Outcome outcome, const char* subject, const char* detail, char* out,
                     size_t cap);
+
+// Whether outcome shows a box: every one but Done and Declined.
+bool ShowsBox(Outcome outcome);
 
 // Whether the box is an error (else a notice: the user's own cancel).
 bool IsError(Outcome outcome);

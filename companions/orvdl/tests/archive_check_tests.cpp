@@ -38,10 +38,11 @@ std::vector<uint8_t> Archive(const std::vector<Member>& members) {
 
 orvdl::ArchiveCheckResult Check(const std::vector<uint8_t>& bytes,
                                 orvdl::CheckKeepGoing keepGoing = nullptr,
-                                void* context = nullptr) {
+                                void* context = nullptr,
+                                const ozf::ArchiveLimits& limits = ozf::ArchiveLimits()) {
     ozf::MemoryByteSource records(bytes.data(), bytes.size());
     ozf::MemoryByteSource data(bytes.data(), bytes.size());
-    return orvdl::CheckArchive(records, data, keepGoing, context);
+    return orvdl::CheckArchive(records, data, limits, keepGoing, context);
 }
 
 // Flips one byte of the gzip data of the first member (inside its deflate stream).
@@ -100,6 +101,84 @@ TEST(ArchiveCheck, Faults) {
         if (c.member[0] != '\0') {
             EXPECT_NE(std::string(fault).find(c.member), std::string::npos) << fault;
         }
+    }
+}
+
+// Archives that would decode to more than they may: each is refused, and where a limit is passed
+// before any member data is decoded.
+TEST(ArchiveCheck, BombsAreRefused) {
+    // 8 MiB of zeros packs into about 8 KiB.
+    const std::string zeros(8u << 20, '\0');
+    OzfBytes lyingLength; // records 100 bytes, decodes to 8 MiB
+    lyingLength.Header().Member("red.bmp", Gzip(zeros), 100).Trailer(1, 100);
+    OzfBytes byRatio; // records what it holds: more than the limit of 4 MiB below
+    byRatio.Header().Member("red.bmp", Gzip(zeros), 8u << 20).Trailer(1, 8u << 20);
+    OzfBytes lyingTotal; // two members of 3 GiB each: a 32-bit sum would wrap below the limit
+    lyingTotal.Header()
+        .Member("a.bmp", Gzip("a"), 3u << 30)
+        .Member("b.bmp", Gzip("b"), 3u << 30)
+        .Trailer(2, 0);
+    auto members = [](int count) {
+        OzfBytes bytes;
+        bytes.Header();
+        std::string name = "m0.bmp";
+        for (int i = 0; i < count; ++i) {
+            name[1] = static_cast<char>('a' + i);
+            bytes.Member(name, Gzip("m"), 1);
+        }
+        bytes.Trailer(static_cast<uint32_t>(count), static_cast<uint32_t>(count));
+        return bytes.Bytes();
+    };
+
+    const ozf::ArchiveLimits small = ozf::LimitsFromSettings(4, 10);
+    const struct {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        ozf::ArchiveLimits limits;
+        ArchiveCheckStatus status;
+        const char* fault;
+    } cases[] = {
+        {"a length that lies", lyingLength.Bytes(), ozf::ArchiveLimits(),
+         ArchiveCheckStatus::BadMember, "decoded length differs"},
+        {"by ratio", byRatio.Bytes(), small, ArchiveCheckStatus::TooLarge, "more than 4 MiB"},
+        {"lengths past 2^32 in all", lyingTotal.Bytes(), ozf::LimitsFromSettings(5000, 0),
+         ArchiveCheckStatus::TooLarge, "more than 5000 MiB"},
+        {"by count", members(11), small, ArchiveCheckStatus::TooManyMembers,
+         "more than 10 files"},
+        {"at the limits", members(10), small, ArchiveCheckStatus::Good, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        int membersDecoded = 0;
+        auto count = [](void* context) {
+            ++*static_cast<int*>(context);
+            return true;
+        };
+        orvdl::ArchiveCheckResult result = Check(c.bytes, count, &membersDecoded, c.limits);
+        EXPECT_EQ(result.status, c.status);
+        char fault[512];
+        orvdl::DescribeArchiveFault(result, fault, sizeof fault);
+        EXPECT_NE(std::string(fault).find(c.fault), std::string::npos) << fault;
+        if (c.status == ArchiveCheckStatus::TooManyMembers) {
+            EXPECT_EQ(membersDecoded, 10); // the eleventh member stops the walk
+        }
+    }
+}
+
+TEST(ArchiveLimits, DefaultsAndSettings) {
+    const struct {
+        uint32_t mebibytes, members;
+        uint64_t maxBytes;
+        uint32_t maxMembers;
+    } cases[] = {
+        {0, 0, 1ull << 30, 10000},
+        {1, 1, 1ull << 20, 1},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFull << 20, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        ozf::ArchiveLimits limits = ozf::LimitsFromSettings(c.mebibytes, c.members);
+        EXPECT_EQ(limits.maxBytes, c.maxBytes);
+        EXPECT_EQ(limits.maxMembers, c.maxMembers);
     }
 }
 

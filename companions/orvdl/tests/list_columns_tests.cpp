@@ -86,3 +86,17 @@ TEST(ListColumns, LongValuesAreCut) {
     EXPECT_EQ(std::string(out), description.substr(0, orvdl::kCellCapacity - 1));
     EXPECT_EQ(std::string(out + orvdl::kCellCapacity, 8), guard);
 }
+
+// The question before a link's download: every column but the description, as the list shows it.
+TEST(ListColumns, ConsentQuestion) {
+    const char* values[orvdl::kListColumnCount] = {"red.ozf", "GORVATH_SKINFILE", "Ann",
+                                                    "not shown",  "2048",   "tamsin"};
+    char question[1024];
+    orvdl::FormatConsentQuestion(values, question, sizeof question);
+    EXPECT_STREQ(question, "A web page asks to download this file and install it into the game:"
+                           "\n\nName: red.ozf\nKind: Skin\nAuthor: Ann\nSize: 2 KB\nUploader: "
+                           "tamsin\n\nDownload and install it?");
+    const char* none[orvdl::kListColumnCount] = {};
+    orvdl::FormatConsentQuestion(none, question, sizeof question);
+    EXPECT_NE(std::string(question).find("\nName: \n"), std::string::npos) << question;
+}

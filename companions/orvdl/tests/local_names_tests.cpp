@@ -40,6 +40,10 @@ const NameCase kNames[] = {
     {"nul.ozf", LocalNameResult::Refused, ""},
     {"Com1.ozf", LocalNameResult::Refused, ""},
     {"LPT9", LocalNameResult::Refused, ""},
+    {"com\xB2.ozf", LocalNameResult::Refused, ""},
+    {"LPT\xB9", LocalNameResult::Refused, ""},
+    {"CONOUT$.ozf", LocalNameResult::Refused, ""},
+    {"clock$", LocalNameResult::Refused, ""},
     // Characters Windows refuses, control characters, a trailing dot or blank.
     {"red?.ozf", LocalNameResult::Refused, ""},
     {"red*.ozf", LocalNameResult::Refused, ""},

@@ -57,6 +57,18 @@ TEST(Outcome, EveryFailureHasAMessage) {
     EXPECT_EQ(orvdl::ExitCodeOf(Outcome::BadCommandLine), 2);
 }
 
+// The player's No to a link's question: nothing was done, and nothing more is shown.
+TEST(Outcome, DeclinedShowsNothing) {
+    char message[1024] = "junk";
+    orvdl::OutcomeMessage(Outcome::Declined, "red.ozf", "DETAIL", message, sizeof message);
+    EXPECT_STREQ(message, "");
+    EXPECT_FALSE(orvdl::ShowsBox(Outcome::Declined));
+    EXPECT_FALSE(orvdl::ShowsBox(Outcome::Done));
+    EXPECT_TRUE(orvdl::ShowsBox(Outcome::Cancelled));
+    EXPECT_FALSE(orvdl::IsError(Outcome::Declined));
+    EXPECT_EQ(orvdl::ExitCodeOf(Outcome::Declined), 1);
+}
+
 TEST(Outcome, NoKindAtAll) {
     char message[1024];
     orvdl::OutcomeMessage(Outcome::NotRegistered, "red.ozf", "", message, sizeof message);

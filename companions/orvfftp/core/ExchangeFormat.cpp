@@ -60,7 +60,7 @@ bool TakeName(const uint8_t* p, size_t size, size_t& pos, size_t limit, bool (*v
 
 bool IsLibraryKey(const char* key) {
     return EqualsNoCase(key, kOrigKey) || EqualsNoCase(key, kFileNameKey) ||
-           EqualsNoCase(key, kFileSizeKey);
+           EqualsNoCase(key, kFileSizeKey) || EqualsNoCase(key, kFileDigestKey);
 }
 
 void AppendHex(std::string& out, const uint8_t* bytes, size_t n) {
@@ -242,8 +242,12 @@ bool ParseEntryHeader(const uint8_t* p, size_t size, EntryHeader& out) {
     return true;
 }
 
+bool NeedsUpgrade(const AccountRecord& account) {
+    return account.iterations < kAccountIterations;
+}
+
 std::string FormatAccountFile(const AccountRecord& account) {
-    if (!IsValidAccountName(account.name.c_str()) || account.iterations < kMinAccountIterations ||
+    if (!IsValidAccountName(account.name.c_str()) || NeedsUpgrade(account) ||
         account.iterations > kMaxAccountIterations)
         return std::string();
     std::string text = kAccountFirstLine;

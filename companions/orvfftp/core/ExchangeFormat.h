@@ -112,7 +112,10 @@ bool CopyStoredKeys(const MetaDataRecord& source, MetaDataRecord& out);
 // Accounts.
 constexpr size_t kAccountSaltSize = 16;
 constexpr size_t kAccountHashSize = 32;
-constexpr uint32_t kAccountIterations = 100000;
+// Rounds for every account written now. Accounts written with fewer (down to
+// kMinAccountIterations) are still read, so that the next successful sign-in can write them
+// again with kAccountIterations; no account file with fewer is ever written.
+constexpr uint32_t kAccountIterations = 600000;
 constexpr uint32_t kMinAccountIterations = 1000;
 constexpr uint32_t kMaxAccountIterations = 10000000;
 constexpr size_t kMaxAccountFileSize = 512;
@@ -124,7 +127,11 @@ struct AccountRecord {
     uint8_t hash[kAccountHashSize] = {};
 };
 
-// The account file's text; empty when the name is not valid or the iterations are out of range.
+// True when account was written with fewer rounds than kAccountIterations.
+bool NeedsUpgrade(const AccountRecord& account);
+
+// The account file's text; empty when the name is not valid or the iterations are out of range
+// (below kAccountIterations or above kMaxAccountIterations).
 std::string FormatAccountFile(const AccountRecord& account);
 
 // Reads an account file of size bytes. False, out unchanged, unless it has exactly the layout

@@ -77,13 +77,26 @@ bool SignInRun::Finish(FO_STATUS* status, DWORD timeoutMs) {
     return true;
 }
 
+bool EnterAndConfirm(HWND dialog, const std::string& name, const std::wstring& password) {
+    HWND edit = GetDlgItem(dialog, kSignInPasswordEdit);
+    DWORD_PTR result = 0;
+    return SetControlText(dialog, kSignInAccountEdit, name) && edit != nullptr &&
+           SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()),
+                               SMTO_ABORTIFHUNG, 5000, &result) &&
+           result != 0 && PressButton(dialog, IDOK);
+}
+
 bool EnterAndConfirm(HWND dialog, const std::string& name, const std::string& password) {
-    return SetControlText(dialog, kSignInAccountEdit, name) &&
-           SetControlText(dialog, kSignInPasswordEdit, password) && PressButton(dialog, IDOK);
+    return EnterAndConfirm(dialog, name, std::wstring(password.begin(), password.end()));
 }
 
 FO_STATUS SignInThroughDialog(const OrvfftpApi& api, FO_OBJECT object, const std::string& name,
                               const std::string& password) {
+    return SignInThroughDialog(api, object, name, std::wstring(password.begin(), password.end()));
+}
+
+FO_STATUS SignInThroughDialog(const OrvfftpApi& api, FO_OBJECT object, const std::string& name,
+                              const std::wstring& password) {
     SignInRun run(api, object);
     HWND dialog = run.WaitForDialog();
     if (dialog == nullptr || !EnterAndConfirm(dialog, name, password))

@@ -45,11 +45,15 @@ private:
     ThreadHandle m_thread;
 };
 
-// Types name and password into the dialog and presses OK.
+// Types name and password into the dialog and presses OK. The password goes in as UTF-16, as a
+// player's keyboard types it; the narrow form is taken as ASCII.
+bool EnterAndConfirm(HWND dialog, const std::string& name, const std::wstring& password);
 bool EnterAndConfirm(HWND dialog, const std::string& name, const std::string& password);
 
 // Signs object in through the dialog as name with password, creating the account (Yes in the
 // question box) when it does not exist. Returns FO_ValidateUser's status, or 0xFFFFFFFF when a
 // window did not come.
+FO_STATUS SignInThroughDialog(const OrvfftpApi& api, FO_OBJECT object, const std::string& name,
+                              const std::wstring& password);
 FO_STATUS SignInThroughDialog(const OrvfftpApi& api, FO_OBJECT object, const std::string& name,
                               const std::string& password);

@@ -36,6 +36,11 @@ TEST(ExchangeNames, ArchiveNamesAreCheckedLikeMemberNames) {
         {"nul.ozf", false},
         {"COM1.ozf", false},
         {"lpt9", false},
+        {"COM\xB9.ozf", false},
+        {"lpt\xB3", false},
+        {"CONIN$", false},
+        {"conout$.ozf", false},
+        {"CLOCK$.ozf", false},
         {"red.ozf.", false},
         {"red.ozf ", false},
         {"red?.ozf", false},
@@ -208,7 +213,7 @@ TEST(AccountFiles, RoundTrip) {
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.substr(0, 19), "Trazzle account 1\r\n");
     EXPECT_NE(text.find("name=Tam Sin\r\n"), std::string::npos);
-    EXPECT_NE(text.find("iterations=100000\r\n"), std::string::npos);
+    EXPECT_NE(text.find("iterations=600000\r\n"), std::string::npos);
     AccountRecord back;
     ASSERT_TRUE(ParseAccountFile(text.data(), text.size(), back));
     EXPECT_EQ(back.name, "Tam Sin");
@@ -231,10 +236,10 @@ TEST(AccountFiles, MalformedFilesAreRefused) {
         replaced("Trazzle account 1", "Trazzle account 2"),
         replaced("name=Tam Sin", "name=..\\x"),
         replaced("name=Tam Sin", "name="),
-        replaced("iterations=100000", "iterations=999"),
-        replaced("iterations=100000", "iterations=99999999"),
-        replaced("iterations=100000", "iterations=0100000"),
-        replaced("iterations=100000", "iterations=10x000"),
+        replaced("iterations=600000", "iterations=999"),
+        replaced("iterations=600000", "iterations=99999999"),
+        replaced("iterations=600000", "iterations=0600000"),
+        replaced("iterations=600000", "iterations=60x000"),
         replaced("salt=00", "salt=0"),
         replaced("salt=00", "salt=0G"),
         replaced("salt=00", "salt=00AA"),
@@ -251,6 +256,31 @@ TEST(AccountFiles, MalformedFilesAreRefused) {
     AccountRecord badName = SampleAccount();
     badName.name = "a\r\nhash=00";
     EXPECT_EQ(FormatAccountFile(badName), "");
+}
+
+// An account of fewer rounds is read, to be upgraded at its next sign-in, but never written.
+TEST(AccountFiles, FewerRoundsAreReadForTheUpgradeOnly) {
+    const std::string good = FormatAccountFile(SampleAccount());
+    const struct {
+        const char* iterations;
+        bool read;
+        bool upgrade;
+    } cases[] = {
+        {"iterations=1000", true, true},
+        {"iterations=100000", true, true},
+        {"iterations=599999", true, true},
+        {"iterations=600000", true, false},
+        {"iterations=10000000", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iterations);
+        std::string text = good;
+        text.replace(text.find("iterations=600000"), 17, c.iterations);
+        AccountRecord out;
+        ASSERT_EQ(ParseAccountFile(text.data(), text.size(), out), c.read);
+        EXPECT_EQ(NeedsUpgrade(out), c.upgrade);
+        EXPECT_EQ(FormatAccountFile(out).empty(), c.upgrade);
+    }
 }
 
 TEST(AccountFiles, ConstantTimeComparison) {

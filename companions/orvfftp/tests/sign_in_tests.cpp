@@ -1,6 +1,7 @@
 // The sign-in dialog of FO_ValidateUser, driven through its windows as a player would: accounts
 // made on first sign-in, wrong passwords, Cancel and the close box, names the exchange refuses.
 #include "ExchangeFixture.h"
+#include "PasswordHash.h"
 #include "SignInDriver.h"
 #include "WindowDriver.h"
 
@@ -8,6 +9,7 @@
 
 namespace {
 
+using namespace orvfftp;
 using SignInTest = ExchangeTest;
 
 constexpr char kPassword[] = "Blue Tarvek 77";
@@ -166,6 +168,86 @@ TEST_F(SignInTest, RefusedNamesAndAnEmptyPasswordKeepTheDialogOpen) {
     ASSERT_TRUE(run.Finish(&status));
     EXPECT_EQ(status, FO_ERROR_USER_CANCELLED);
     EXPECT_TRUE(FilesBelow(m_exchange->Path()).empty()) << "nothing was written anywhere";
+}
+
+AccountRecord ReadAccount(const std::string& path) {
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    AccountRecord account;
+    EXPECT_TRUE(ParseAccountFile(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                                 account))
+        << path;
+    return account;
+}
+
+// Passwords are read as UTF-16 and hashed as UTF-8: two Cyrillic passwords that the ANSI code
+// page would both turn into "?????" are told apart, under any code page.
+TEST_F(SignInTest, APasswordOutsideTheCodePageSignsIn) {
+    const std::wstring blue = L"\x0421\x0438\x043D\x0438\x0439 77";   // Cyrillic "blue" 77
+    const std::wstring white = L"\x0411\x0435\x043B\x044B\x0439 77";  // Cyrillic "white" 77
+    EXPECT_EQ(SignInThroughDialog(api, NewObject(), "Tamsin", blue), FO_OK);
+    AccountRecord account = ReadAccount(AccountFile(Exchange(), "tamsin"));
+    EXPECT_EQ(account.iterations, kAccountIterations);
+    EXPECT_EQ(account.iterations, 600000u);
+    // The hash is of the password's UTF-8 bytes.
+    const char utf8[] = "\xD0\xA1\xD0\xB8\xD0\xBD\xD0\xB8\xD0\xB9 77";
+    EXPECT_TRUE(IsAccountPassword(account, utf8, sizeof utf8 - 1));
+
+    EXPECT_EQ(SignInThroughDialog(api, NewObject(), "Tamsin", blue), FO_OK);
+    EXPECT_EQ(SignInThroughDialog(api, NewObject(), "Tamsin", white), FO_ERROR_SIGN_IN_FAILED);
+    EXPECT_EQ(SignInThroughDialog(api, NewObject(), "Tamsin", std::string("????? 77")),
+              FO_ERROR_SIGN_IN_FAILED);
+}
+
+// An account written with fewer rounds (by an earlier version, its password as ANSI bytes)
+// signs in once with them and is written again with today's rounds, a new salt and the UTF-8
+// form; a wrong password changes nothing.
+TEST_F(SignInTest, AnOldAccountIsUpgradedAtItsNextSignIn) {
+    const std::wstring password = L"Bl\x00E5 Tarvek"; // "Bla Tarvek" with a ring above the a
+    struct Old {
+        const char* label;
+        std::string hashedBytes; // what the earlier version hashed
+    } const olds[] = {
+        {"an ASCII password", "Blue Tarvek"},
+        {"a password in the ANSI code page", "Bl\xE5 Tarvek"},
+    };
+    for (const Old& old : olds) {
+        SCOPED_TRACE(old.label);
+        const std::wstring typed =
+            old.hashedBytes == "Blue Tarvek" ? std::wstring(L"Blue Tarvek") : password;
+        AccountRecord made;
+        made.name = "Oldtimer";
+        made.iterations = 100000;
+        for (size_t i = 0; i < kAccountSaltSize; ++i)
+            made.salt[i] = static_cast<uint8_t>(i * 7 + 1);
+        ASSERT_TRUE(DerivePasswordHash(old.hashedBytes.data(), old.hashedBytes.size(), made,
+                                       made.hash));
+        made.iterations = kAccountIterations; // written as today's, then given its old count
+        std::string text = FormatAccountFile(made);
+        text.replace(text.find("iterations=600000"), 17, "iterations=100000");
+        const std::string file = AccountFile(Exchange(), "oldtimer");
+        CreateDirectoryA(Exchange().c_str(), nullptr);
+        CreateDirectoryA((Exchange() + "\\Accounts").c_str(), nullptr);
+        ASSERT_TRUE(WriteText(file, text));
+
+        EXPECT_EQ(SignInThroughDialog(api, NewObject(), "Oldtimer", L"wrong"),
+                  FO_ERROR_SIGN_IN_FAILED);
+        const std::vector<unsigned char> after = ReadBytes(file);
+        EXPECT_EQ(std::string(after.begin(), after.end()), text) << "a wrong password upgrades nothing";
+
+        EXPECT_EQ(SignInThroughDialog(api, NewObject(), "Oldtimer", typed), FO_OK);
+        AccountRecord upgraded = ReadAccount(file);
+        EXPECT_EQ(upgraded.name, "Oldtimer");
+        EXPECT_EQ(upgraded.iterations, 600000u);
+        EXPECT_NE(std::memcmp(upgraded.salt, made.salt, kAccountSaltSize), 0);
+        char utf8[64];
+        int n = WideCharToMultiByte(CP_UTF8, 0, typed.c_str(), -1, utf8, sizeof utf8, nullptr,
+                                    nullptr);
+        ASSERT_GT(n, 1);
+        EXPECT_TRUE(IsAccountPassword(upgraded, utf8, static_cast<size_t>(n - 1)));
+        EXPECT_EQ(SignInThroughDialog(api, NewObject(), "Oldtimer", typed), FO_OK);
+        EXPECT_EQ(ExchangeFiles().size(), 1u) << "no temporary file is left";
+        ASSERT_TRUE(DeleteFileA(file.c_str()));
+    }
 }
 
 // An exchange folder that cannot be used is said in the dialog, which stays for another try or

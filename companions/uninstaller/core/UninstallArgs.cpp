@@ -6,9 +6,6 @@
 
 namespace {
 
-// Longest value taken from the command line.
-constexpr size_t kMaxValue = 259;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Finds name (ignoring case) at the start of a word of text, from position from on; the
@@ -22,15 +19,19 @@ const char* FindSwitch(const char* text, const char* from, const char* name) {
     return nullptr;
 }
 
-// The value that starts at p: to the closing quote when quoted, else to the next blank.
-std::string ValueAt(const char* p) {
+// The value that starts at p: to the closing quote when quoted, else to the next blank. Empty,
+// and *refused set, when it is longer than kMaxArgumentValue.
+std::string ValueAt(const char* p, bool* refused) {
     std::string value;
-    if (*p == '"') {
-        for (++p; *p && *p != '"' && value.size() < kMaxValue; ++p)
-            value += *p;
-    } else {
-        for (; *p && !IsBlank(*p) && value.size() < kMaxValue; ++p)
-            value += *p;
+    const bool quoted = *p == '"';
+    if (quoted)
+        ++p;
+    for (; *p && (quoted ? *p != '"' : !IsBlank(*p)); ++p) {
+        if (value.size() == kMaxArgumentValue) {
+            *refused = true;
+            return std::string();
+        }
+        value += *p;
     }
     return value;
 }
@@ -49,9 +50,9 @@ UninstallArgs ParseUninstallArgs(const char* commandLine) {
         }
     }
     if (const char* p = FindSwitch(text, text, "-productid="))
-        args.productId = ValueAt(p);
+        args.productId = ValueAt(p, &args.refused);
     if (const char* p = FindSwitch(text, text, "-cleanup="))
-        args.cleanupPath = ValueAt(p);
+        args.cleanupPath = ValueAt(p, &args.refused);
     if (const char* p = FindSwitch(text, text, "-waitfor=")) {
         unsigned long number = 0;
         int digits = 0;

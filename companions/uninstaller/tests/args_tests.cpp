@@ -41,10 +41,27 @@ TEST(UninstallArgs, ReadsSwitches) {
     }
 }
 
-TEST(UninstallArgs, BoundsLongValuesAndNull) {
-    const std::string line = "-productid=" + std::string(5000, 'z');
-    EXPECT_EQ(ParseUninstallArgs(line.c_str()).productId.size(), 259u);
+TEST(UninstallArgs, RefusesLongValuesNeverCuts) {
+    const struct {
+        std::string line;
+        bool refused;
+        size_t productId, cleanup; // lengths of the values kept
+    } cases[] = {
+        {"-productid=" + std::string(5000, 'z'), true, 0, 0},
+        {"-productid=\"" + std::string(260, 'z') + "\"", true, 0, 0},
+        {"-productid=" + std::string(259, 'z'), false, 259, 0},
+        {"-cleanup=C:\\" + std::string(257, 'c') + " -waitfor=1", true, 0, 0},
+        {"-cleanup=C:\\" + std::string(256, 'c') + " -waitfor=1", false, 0, 259},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.size());
+        const UninstallArgs args = ParseUninstallArgs(c.line.c_str());
+        EXPECT_EQ(args.refused, c.refused);
+        EXPECT_EQ(args.productId.size(), c.productId);
+        EXPECT_EQ(args.cleanupPath.size(), c.cleanup);
+    }
     EXPECT_FALSE(ParseUninstallArgs(nullptr).silent);
+    EXPECT_FALSE(ParseUninstallArgs(nullptr).refused);
 }
 
 } // namespace

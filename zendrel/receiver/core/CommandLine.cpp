@@ -7,16 +7,25 @@
 namespace {
 
 // Copies the value that starts at value into buffer, up to the next '-' or the end of the text.
-// Nothing to copy leaves the buffer as it was; a value longer than the buffer is cut.
-void TakeSwitchValue(const char* value, char* buffer) {
+// Nothing to copy leaves the buffer and *refused as they were. A value that does not fit (blanks
+// past the buffer aside) leaves the buffer empty and sets *refused.
+void TakeSwitchValue(const char* value, char* buffer, bool* refused) {
     size_t n = 0;
+    bool fits = true;
     while (value[n] != '\0' && value[n] != '-') {
         if (n + 1 < kSwitchPathCapacity) {
             buffer[n] = value[n];
             buffer[n + 1] = '\0';
+        } else if (value[n] != ' ') {
+            fits = false;
         }
         ++n;
     }
+    if (n == 0)
+        return;
+    *refused = !fits;
+    if (!fits)
+        buffer[0] = '\0';
 }
 
 // The registration word that starts at the first occurrence of prefix, compared over the length
@@ -38,10 +47,10 @@ CommandRequest ParseCommandLine(char* line) {
             continue;
         switch (line[i + 1]) {
         case 'F':
-            TakeSwitchValue(line + i + 2, request.filePath);
+            TakeSwitchValue(line + i + 2, request.filePath, &request.fileRefused);
             break;
         case 'I':
-            TakeSwitchValue(line + i + 2, request.infoPath);
+            TakeSwitchValue(line + i + 2, request.infoPath, &request.infoRefused);
             break;
         case 'R':
             request.action = StartsRegistrationWord(line, "-R", "-REGISTER")

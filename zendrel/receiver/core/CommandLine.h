@@ -4,7 +4,9 @@
 
 #include <cstddef>
 
-// Both path buffers hold 255 characters and their terminator; a longer value is cut to fit.
+// Both path buffers hold 255 characters and their terminator. A longer value is refused, never
+// cut, since a cut path names another file; only blanks past the 255th character are dropped,
+// as Windows drops a path's trailing blanks itself.
 constexpr size_t kSwitchPathCapacity = 256;
 
 enum class CommandAction {
@@ -18,6 +20,8 @@ struct CommandRequest {
     CommandAction action = CommandAction::Install;
     char filePath[kSwitchPathCapacity] = {};
     char infoPath[kSwitchPathCapacity] = {};
+    bool fileRefused = false; // the last "-F" value did not fit: filePath is empty
+    bool infoRefused = false; // the same for "-I"
 };
 
 // Upper-cases line in place (ASCII letters only) and scans it. A "-F" or "-I" followed by

@@ -21,7 +21,7 @@ const ResultMessage kUnknownError = {"There was a critical unknown error", "Erro
 } // namespace
 
 const ResultMessage* ResultMessageFor(int code) {
-    if (code == RESULT_REGISTRATION_DONE || code == RESULT_DECLINED)
+    if (code == RESULT_REGISTRATION_DONE || code == RESULT_DECLINED || code == RESULT_REFUSED)
         return nullptr;
     for (const ResultEntry& entry : kResultMessages) {
         if (entry.code == code)

@@ -13,6 +13,8 @@ enum ResultCode : int {
     RESULT_BAD_REGISTRATION = 71, // a "-R" or "-U" switch that is neither registration switch
     RESULT_DECLINED = 100,        // the user declined to replace an installed file
     RESULT_NOT_WRITTEN = 101,     // the received archive could not be written
+    RESULT_REFUSED = 102,         // the received archive holds what it may not: its own box said
+                                  // what, and nothing was written
 };
 
 struct ResultMessage {
@@ -20,7 +22,7 @@ struct ResultMessage {
     const char* caption;
 };
 
-// The message box for a result code; null for the codes that show nothing (1 and 100). Codes
+// The message box for a result code; null for the codes that show nothing (1, 100, 102). Codes
 // outside the table share the message of code 0.
 const ResultMessage* ResultMessageFor(int code);
 

@@ -87,19 +87,33 @@ TEST(CommandLineGrammar, NullLineIsEmpty) {
     EXPECT_STREQ(request.infoPath, "");
 }
 
-TEST(CommandLineGrammar, LongValuesAreCutToTheBuffer) {
+// A cut path would name another file: a value past 255 characters is refused, and only blanks
+// past them (which Windows drops from a path anyway) are let go.
+TEST(CommandLineGrammar, LongValuesAreRefusedNeverCut) {
     const std::string longPath(400, 'P');
     for (size_t length :
          {kSwitchPathCapacity - 2, kSwitchPathCapacity - 1, kSwitchPathCapacity, size_t{400}}) {
         SCOPED_TRACE(length);
         std::string line = "-f" + longPath.substr(0, length) + " -i" + longPath.substr(0, length);
         CommandRequest request = ParseCommandLine(line.data());
-        size_t kept = length < kSwitchPathCapacity ? length : kSwitchPathCapacity - 1;
+        bool fits = length < kSwitchPathCapacity;
+        EXPECT_EQ(request.fileRefused, !fits);
+        EXPECT_EQ(request.infoRefused, !fits);
         std::string expectedFile =
-            (longPath.substr(0, length) + " ").substr(0, kSwitchPathCapacity - 1);
+            fits ? (longPath.substr(0, length) + " ").substr(0, kSwitchPathCapacity - 1) : "";
         EXPECT_EQ(std::string(request.filePath), expectedFile);
-        EXPECT_EQ(std::string(request.infoPath), longPath.substr(0, kept));
+        EXPECT_EQ(std::string(request.infoPath), fits ? longPath.substr(0, length) : "");
     }
+}
+
+TEST(CommandLineGrammar, TheLastValueDecidesWhetherItIsRefused) {
+    const std::string longPath(300, 'P');
+    std::string line = "-f" + longPath + " -fA.OZF -iB.INF -i" + longPath;
+    CommandRequest request = ParseCommandLine(line.data());
+    EXPECT_FALSE(request.fileRefused);
+    EXPECT_STREQ(request.filePath, "A.OZF ");
+    EXPECT_TRUE(request.infoRefused);
+    EXPECT_STREQ(request.infoPath, "");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,84 @@ TEST(FileKinds, RegistrationsInTheirOrder) {
         EXPECT_EQ(row.installable, launcher ? 0u : 1u);
         // Every installable registration names a kind the receiver installs.
         EXPECT_EQ(FindKindByDataType(row.dataType) != nullptr, !launcher);
+    }
+}
+
+} // namespace
+
+#include "ReceivedArchive.h"
+
+namespace {
+
+// Each kind installs its own extension and the wizard's text file, in any letter case, and
+// nothing else: no other extension, no folder, no name without an extension.
+TEST(FileKinds, WhatAKindInstalls) {
+    const struct {
+        FileKind kind;
+        const char* name;
+        bool installs;
+    } cases[] = {
+        {FileKind::Skin, "red.bmp", true},     {FileKind::Skin, "RED.BMP", true},
+        {FileKind::Skin, "red.txt", true},     {FileKind::Skin, "red.veh", false},
+        {FileKind::Skin, "red.exe", false},    {FileKind::Skin, "red.dll", false},
+        {FileKind::Skin, "red.url", false},    {FileKind::Skin, "red.bmp.exe", false},
+        {FileKind::Skin, "red", false},        {FileKind::Skin, ".bmp", false},
+        {FileKind::Skin, "red.bmp ", false},   {FileKind::Skin, "red.bmp.", false},
+        {FileKind::Skin, "sub\\red.bmp", false}, {FileKind::Skin, "sub/red.bmp", false},
+        {FileKind::Skin, "C:red.bmp", false},  {FileKind::Skin, "red.txt:x.bmp", false},
+        {FileKind::Vehicle, "red.veh", true},  {FileKind::Vehicle, "red.txt", true},
+        {FileKind::Vehicle, "red.bmp", false}, {FileKind::Logo, "a.b.bmp", true},
+        {FileKind::Face, "face.Bmp", true},    {FileKind::Face, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KindInstalls(FileKindOf(c.kind), c.name), c.installs);
+    }
+    EXPECT_FALSE(KindInstalls(FileKindOf(FileKind::Skin), nullptr));
+}
+
+TEST(ReceivedArchive, RefusesAtTheFirstFaultAndNamesIt) {
+    const ozf::ArchiveLimits limits = ozf::LimitsFromSettings(1, 3);
+    struct Member {
+        const char* name;
+        uint32_t recorded;
+    };
+    const struct {
+        const char* label;
+        std::vector<Member> members;
+        ReceivedFault fault;
+        const char* member;
+        const char* text; // a part of the message
+    } cases[] = {
+        {"a skin and its text", {{"red.bmp", 1000}, {"red.txt", 10}}, ReceivedFault::None, "", ""},
+        {"an .exe", {{"red.bmp", 1}, {"red.exe", 1}}, ReceivedFault::NotOfTheKind, "red.exe",
+         "\"red.exe\", but a Skin file comes only as .bmp and .txt files"},
+        {"a folder", {{"sub\\red.bmp", 1}}, ReceivedFault::InAFolder, "sub\\red.bmp",
+         "in a folder"},
+        {"leaving the folder", {{"..\\red.bmp", 1}}, ReceivedFault::InAFolder, "..\\red.bmp",
+         "in a folder"},
+        {"a drive", {{"C:\\red.bmp", 1}}, ReceivedFault::InAFolder, "C:\\red.bmp", "in a folder"},
+        {"a device", {{"CONOUT$.bmp", 1}}, ReceivedFault::NotOfTheKind, "CONOUT$.bmp", ".bmp"},
+        {"past the size", {{"a.bmp", 1u << 20}, {"b.bmp", 1}}, ReceivedFault::TooLarge, "b.bmp",
+         "more than 1 MiB"},
+        {"past the count", {{"a.bmp", 1}, {"b.bmp", 1}, {"c.bmp", 1}, {"d.bmp", 1}},
+         ReceivedFault::TooManyMembers, "d.bmp", "more than 3 files"},
+        {"the first fault counts", {{"a.exe", 1}, {"sub\\b.bmp", 1}},
+         ReceivedFault::NotOfTheKind, "a.exe", "\"a.exe\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ReceivedArchiveCheck check(FileKindOf(FileKind::Skin), limits);
+        bool all = true;
+        for (const Member& m : c.members)
+            all = check.Add(m.name, m.recorded) && all;
+        EXPECT_EQ(all, c.fault == ReceivedFault::None);
+        EXPECT_EQ(check.Fault(), c.fault);
+        EXPECT_STREQ(check.Member(), c.member);
+        char text[512];
+        check.Describe(text, sizeof text);
+        EXPECT_NE(std::string(text).find(c.text), std::string::npos) << text;
+        EXPECT_EQ(text[0] == '\0', c.fault == ReceivedFault::None);
     }
 }
 

@@ -1,0 +1,197 @@
+#include "FileCalls.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace files {
+
+namespace {
+
+// The fault plan of this module: the one piece of state the seam needs, set once from the
+// environment or by a test, and never touched on the normal path beyond the test of `active`.
+struct Plan {
+    bool read = false;   // the environment has been looked at
+    bool active = false; // a plan is set
+    FaultMode mode = FaultMode::None;
+    unsigned long target = 0;
+    unsigned long calls = 0;
+    bool fired = false;
+    CallKind firedKind = CallKind::Create;
+    char log[MAX_PATH] = {};
+};
+
+Plan g_plan;
+
+// Written with the raw calls, which the seam does not count.
+void WriteLog(const char* text) {
+    if (g_plan.log[0] == '\0')
+        return;
+    HANDLE file = CreateFileA(g_plan.log, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+    CloseHandle(file);
+}
+
+void LogCountAtExit() {
+    if (g_plan.fired)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lu", g_plan.calls);
+    WriteLog(text);
+}
+
+// The file name of the module this piece is linked into.
+bool ThisModuleName(char* name, DWORD cap) {
+    HMODULE module = nullptr;
+    char path[MAX_PATH];
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&ThisModuleName), &module))
+        return false;
+    DWORD n = GetModuleFileNameA(module, path, sizeof path);
+    if (n == 0 || n >= sizeof path)
+        return false;
+    const char* base = std::strrchr(path, '\\');
+    base = base ? base + 1 : path;
+    if (std::strlen(base) >= cap)
+        return false;
+    std::strcpy(name, base);
+    return true;
+}
+
+void ReadEnvironment() {
+    g_plan.read = true;
+    char plan[96];
+    DWORD n = GetEnvironmentVariableA("TRAZZLE_FILE_FAULTS", plan, sizeof plan);
+    if (n == 0 || n >= sizeof plan)
+        return;
+    char module[MAX_PATH];
+    const char* space = std::strchr(plan, ' ');
+    if (space == nullptr || !ThisModuleName(module, sizeof module) ||
+        static_cast<size_t>(space - plan) != std::strlen(module) ||
+        _strnicmp(plan, module, static_cast<size_t>(space - plan)) != 0)
+        return;
+    const char* text = space + 1;
+    unsigned long target = 0;
+    FaultMode mode = FaultMode::None;
+    if (std::strcmp(text, "count") == 0)
+        mode = FaultMode::Count;
+    else if (std::sscanf(text, "fail %lu", &target) == 1 && target > 0)
+        mode = FaultMode::Fail;
+    else if (std::sscanf(text, "crash %lu", &target) == 1 && target > 0)
+        mode = FaultMode::Crash;
+    else
+        return;
+    n = GetEnvironmentVariableA("TRAZZLE_FILE_FAULT_LOG", g_plan.log, sizeof g_plan.log);
+    if (n >= sizeof g_plan.log)
+        g_plan.log[0] = '\0';
+    SetFaultPlan(mode, target);
+    std::atexit(LogCountAtExit);
+}
+
+// True when this call is the one to fail. Ends the process when it is the one to crash at.
+bool Faulted(CallKind kind) {
+    if (!g_plan.read)
+        ReadEnvironment();
+    if (!g_plan.active)
+        return false;
+    ++g_plan.calls;
+    if (g_plan.fired || g_plan.calls != g_plan.target)
+        return false;
+    g_plan.fired = true;
+    g_plan.firedKind = kind;
+    char text[32];
+    std::snprintf(text, sizeof text, "fired %lu %d", g_plan.calls, static_cast<int>(kind));
+    WriteLog(text);
+    if (g_plan.mode == FaultMode::Crash)
+        TerminateProcess(GetCurrentProcess(), kCrashExit);
+    if (g_plan.mode != FaultMode::Fail)
+        return false;
+    SetLastError(ERROR_WRITE_FAULT);
+    return true;
+}
+
+} // namespace
+
+void SetFaultPlan(FaultMode mode, unsigned long n) {
+    g_plan.read = true;
+    g_plan.active = mode != FaultMode::None;
+    g_plan.mode = mode;
+    g_plan.target = mode == FaultMode::Fail || mode == FaultMode::Crash ? n : 0;
+    g_plan.calls = 0;
+    g_plan.fired = false;
+}
+
+unsigned long CallsCounted() {
+    return g_plan.calls;
+}
+
+bool FaultFired() {
+    return g_plan.fired;
+}
+
+CallKind FiredKind() {
+    return g_plan.firedKind;
+}
+
+HANDLE Create(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    if (Faulted(CallKind::Create))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+}
+
+bool CreateFolder(const char* path) {
+    return !Faulted(CallKind::Create) && CreateDirectoryA(path, nullptr) != 0;
+}
+
+bool CreateTempName(const char* folder, const char* prefix, char* name) {
+    if (Faulted(CallKind::Create) || GetTempFileNameA(folder, prefix, 0, name) == 0) {
+        name[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got) {
+    *got = 0;
+    return !Faulted(CallKind::Read) && ReadFile(file, buffer, size, got, nullptr) != 0;
+}
+
+bool Write(HANDLE file, const void* data, DWORD size, DWORD* written) {
+    *written = 0;
+    return !Faulted(CallKind::Write) && WriteFile(file, data, size, written, nullptr) != 0;
+}
+
+bool SetEnd(HANDLE file) {
+    return !Faulted(CallKind::Write) && SetEndOfFile(file) != 0;
+}
+
+bool Flush(HANDLE file) {
+    return !Faulted(CallKind::Flush) && FlushFileBuffers(file) != 0;
+}
+
+bool Move(const char* from, const char* to, DWORD flags) {
+    return !Faulted(CallKind::Rename) && MoveFileExA(from, to, flags) != 0;
+}
+
+bool Delete(const char* path) {
+    return !Faulted(CallKind::Delete) && DeleteFileA(path) != 0;
+}
+
+bool RemoveFolder(const char* path) {
+    return !Faulted(CallKind::Delete) && RemoveDirectoryA(path) != 0;
+}
+
+bool SetAttributes(const char* path, DWORD attributes) {
+    return !Faulted(CallKind::SetAttributes) && SetFileAttributesA(path, attributes) != 0;
+}
+
+bool SetLastWriteTime(HANDLE file, const FILETIME* lastWrite) {
+    return !Faulted(CallKind::SetAttributes) && SetFileTime(file, nullptr, nullptr, lastWrite) != 0;
+}
+
+} // namespace files

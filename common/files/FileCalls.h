@@ -1,0 +1,61 @@
+// The file calls of the archive library, Zendrel's receiving, the exchange folder and ozftool.
+// Each is the Win32 call of the same name and nothing more, unless a test has set a fault plan:
+// then the calls are counted, and the Nth one fails (as the disk would refuse it) or ends the
+// process right there (as a crash would), so that a test can sweep N over every call of an
+// operation and look at what it left behind.
+//
+// A plan comes from the environment variable TRAZZLE_FILE_FAULTS, read at the first call, which
+// names the module whose calls it counts (each program and library that links this piece keeps
+// its own count) and what to do:
+//   "<module> count"    count the calls only
+//   "<module> fail N"   the Nth call fails with ERROR_WRITE_FAULT (N from 1)
+//   "<module> crash N"  the process ends at the Nth call, before it is made, with kCrashExit
+// for example "Zendrel.exe fail 17". With TRAZZLE_FILE_FAULT_LOG naming a file, the count of
+// calls seen is written there when the process ends, or "fired N K" (K the call's kind) when the
+// fault was reached. In-process tests set a plan with SetFaultPlan instead. Without a plan a call
+// costs one test of a flag more.
+#pragma once
+
+#include <windows.h>
+
+namespace files {
+
+enum class FaultMode { None, Count, Fail, Crash };
+
+constexpr UINT kCrashExit = 86;
+
+// Sets the plan of this module (each program and library that links this piece keeps its own);
+// the count starts again from 0. FaultMode::None switches the seam off.
+void SetFaultPlan(FaultMode mode, unsigned long n);
+// Calls counted since the plan was set.
+unsigned long CallsCounted();
+// True once the planned failure has been made.
+bool FaultFired();
+
+enum class CallKind { Create, Read, Write, Flush, Rename, Delete, SetAttributes };
+// The kind of the call that was made to fail; meaningful once FaultFired.
+CallKind FiredKind();
+
+// create
+HANDLE Create(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+bool CreateFolder(const char* path);
+// A new, empty, uniquely named file "<prefix><hex>.tmp" in folder; its name goes to name (MAX_PATH
+// characters). False when none can be made.
+bool CreateTempName(const char* folder, const char* prefix, char* name);
+// read
+bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got);
+// write
+bool Write(HANDLE file, const void* data, DWORD size, DWORD* written);
+bool SetEnd(HANDLE file);
+// flush
+bool Flush(HANDLE file);
+// rename
+bool Move(const char* from, const char* to, DWORD flags);
+// delete
+bool Delete(const char* path);
+bool RemoveFolder(const char* path);
+// set-attributes
+bool SetAttributes(const char* path, DWORD attributes);
+bool SetLastWriteTime(HANDLE file, const FILETIME* lastWrite);
+
+} // namespace files

@@ -1,0 +1,109 @@
+#include "StagedInstall.h"
+
+#include "BoundedText.h"
+#include "FileCalls.h"
+#include "OzfNames.h"
+#include "OzfWin32.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr size_t kPath = ozf::kPathCapacity;
+
+struct Item {
+    char dest[kPath] = {};
+    TemporaryFile staged; // the new file, until it is in place
+    TemporaryFile aside;  // the old file, while the new ones go in
+    bool placed = false;
+};
+
+// The folders an install made, deepest last, so that a failed install can take them away again.
+class MadeFolders {
+public:
+    // Creates every missing folder above path, the deepest last; false when one cannot be made.
+    bool MakeFor(const char* path) {
+        char folder[kPath];
+        if (!CopyText(folder, sizeof folder, path))
+            return false;
+        char* slash = std::strrchr(folder, '\\');
+        if (slash == nullptr)
+            return true;
+        *slash = '\0';
+        DWORD found = GetFileAttributesA(folder);
+        if (found != INVALID_FILE_ATTRIBUTES)
+            return (found & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (std::strlen(folder) <= 3) // a drive's root is never made
+            return false;
+        if (!MakeFor(folder) || m_count == kMost)
+            return false;
+        if (!files::CreateFolder(folder))
+            return false;
+        CopyText(m_made[m_count++], kPath, folder);
+        return true;
+    }
+    void RemoveAll() {
+        while (m_count > 0)
+            files::RemoveFolder(m_made[--m_count]);
+    }
+
+private:
+    static constexpr size_t kMost = 32;
+    char m_made[kMost][kPath] = {};
+    size_t m_count = 0;
+};
+
+// Moves each new file into place, the old one aside first; on failure puts every old file back.
+bool PutAllInPlace(Item* items, unsigned long count) {
+    unsigned long i = 0;
+    for (; i < count; ++i) {
+        Item& item = items[i];
+        if (GetFileAttributesA(item.dest) != INVALID_FILE_ATTRIBUTES &&
+            (!ozf::MakeTempBeside(item.dest, item.aside) ||
+             !files::Move(item.dest, item.aside.Path(), MOVEFILE_REPLACE_EXISTING)))
+            break;
+        if (!item.staged.MoveTo(item.dest, MOVEFILE_WRITE_THROUGH)) {
+            if (item.aside.IsHeld())
+                item.aside.MoveTo(item.dest, 0);
+            break;
+        }
+        item.placed = true;
+    }
+    if (i == count)
+        return true;
+    while (i-- > 0) {
+        Item& item = items[i];
+        files::SetAttributes(item.dest, FILE_ATTRIBUTE_NORMAL);
+        if (!files::Delete(item.dest))
+            continue;
+        if (item.aside.IsHeld())
+            item.aside.MoveTo(item.dest, MOVEFILE_WRITE_THROUGH);
+    }
+    return false;
+}
+
+} // namespace
+
+bool InstallAllOrNothing(OrvZipFile& zip, const char* folder) {
+    unsigned long count = zip.GetNumFiles();
+    std::unique_ptr<Item[]> items(new (std::nothrow) Item[count == 0 ? 1 : count]);
+    if (!items)
+        return false;
+    MadeFolders made;
+    bool ok = true;
+    for (unsigned long i = 0; ok && i < count; ++i) {
+        Item& item = items[i];
+        const char* name = zip.GetFileName(i);
+        ok = name != nullptr && ozf::PlaceInFolder(folder, name, nullptr, item.dest) &&
+             made.MakeFor(item.dest) && ozf::MakeTempBeside(item.dest, item.staged) &&
+             zip.ExtractFile(name, item.staged.Path());
+    }
+    ok = ok && PutAllInPlace(items.get(), count);
+    if (!ok) {
+        items.reset(); // the new files go before the folders they lie in
+        made.RemoveAll();
+    }
+    return ok;
+}
