@@ -12,6 +12,7 @@
 //
 // Every figure is the median of ROUNDS runs (default 5), with the fastest and the slowest.
 #include "OrvfftpApi.h"
+#include "ServiceConnection.h"
 #include "TemporaryFile.h"
 #include "WindowDriver.h"
 #include "Win32Owners.h"
@@ -19,7 +20,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <winhttp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,46 +97,30 @@ struct Library {
     PFN_FFTP_ReleaseMetaList releaseList = nullptr;
 };
 
-// One start of OrvDL.exe until its list shows its first rows and it waits for input again;
-// negative when that does not happen.
-double FirstScreen(const std::string& orvdl) {
+// One start of OrvDL.exe with arguments until a dialog with caption (null: any) shows, with its
+// list of files holding rows when listed, and it waits for input again; the dialog is then
+// closed (its OK pressed, for a message box). Negative when that does not happen.
+double TimeToWindow(const std::string& orvdl, const char* arguments, const char* caption,
+                    bool listed) {
     ProgramRun run;
     LARGE_INTEGER start = Now();
-    if (!run.Start(orvdl, ""))
+    if (!run.Start(orvdl, arguments))
         return -1;
-    HWND window = run.WaitForWindow(kDialogClass, kListCaption, kWaitMs);
+    HWND window = run.WaitForWindow(kDialogClass, caption, kWaitMs);
     HWND files =
         window != nullptr ? FindWindowExA(window, nullptr, WC_LISTVIEWA, nullptr) : nullptr;
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     ProcessHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));
-    bool shown = files != nullptr && SendMessageA(files, LVM_GETITEMCOUNT, 0, 0) > 0 &&
-                 process.IsValid() && WaitForInputIdle(process.Get(), kWaitMs) == 0;
-    LARGE_INTEGER end = Now();
-    if (window != nullptr)
-        RequestClose(window);
-    DWORD code = 0;
-    run.WaitForExit(&code, kWaitMs);
-    return shown ? Seconds(start, end) : -1;
-}
-
-// One start of OrvDL.exe with a command line it refuses, until its message box shows and it waits
-// for input: Wine's start of the program and of its first window, without the exchange;
-// negative when that does not happen.
-double StartAlone(const std::string& orvdl) {
-    ProgramRun run;
-    LARGE_INTEGER start = Now();
-    if (!run.Start(orvdl, "--no-such-switch"))
-        return -1;
-    HWND box = run.WaitForWindow(kDialogClass, nullptr, kWaitMs);
-    DWORD processId = 0;
-    GetWindowThreadProcessId(box, &processId);
-    ProcessHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));
     bool shown =
-        box != nullptr && process.IsValid() && WaitForInputIdle(process.Get(), kWaitMs) == 0;
+        window != nullptr &&
+        (!listed || (files != nullptr && SendMessageA(files, LVM_GETITEMCOUNT, 0, 0) > 0)) &&
+        process.IsValid() && WaitForInputIdle(process.Get(), kWaitMs) == 0;
     LARGE_INTEGER end = Now();
-    if (box != nullptr)
-        PressButton(box, IDOK);
+    if (window != nullptr && listed)
+        RequestClose(window);
+    else if (window != nullptr)
+        PressButton(window, IDOK);
     DWORD code = 0;
     run.WaitForExit(&code, kWaitMs);
     return shown ? Seconds(start, end) : -1;
@@ -175,10 +159,12 @@ int List(const std::string& folder, int rounds) {
     size_t total = 0;
     FO_OBJECT object = library.create();
     for (int i = 0; i < rounds; ++i) {
-        double screen = FirstScreen(folder + "\\OrvDL.exe");
+        // The list's first screen, and for Wine's part of it the start of the program to the
+        // message box of a command line it refuses, without asking the exchange.
+        double screen = TimeToWindow(folder + "\\OrvDL.exe", "", kListCaption, true);
         if (screen >= 0)
             screens.push_back(screen);
-        double alone = StartAlone(folder + "\\OrvDL.exe");
+        double alone = TimeToWindow(folder + "\\OrvDL.exe", "--no-such-switch", nullptr, false);
         if (alone >= 0)
             starts.push_back(alone);
         LARGE_INTEGER start = Now();
@@ -199,14 +185,7 @@ int List(const std::string& folder, int rounds) {
     return 0;
 }
 
-// An Internet handle of WinHTTP, closed when it goes.
-struct InternetHandleTraits {
-    using Handle = HINTERNET;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle handle) { return handle != nullptr; }
-    static void Close(Handle handle) { WinHttpCloseHandle(handle); }
-};
-using InternetHandle = UniqueHandle<InternetHandleTraits>;
+using orvfftp::InternetHandle;
 
 // One GET of http://127.0.0.1:port/path through WinHTTP, the body read into memory and dropped;
 // the bytes read, 0 on a failure.

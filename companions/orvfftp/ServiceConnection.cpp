@@ -11,7 +11,7 @@ constexpr int kResolveTimeout = 10000;
 constexpr int kConnectTimeout = 10000;
 constexpr int kSendTimeout = 30000;
 constexpr int kReceiveTimeout = 30000;
-constexpr DWORD kChunkSize = 256 * 1024;
+constexpr DWORD kChunkSize = 64 * 1024;
 constexpr wchar_t kAgent[] = L"Orvfftp/1";
 
 // A wide text that may hold a secret: overwritten when it goes.

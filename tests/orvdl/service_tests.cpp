@@ -9,52 +9,61 @@
 #include "ListViewDriver.h"
 #include "ResourceIds.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 const std::string kSkin = "Gorvath_skinfile";
 
+class CutDownloadTest : public OrvDLServiceTest {
+protected:
+    // Puts a skin of mixed bytes (seed) on the service and starts "orvdl:" for it through a
+    // relay with fault after 200,000 bytes of an answer; m_name and m_archive are then the
+    // file's.
+    void StartThroughRelay(CuttingProxy::Fault fault, unsigned seed) {
+        m_name = UniqueName("Cut") + ".ozf";
+        m_archive = PlainArchive({{"cut.bmp", MixedText(500000, seed)}});
+        ASSERT_EQ(PublishOnService(m_name, m_archive, kSkin), FO_OK);
+        RegisterStandIn(kSkin);
+        m_proxy =
+            std::make_unique<CuttingProxy>(PortOfAddress(ExchangeServiceAddress()), fault, 200000);
+        ASSERT_TRUE(m_proxy->Listening());
+        UseExchange("http://127.0.0.1:" + std::to_string(m_proxy->Port()) + "/");
+        Start("orvdl:" + m_name);
+    }
+
+    std::string m_name;
+    std::vector<unsigned char> m_archive;
+    std::unique_ptr<CuttingProxy> m_proxy;
+};
+
 // A download whose connection is cut once resumes where it broke and is handed over whole.
-TEST_F(OrvDLServiceTest, ADownloadCutOnceResumesAndIsHandedOver) {
-    std::string name = UniqueName("Red") + ".ozf";
-    std::vector<unsigned char> archive =
-        PlainArchive({{"red.bmp", std::string(MixedText(500000, 2))}});
-    ASSERT_EQ(PublishOnService(name, archive, kSkin), FO_OK);
-    RegisterStandIn(kSkin);
-    CuttingProxy proxy(PortOfAddress(ExchangeServiceAddress()), CuttingProxy::Fault::CutOnce,
-                       200000);
-    ASSERT_TRUE(proxy.Listening());
-    UseExchange("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/");
-    Start("orvdl:" + name);
+TEST_F(CutDownloadTest, ADownloadCutOnceResumesAndIsHandedOver) {
+    StartThroughRelay(CuttingProxy::Fault::CutOnce, 2);
     // The record looked up on the service says what the list would.
     EXPECT_EQ(AnswerConsent(IDYES),
               "A web page asks to download this file and install it into the game:\n\nName: " +
-                  name + "\nKind: Skin\nAuthor: Ann Author\nSize: " +
-                  std::to_string((archive.size() + 1023) / 1024) + " KB\nUploader: " +
-                  PublisherName() + "\n\nDownload and install it?");
-    std::string saved = m_downloads / name;
+                  m_name + "\nKind: Skin\nAuthor: Ann Author\nSize: " +
+                  std::to_string((m_archive.size() + 1023) / 1024) +
+                  " KB\nUploader: " + PublisherName() + "\n\nDownload and install it?");
+    std::string saved = m_downloads / m_name;
     EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
     ExpectExit(0);
-    EXPECT_TRUE(proxy.Struck());
-    EXPECT_EQ(ReadBytes(saved), archive);
-    EXPECT_EQ(DownloadedFiles(), (std::vector<std::string>{"Installed.txt", name, name + ".inf"}));
+    EXPECT_TRUE(m_proxy->Struck());
+    EXPECT_EQ(ReadBytes(saved), m_archive);
+    std::vector<std::string> saved_files = {"Installed.txt", m_name, m_name + ".inf"};
+    std::sort(saved_files.begin(), saved_files.end()); // as DownloadedFiles lists them
+    EXPECT_EQ(DownloadedFiles(), saved_files);
 }
 
-TEST_F(OrvDLServiceTest, TheServiceGoneMidDownloadIsOneBoxAndLeavesNoFile) {
-    std::string name = UniqueName("Big") + ".ozf";
-    std::vector<unsigned char> archive =
-        PlainArchive({{"big.bmp", std::string(MixedText(600000, 3))}});
-    ASSERT_EQ(PublishOnService(name, archive, kSkin), FO_OK);
-    RegisterStandIn(kSkin);
-    CuttingProxy proxy(PortOfAddress(ExchangeServiceAddress()), CuttingProxy::Fault::CutAndStop,
-                       200000);
-    ASSERT_TRUE(proxy.Listening());
-    UseExchange("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/");
-    Start("orvdl:" + name);
+TEST_F(CutDownloadTest, TheServiceGoneMidDownloadIsOneBoxAndLeavesNoFile) {
+    StartThroughRelay(CuttingProxy::Fault::CutAndStop, 3);
     AnswerConsent(IDYES);
-    ExpectBox("\"" + name + "\" could not be downloaded. Nothing was saved.\n\n" +
+    ExpectBox("\"" + m_name + "\" could not be downloaded. Nothing was saved.\n\n" +
               StatusText(FO_ERROR_CONNECTION_BROKEN));
     ExpectExit(1);
-    EXPECT_TRUE(proxy.Struck());
+    EXPECT_TRUE(m_proxy->Struck());
     EXPECT_TRUE(DownloadedFiles().empty()) << "neither the file nor a partial one";
     EXPECT_FALSE(FileExists(StandInRecord()));
 }
