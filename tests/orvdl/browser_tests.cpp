@@ -52,6 +52,30 @@ std::string BitmapFile(int width, int height, unsigned char red) {
     return bytes;
 }
 
+// The bytes of the smallest baseline JPEG file: one block of 8 x 8 grey pixels (every
+// coefficient 0), one Huffman code of one bit for the DC difference 0 and one for the end of the
+// block.
+std::string JpegFile() {
+    const unsigned char head[] = {0xFF, 0xD8, // start of image
+                                  0xFF, 0xE0, 0x00, 0x10, 'J',  'F',
+                                  'I',  'F',  0x00, 0x01, 0x01, 0x00, // JFIF, 1.1
+                                  0x00, 0x01, 0x00, 0x01, 0x00, 0x00, // 1:1, no thumbnail
+                                  0xFF, 0xDB, 0x00, 0x43, 0x00};      // quantisation table 0
+    std::string bytes(reinterpret_cast<const char*>(head), sizeof head);
+    bytes.append(64, '\x01');
+    const unsigned char rest[] = {
+        0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00, // 8 x 8, grey
+        0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01, 0,    0,    0,    0,    0,    0,    0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0x00, // DC
+        0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01, 0,    0,    0,    0,    0,    0,    0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0x00,       // AC
+        0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, // scan of component 1
+        0x3F,                                                       // "0" "0", then padding
+        0xFF, 0xD9};                                                // end of image
+    bytes.append(reinterpret_cast<const char*>(rest), sizeof rest);
+    return bytes;
+}
+
 class BrowserTest : public OrvDLServiceTest {
 protected:
     // Starts OrvDL without arguments; m_window is then its list window and m_files its list.
@@ -178,8 +202,9 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
     Close();
 }
 
-// The picture of the chosen file: the first bitmap member, fetched when the file is chosen and
-// kept; with the service gone a kept picture still shows, another cannot be fetched.
+// The picture of the chosen file: the first bitmap member, else the first JPEG one, fetched when
+// the file is chosen and kept; with the service gone a kept picture still shows, another cannot
+// be fetched.
 TEST_F(BrowserTest, ThePictureOfTheChosenFileIsFetchedAndKept) {
     ASSERT_EQ(PublishOnService(m_stem + "a.ozf",
                                GzipArchive({{"notes.txt", "about it"},
@@ -193,10 +218,15 @@ TEST_F(BrowserTest, ThePictureOfTheChosenFileIsFetchedAndKept) {
     ASSERT_EQ(PublishOnService(m_stem + "c.ozf", GzipArchive({{"face.bmp", BitmapFile(4, 4, 90)}}),
                                kFace),
               FO_OK);
+    ASSERT_EQ(PublishOnService(m_stem + "d.ozf",
+                               GzipArchive({{"logo.txt", "a logo"}, {"logo.jpg", JpegFile()}}),
+                               "Gorvath_logofile"),
+              FO_OK);
     OpenBrowser();
-    Search(m_stem, "3 files match");
+    Search(m_stem, "4 files match");
     ExpectPicture(0, "skin.bmp, 8 x 6");
     ExpectPicture(1, "No picture in this file");
+    ExpectPicture(3, "logo.jpg, 8 x 8");
 
     UseExchange("http://127.0.0.1:1/");
     ExpectPicture(0, "skin.bmp, 8 x 6");
