@@ -20,9 +20,12 @@ namespace {
 // Private messages and timers of the window.
 constexpr UINT WM_FETCH_NEXT = WM_APP + 1; // the row after the last one held came into view
 constexpr UINT_PTR kSearchTimer = 1;
+constexpr UINT_PTR kPictureTimer = 2;
 
 constexpr char kLoadingText[] = "Loading more files...";
 constexpr char kSearchingText[] = "Searching...";
+constexpr char kFetchingPictureText[] = "Fetching the picture...";
+constexpr char kChooseText[] = "Choose a file to see its picture.";
 constexpr char kAllKinds[] = "All kinds";
 
 // A record of the library's, released when it goes.
@@ -241,29 +244,49 @@ void ListWindow::OnDisplayInfo(NMLVDISPINFOA& info) {
 }
 
 void ListWindow::ShowPicture(int item) {
-    HWND box = GetDlgItem(Window(), IDC_LIST_PICTURE);
+    KillTimer(Window(), kPictureTimer);
     std::shared_ptr<FetchedPicture> picture;
     std::string key;
+    const char* caption = kChooseText;
     if (item >= 0 && static_cast<size_t>(item) < m_rows.size()) {
-        const orvdl::BrowseRow& row = m_rows[static_cast<size_t>(item)];
-        key = PictureKey(row);
+        key = PictureKey(m_rows[static_cast<size_t>(item)]);
         if (key == m_shownKey && m_shown)
             return;
         if (std::shared_ptr<FetchedPicture>* kept = m_pictures.Find(key)) {
             picture = *kept;
         } else {
-            RECT area;
-            GetClientRect(box, &area);
-            picture = std::make_shared<FetchedPicture>(FetchPicture(
-                m_library, m_object, row.name.c_str(), area.right - 4, area.bottom - 4));
-            if (picture->lasting)
-                m_pictures.Put(key, picture);
+            // Fetched once the choice has rested a moment: moving through the list with the
+            // arrow keys fetches nothing on the way.
+            SetTimer(Window(), kPictureTimer, kPictureDelayMs, nullptr);
+            caption = kFetchingPictureText;
+            key.clear();
         }
     }
+    Show(picture, key, caption);
+}
+
+void ListWindow::FetchChosenPicture() {
+    KillTimer(Window(), kPictureTimer);
+    int item = SelectedItem();
+    if (item < 0)
+        return;
+    const orvdl::BrowseRow& row = m_rows[static_cast<size_t>(item)];
+    RECT area;
+    GetClientRect(GetDlgItem(Window(), IDC_LIST_PICTURE), &area);
+    auto picture = std::make_shared<FetchedPicture>(
+        FetchPicture(m_library, m_object, row.name.c_str(), area.right - 4, area.bottom - 4));
+    std::string key = PictureKey(row);
+    if (picture->lasting)
+        m_pictures.Put(key, picture);
+    Show(picture, key, nullptr);
+}
+
+void ListWindow::Show(const std::shared_ptr<FetchedPicture>& picture, const std::string& key,
+                      const char* caption) {
+    HWND box = GetDlgItem(Window(), IDC_LIST_PICTURE);
     SendMessageA(box, STM_SETIMAGE, IMAGE_BITMAP,
                  reinterpret_cast<LPARAM>(picture ? picture->bitmap.Get() : nullptr));
-    SetDlgItemTextA(Window(), IDC_LIST_PICTURE_TEXT,
-                    picture ? picture->caption.c_str() : "Choose a file to see its picture.");
+    SetDlgItemTextA(Window(), IDC_LIST_PICTURE_TEXT, picture ? picture->caption.c_str() : caption);
     // The box is shown the new picture before the one it showed may go.
     m_shown = picture;
     m_shownKey = key;
@@ -285,7 +308,8 @@ void ListWindow::DownloadItem(int item) {
     // The name is copied: the window's messages are handled while the download runs.
     std::string name = m_rows[static_cast<size_t>(item)].name;
     m_downloading = true;
-    orvdl::Report report = DownloadArchive(m_library, m_object, m_instance, Window(), name.c_str(), false);
+    orvdl::Report report =
+        DownloadArchive(m_library, m_object, m_instance, Window(), name.c_str(), false);
     m_downloading = false;
     if (report.outcome == orvdl::Outcome::Done) {
         m_installed = LoadInstalledFiles();
@@ -362,6 +386,8 @@ INT_PTR ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         if (wParam == kSearchTimer)
             Research();
+        else if (wParam == kPictureTimer)
+            FetchChosenPicture();
         return TRUE;
     default:
         return FALSE;

@@ -30,6 +30,8 @@ constexpr size_t kMaxBrowseFiles = 100000;
 // Pictures kept, and the wait after the last key in the search box before the search starts.
 constexpr size_t kPictureCacheSize = 8;
 constexpr UINT kSearchDelayMs = 300;
+// The wait after the choice of a file before its picture is fetched.
+constexpr UINT kPictureDelayMs = 200;
 
 class ListWindow final : public BoundDialog {
 public:
@@ -64,7 +66,11 @@ private:
     // sort mark and the status line's count; text (when not empty) replaces the count.
     void ShowRows(const std::string& text = std::string());
     void SortAndShow();
+    // Shows the picture of row item (-1: none): a kept one at once, else after kPictureDelayMs.
     void ShowPicture(int item);
+    void FetchChosenPicture();
+    void Show(const std::shared_ptr<FetchedPicture>& picture, const std::string& key,
+              const char* caption);
     void DownloadItem(int item);
     void UpdateDownloadButton();
     int SelectedItem() const;
