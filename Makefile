@@ -1,6 +1,7 @@
 # On a fresh Debian machine: `make run` installs what is missing, builds the Windows programs with
 # mingw-w64 and runs the product's whole life on two Wine machines; `make test` builds and runs
-# every test under Wine.
+# every test under Wine, and builds the exchange service natively and tests it against a private
+# PostgreSQL cluster.
 FUZZ_SECONDS ?= 60
 
 .PHONY: all setup build run test clean
@@ -24,6 +25,7 @@ run: build
 
 test: setup
 	scripts/with-wine cmake --workflow --preset windows
+	cmake --workflow --preset server
 	scripts/fuzz $(FUZZ_SECONDS)
 
 clean:

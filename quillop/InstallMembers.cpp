@@ -81,7 +81,7 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
         char command[kInstallerTextCapacity];
         if (!FormatInstallCommand(destination, member.installArgument, command, sizeof command))
             return false;
-        QueueInstallCommand(command);
+        QueueInstallCommand(destination, member.installArgument);
     }
     if (member.uninstallArgument[0] != '\0') {
         char command[kInstallerTextCapacity];

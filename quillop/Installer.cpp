@@ -33,14 +33,13 @@ void Installer::InstallSilently(InstallProgress& progress) {
         RegisterProducts();
 }
 
-const char* Installer::InstallCommand(unsigned long index) const {
-    return index < m_installCommandCount ? m_installCommands[index] : "";
-}
-
-void Installer::QueueInstallCommand(const char* command) {
+void Installer::QueueInstallCommand(const char* program, const char* argument) {
     if (m_installCommandCount >= kMaxInstallCommands)
         return;
-    CopyText(m_installCommands[m_installCommandCount], kInstallerTextCapacity, command);
+    InstallCommand& queued = m_installCommands[m_installCommandCount];
+    // Both come from a member whose whole command fits: neither is cut.
+    CopyText(queued.program, sizeof queued.program, program);
+    CopyText(queued.argument, sizeof queued.argument, argument);
     ++m_installCommandCount;
 }
 

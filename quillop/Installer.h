@@ -60,8 +60,9 @@ public:
     // in the log what is new and reporting each member to progress. True when every member was
     // extracted; a failing member does not stop the others.
     bool InstallMembers(InstallProgress& progress);
-    // Appends command to the install commands; dropped when kMaxInstallCommands are queued.
-    void QueueInstallCommand(const char* command);
+    // Appends the install command of program with argument; dropped when kMaxInstallCommands
+    // are queued.
+    void QueueInstallCommand(const char* program, const char* argument);
 
     // --- Install log ---
     // Sets the log path to folder\TrazzleInstall.inf and creates folder, recording what it
@@ -75,7 +76,8 @@ public:
 
     // --- Registry ---
     // The setup keys and both uninstall entries (logged), the "Dependents" entry; then the log
-    // is written and the queued install commands start, hidden, in queue order.
+    // is written and the registrations that the queued install commands ask for are made, in
+    // queue order, by the installer itself (see RegisterProducts in Registration.cpp).
     void RegisterProducts();
 
     // --- Read access ---
@@ -86,8 +88,6 @@ public:
     // The progress counters of the last InstallMembers; they stay after it.
     unsigned long BytesDone() const { return m_bytesDone; }
     unsigned long BytesTotal() const { return m_bytesTotal; }
-    unsigned long InstallCommandCount() const { return m_installCommandCount; }
-    const char* InstallCommand(unsigned long index) const;
 
 private:
     // One member: tags resolved, folders created, extracted or version-checked, logged.
@@ -117,6 +117,10 @@ private:
     std::unordered_set<std::string> m_madeFolders;
     std::unordered_set<std::string> m_destinations;
     StopPoint m_testStop;
+    struct InstallCommand {
+        char program[kInstallerTextCapacity];
+        char argument[kInstallerTextCapacity];
+    };
     unsigned long m_installCommandCount;
-    char m_installCommands[kMaxInstallCommands][kInstallerTextCapacity];
+    InstallCommand m_installCommands[kMaxInstallCommands];
 };

@@ -1,8 +1,11 @@
 #include "Registration.h"
 
+#include "BoundedText.h"
 #include "FileSystem.h"
 #include "InstallLogWriter.h"
 #include "Installer.h"
+#include "MachineRegistrations.h"
+#include "ProgramRegistrations.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
 #include "core/RegistryEntries.h"
@@ -76,9 +79,26 @@ void Installer::RegisterProducts() {
         else
             SetStepLogged(steps[i], m_log);
     }
-    // Every entry is made: the log is written now, before the commands start.
+    // Every entry is made: the log is written now, before the registrations.
     StopHereForTest(StopPoint::BeforeLog, 0);
     m_log.Finish();
-    for (unsigned long i = 0; i < m_installCommandCount; ++i)
-        WinExec(m_installCommands[i], SW_HIDE);
+    // The installer runs as administrator, and the receiver's folder lies in the game's, which
+    // players may be able to write: it starts none of the programs it installed. What their
+    // "-register" would write, it writes itself for the installed file; an install command that
+    // asks for no registration of the product's programs is not carried out.
+    for (unsigned long i = 0; i < m_installCommandCount; ++i) {
+        const InstallCommand& command = m_installCommands[i];
+        if (!EqualsNoCase(command.argument, kRegisterArgument))
+            continue;
+        switch (RegistrationOfProgram(command.program)) {
+        case ProgramRegistration::ReceiverDataTypes:
+            WriteReceiverRegistrations(command.program);
+            break;
+        case ProgramRegistration::DownloaderProtocol:
+            WriteProtocolRegistration(command.program);
+            break;
+        case ProgramRegistration::None:
+            break;
+        }
+    }
 }

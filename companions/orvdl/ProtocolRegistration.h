@@ -1,16 +1,6 @@
-// The "orvdl:" link protocol, registered for the whole machine the way Windows starts a program
-// for a link on a web page:
-//
-//   HKEY_LOCAL_MACHINE\Software\Classes\orvdl
-//       (default)       "URL:Trazzle download"
-//       URL Protocol    ""
-//   HKEY_LOCAL_MACHINE\Software\Classes\orvdl\shell\open\command
-//       (default)       "\"<this program's full path>\" \"%1\""
+// The "orvdl:" link protocol (DownloaderProtocol.h), registered for the whole machine for this
+// program.
 #pragma once
-
-constexpr char kProtocolKey[] = "Software\\Classes\\orvdl";
-constexpr char kProtocolCommandKey[] = "Software\\Classes\\orvdl\\shell\\open\\command";
-constexpr char kProtocolDescription[] = "URL:Trazzle download";
 
 // Writes the registration for this program. False when a value cannot be written or the
 // program's path cannot be had; what was written is then removed again.

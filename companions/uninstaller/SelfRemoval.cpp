@@ -1,6 +1,7 @@
 #include "SelfRemoval.h"
 
 #include "BoundedText.h"
+#include "CheckedEntry.h"
 #include "Uninstaller.h"
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
@@ -44,10 +45,9 @@ bool IsSelfRemovalFile(const std::string& file) {
 
 } // namespace
 
-std::string MoveRunningFileToTemp(const std::string& file) {
+std::string MoveRunningFileToTemp(const std::string& file, CheckedEntry& entry) {
     TemporaryFile moved;
-    if (moved.CreateInTemporaryFolder(kSelfRemovalPrefix) &&
-        MoveFileExA(file.c_str(), moved.Path(), MOVEFILE_REPLACE_EXISTING)) {
+    if (moved.CreateInTemporaryFolder(kSelfRemovalPrefix) && entry.MoveTo(moved.Path())) {
         std::string path = moved.Path();
         moved.Keep(); // the running file now lies there
         return path;

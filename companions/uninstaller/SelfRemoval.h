@@ -7,12 +7,15 @@
 
 #include <string>
 
+class CheckedEntry;
+
 // The prefix of the temporary files of the self-removal.
 constexpr const char* kSelfRemovalPrefix = "TU";
 
-// Moves file (the running program) to a new temporary name; the new path, or empty when it could
-// not be moved (then its deletion is scheduled for the next start of Windows).
-std::string MoveRunningFileToTemp(const std::string& file);
+// Moves file (the running program, opened and checked as entry) through its handle to a new
+// temporary name; the new path, or empty when it could not be moved (then its deletion is
+// scheduled for the next start of Windows).
+std::string MoveRunningFileToTemp(const std::string& file, CheckedEntry& entry);
 
 // Starts the clean-up copy for movedFile. When the copy cannot be started, movedFile's deletion
 // is scheduled for the next start of Windows.

@@ -1,6 +1,8 @@
 #include "Uninstaller.h"
 
 #include "BoundedText.h"
+#include "MachineRegistrations.h"
+#include "ProgramRegistrations.h"
 #include "SelfRemoval.h"
 #include "Win32Owners.h"
 
@@ -112,6 +114,27 @@ bool ReadInstallJournal(const std::string& path, InstallLog* journal) {
     return true;
 }
 
+std::string DeleteCheckedFile(const std::string& path, bool* deleted) {
+    *deleted = false;
+    CheckedEntry entry;
+    switch (entry.Open(path, false)) {
+    case EntryOpened::Opened:
+        if (!entry.Delete())
+            return ErrorReason(entry.Error());
+        *deleted = true;
+        return std::string();
+    case EntryOpened::Gone:
+        return std::string();
+    case EntryOpened::ThroughLink:
+        return "reached through a link; left alone";
+    case EntryOpened::WrongKind:
+        return "a folder, not a file";
+    case EntryOpened::Failed:
+        break;
+    }
+    return ErrorReason(entry.Error());
+}
+
 bool NothingAt(const std::string& path) {
     return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && IsGone(GetLastError());
 }
@@ -119,15 +142,6 @@ bool NothingAt(const std::string& path) {
 Uninstaller::Uninstaller(const UninstallSetting& setting, const InstallLog& log,
                          const ProductScope& scope)
     : m_setting(setting), m_log(log), m_scope(scope), m_done(log.entries.size(), false) {}
-
-bool Uninstaller::ThroughLink(const std::string& path) const {
-    for (const std::string& level : LevelsBelowFolder(m_scope, path)) {
-        const DWORD attributes = GetFileAttributesA(level.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return true;
-    }
-    return false;
-}
 
 void Uninstaller::Failed(const std::string& what, const std::string& reason) {
     m_outcome.failed.push_back(what + " (" + reason + ")");
@@ -137,7 +151,7 @@ RemovalOutcome Uninstaller::Run(const RemovalPlan& plan) {
     for (const RefusedEntry& refused : plan.refused)
         m_outcome.refused.push_back(refused.what);
     for (const PlannedStep& step : plan.commands)
-        RunCommand(step);
+        RemoveRegistrations(step);
     for (const PlannedStep& step : plan.files)
         RemoveFile(step);
     for (const PlannedStep& step : plan.values)
@@ -154,49 +168,33 @@ RemovalOutcome Uninstaller::Run(const RemovalPlan& plan) {
     return m_outcome;
 }
 
-void Uninstaller::RunCommand(const PlannedStep& step) {
-    if (GetFileAttributesA(step.target.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        Done(step.entry); // the program is gone already: nothing to undo
-        return;
-    }
+void Uninstaller::RemoveRegistrations(const PlannedStep& step) {
     const std::string shown = step.target + (step.arguments.empty() ? "" : " " + step.arguments);
-    const DWORD programAttributes = GetFileAttributesA(step.target.c_str());
-    if (ThroughLink(step.target) || (programAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        Failed(shown, "reached through a link; not run");
+    const std::string& program = step.target;
+    // A registration names the program as it was started or installed: the same file, whatever
+    // the letter case or the short or long form of its path.
+    const ProgramMatch isProgram = [&program](const char* registered) {
+        return EqualsNoCase(registered, program.c_str()) ||
+               EqualsNoCase(NormalisePath(registered).c_str(), program.c_str());
+    };
+    long status = ERROR_SUCCESS;
+    switch (RegistrationOfProgram(program.c_str())) {
+    case ProgramRegistration::ReceiverDataTypes:
+        status = RemoveReceiverRegistrations(isProgram);
+        break;
+    case ProgramRegistration::DownloaderProtocol:
+        status = RemoveProtocolRegistration(isProgram);
+        break;
+    case ProgramRegistration::None:
+        Failed(shown, "not a program of the product; not run");
         return;
     }
-    std::string commandLine = "\"" + step.target + "\"";
-    if (!step.arguments.empty())
-        commandLine += " " + step.arguments;
-    std::unique_ptr<char[]> line(new (std::nothrow) char[commandLine.size() + 1]);
-    if (!line) {
-        Failed(shown, "out of memory");
+    if (status != ERROR_SUCCESS) {
+        Failed(shown, "its registrations could not be removed, " +
+                          ErrorReason(static_cast<DWORD>(status)));
         return;
     }
-    CopyText(line.get(), commandLine.size() + 1, commandLine.c_str());
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process = {};
-    // The program is named on its own, so that the command line cannot select another one.
-    if (!CreateProcessA(step.target.c_str(), line.get(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
-        Failed(shown, "cannot be started, " + ErrorReason(GetLastError()));
-        return;
-    }
-    StartedProcess child(process);
-    if (WaitForSingleObject(child.process.Get(), kCommandTimeoutMs) != WAIT_OBJECT_0) {
-        Failed(shown, "did not finish within " + std::to_string(kCommandTimeoutMs / 1000) +
-                          " seconds");
-        return;
-    }
-    DWORD exitCode = 0;
-    if (GetExitCodeProcess(child.process.Get(), &exitCode) && exitCode != 0) {
-        Failed(shown, "ended with exit code " + std::to_string(static_cast<long>(exitCode)));
-        return;
-    }
-    ++m_outcome.commandsRun;
+    ++m_outcome.registrationsRemoved;
     Done(step.entry);
 }
 
@@ -204,25 +202,25 @@ void Uninstaller::RemoveFile(const PlannedStep& step) {
     const char* path = step.target.c_str();
     if (EqualsNoCase(path, m_setting.logPath.c_str()))
         return; // the log goes last
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (IsGone(error))
-            Done(step.entry);
-        else
-            Failed(step.target, ErrorReason(error));
+    CheckedEntry entry;
+    switch (entry.Open(step.target, false)) {
+    case EntryOpened::Opened:
+        break;
+    case EntryOpened::Gone:
+        Done(step.entry);
         return;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    case EntryOpened::ThroughLink:
+        Failed(step.target, "reached through a link; left alone");
+        return;
+    case EntryOpened::WrongKind:
         Failed(step.target, "a folder, not a file");
         return;
-    }
-    if (ThroughLink(step.target)) {
-        Failed(step.target, "reached through a link; left alone");
+    case EntryOpened::Failed:
+        Failed(step.target, ErrorReason(entry.Error()));
         return;
     }
     if (EqualsNoCase(path, m_setting.ownFile.c_str())) {
-        if (MoveOwnFileAway()) {
+        if (MoveOwnFileAway(entry)) {
             ++m_outcome.filesRemoved;
             Done(step.entry);
         } else {
@@ -230,23 +228,27 @@ void Uninstaller::RemoveFile(const PlannedStep& step) {
         }
         return;
     }
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (DeleteFileA(path) || IsGone(GetLastError())) {
+    const DWORD attributes = entry.Attributes();
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !entry.SetAttributes(attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        Failed(step.target, ErrorReason(entry.Error()));
+        return;
+    }
+    if (entry.Delete()) {
         ++m_outcome.filesRemoved;
         Done(step.entry);
         return;
     }
-    const DWORD error = GetLastError();
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesA(path, attributes);
+    const DWORD error = entry.Error();
+    if (readOnly)
+        entry.SetAttributes(attributes);
     Failed(step.target, ErrorReason(error));
 }
 
-bool Uninstaller::MoveOwnFileAway() {
+bool Uninstaller::MoveOwnFileAway(CheckedEntry& entry) {
     if (!m_movedOwnFile.empty())
         return true;
-    m_movedOwnFile = MoveRunningFileToTemp(m_setting.ownFile);
+    m_movedOwnFile = MoveRunningFileToTemp(m_setting.ownFile, entry);
     return !m_movedOwnFile.empty();
 }
 
@@ -314,22 +316,31 @@ void Uninstaller::RemoveKey(const PlannedStep& step) {
 }
 
 bool Uninstaller::RemoveFolder(const PlannedStep& step) {
-    if (ThroughLink(step.target)) {
+    CheckedEntry entry;
+    switch (entry.Open(step.target, true)) {
+    case EntryOpened::Opened:
+        break;
+    case EntryOpened::Gone:
+        Done(step.entry);
+        return true;
+    case EntryOpened::ThroughLink:
         Failed(step.target, "reached through a link; left alone");
         return true; // reported: not one of the folders kept for what they hold
+    case EntryOpened::WrongKind:
+        Failed(step.target, "a file, not a folder");
+        return true;
+    case EntryOpened::Failed:
+        Failed(step.target, ErrorReason(entry.Error()));
+        return true;
     }
-    if (RemoveDirectoryA(step.target.c_str())) {
+    if (entry.Delete()) {
+        entry.Close(); // the folder goes now
         ++m_outcome.foldersRemoved;
         Done(step.entry);
         return true;
     }
-    const DWORD error = GetLastError();
-    if (IsGone(error)) {
-        Done(step.entry);
-        return true;
-    }
-    if (error != ERROR_DIR_NOT_EMPTY)
-        Failed(step.target, ErrorReason(error));
+    if (entry.Error() != ERROR_DIR_NOT_EMPTY)
+        Failed(step.target, ErrorReason(entry.Error()));
     return false;
 }
 
@@ -337,8 +348,9 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
     const bool wholeGoes = m_setting.mode == RemovalMode::WholeProduct &&
                            m_outcome.failed.empty() && m_log.droppedEntries == 0;
     if (wholeGoes) {
-        const bool deleted = DeleteFileA(m_setting.logPath.c_str()) != FALSE;
-        if (deleted || IsGone(GetLastError())) {
+        bool deleted = false;
+        const std::string reason = DeleteCheckedFile(m_setting.logPath, &deleted);
+        if (reason.empty()) {
             if (deleted)
                 ++m_outcome.filesRemoved;
             for (const PlannedStep& step : plan.files)
@@ -351,7 +363,7 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
                     m_outcome.kept.push_back(step.target);
             return;
         }
-        Failed(m_setting.logPath, ErrorReason(GetLastError()));
+        Failed(m_setting.logPath, reason);
     }
     for (const PlannedStep& step : keptFolders)
         m_outcome.kept.push_back(step.target);
@@ -385,7 +397,10 @@ void Uninstaller::FinishLog(const RemovalPlan& plan, const std::vector<PlannedSt
 }
 
 void Uninstaller::DeleteJournal() {
-    if (!m_setting.journalPath.empty() && !DeleteFileA(m_setting.journalPath.c_str()) &&
-        !IsGone(GetLastError()))
-        Failed(m_setting.journalPath, ErrorReason(GetLastError()));
+    if (m_setting.journalPath.empty())
+        return;
+    bool deleted = false;
+    const std::string reason = DeleteCheckedFile(m_setting.journalPath, &deleted);
+    if (!reason.empty())
+        Failed(m_setting.journalPath, reason);
 }

@@ -2,6 +2,7 @@
 // out a removal plan step by step.
 #pragma once
 
+#include "CheckedEntry.h"
 #include "InstallLog.h"
 #include "JournalReader.h"
 #include "RemovalPlan.h"
@@ -22,6 +23,10 @@ bool ReadInstallLog(const std::string& path, InstallLog* log);
 // Reads the journal at path (see JournalReader.h), with the same limits. False when there is
 // none or it cannot be read: journal is then not changed.
 bool ReadInstallJournal(const std::string& path, InstallLog* journal);
+// Deletes the file at path through a handle checked as CheckedEntry checks it. Empty when it went
+// (*deleted true) or nothing was there (*deleted false); else the reason it stays, as the final
+// box lists it.
+std::string DeleteCheckedFile(const std::string& path, bool* deleted);
 // True when nothing is at path (neither file nor folder).
 bool NothingAt(const std::string& path);
 
@@ -35,16 +40,14 @@ struct UninstallSetting {
     std::string ownFile;        // the running program's file, normalised
 };
 
-// How long a logged uninstall command may run before the removal goes on without it.
-constexpr unsigned long kCommandTimeoutMs = 60000;
-
 class Uninstaller {
 public:
     // scope: the folders and keys the plan was checked against.
     Uninstaller(const UninstallSetting& setting, const InstallLog& log, const ProductScope& scope);
 
-    // Runs the plan: commands, files, values, keys, folders; in a whole run then the log and the
-    // folders that held it; last the log entries of what went, when the log stays.
+    // Runs the plan: the registrations that the logged commands name, files, values, keys,
+    // folders; in a whole run then the log and the folders that held it; last the log entries of
+    // what went, when the log stays. It starts no program.
     RemovalOutcome Run(const RemovalPlan& plan);
 
     // The program's own file when the run moved it into the temporary folder (it was one of the
@@ -52,21 +55,20 @@ public:
     const std::string& MovedOwnFile() const { return m_movedOwnFile; }
 
 private:
-    void RunCommand(const PlannedStep& step);
+    // A logged uninstall command: what the program's "-unregister" would remove is removed here,
+    // for the logged program's path, without starting it.
+    void RemoveRegistrations(const PlannedStep& step);
     void RemoveFile(const PlannedStep& step);
     void RemoveValue(const PlannedStep& step);
     void RemoveKey(const PlannedStep& step);
     // True when the folder is gone (or could not be, which is reported); false for a folder left
     // because it is not empty.
     bool RemoveFolder(const PlannedStep& step);
-    bool MoveOwnFileAway();
+    bool MoveOwnFileAway(CheckedEntry& entry);
     void FinishLog(const RemovalPlan& plan, const std::vector<PlannedStep>& keptFolders);
     void DeleteJournal();
     void Done(size_t entry) { m_done[entry] = true; }
     void Failed(const std::string& what, const std::string& reason);
-    // True when a level between the product's folder that holds path and path itself is a link
-    // (a junction or symbolic link): removing through it would reach outside the folders.
-    bool ThroughLink(const std::string& path) const;
 
     const UninstallSetting& m_setting;
     const InstallLog& m_log;

@@ -1,6 +1,6 @@
 // The product's installer, as built: a silent installation checked file by file, line by line
-// in the install log and value by value in the registry, and the install commands seen to have
-// run through what Zendrel and the downloader register.
+// in the install log and value by value in the registry, the registrations of Zendrel and the
+// downloader among them.
 #include "QuillopFixture.h"
 
 #include "DownloaderRegistryLayout.h"
@@ -72,7 +72,7 @@ protected:
         return lines;
     }
 
-    // Waits until the link protocol that OrvDL -register makes names the installed OrvDL.
+    // Waits until the link protocol that the installer writes for OrvDL names the installed one.
     bool WaitForDownloaderRegistration() const {
         // Built by appending: a concatenation starting at a literal trips a false -Wrestrict.
         std::string expected = "\"";
@@ -89,7 +89,8 @@ protected:
         return false;
     }
 
-    // Waits until the downloader's registry names the installed Zendrel for its last data type.
+    // Waits until the downloader's registry names the installed Zendrel for its last data type
+    // (written by the installer itself).
     bool WaitForZendrelRegistrations() const {
         std::string key = std::string(orvfftp::kFileDataTypesKey) + "\\Gorvath_uploadlauncher";
         DWORD start = GetTickCount();
@@ -150,9 +151,9 @@ TEST_F(SilentInstallTest, FirstInstallationWritesEveryFileLogEntryAndRegistryVal
         EXPECT_EQ(ReadRegistryText(value.key, value.name), std::optional<std::string>(value.data));
     }
 
-    // OrvDL -register, run from the product folder.
+    // The registrations that OrvDL -register and Zendrel -register would make, written by the
+    // installer for the installed files.
     EXPECT_TRUE(WaitForDownloaderRegistration());
-    // Zendrel -register, run from its new folder with the library the setup key names.
     EXPECT_TRUE(WaitForZendrelRegistrations());
     for (const char* type : {"Gorvath_skinfile", "Gorvath_logofile", "Gorvath_vehfile",
                              "Gorvath_facefile", "Gorvath_uploadlauncher"}) {

@@ -1,7 +1,7 @@
-// Stands in for a program that the install log's uninstall commands run (the downloader): it
-// appends its file name, its command line and whether the transfer library next to it is still
-// there to the file that TRAZZLE_UNINSTALL_RECORD names, so that a test sees which commands ran,
-// with what, and before the files went.
+// Stands in for a program that the install log's commands name (the downloader, or a replaced
+// Zendrel): it appends its file name, its command line and whether the transfer library next to
+// it is still there to the file that TRAZZLE_UNINSTALL_RECORD names, so that a test sees whether
+// the installer or the uninstaller started it.
 #include <windows.h>
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "UninstallFixture.h"
 
+#include "MachineRegistrations.h"
 #include "Win32Owners.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@ const std::string kProductUninstallKey =
 const std::string kReceiverUninstallKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trazzle for Gorvath";
 const std::string kDataTypesKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\FileDataTypes";
+const std::string kProtocolKey = "Software\\Classes\\orvdl";
+const std::string kProtocolCommandKey = "Software\\Classes\\orvdl\\shell\\open\\command";
 const char* const kCaption = "Trazzle for Gorvath Uninstall";
 
 namespace {
@@ -77,7 +80,7 @@ UninstallTest::UninstallTest() {
     // Whatever the installation or the test makes in the registry goes when the test ends.
     for (const std::string& key : {std::string("Software\\Quenlar"), kProductSetupKey,
                                    kReceiverSetupKey, kProductUninstallKey, kReceiverUninstallKey,
-                                   std::string("Software\\TrazzleUninstallTest")})
+                                   kProtocolKey, std::string("Software\\TrazzleUninstallTest")})
         m_keyGuards.push_back(std::make_unique<ScopedKeyRemoval>(key));
     for (const char* dataType : kDataTypes)
         m_keyGuards.push_back(std::make_unique<ScopedKeyRemoval>(kDataTypesKey + "\\" + dataType));
@@ -185,6 +188,10 @@ void UninstallTest::Install() {
     ASSERT_EQ(code, 0u);
     for (const char* dataType : kDataTypes)
         ASSERT_TRUE(RegistryKeyExists(kDataTypesKey + "\\" + dataType)) << dataType;
+    // The downloader's: its link protocol, as its -register writes it (the recorder that stands
+    // in for it records starts and registers nothing).
+    ASSERT_TRUE(WriteProtocolRegistration(downloader.c_str()));
+    ASSERT_TRUE(RegistryKeyExists(kProtocolCommandKey));
 }
 
 void UninstallTest::StartUninstaller(const std::string& arguments) {
@@ -263,4 +270,5 @@ void UninstallTest::ExpectAllGone(const std::vector<std::string>& keep) {
     }
     for (const char* dataType : kDataTypes)
         EXPECT_FALSE(RegistryKeyExists(kDataTypesKey + "\\" + dataType)) << dataType;
+    EXPECT_FALSE(RegistryKeyExists(kProtocolKey));
 }

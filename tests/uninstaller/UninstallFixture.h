@@ -21,6 +21,8 @@ extern const std::string kReceiverSetupKey;
 extern const std::string kProductUninstallKey;
 extern const std::string kReceiverUninstallKey;
 extern const std::string kDataTypesKey;
+extern const std::string kProtocolKey;
+extern const std::string kProtocolCommandKey;
 extern const char* const kCaption;
 
 // Whole content of a file as text; empty when it cannot be read.
@@ -42,7 +44,7 @@ protected:
 
     // Lays out the installation: folders, the five files (the uninstaller, the transfer library,
     // Zendrel, the recorder as the downloader, a data file), the registry values, the log; then
-    // registers Zendrel's data types as the installer's install command does.
+    // registers Zendrel's data types (Zendrel -register) and the downloader's link protocol.
     void Install();
 
     // Starts the product folder's TrazzleUninstall.exe with arguments.

@@ -6,53 +6,9 @@
 #include "BoundedText.h"
 #include "Win32Owners.h"
 
-#include <tlhelp32.h>
-
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-// The full path of the program file of process id; empty when it cannot be read.
-std::string ProgramOf(DWORD id) {
-    FileHandle modules(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, id));
-    MODULEENTRY32 module = {};
-    module.dwSize = sizeof module;
-    if (!modules.IsValid() || !Module32First(modules.Get(), &module))
-        return std::string();
-    return module.szExePath;
-}
-
-// Waits for the end of every running process started from the file program (other tests may
-// run programs of the same name elsewhere); false at the deadline.
-bool WaitForProcessesOf(const std::string& program, DWORD timeoutMs) {
-    const char* name = std::strrchr(program.c_str(), '\\');
-    name = name ? name + 1 : program.c_str();
-    const DWORD start = GetTickCount();
-    for (;;) {
-        FileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-        if (!snapshot.IsValid())
-            return false;
-        PROCESSENTRY32 entry = {};
-        entry.dwSize = sizeof entry;
-        DWORD found = 0;
-        for (BOOL more = Process32First(snapshot.Get(), &entry); more && found == 0;
-             more = Process32Next(snapshot.Get(), &entry)) {
-            const char* base = std::strrchr(entry.szExeFile, '\\');
-            if (EqualsNoCase(base ? base + 1 : entry.szExeFile, name) &&
-                EqualsNoCase(ProgramOf(entry.th32ProcessID).c_str(), program.c_str()))
-                found = entry.th32ProcessID;
-        }
-        if (found == 0)
-            return true;
-        const DWORD spent = GetTickCount() - start;
-        if (spent >= timeoutMs)
-            return false;
-        FileHandle process(OpenProcess(SYNCHRONIZE, FALSE, found));
-        if (process.IsValid())
-            WaitForSingleObject(process.Get(), timeoutMs - spent);
-    }
-}
 
 TEST_F(UninstallTest, QuillopInstallThenUninstallLeavesTheMachineAsItWas) {
     // The product folder is there already with a newer downloader in it (the recorder carries a
@@ -73,13 +29,16 @@ TEST_F(UninstallTest, QuillopInstallThenUninstallLeavesTheMachineAsItWas) {
     DWORD code = 1;
     ASSERT_TRUE(installer.WaitForExit(&code, 120000));
     ASSERT_EQ(code, 0u);
-    // The install commands it started have ended.
-    ASSERT_TRUE(WaitForProcessesOf(ReceiverFolder() + "\\Zendrel.exe", 120000));
-    ASSERT_TRUE(WaitForProcessesOf(newer, 120000));
     ASSERT_TRUE(FileExists(LogPath()));
     ASSERT_TRUE(FileExists(ReceiverFolder() + "\\Zendrel.exe"));
-    ASSERT_TRUE(RegistryKeyExists(kDataTypesKey + "\\Gorvath_skinfile"));
-    ASSERT_EQ(FileText(RecordPath()), "OrvDL.exe -register library=there\n");
+    // The installer started no program: it wrote the registrations of Zendrel and the downloader
+    // itself.
+    ASSERT_EQ(FileText(RecordPath()), "");
+    ASSERT_TRUE(EqualsNoCase(
+        ReadRegistryText(kDataTypesKey + "\\Gorvath_skinfile", "Program").value_or("").c_str(),
+        (ReceiverFolder() + "\\Zendrel.exe").c_str()));
+    ASSERT_TRUE(EqualsNoCase(ReadRegistryText(kProtocolCommandKey, "").value_or("").c_str(),
+                             ("\"" + newer + "\" \"%1\"").c_str()));
     // The installer writes its folders in lower case.
     const std::string receiverEntry =
         ReadRegistryText(kReceiverUninstallKey, "UninstallString").value_or("");
@@ -107,8 +66,8 @@ TEST_F(UninstallTest, QuillopInstallThenUninstallLeavesTheMachineAsItWas) {
                                    kReceiverUninstallKey})
         EXPECT_FALSE(RegistryKeyExists(key)) << key;
     EXPECT_FALSE(RegistryKeyExists(kDataTypesKey + "\\Gorvath_skinfile"));
-    EXPECT_EQ(FileText(RecordPath()),
-              "OrvDL.exe -register library=there\nOrvDL.exe -unregister library=there\n");
+    EXPECT_FALSE(RegistryKeyExists(kProtocolKey));
+    EXPECT_EQ(FileText(RecordPath()), "");
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
 }
 

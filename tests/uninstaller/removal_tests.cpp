@@ -3,6 +3,7 @@
 #include "UninstallFixture.h"
 
 #include "BoundedText.h"
+#include "MachineRegistrations.h"
 #include "Win32Owners.h"
 
 namespace {
@@ -51,8 +52,8 @@ TEST_F(UninstallTest, WholeRemovalLeavesOnlyWhatThePlayerAdded) {
     ExpectAllGone({ProductFolder(), m_programs / "Orv"});
     EXPECT_EQ(FileText(players), "the player's own");
     EXPECT_TRUE(FileExists(m_game / "."));
-    // The downloader's uninstall command ran once, before the files went.
-    EXPECT_EQ(FileText(RecordPath()), "OrvDL.exe -unregister library=there\n");
+    // No program ran: the uninstaller removed the registrations itself (ExpectAllGone).
+    EXPECT_EQ(FileText(RecordPath()), "");
     // The uninstaller's own file went through the temporary folder, which is empty again.
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
 }
@@ -70,8 +71,12 @@ TEST_F(UninstallTest, ReceiverOnlyRemovesZendrelAndKeepsTheRest) {
     EXPECT_FALSE(RegistryKeyExists(kReceiverUninstallKey));
     EXPECT_TRUE(RegistryKeyExists(kProductSetupKey));
     EXPECT_TRUE(RegistryKeyExists(kProductUninstallKey));
-    EXPECT_FALSE(RegistryKeyExists(kDataTypesKey + "\\Gorvath_skinfile")); // -unregister ran
-    EXPECT_EQ(FileText(RecordPath()), ""); // the downloader's command is not the receiver's
+    for (const char* dataType : {"Gorvath_skinfile", "Gorvath_logofile", "Gorvath_vehfile",
+                                 "Gorvath_facefile", "Gorvath_uploadlauncher"})
+        EXPECT_FALSE(RegistryKeyExists(kDataTypesKey + "\\" + dataType)) << dataType;
+    // The downloader's registration is not the receiver's, and no program ran.
+    EXPECT_TRUE(RegistryKeyExists(kProtocolCommandKey));
+    EXPECT_EQ(FileText(RecordPath()), "");
 
     // The log keeps the product's part only.
     for (const char* section : {"Zendrel Dirs", "Zendrel Files", "Zendrel Registry Keys",
@@ -90,8 +95,48 @@ TEST_F(UninstallTest, WholeRemovalAfterTheReceiversFinishesTheWork) {
     StartUninstaller("-silent");
     EXPECT_EQ(EndWithoutBox(), 0u);
     ExpectAllGone();
-    EXPECT_EQ(FileText(RecordPath()), "OrvDL.exe -unregister library=there\n");
+    EXPECT_EQ(FileText(RecordPath()), "");
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+}
+
+// The game's folder, and so Zendrel's, may be writable by every user: a program put in place of
+// Zendrel.exe (or of the downloader) is never started by the uninstaller, which runs as
+// administrator, and the registrations go all the same.
+TEST_F(UninstallTest, ReplacedZendrelInTheGameFolderRunsNoProgram) {
+    Install();
+    const std::string zendrel = ReceiverFolder() + "\\Zendrel.exe";
+    ASSERT_TRUE(CopyFileA(BuildPath(RECORDER_EXE).c_str(), zendrel.c_str(), FALSE));
+
+    StartUninstaller("-silent");
+    EXPECT_EQ(EndWithoutBox(), 0u);
+    EXPECT_EQ(FileText(RecordPath()), "");
+    ExpectAllGone();
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+}
+
+// Only what names the logged programs goes: a data type and the link protocol registered for
+// programs elsewhere stay as they are.
+TEST_F(UninstallTest, RegistrationsOfOtherProgramsStay) {
+    Install();
+    TestDir elsewhere;
+    const std::string otherReceiver = elsewhere / "Zendrel.exe";
+    const std::string otherDownloader = elsewhere / "OrvDL.exe";
+    ASSERT_TRUE(WriteProtocolRegistration(otherDownloader.c_str()));
+    const std::string skin = kDataTypesKey + "\\Gorvath_skinfile";
+    RegistryKeyHandle key;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, skin.c_str(), key.Receive()), ERROR_SUCCESS);
+    RegSetValueExA(key.Get(), "Program", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(otherReceiver.c_str()),
+                   static_cast<DWORD>(otherReceiver.size() + 1));
+    key.Close();
+
+    StartUninstaller("-silent");
+    EXPECT_EQ(EndWithoutBox(), 0u);
+    EXPECT_EQ(ReadRegistryText(skin, "Program"), std::optional<std::string>(otherReceiver));
+    EXPECT_EQ(ReadRegistryText(kProtocolCommandKey, ""),
+              std::optional<std::string>("\"" + otherDownloader + "\" \"%1\""));
+    EXPECT_FALSE(RegistryKeyExists(kDataTypesKey + "\\Gorvath_logofile"));
+    EXPECT_EQ(FileText(RecordPath()), "");
 }
 
 TEST_F(UninstallTest, TamperedLogDeletesNothingOutsideTheProduct) {

@@ -20,7 +20,7 @@ void GetProgramPath(char (&path)[kProgramPathCapacity]) {
 int RegisterFileDataTypes() {
     char program[kProgramPathCapacity];
     GetProgramPath(program);
-    for (const DataTypeRegistration& row : kRegistrations)
+    for (const ReceiverRegistration& row : kReceiverRegistrations)
         FO_DownloaderRegisterFileDataType(row.dataType, program, row.commandTemplate,
                                           row.installable, row.flags, row.level);
     return 1;
@@ -29,7 +29,7 @@ int RegisterFileDataTypes() {
 int UnregisterFileDataTypes() {
     char program[kProgramPathCapacity];
     GetProgramPath(program);
-    for (const DataTypeRegistration& row : kRegistrations)
+    for (const ReceiverRegistration& row : kReceiverRegistrations)
         FO_DownloaderUnregisterFileDataType(row.dataType, program);
     return 1;
 }

@@ -64,29 +64,4 @@ bool IsFullProgramPath(const char* program) {
     return onDrive || onShare;
 }
 
-std::string ProtocolCommand(const char* program) {
-    std::string command = "\"";
-    command += program != nullptr ? program : "";
-    command += "\" \"%1\"";
-    return command;
-}
-
-bool CommandNamesProgram(const char* command, const char* program) {
-    if (command == nullptr || program == nullptr || program[0] == '\0')
-        return false;
-    while (*command == ' ' || *command == '\t')
-        ++command;
-    const char* end = nullptr;
-    if (*command == '"') {
-        ++command;
-        end = std::strchr(command, '"');
-        if (end == nullptr)
-            return false;
-    } else {
-        end = command + std::strcspn(command, " \t");
-    }
-    size_t length = static_cast<size_t>(end - command);
-    return length == std::strlen(program) && EqualsNoCaseN(command, program, length);
-}
-
 } // namespace orvdl

@@ -1,7 +1,9 @@
-// What OrvDL hands over: the information file beside a received archive, the command line of the
-// program registered for the archive's data type, and the command of the "orvdl:" protocol. Free
-// of windows.h.
+// What OrvDL hands over: the information file beside a received archive and the command line of
+// the program registered for the archive's data type; the command of the "orvdl:" protocol is in
+// DownloaderProtocol.h. Free of windows.h.
 #pragma once
+
+#include "DownloaderProtocol.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,12 +38,5 @@ bool BuildProgramCommandLine(const char* program, const char* commandTemplate, c
 // True when program is a full path that names a file on a drive ("C:\...") or a share
 // ("\\server\..."), so that starting it depends on no current folder or search path.
 bool IsFullProgramPath(const char* program);
-
-// The protocol's open command for program: "\"<program>\" \"%1\"".
-std::string ProtocolCommand(const char* program);
-
-// True when command starts the program program (compared ignoring ASCII letter case): its first
-// word, or the text up to its closing quote when it begins with one, is that path.
-bool CommandNamesProgram(const char* command, const char* program);
 
 } // namespace orvdl

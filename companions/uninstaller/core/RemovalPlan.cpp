@@ -142,7 +142,7 @@ private:
             Refuse(index, RefusalReason::Malformed);
         else if (!MayRemoveFile(m_scope, program))
             Refuse(index, RefusalReason::OutsideFolders);
-        else if (!MayRunCommand(m_scope, program, arguments))
+        else if (!MayCarryOutCommand(m_scope, program, arguments))
             Refuse(index, RefusalReason::Malformed);
         else
             m_plan.commands.push_back({index, program, arguments});

@@ -5,7 +5,7 @@
 #include <vector>
 
 struct RemovalOutcome {
-    unsigned commandsRun = 0;
+    unsigned registrationsRemoved = 0; // programs whose registrations were taken back
     unsigned filesRemoved = 0;
     unsigned valuesRemoved = 0;
     unsigned keysRemoved = 0;

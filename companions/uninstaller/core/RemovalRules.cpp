@@ -106,8 +106,8 @@ bool MayRemoveFolder(const ProductScope& scope, const std::string& path) {
     return false;
 }
 
-bool MayRunCommand(const ProductScope& scope, const std::string& program,
-                   const std::string& arguments) {
+bool MayCarryOutCommand(const ProductScope& scope, const std::string& program,
+                        const std::string& arguments) {
     if (!MayRemoveFile(scope, program) ||
         !EqualsNoCase(arguments.c_str(), scope.commandArgument.c_str()))
         return false;
@@ -117,20 +117,6 @@ bool MayRunCommand(const ProductScope& scope, const std::string& program,
         if (EqualsNoCase(name.c_str(), allowed.c_str()))
             return true;
     return false;
-}
-
-std::vector<std::string> LevelsBelowFolder(const ProductScope& scope, const std::string& path) {
-    size_t holder = 0;
-    for (const std::string& folder : scope.folders)
-        if (IsInsideFolder(path, folder) && folder.size() > holder)
-            holder = folder.size();
-    std::vector<std::string> levels;
-    if (holder == 0)
-        return levels;
-    for (size_t at = path.find('\\', holder + 1); at != std::string::npos;
-         at = path.find('\\', at + 1))
-        levels.push_back(path.substr(0, at));
-    return levels;
 }
 
 bool MayRemoveKey(const ProductScope& scope, const std::string& key) {

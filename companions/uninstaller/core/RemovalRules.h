@@ -27,7 +27,9 @@ struct ProductScope {
     std::vector<std::string> keys;         // setup keys and uninstall entries: removed with all below
     std::vector<std::string> parentKeys;   // levels above the setup keys: removed only when empty
     // The uninstall commands the installer logs: one of these programs (by file name) inside the
-    // folders, with exactly this argument. Any other command in the log is not run.
+    // folders, with exactly this argument. The uninstaller carries them out by removing the
+    // program's registrations itself and never starts a program; any other command in the log is
+    // left alone.
     std::vector<std::string> commandPrograms;
     std::string commandArgument;
 };
@@ -45,15 +47,11 @@ bool MayRemoveFile(const ProductScope& scope, const std::string& path);
 // A folder may go (when empty) when it is one of the folders, lies inside one, or is the folder
 // right above one and not a root.
 bool MayRemoveFolder(const ProductScope& scope, const std::string& path);
-// An uninstall command may run when its program lies inside one of the folders, is one of the
-// scope's command programs and its arguments are the scope's command argument (letter case
-// ignored).
-bool MayRunCommand(const ProductScope& scope, const std::string& program,
-                   const std::string& arguments);
-// The levels of path strictly between the folder of scope that holds it and path itself,
-// outermost first ("F\a\b\c.txt" in F gives "F\a", "F\a\b"); empty when no folder holds it.
-// A link at one of these levels would lead the removal out of the folder.
-std::vector<std::string> LevelsBelowFolder(const ProductScope& scope, const std::string& path);
+// An uninstall command may be carried out when its program lies inside one of the folders, is
+// one of the scope's command programs and its arguments are the scope's command argument (letter
+// case ignored).
+bool MayCarryOutCommand(const ProductScope& scope, const std::string& program,
+                        const std::string& arguments);
 // A key may go (when empty) when it is plain and one of the keys or below one, or a parent key.
 bool MayRemoveKey(const ProductScope& scope, const std::string& key);
 

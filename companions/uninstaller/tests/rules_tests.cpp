@@ -99,23 +99,8 @@ TEST(RemovalRules, OnlyTheInstallersUninstallCommandsRun) {
     const ProductScope scope = TestScope();
     for (const CommandCase& c : kCommandCases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
-        EXPECT_EQ(MayRunCommand(scope, c.program, c.arguments), c.runs);
+        EXPECT_EQ(MayCarryOutCommand(scope, c.program, c.arguments), c.runs);
     }
-}
-
-TEST(RemovalRules, LevelsBelowTheFolderThatHoldsAPath) {
-    const ProductScope scope = MakeProductScope(
-        "Trazzle", "Zendrel", "Trazzle for Gorvath",
-        {"C:\\Program Files\\Orv\\Trazzle", "C:\\Program Files\\Orv\\Trazzle\\Receiver"});
-    using Levels = std::vector<std::string>;
-    EXPECT_EQ(LevelsBelowFolder(scope, "C:\\Program Files\\Orv\\Trazzle\\a.dll"), Levels{});
-    EXPECT_EQ(LevelsBelowFolder(scope, "C:\\Program Files\\Orv\\Trazzle\\j\\etc\\hosts"),
-              (Levels{"C:\\Program Files\\Orv\\Trazzle\\j",
-                      "C:\\Program Files\\Orv\\Trazzle\\j\\etc"}));
-    // The deepest folder that holds the path is where the levels start.
-    EXPECT_EQ(LevelsBelowFolder(scope, "C:\\Program Files\\Orv\\Trazzle\\Receiver\\x\\y.exe"),
-              Levels{"C:\\Program Files\\Orv\\Trazzle\\Receiver\\x"});
-    EXPECT_EQ(LevelsBelowFolder(scope, "C:\\Windows\\a\\b.dll"), Levels{});
 }
 
 TEST(RemovalRules, RootPaths) {

@@ -10,21 +10,7 @@ constexpr FileKind kReceiverOrder[] = {FileKind::Skin, FileKind::Logo, FileKind:
 static_assert(sizeof kReceiverOrder / sizeof kReceiverOrder[0] == kFileKindCount,
               "the receiver compares every kind");
 
-constexpr const char* kReceiveCommand = "-f<file> -i<info>";
-
-constexpr DataTypeRegistration Installable(FileKind kind) {
-    return {FileKindOf(kind).dataType, kReceiveCommand, 1, 0, 125};
-}
-
 } // namespace
-
-const DataTypeRegistration kRegistrations[kRegistrationCount] = {
-    Installable(FileKind::Skin),
-    Installable(FileKind::Logo),
-    Installable(FileKind::Vehicle),
-    Installable(FileKind::Face),
-    {kUploadLauncherDataType, "", 0, 0, 125},
-};
 
 const FileKindInfo* FindKindByDataType(const char* dataType) {
     if (dataType == nullptr)

@@ -1,9 +1,10 @@
 // What the receiver does with the file kinds of FileKindTable.h: finding a received file's
-// kind, building the kind's folder in the game, and the registrations made with the downloader.
+// kind and building the kind's folder in the game.
 // Free of windows.h.
 #pragma once
 
 #include "FileKindTable.h"
+#include "ProgramRegistrations.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,17 +24,4 @@ const FileKindInfo* FindKindByDataType(const char* dataType);
 // empty folder, when the whole path does not fit.
 bool BuildKindFolder(const char* gameFolder, FileKind kind, char* folder, size_t cap);
 
-// One registration with the downloader.
-struct DataTypeRegistration {
-    const char* dataType;
-    const char* commandTemplate;
-    uint32_t installable; // 1 for the four kinds, 0 for the upload launcher
-    uint32_t flags;
-    uint32_t level;
-};
-
-// Every kind and the upload launcher.
-constexpr size_t kRegistrationCount = kFileKindCount + 1;
-
-// In the order in which they are made and removed: skin, logo, vehicle, face, upload launcher.
-extern const DataTypeRegistration kRegistrations[kRegistrationCount];
+// The registrations made with the downloader are those of ProgramRegistrations.h.

@@ -82,11 +82,11 @@ TEST(FileKinds, KindFolderThatDoesNotFitIsRefused) {
 TEST(FileKinds, RegistrationsInTheirOrder) {
     const char* const expected[] = {"Gorvath_skinfile", "Gorvath_logofile", "Gorvath_vehfile",
                                     "Gorvath_facefile", "Gorvath_uploadlauncher"};
-    for (size_t i = 0; i < kRegistrationCount; ++i) {
+    for (size_t i = 0; i < kReceiverRegistrationCount; ++i) {
         SCOPED_TRACE(i);
-        const DataTypeRegistration& row = kRegistrations[i];
+        const ReceiverRegistration& row = kReceiverRegistrations[i];
         EXPECT_STREQ(row.dataType, expected[i]);
-        bool launcher = i == kRegistrationCount - 1;
+        bool launcher = i == kReceiverRegistrationCount - 1;
         EXPECT_STREQ(row.commandTemplate, launcher ? "" : "-f<file> -i<info>");
         EXPECT_EQ(row.installable, launcher ? 0u : 1u);
         // Every installable registration names a kind the receiver installs.

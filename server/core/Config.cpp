@@ -1,0 +1,229 @@
+#include "Config.h"
+
+#include <charconv>
+#include <limits>
+
+namespace exchange {
+
+namespace {
+
+enum class Kind { Text, Listen, Count, Seconds, Bytes, List };
+
+struct Option {
+    const char* flag;
+    const char* env;
+    Kind kind;
+    const char* help;
+};
+
+const Option kOptions[] = {
+    {"--database-url", "TRAZZLE_DATABASE_URL", Kind::Text,
+     "libpq connection string of the exchange's database (required)"},
+    {"--listen", "TRAZZLE_LISTEN", Kind::Listen,
+     "address:port to listen on (default 127.0.0.1:8080; port 0 takes a free one)"},
+    {"--blob-dir", "TRAZZLE_BLOB_DIR", Kind::Text,
+     "folder of the stored archives, shared by every instance (default ./blobs)"},
+    {"--workers", "TRAZZLE_WORKERS", Kind::Count,
+     "request workers, each with one database connection (default: the cores)"},
+    {"--io-threads", "TRAZZLE_IO_THREADS", Kind::Count,
+     "network threads (default: half the cores, at least 1)"},
+    {"--hash-limit", "TRAZZLE_HASH_LIMIT", Kind::Count,
+     "password hashes at once, 64 MiB each (default: half the workers, at least 1)"},
+    {"--max-archive-size", "TRAZZLE_MAX_ARCHIVE_SIZE", Kind::Bytes,
+     "largest archive accepted (default 64M)"},
+    {"--quota", "TRAZZLE_QUOTA", Kind::Bytes,
+     "bytes of archives an account may have uploaded and own (default 1G)"},
+    {"--read-timeout", "TRAZZLE_READ_TIMEOUT", Kind::Seconds,
+     "seconds a request may take to arrive whole (default 30)"},
+    {"--idle-timeout", "TRAZZLE_IDLE_TIMEOUT", Kind::Seconds,
+     "seconds a kept-alive connection may wait for its next request (default 60)"},
+    {"--gc-interval", "TRAZZLE_GC_INTERVAL", Kind::Seconds,
+     "seconds between sweeps of archives no file names (default 600)"},
+    {"--trusted-proxy", "TRAZZLE_TRUSTED_PROXY", Kind::List,
+     "comma-separated proxy addresses whose X-Forwarded-For is believed (default: none)"},
+};
+
+bool ParseUnsigned(const std::string& text, unsigned long long max, unsigned long long& out) {
+    if (text.empty())
+        return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out <= max;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma - start);
+        while (!item.empty() && item.front() == ' ')
+            item.erase(0, 1);
+        while (!item.empty() && item.back() == ' ')
+            item.pop_back();
+        if (!item.empty())
+            out.push_back(item);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+// Applies one setting; false with error set when its value is not acceptable.
+bool Apply(Config& c, const Option& o, const std::string& value, std::string& error) {
+    std::string flag = o.flag;
+    unsigned long long n = 0;
+    switch (o.kind) {
+    case Kind::Text:
+        if (value.empty()) {
+            error = flag + " needs a value";
+            return false;
+        }
+        (flag == "--database-url" ? c.databaseUrl : c.blobDir) = value;
+        return true;
+    case Kind::Listen: {
+        size_t colon = value.rfind(':');
+        if (colon == std::string::npos || colon == 0 ||
+            !ParseUnsigned(value.substr(colon + 1), 65535, n)) {
+            error = "--listen needs address:port, not \"" + value + "\"";
+            return false;
+        }
+        std::string host = value.substr(0, colon);
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
+        c.listenHost = host;
+        c.listenPort = static_cast<uint16_t>(n);
+        return true;
+    }
+    case Kind::Count:
+    case Kind::Seconds:
+        if (!ParseUnsigned(value, o.kind == Kind::Count ? 1024 : 86400 * 7, n) || n == 0) {
+            error = flag + " needs a positive number, not \"" + value + "\"";
+            return false;
+        }
+        if (flag == "--workers")
+            c.workers = static_cast<unsigned>(n);
+        else if (flag == "--io-threads")
+            c.ioThreads = static_cast<unsigned>(n);
+        else if (flag == "--hash-limit")
+            c.hashLimit = static_cast<unsigned>(n);
+        else if (flag == "--read-timeout")
+            c.readTimeoutSeconds = static_cast<unsigned>(n);
+        else if (flag == "--idle-timeout")
+            c.idleTimeoutSeconds = static_cast<unsigned>(n);
+        else
+            c.gcIntervalSeconds = static_cast<unsigned>(n);
+        return true;
+    case Kind::Bytes: {
+        std::optional<uint64_t> bytes = ParseByteSize(value);
+        if (!bytes || *bytes == 0) {
+            error = flag + " needs a size such as 64M, not \"" + value + "\"";
+            return false;
+        }
+        if (flag == "--max-archive-size" && *bytes > 0xFFFFFFFFull) {
+            error = "--max-archive-size is at most 4G less one byte (the archive format's limit)";
+            return false;
+        }
+        (flag == "--quota" ? c.quotaBytes : c.maxArchiveBytes) = *bytes;
+        return true;
+    }
+    case Kind::List:
+        c.trustedProxies = SplitList(value);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<uint64_t> ParseByteSize(const std::string& text) {
+    if (text.empty())
+        return std::nullopt;
+    unsigned shift = 0;
+    std::string digits = text;
+    switch (text.back()) {
+    case 'K':
+    case 'k':
+        shift = 10;
+        break;
+    case 'M':
+    case 'm':
+        shift = 20;
+        break;
+    case 'G':
+    case 'g':
+        shift = 30;
+        break;
+    default:
+        break;
+    }
+    if (shift != 0)
+        digits.pop_back();
+    unsigned long long n = 0;
+    if (!ParseUnsigned(digits, std::numeric_limits<uint64_t>::max() >> shift, n))
+        return std::nullopt;
+    return static_cast<uint64_t>(n) << shift;
+}
+
+ConfigResult ParseConfig(const std::vector<std::string>& args,
+                         const std::function<const char*(const char*)>& getenv) {
+    ConfigResult result;
+    Config config;
+    for (const Option& o : kOptions) {
+        const char* value = getenv(o.env);
+        if (value != nullptr && *value != '\0' && !Apply(config, o, value, result.error)) {
+            result.error = std::string(o.env) + ": " + result.error;
+            return result;
+        }
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            result.help = true;
+            return result;
+        }
+        const Option* found = nullptr;
+        std::string value;
+        for (const Option& o : kOptions) {
+            std::string flag = o.flag;
+            if (arg == flag) {
+                if (i + 1 >= args.size()) {
+                    result.error = flag + " needs a value";
+                    return result;
+                }
+                found = &o;
+                value = args[++i];
+            } else if (arg.compare(0, flag.size() + 1, flag + "=") == 0) {
+                found = &o;
+                value = arg.substr(flag.size() + 1);
+            }
+        }
+        if (found == nullptr) {
+            result.error = "unknown option \"" + arg + "\" (see --help)";
+            return result;
+        }
+        if (!Apply(config, *found, value, result.error))
+            return result;
+    }
+    if (config.databaseUrl.empty()) {
+        result.error = "no database: set TRAZZLE_DATABASE_URL or --database-url";
+        return result;
+    }
+    result.config = config;
+    return result;
+}
+
+std::string ConfigHelp() {
+    std::string text =
+        "Usage: trazzle-exchange [options]\n"
+        "The exchange service: accounts, archives and their records over HTTP.\n"
+        "Each option may also be set by the environment variable named after it.\n\n";
+    for (const Option& o : kOptions) {
+        std::string left = std::string("  ") + o.flag + " (" + o.env + ")";
+        text += left + "\n      " + o.help + "\n";
+    }
+    text += "  --help\n      this text\n";
+    return text;
+}
+
+} // namespace exchange

@@ -1,0 +1,46 @@
+// The server's settings: command-line options over environment variables over defaults. Free of
+// sockets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace exchange {
+
+struct Config {
+    std::string databaseUrl; // a libpq connection string
+    std::string listenHost = "127.0.0.1";
+    uint16_t listenPort = 8080;    // 0: any free port (the log names it)
+    std::string blobDir = "blobs"; // where archives are kept, one file per digest
+    unsigned workers = 0;          // request workers and database connections; 0: cores
+    unsigned ioThreads = 0;        // network threads; 0: half the cores, at least 1
+    unsigned hashLimit = 0;        // password hashes at once; 0: workers / 2, at least 1
+    uint64_t maxArchiveBytes = 64ull << 20;
+    uint64_t maxPutBytes = 6ull << 20;
+    uint64_t quotaBytes = 1ull << 30;
+    unsigned readTimeoutSeconds = 30; // for a request once it has begun
+    unsigned idleTimeoutSeconds = 60; // between requests on a kept-alive connection
+    unsigned gcIntervalSeconds = 600; // how often unnamed blobs past their 24 hours go
+    std::vector<std::string> trustedProxies;
+};
+
+struct ConfigResult {
+    std::optional<Config> config; // absent on an error or for --help
+    bool help = false;
+    std::string error;
+};
+
+// Reads argv (without argv[0]) and the environment through getenv (returns null when unset).
+ConfigResult ParseConfig(const std::vector<std::string>& args,
+                         const std::function<const char*(const char*)>& getenv);
+
+// The --help text.
+std::string ConfigHelp();
+
+// "64M", "1G", "512K" or plain bytes; nullopt when not such a size.
+std::optional<uint64_t> ParseByteSize(const std::string& text);
+
+} // namespace exchange

@@ -1,0 +1,99 @@
+#include "Http.h"
+
+#include "Routes.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace exchange {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool ParseNumber(std::string_view s, uint64_t& out) {
+    if (s.empty())
+        return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+} // namespace
+
+ByteRange ParseRange(std::string_view header, uint64_t size) {
+    ByteRange whole{ByteRange::Whole, 0, size};
+    header = Trim(header);
+    if (header.substr(0, 6) != "bytes=")
+        return whole;
+    std::string_view spec = Trim(header.substr(6));
+    size_t dash = spec.find('-');
+    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos)
+        return whole;
+    std::string_view from = Trim(spec.substr(0, dash));
+    std::string_view to = Trim(spec.substr(dash + 1));
+    uint64_t first = 0, last = 0;
+    if (from.empty()) {
+        uint64_t suffix = 0;
+        if (!ParseNumber(to, suffix))
+            return whole;
+        if (suffix == 0 || size == 0)
+            return {ByteRange::Unsatisfiable, 0, 0};
+        first = suffix >= size ? 0 : size - suffix;
+        return {ByteRange::Part, first, size - first};
+    }
+    if (!ParseNumber(from, first) || (!to.empty() && !ParseNumber(to, last)) ||
+        (!to.empty() && last < first))
+        return whole;
+    if (first >= size)
+        return {ByteRange::Unsatisfiable, 0, 0};
+    if (to.empty() || last >= size)
+        last = size - 1;
+    return {ByteRange::Part, first, last - first + 1};
+}
+
+std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
+                          const std::vector<std::string>& trustedProxies) {
+    bool trusted = false;
+    for (const std::string& proxy : trustedProxies)
+        trusted = trusted || proxy == peer;
+    if (!trusted)
+        return peer;
+    size_t comma = forwardedFor.rfind(',');
+    std::string_view last =
+        Trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
+    if (last.empty() || last.size() > 64)
+        return peer;
+    return std::string(last);
+}
+
+std::optional<std::string> BearerToken(std::string_view authorization) {
+    authorization = Trim(authorization);
+    if (authorization.size() <= 7 || authorization.substr(0, 7) != "Bearer ")
+        return std::nullopt;
+    std::string_view token = Trim(authorization.substr(7));
+    if (token.empty() || token.size() > 256)
+        return std::nullopt;
+    return std::string(token);
+}
+
+std::string LogLine(std::string_view method, std::string_view target, unsigned status,
+                    uint64_t bytes, double milliseconds, std::string_view account) {
+    char figures[96];
+    std::snprintf(figures, sizeof figures, " %u %llu %.1fms ", status,
+                  static_cast<unsigned long long>(bytes), milliseconds);
+    std::string line(method);
+    line += ' ';
+    for (char c : LoggablePath(target))
+        line.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    line += figures;
+    line += account.empty() ? std::string_view("-") : account;
+    return line;
+}
+
+} // namespace exchange

@@ -1,0 +1,87 @@
+#include "Records.h"
+
+#include "MetaDataKeys.h"
+#include "Names.h"
+#include "Text.h"
+
+namespace exchange {
+
+namespace {
+
+// The text of the first of the keys that the record holds.
+std::string TextOf(const orvfftp::MetaDataRecord& record, const char* key,
+                   const char* fallback = nullptr) {
+    const orvfftp::MetaDataEntry* entry = record.Find(key);
+    if (entry == nullptr && fallback != nullptr)
+        entry = record.Find(fallback);
+    return entry != nullptr ? RecordTextToUtf8(entry->Bytes(), entry->Size()) : std::string();
+}
+
+} // namespace
+
+std::optional<std::vector<uint8_t>> StampRecord(const std::vector<uint8_t>& raw,
+                                                const std::string& account,
+                                                const std::string& fileName) {
+    orvfftp::MetaDataRecord record;
+    if (orvfftp::RawMetaDataLength(raw.data(), raw.size()) != raw.size() ||
+        !orvfftp::ParseRawMetaData(raw.data(), raw.size(), record))
+        return std::nullopt;
+    std::vector<uint8_t> out;
+    if (!record.Set(kOrigKey, account.c_str(), account.size() + 1) ||
+        !record.Set(kFileNameKey, fileName.c_str(), fileName.size() + 1) ||
+        !orvfftp::MakeRawMetaData(record, out))
+        return std::nullopt;
+    return out;
+}
+
+RecordFields ReadRecordFields(const orvfftp::MetaDataRecord& record) {
+    return {TextOf(record, kDataTypeKey), TextOf(record, kListAuthorKey, kAuthorNameKey),
+            TextOf(record, kListDescriptionKey, kDescriptionKey)};
+}
+
+RecordFields ReadRecordFields(const std::vector<uint8_t>& raw) {
+    orvfftp::MetaDataRecord record;
+    if (!orvfftp::ParseRawMetaData(raw.data(), raw.size(), record))
+        return {};
+    return ReadRecordFields(record);
+}
+
+nlohmann::json FileObject(const FileSummary& file) {
+    return {{"name", file.name},
+            {"kind", file.kind},
+            {"author", file.author},
+            {"description", file.description},
+            {"owner", file.owner},
+            {"size", file.size},
+            {"digest", DigestName(file.digestHex)},
+            {"updated", file.updated},
+            {"downloads", file.downloads},
+            {"etag", file.etag}};
+}
+
+std::string QuotedEtag(const std::string& etag) {
+    return "\"" + etag + "\"";
+}
+
+std::optional<std::string> UnquoteEtag(const std::string& header) {
+    std::string value = header;
+    while (!value.empty() && value.front() == ' ')
+        value.erase(0, 1);
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    if (value.empty() || value.find_first_of("\", ") != std::string::npos)
+        return std::nullopt;
+    return value;
+}
+
+std::string DumpJson(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string ErrorBody(const std::string& text) {
+    return DumpJson({{"error", text}});
+}
+
+} // namespace exchange

@@ -1,0 +1,36 @@
+// The exchange over HTTP/1.1 (Boost.Beast): asynchronous connections on a few network threads,
+// keep-alive, read and idle timeouts, header and body limits. Each request's work runs on a
+// request worker (its database calls block), and its answer is written back asynchronously.
+#pragma once
+
+#include "Config.h"
+#include "Exchange.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace exchange {
+
+class HttpServer {
+public:
+    HttpServer(const Config& config, Exchange& exchange);
+    ~HttpServer();
+
+    // Binds the listening socket. False with error set when it cannot.
+    bool Listen(std::string& error);
+
+    // The port listened on (the chosen one when the setting was 0).
+    uint16_t Port() const;
+
+    // Serves until SIGTERM or SIGINT, then lets requests in flight finish (within 10 seconds)
+    // and returns.
+    void Run();
+
+    struct State; // the listening socket, the threads and the open connections
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace exchange

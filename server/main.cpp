@@ -1,0 +1,133 @@
+// trazzle-exchange: the exchange service. Reads its settings, brings the database's schema up to
+// date, serves until SIGTERM and sweeps unnamed archives meanwhile.
+#include "BlobStore.h"
+#include "Config.h"
+#include "ConnectionPool.h"
+#include "Exchange.h"
+#include "HttpServer.h"
+#include "Log.h"
+#include "Migrations.h"
+#include "Passwords.h"
+
+#include <pqxx/pqxx>
+#include <sodium.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+unsigned Cores() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
+}
+
+// Writes the counted downloads every second and runs the sweep every interval, on a thread of
+// its own until it ends; the last counts are written then.
+class Housekeeper {
+public:
+    Housekeeper(exchange::Exchange& exchange, unsigned intervalSeconds)
+        : m_exchange(exchange), m_thread([this, intervalSeconds] { Run(intervalSeconds); }) {}
+    ~Housekeeper() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        m_exchange.FlushDownloads();
+    }
+
+private:
+    void Run(unsigned intervalSeconds) {
+        auto nextSweep = std::chrono::steady_clock::now() + std::chrono::seconds(intervalSeconds);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; })) {
+            lock.unlock();
+            m_exchange.FlushDownloads();
+            if (std::chrono::steady_clock::now() >= nextSweep) {
+                long removed = m_exchange.CollectGarbage();
+                if (removed > 0)
+                    exchange::Log("sweep: " + std::to_string(removed) +
+                                  " archives that no file names were removed");
+                nextSweep =
+                    std::chrono::steady_clock::now() + std::chrono::seconds(intervalSeconds);
+            }
+            lock.lock();
+        }
+    }
+
+    exchange::Exchange& m_exchange;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    exchange::ConfigResult parsed =
+        exchange::ParseConfig(args, [](const char* name) { return std::getenv(name); });
+    if (parsed.help) {
+        std::fputs(exchange::ConfigHelp().c_str(), stdout);
+        return 0;
+    }
+    if (!parsed.config) {
+        std::fprintf(stderr, "trazzle-exchange: %s\n", parsed.error.c_str());
+        return 2;
+    }
+    // A client that goes away during a download must not end the server (sendfile has no
+    // MSG_NOSIGNAL).
+    std::signal(SIGPIPE, SIG_IGN);
+    exchange::Config config = *parsed.config;
+    if (config.workers == 0)
+        config.workers = Cores();
+    if (config.hashLimit == 0)
+        config.hashLimit = std::max(1u, config.workers / 2);
+    if (sodium_init() < 0) {
+        exchange::Log("error: libsodium cannot start");
+        return 1;
+    }
+    exchange::BlobStore blobs(config.blobDir);
+    std::string error;
+    if (!blobs.Prepare(error)) {
+        exchange::Log("error: " + error);
+        return 1;
+    }
+    try {
+        pqxx::connection connection(config.databaseUrl);
+        std::vector<std::string> applied;
+        if (!exchange::ApplyMigrations(connection, applied, error)) {
+            exchange::Log("error: the schema cannot be brought up to date: " + error);
+            return 1;
+        }
+        for (const std::string& name : applied)
+            exchange::Log("schema: applied " + name);
+    } catch (const std::exception& e) {
+        exchange::Log(std::string("error: the database cannot be reached: ") + e.what());
+        return 1;
+    }
+    exchange::ConnectionPool pool(config.databaseUrl, config.workers);
+    exchange::PasswordHasher hasher(config.hashLimit, std::chrono::seconds(5));
+    exchange::Exchange service(config, pool, blobs, hasher,
+                               [] { return std::chrono::steady_clock::now(); });
+    exchange::HttpServer server(config, service);
+    if (!server.Listen(error)) {
+        exchange::Log("error: " + error);
+        return 1;
+    }
+    exchange::Log("listening on " + config.listenHost + ":" + std::to_string(server.Port()) +
+                  " with " + std::to_string(config.workers) + " workers");
+    {
+        Housekeeper housekeeper(service, config.gcIntervalSeconds);
+        server.Run();
+    }
+    exchange::Log("stopped");
+    return 0;
+}

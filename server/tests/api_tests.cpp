@@ -1,0 +1,673 @@
+// The exchange's API against a real server and PostgreSQL: statuses, names, ownership and the
+// create race, conditional PUT, paging while files arrive, refused archives, secrets kept out of
+// the database and the log, the sign-in limit, downloads and ranges, the sweep of unnamed
+// archives, and a server killed during an upload.
+#include "ApiFixture.h"
+#include "MetaDataRecord.h"
+#include "Text.h"
+
+#include <sodium.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include <latch>
+#include <set>
+#include <thread>
+
+using namespace exchange_test;
+
+namespace {
+
+std::string Login(const Account& a) {
+    return nlohmann::json{{"name", a.name}, {"password", a.password}}.dump();
+}
+
+// Files in the blob folder outside tmp/, and in tmp/.
+size_t StoredFiles(const std::string& blobDir) {
+    return std::stoul(RunCommand("find '" + blobDir + "' -type f -not -path '*/tmp/*' | wc -l"));
+}
+size_t TempFiles(const std::string& blobDir) {
+    return std::stoul(RunCommand("find '" + blobDir + "/tmp' -type f | wc -l"));
+}
+
+} // namespace
+
+TEST_F(ApiTest, AccountsAndSessions) {
+    HttpClient& c = api().Client();
+    std::string name = UniqueName("Carol");
+    nlohmann::json body = {{"name", name}, {"password", "long enough"}};
+    EXPECT_EQ(c.Send("POST", "/v1/accounts", body.dump()).status, 201u);
+    nlohmann::json other = {{"name", exchange::FoldAscii(name)}, {"password", "long enough"}};
+    Reply taken = c.Send("POST", "/v1/accounts", other.dump());
+    EXPECT_EQ(taken.status, 409u);
+    EXPECT_TRUE(taken.Json()["error"].is_string());
+    struct Bad {
+        std::string body;
+    } bad[] = {{"not json"},
+               {"[1,2]"},
+               {R"({"name": "x"})"},
+               {R"({"name": 5, "password": "long enough"})"},
+               {R"({"name": "bad/name", "password": "long enough"})"},
+               {R"({"name": " lead", "password": "long enough"})"},
+               {R"({"name": "con", "password": "long enough"})"},
+               {R"({"name": "shortpw", "password": "1234567"})"}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.body);
+        EXPECT_EQ(c.Send("POST", "/v1/accounts", b.body).status, 400u);
+    }
+
+    Reply session = c.Send("POST", "/v1/sessions", body.dump());
+    ASSERT_EQ(session.status, 201u);
+    std::string token = session.Json()["token"];
+    EXPECT_EQ(exchange::Base64UrlDecode(token)->size(), 32u);
+    EXPECT_TRUE(session.Json()["expires"].is_string());
+    Reply wrong = c.Send("POST", "/v1/sessions",
+                         nlohmann::json{{"name", name}, {"password", "not the one"}}.dump());
+    Reply unknown =
+        c.Send("POST", "/v1/sessions",
+               nlohmann::json{{"name", name + "x"}, {"password", "long enough"}}.dump());
+    EXPECT_EQ(wrong.status, 401u);
+    EXPECT_EQ(unknown.status, 401u);
+    EXPECT_EQ(wrong.body, unknown.body); // one text for both
+    EXPECT_EQ(c.Send("POST", "/v1/sessions", "{").status, 400u);
+
+    EXPECT_EQ(c.Send("DELETE", "/v1/sessions/current", "", Bearer(token)).status, 204u);
+    EXPECT_EQ(c.Send("DELETE", "/v1/sessions/current", "", Bearer(token)).status, 401u);
+    EXPECT_EQ(api().Upload(token, SmallArchive("dead token")).status, 401u);
+    EXPECT_EQ(c.Send("DELETE", "/v1/sessions/current").status, 401u);
+}
+
+TEST_F(ApiTest, UnknownAddressesAndMethods) {
+    HttpClient& c = api().Client();
+    EXPECT_EQ(c.Send("GET", "/v1/nothing").status, 404u);
+    EXPECT_EQ(c.Send("GET", "/").status, 404u);
+    EXPECT_EQ(c.Send("GET", "/v1/files/a.ozf/nothing").status, 404u);
+    Reply r = c.Send("DELETE", "/v1/files/a.ozf");
+    EXPECT_EQ(r.status, 405u);
+    EXPECT_EQ(r.Header("allow"), "GET, PUT");
+    EXPECT_EQ(c.Send("GET", "/v1/accounts").status, 405u);
+    EXPECT_EQ(c.Send("PATCH", "/v1/health").status, 405u);
+    EXPECT_EQ(c.Send("GET", "/v1/health").status, 200u);
+    EXPECT_EQ(c.Send("GET", "/v1/blobs/sha256:" + std::string(64, '0')).status, 404u);
+    EXPECT_EQ(c.Send("GET", "/v1/blobs/sha256:xyz").status, 400u);
+    EXPECT_EQ(c.Send("GET", "/v1/files?limit=500").status, 400u);
+    EXPECT_EQ(c.Send("GET", "/v1/files?after=%25%25").status, 400u);
+    EXPECT_EQ(c.Send("GET", "/v1/health", "", {{"X-Padding", std::string(20000, 'p')}}).status,
+              431u);
+    EXPECT_EQ(c.SendRaw("NOT HTTP AT ALL\r\n\r\n").status, 400u);
+}
+
+TEST_F(ApiTest, StoresReadsAndServesAFile) {
+    Account a = api().NewAccount("owner");
+    std::string name = UniqueName("Red Car") + ".OZF";
+    auto archive = SmallArchive(name);
+    std::string digest = api().UploadDigest(a.token, archive);
+    Reply again = api().Upload(a.token, archive);
+    EXPECT_EQ(again.status, 201u);
+    EXPECT_EQ(again.Json()["digest"], digest); // the same bytes, the same digest
+    EXPECT_EQ(again.Json()["size"], archive.size());
+    EXPECT_EQ(
+        std::stoi(Psql("SELECT count(*) FROM blobs WHERE digest = '" + digest.substr(7) + "'")), 1);
+
+    auto record = RawRecord({{"FileDataType", "Gorvath_skinfile"},
+                             {"AuthorName", "Ann\xe9"}, // Windows-1252
+                             {"Description", "A red car"},
+                             {"Orig", "someone else"}});
+    Reply put = api().Put(a.token, name, digest, record);
+    ASSERT_EQ(put.status, 201u) << put.body;
+    nlohmann::json file = put.Json();
+    EXPECT_EQ(put.Header("etag"), "\"" + file["etag"].get<std::string>() + "\"");
+    EXPECT_EQ(file["name"], name);
+    EXPECT_EQ(file["kind"], "Gorvath_skinfile");
+    EXPECT_EQ(file["author"], "Ann\xc3\xa9");
+    EXPECT_EQ(file["description"], "A red car");
+    EXPECT_EQ(file["owner"], a.name);
+    EXPECT_EQ(file["size"], archive.size());
+    EXPECT_EQ(file["digest"], digest);
+    EXPECT_EQ(file["downloads"], 0);
+
+    // Any letter case reaches it; the name keeps its first spelling.
+    Reply got = api().Get(FileTarget(exchange::FoldAscii(name)));
+    ASSERT_EQ(got.status, 200u);
+    EXPECT_EQ(got.Json()["name"], name);
+    EXPECT_EQ(got.Header("etag"), put.Header("etag"));
+    auto stored = exchange::Base64Decode(got.Json()["record"].get<std::string>());
+    ASSERT_TRUE(stored);
+    orvfftp::MetaDataRecord kept;
+    ASSERT_TRUE(orvfftp::ParseRawMetaData(stored->data(), stored->size(), kept));
+    EXPECT_STREQ(kept.Find("Orig")->Text(), a.name.c_str());
+    EXPECT_STREQ(kept.Find("FileName")->Text(), name.c_str());
+    EXPECT_STREQ(kept.Find("Description")->Text(), "A red car");
+
+    // The archive: whole, counted once; a range, not counted; by digest, cacheable.
+    Reply whole = api().Get(FileTarget(name, "/archive"));
+    ASSERT_EQ(whole.status, 200u);
+    EXPECT_EQ(whole.body, AsString(archive));
+    EXPECT_EQ(whole.Header("etag"), "\"" + digest + "\"");
+    Reply part = api().Get(FileTarget(name, "/archive"), {{"Range", "bytes=4-9"}});
+    EXPECT_EQ(part.status, 206u);
+    EXPECT_EQ(part.body, AsString(archive).substr(4, 6));
+    EXPECT_EQ(part.Header("content-range"), "bytes 4-9/" + std::to_string(archive.size()));
+    Reply beyond = api().Get(FileTarget(name, "/archive"), {{"Range", "bytes=100000-"}});
+    EXPECT_EQ(beyond.status, 416u);
+    Reply blob = api().Get("/v1/blobs/" + digest);
+    EXPECT_EQ(blob.status, 200u);
+    EXPECT_EQ(blob.body, AsString(archive));
+    EXPECT_EQ(blob.Header("cache-control"), "public, max-age=31536000, immutable");
+    EXPECT_TRUE(WaitFor([&] { return api().Get(FileTarget(name)).Json()["downloads"] == 1; }, 10));
+    EXPECT_EQ(api().Get(FileTarget(name)).Json()["downloads"], 1);
+
+    EXPECT_EQ(api().Get(FileTarget(name + "x.ozf")).status, 404u);
+    EXPECT_EQ(api().Get(FileTarget(name + "x.ozf", "/archive")).status, 404u);
+    EXPECT_EQ(api().Get(FileTarget(name + "x.ozf", "/versions")).status, 404u);
+}
+
+TEST_F(ApiTest, PutRefusesBadRequests) {
+    Account a = api().NewAccount("putter");
+    std::string digest = api().UploadDigest(a.token, SmallArchive("put refusals"));
+    auto record = RawRecord({{"FileDataType", "Gorvath_skinfile"}});
+    std::string name = UniqueName("refusals") + ".ozf";
+    HttpClient& c = api().Client();
+    EXPECT_EQ(api().Put("", name, digest, record).status, 401u);
+    EXPECT_EQ(api().Put("not-a-token", name, digest, record).status, 401u);
+    EXPECT_EQ(api().Put(a.token, name, "sha256:" + std::string(64, '0'), record).status, 400u);
+    EXPECT_EQ(api().Put(a.token, name, "sha256:short", record).status, 400u);
+    EXPECT_EQ(api().Put(a.token, name, digest, {1, 2, 3}).status, 400u);
+    EXPECT_EQ(c.Send("PUT", FileTarget(name), "{\"record\": 1}", Bearer(a.token)).status, 400u);
+    EXPECT_EQ(c.Send("PUT", FileTarget(name), "nope", Bearer(a.token)).status, 400u);
+    EXPECT_EQ(c.Send("PUT", FileTarget(name),
+                     nlohmann::json{{"record", "!!!"}, {"archive", digest}}.dump(), Bearer(a.token))
+                  .status,
+              400u);
+    EXPECT_EQ(api().Get(FileTarget(name)).status, 404u);
+}
+
+TEST_F(ApiTest, NameRulesRefuseHostileNames) {
+    Account a = api().NewAccount("names");
+    std::string digest = api().UploadDigest(a.token, SmallArchive("names"));
+    auto record = RawRecord({{"FileDataType", "Gorvath_skinfile"}});
+    const char* hostile[] = {
+        "..\\a.ozf",    "sub\\..\\..\\a.ozf",
+        "../a.ozf",     "sub/a.ozf",
+        "C:\\a.ozf",    "C:a.ozf",
+        "\\a.ozf",      "/a.ozf",
+        "a.ozf:stream", "...",
+        "CON.ozf",      "nul.ozf",
+        "COM1.ozf",     "LPT9.ozf",
+        "aux.ozf",      "a<b.ozf",
+        "a|b.ozf",      "a?b.ozf",
+        "a*b.ozf",      "a\"b.ozf",
+        "a\x01.ozf",    "a.ozf.",
+        "a.ozf ",       "a.txt",
+        "\xff.ozf",
+    };
+    for (const char* name : hostile) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(api().Put(a.token, name, digest, record).status, 400u);
+        EXPECT_EQ(api().Get(FileTarget(name)).status, 400u);
+    }
+    std::string longest = UniqueName("n");
+    longest += std::string(124 - longest.size(), 'x') + ".ozf";
+    EXPECT_EQ(api().Put(a.token, longest, digest, record).status, 201u);
+    EXPECT_EQ(api().Put(a.token, "y" + longest, digest, record).status, 400u);
+    EXPECT_EQ(api().Get("/v1/files/a%zz.ozf").status, 400u);
+    std::string encodedNul = "/v1/files/a%00b.ozf";
+    EXPECT_EQ(api().Get(encodedNul).status, 400u);
+}
+
+TEST_F(ApiTest, OwnershipAndConditionalPut) {
+    Account owner = api().NewAccount("first");
+    Account other = api().NewAccount("second");
+    std::string name = UniqueName("owned") + ".ozf";
+    Reply created =
+        api().PutNew(owner.token, name, "one", "Gorvath_skinfile", {{"If-None-Match", "*"}});
+    ASSERT_EQ(created.status, 201u) << created.body;
+    std::string etag1 = created.Header("etag");
+
+    // Another account may not replace it, with or without conditions.
+    EXPECT_EQ(api().PutNew(other.token, name, "theirs").status, 403u);
+    EXPECT_EQ(api()
+                  .PutNew(other.token, exchange::FoldAscii(name) == name ? name : name, "x",
+                          "Gorvath_skinfile", {{"If-Match", etag1}})
+                  .status,
+              403u);
+    EXPECT_EQ(
+        api().PutNew(other.token, name, "x", "Gorvath_skinfile", {{"If-None-Match", "*"}}).status,
+        412u); // the name exists, whoever owns it
+    EXPECT_EQ(
+        api().PutNew(owner.token, name, "x", "Gorvath_skinfile", {{"If-None-Match", "*"}}).status,
+        412u);
+
+    // If-Match replaces only that version.
+    Reply replaced =
+        api().PutNew(owner.token, name, "two", "Gorvath_skinfile", {{"If-Match", etag1}});
+    ASSERT_EQ(replaced.status, 200u) << replaced.body;
+    std::string etag2 = replaced.Header("etag");
+    EXPECT_NE(etag2, etag1);
+    EXPECT_EQ(
+        api().PutNew(owner.token, name, "stale", "Gorvath_skinfile", {{"If-Match", etag1}}).status,
+        412u);
+    EXPECT_EQ(api()
+                  .PutNew(owner.token, UniqueName("absent") + ".ozf", "x", "Gorvath_skinfile",
+                          {{"If-Match", etag1}})
+                  .status,
+              412u);
+    Reply plain = api().PutNew(owner.token, name, "three");
+    EXPECT_EQ(plain.status, 200u);
+    EXPECT_EQ(api().Get(FileTarget(name)).Json()["description"], "three");
+
+    // Every version is kept, newest first.
+    Reply versions = api().Get(FileTarget(name, "/versions"));
+    ASSERT_EQ(versions.status, 200u);
+    auto list = versions.Json()["versions"];
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ("\"" + list[0]["etag"].get<std::string>() + "\"", plain.Header("etag"));
+    EXPECT_EQ("\"" + list[1]["etag"].get<std::string>() + "\"", etag2);
+    EXPECT_EQ("\"" + list[2]["etag"].get<std::string>() + "\"", etag1);
+    EXPECT_EQ(Psql("SELECT count(*) FROM file_versions v JOIN files f ON f.id = v.file_id"
+                   " WHERE f.folded = '" +
+                   exchange::FoldAscii(name) + "'"),
+              "3\n");
+}
+
+TEST_F(ApiTest, TwoAccountsRacingToCreateOneNameHaveOneWinnerEveryTime) {
+    Account a = api().NewAccount("racer");
+    Account b = api().NewAccount("racer");
+    auto record = RawRecord({{"FileDataType", "Gorvath_skinfile"}});
+    std::string digestA = api().UploadDigest(a.token, SmallArchive("race a"));
+    std::string digestB = api().UploadDigest(b.token, SmallArchive("race b"));
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::string name = UniqueName("race") + ".ozf";
+        Headers conditions;
+        if (round % 2 == 1)
+            conditions.emplace_back("If-None-Match", "*");
+        std::latch start(2);
+        unsigned statusA = 0, statusB = 0;
+        std::thread ta([&] {
+            start.arrive_and_wait();
+            statusA = api().Put(a.token, name, digestA, record, conditions).status;
+        });
+        std::thread tb([&] {
+            start.arrive_and_wait();
+            statusB = api().Put(b.token, name, digestB, record, conditions).status;
+        });
+        ta.join();
+        tb.join();
+        unsigned loser = round % 2 == 1 ? 412u : 403u;
+        EXPECT_TRUE((statusA == 201u && statusB == loser) || (statusA == loser && statusB == 201u))
+            << statusA << " " << statusB;
+        Reply got = api().Get(FileTarget(name));
+        EXPECT_EQ(got.Json()["owner"], statusA == 201u ? a.name : b.name);
+    }
+}
+
+TEST_F(ApiTest, PagingWalksEveryFileOnceWhileFilesArrive) {
+    Account a = api().NewAccount("pager");
+    std::string prefix = UniqueName("page");
+    std::set<std::string> original;
+    for (int i = 0; i < 25; ++i) {
+        std::string name = prefix + "-" + std::to_string(100 + i * 4) + (i % 2 ? ".OZF" : ".ozf");
+        ASSERT_EQ(api().PutNew(a.token, name).status, 201u);
+        original.insert(name);
+    }
+    std::vector<std::string> seen;
+    std::string after;
+    int inserted = 0;
+    for (int page = 0; page < 20; ++page) {
+        std::string target =
+            "/v1/files?limit=4&q=" + Encoded(prefix) + (after.empty() ? "" : "&after=" + after);
+        Reply r = api().Get(target);
+        ASSERT_EQ(r.status, 200u) << r.body;
+        nlohmann::json answer = r.Json();
+        for (const auto& f : answer["files"])
+            seen.push_back(f["name"]);
+        // New files on either side of the cursor, and between the ones still to come.
+        for (int k = 0; k < 2; ++k) {
+            std::string name = prefix + "-" + std::to_string(100 + inserted * 4 + 1) + ".ozf";
+            ASSERT_EQ(api().PutNew(a.token, name).status, 201u);
+            ++inserted;
+        }
+        if (answer["next"].is_null())
+            break;
+        after = answer["next"];
+    }
+    std::set<std::string> unique(seen.begin(), seen.end());
+    EXPECT_EQ(unique.size(), seen.size()) << "a file came twice";
+    for (const std::string& name : original)
+        EXPECT_EQ(unique.count(name), 1u) << name;
+    std::vector<std::string> folded;
+    for (const auto& n : seen)
+        folded.push_back(exchange::FoldAscii(n));
+    EXPECT_TRUE(std::is_sorted(folded.begin(), folded.end()));
+}
+
+TEST_F(ApiTest, ListsFilterByKindAndText) {
+    Account a = api().NewAccount("lister");
+    std::string tag = UniqueName("Needle");
+    ASSERT_EQ(api().PutNew(a.token, tag + "-a.ozf", "plain", "Gorvath_skinfile").status, 201u);
+    ASSERT_EQ(api()
+                  .PutNew(a.token, UniqueName("other") + ".ozf", "has " + tag + " inside",
+                          "Gorvath_logofile")
+                  .status,
+              201u);
+    ASSERT_EQ(
+        api()
+            .PutNew(a.token, UniqueName("pattern") + ".ozf", "100% _x_ " + tag, "Gorvath_logofile")
+            .status,
+        201u);
+    auto count = [&](const std::string& query) {
+        Reply r = api().Get("/v1/files?" + query);
+        EXPECT_EQ(r.status, 200u) << r.body;
+        return r.Json()["files"].size();
+    };
+    std::string lower = exchange::FoldAscii(tag);
+    EXPECT_EQ(count("q=" + Encoded(lower)), 3u);
+    EXPECT_EQ(count("q=" + Encoded(lower) + "&kind=gorvath_LOGOFILE"), 2u);
+    EXPECT_EQ(count("q=" + Encoded(lower) + "&kind=Gorvath_skinfile"), 1u);
+    EXPECT_EQ(count("q=" + Encoded("100% _x_ " + tag)), 1u); // no pattern characters
+    EXPECT_EQ(count("q=" + Encoded("1%0 _x_ " + tag)), 0u);
+    EXPECT_EQ(count("q=" + Encoded("100_ %x% " + tag)), 0u);
+    EXPECT_EQ(count("q=" + Encoded(lower) + "&limit=1"), 1u);
+}
+
+TEST_F(ApiTest, ArchivesThatAreNotValidAreRefusedAndNothingIsStored) {
+    Account a = api().NewAccount("uploader");
+    std::string blobDir = s_dir + "/blobs";
+    auto good = SmallArchive("valid archive");
+    std::string gz = GzipOf("pixels");
+    std::vector<std::vector<uint8_t>> refused = {
+        {},
+        {'n', 'o', 't'},
+        ArchiveOf({}),
+        ArchiveOf({{"..\\evil.dll", "x"}}),
+        ArchiveOf({{"C:\\evil.dll", "x"}}),
+        ArchiveOf({{"sub/../../evil.dll", "x"}}),
+        ArchiveOf({{"con", "x"}}),
+        ArchiveOf({{"what?.txt", "x"}}),
+        std::vector<uint8_t>(good.begin(), good.end() - 1),
+        std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2),
+    };
+    std::vector<uint8_t> corrupt = good;
+    corrupt[corrupt.size() / 2] ^= 0x55;
+    refused.push_back(corrupt);
+    std::string blobsBefore = Psql("SELECT count(*) FROM blobs");
+    size_t filesBefore = StoredFiles(blobDir);
+    for (size_t i = 0; i < refused.size(); ++i) {
+        SCOPED_TRACE(i);
+        Reply r = api().Upload(a.token, refused[i]);
+        EXPECT_EQ(r.status, 422u) << r.body;
+        EXPECT_TRUE(r.Json()["error"].is_string());
+    }
+    EXPECT_EQ(Psql("SELECT count(*) FROM blobs"), blobsBefore);
+    EXPECT_EQ(StoredFiles(blobDir), filesBefore);
+    EXPECT_EQ(TempFiles(blobDir), 0u);
+    EXPECT_EQ(api().Upload("", good).status, 401u);
+}
+
+TEST_F(ApiTest, BodiesPastTheirLimitAreRefusedBeforeTheyAreRead) {
+    Account a = api().NewAccount("big");
+    // Only the header is sent: the answer comes without the body.
+    Reply big = api().Client().SendRaw("POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: "
+                                       "Bearer " +
+                                       a.token + "\r\nContent-Length: 2000000\r\n\r\n");
+    EXPECT_EQ(big.status, 413u);
+    Reply put = api().Client().SendRaw("PUT " + FileTarget("a.ozf") +
+                                       " HTTP/1.1\r\nHost: x\r\nContent-Length: 7000000\r\n\r\n");
+    EXPECT_EQ(put.status, 413u);
+    // A chunked body is stopped once it passes the limit.
+    std::string chunk(600000, 'x');
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+    std::string chunked =
+        "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    chunked += size + chunk + "\r\n" + size + chunk + "\r\n0\r\n\r\n";
+    EXPECT_EQ(api().Client().SendRaw(chunked).status, 413u);
+    EXPECT_EQ(TempFiles(s_dir + "/blobs"), 0u);
+}
+
+TEST_F(ApiTest, NoPasswordOrTokenInAnyTableOrLogLine) {
+    Account a = api().NewAccount("secretive");
+    std::string name = UniqueName("secret-file") + ".ozf";
+    ASSERT_EQ(api().PutNew(a.token, name, "description of a secret").status, 201u);
+    api().Client().Send("GET", "/v1/files?q=" + Encoded(a.password));
+    api().Client().Send("POST", "/v1/sessions",
+                        nlohmann::json{{"name", a.name}, {"password", a.password + "x"}}.dump());
+    int status = 0;
+    std::string dump =
+        RunCommand("/usr/lib/postgresql/15/bin/pg_dump '" + DatabaseUrl() + "'", &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(dump.find(a.name), std::string::npos); // the dump holds the data
+    EXPECT_EQ(dump.find(a.password), std::string::npos);
+    EXPECT_EQ(dump.find(a.token), std::string::npos);
+    std::string log = s_server->Log();
+    ASSERT_NE(log.find("PUT " + FileTarget(name) + " 201"), std::string::npos) << log;
+    EXPECT_EQ(log.find(a.password), std::string::npos);
+    EXPECT_EQ(log.find(a.token), std::string::npos);
+    EXPECT_EQ(log.find("description of a secret"), std::string::npos);
+    EXPECT_EQ(log.find(exchange::Base64Encode(reinterpret_cast<const uint8_t*>("Tester"), 6)),
+              std::string::npos);
+}
+
+TEST_F(ApiTest, SignInLimitLocksOneAddressOutOfOneName) {
+    Account victim = api().NewAccount("victim");
+    HttpClient& c = api().Client();
+    auto from = [](const std::string& address) { return Headers{{"X-Forwarded-For", address}}; };
+    std::string wrong = nlohmann::json{{"name", victim.name}, {"password", "wrong wrong"}}.dump();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c.Send("POST", "/v1/sessions", wrong, from("203.0.113.7")).status, 401u);
+    Reply locked = c.Send("POST", "/v1/sessions", Login(victim), from("203.0.113.7"));
+    EXPECT_EQ(locked.status, 429u); // also for the right password
+    int retry = std::stoi(locked.Header("retry-after"));
+    EXPECT_GT(retry, 14 * 60);
+    EXPECT_LE(retry, 15 * 60);
+    // Another address still signs in to that account; the locked one may try other names.
+    EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(victim), from("203.0.113.8")).status, 201u);
+    EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(victim)).status, 201u);
+    Account other = api().NewAccount("bystander");
+    EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(other), from("203.0.113.7")).status, 201u);
+    // A name that does not exist is limited alike.
+    std::string ghost =
+        nlohmann::json{{"name", UniqueName("ghost")}, {"password", "wrong wrong"}}.dump();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c.Send("POST", "/v1/sessions", ghost, from("203.0.113.9")).status, 401u);
+    EXPECT_EQ(c.Send("POST", "/v1/sessions", ghost, from("203.0.113.9")).status, 429u);
+
+    // More than 50 failures from one address, whatever the names: every sign-in refused.
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0}, refused{0};
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 9; ++i) {
+                std::string body = nlohmann::json{
+                    {"name", "spray" + std::to_string(t * 10 + i)},
+                    {"password",
+                     "wrong wrong"}}.dump();
+                unsigned status = c.Send("POST", "/v1/sessions", body, from("198.51.100.1")).status;
+                failures += status == 401;
+                refused += status == 429;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures, 51); // the 51st failure is more than 50
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(other), from("198.51.100.1")).status, 429u);
+    EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(other), from("198.51.100.2")).status, 201u);
+}
+
+TEST_F(ApiTest, ForwardedAddressesFromUntrustedPeersAreIgnored) {
+    ServerProcess untrusting(s_dir + "/blobs");
+    ASSERT_TRUE(untrusting.Start()) << untrusting.Log();
+    Api direct(untrusting.Port());
+    Account a = direct.NewAccount("spoof");
+    std::string wrong = nlohmann::json{{"name", a.name}, {"password", "wrong wrong"}}.dump();
+    for (int i = 0; i < 5; ++i)
+        direct.Client().Send("POST", "/v1/sessions", wrong,
+                             {{"X-Forwarded-For", "192.0.2." + std::to_string(i)}});
+    EXPECT_EQ(direct.Client().Send("POST", "/v1/sessions", Login(a)).status, 429u);
+}
+
+TEST_F(ApiTest, QuotaCountsUploadsAndOwnedFiles) {
+    auto first = SmallArchive("quota one");
+    ServerProcess small(s_dir + "/blobs",
+                        {"--quota", std::to_string(first.size() * 2 + first.size() / 2)});
+    ASSERT_TRUE(small.Start()) << small.Log();
+    Api q(small.Port());
+    Account a = q.NewAccount("quota");
+    EXPECT_EQ(q.Upload(a.token, first).status, 201u);
+    EXPECT_EQ(q.Upload(a.token, first).status, 201u); // the same bytes count once
+    EXPECT_EQ(q.Upload(a.token, SmallArchive("quota two")).status, 201u);
+    Reply full = q.Upload(a.token, SmallArchive("quota six"));
+    EXPECT_EQ(full.status, 507u) << full.body;
+    // Naming another account's archive counts it too.
+    Account b = q.NewAccount("quota");
+    std::string theirs = q.UploadDigest(b.token, SmallArchive("quota six"));
+    Reply put = q.Put(a.token, UniqueName("over") + ".ozf", theirs,
+                      RawRecord({{"FileDataType", "Gorvath_skinfile"}}));
+    EXPECT_EQ(put.status, 507u) << put.body;
+    EXPECT_EQ(Psql("SELECT count(*) FROM files f JOIN accounts a ON a.id = f.owner_id"
+                   " WHERE a.name = '" +
+                   a.name + "'"),
+              "0\n");
+}
+
+TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
+    ServerProcess sweeping(s_dir + "/blobs", {"--gc-interval", "1"});
+    ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
+    Api s(sweeping.Port());
+    Account a = s.NewAccount("sweep");
+    std::string named = s.UploadDigest(a.token, SmallArchive("named sweep"));
+    std::string unnamed = s.UploadDigest(a.token, SmallArchive("unnamed sweep"));
+    std::string fresh = s.UploadDigest(a.token, SmallArchive("fresh sweep"));
+    ASSERT_EQ(s.Put(a.token, UniqueName("kept") + ".ozf", named,
+                    RawRecord({{"FileDataType", "Gorvath_skinfile"}}))
+                  .status,
+              201u);
+    for (const std::string& d : {named, unnamed})
+        Psql("UPDATE blobs SET created = now() - interval '25 hours' WHERE digest = '" +
+             d.substr(7) +
+             "'; UPDATE blob_uploads SET uploaded = now() - interval '25 hours'"
+             " WHERE digest = '" +
+             d.substr(7) + "'");
+    EXPECT_TRUE(WaitFor([&] { return s.Get("/v1/blobs/" + unnamed).status == 404; }, 20));
+    EXPECT_FALSE(
+        RunCommand("ls " + s_dir + "/blobs/" + unnamed.substr(7, 2)).find(unnamed.substr(7)) !=
+        std::string::npos);
+    EXPECT_EQ(s.Get("/v1/blobs/" + named).status, 200u);
+    EXPECT_EQ(s.Get("/v1/blobs/" + fresh).status, 200u);
+    // The removed archive no longer counts against the quota; the other two do.
+    EXPECT_EQ(Psql("SELECT a.quota_used = (SELECT sum(size) FROM blobs WHERE digest IN ('" +
+                   named.substr(7) + "', '" + fresh.substr(7) +
+                   "')) FROM accounts a"
+                   " WHERE a.name = '" +
+                   a.name + "'"),
+              "t\n");
+}
+
+TEST_F(ApiTest, AServerKilledDuringAnUploadLeavesNothingHalfStored) {
+    std::string dir = MakeTestDir("killed");
+    auto server = std::make_unique<ServerProcess>(dir + "/blobs");
+    ASSERT_TRUE(server->Start()) << server->Log();
+    Api k(server->Port());
+    Account a = k.NewAccount("killed");
+    std::string name = UniqueName("committed") + ".ozf";
+    ASSERT_EQ(k.PutNew(a.token, name, "committed before").status, 201u);
+
+    // An upload whose body is half sent when the server dies.
+    auto archive = ArchiveOf({{"big.bin", std::string(300000, 'q') + UniqueName("x")}});
+    std::string digest = "sha256:";
+    {
+        uint8_t d[32];
+        crypto_hash_sha256(d, archive.data(), archive.size());
+        digest += exchange::HexEncode(d, 32);
+    }
+    std::string head = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
+                       "\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n";
+    std::string half = head + AsString(archive).substr(0, archive.size() / 2);
+    std::thread sender([&] { k.Client().SendRaw(half); });
+    ASSERT_TRUE(WaitFor([&] { return TempFiles(dir + "/blobs") == 1; }, 10));
+    server->Stop(SIGKILL);
+    sender.join();
+
+    ServerProcess restarted(dir + "/blobs");
+    ASSERT_TRUE(restarted.Start()) << restarted.Log();
+    Api r(restarted.Port());
+    EXPECT_EQ(TempFiles(dir + "/blobs"), 0u); // the dead process's upload is gone
+    EXPECT_EQ(r.Get("/v1/blobs/" + digest).status, 404u);
+    EXPECT_EQ(Psql("SELECT count(*) FROM blobs WHERE digest = '" + digest.substr(7) + "'"), "0\n");
+    Reply kept = r.Get(FileTarget(name));
+    ASSERT_EQ(kept.status, 200u);
+    EXPECT_EQ(kept.Json()["description"], "committed before");
+    EXPECT_EQ(r.Get(FileTarget(name, "/archive")).status, 200u);
+    EXPECT_EQ(Psql("SELECT count(*) FROM files WHERE version_id IS NULL"), "0\n");
+}
+
+TEST_F(ApiTest, AClientThatLeavesDuringADownloadLeavesTheServerServing) {
+    Account a = api().NewAccount("leaver");
+    std::string name = UniqueName("large") + ".ozf";
+    std::string noise(900000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+    std::string digest = api().UploadDigest(a.token, ArchiveOf({{"noise.bin", noise}}));
+    ASSERT_EQ(
+        api().Put(a.token, name, digest, RawRecord({{"FileDataType", "Gorvath_skinfile"}})).status,
+        201u);
+    for (int i = 0; i < 5; ++i) {
+        // Asks for the archive many times over and goes away without reading.
+        int fd = ConnectLoopback(api().Client().Port());
+        ASSERT_GE(fd, 0);
+        std::string request =
+            "GET " + FileTarget(name, "/archive") + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        std::string many;
+        for (int k = 0; k < 20; ++k)
+            many += request;
+        ASSERT_EQ(write(fd, many.data(), many.size()), static_cast<ssize_t>(many.size()));
+        char some[1000];
+        ASSERT_GT(read(fd, some, sizeof some), 0);
+        close(fd);
+    }
+    EXPECT_EQ(api().Get("/v1/health").status, 200u);
+    EXPECT_TRUE(s_server->Running());
+}
+
+TEST_F(ApiTest, SigtermLetsAnUploadInFlightFinishThenStops) {
+    std::string dir = MakeTestDir("sigterm");
+    ServerProcess stopping(dir + "/blobs");
+    ASSERT_TRUE(stopping.Start()) << stopping.Log();
+    Api s(stopping.Port());
+    Account a = s.NewAccount("sigterm");
+    auto archive = SmallArchive(UniqueName("in flight"));
+    int fd = ConnectLoopback(stopping.Port());
+    ASSERT_GE(fd, 0);
+    std::string head = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
+                       "\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n";
+    std::string bytes = head + AsString(archive);
+    size_t firstPart = head.size() + 10;
+    ASSERT_EQ(write(fd, bytes.data(), firstPart), static_cast<ssize_t>(firstPart));
+    ASSERT_TRUE(WaitFor([&] { return TempFiles(dir + "/blobs") == 1; }, 10));
+    ASSERT_TRUE(WaitFor([&] { return s.Get("/v1/health").status == 200; }, 5));
+    // SIGTERM while the upload's body is on its way: the upload still completes.
+    std::thread term([&] { stopping.Stop(SIGTERM); });
+    ASSERT_TRUE(WaitFor([&] { return stopping.Log().find("stopping") != std::string::npos; }, 10));
+    std::string rest = bytes.substr(firstPart);
+    ASSERT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    std::string answer;
+    char block[4096];
+    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+        answer.append(block, static_cast<size_t>(n));
+    close(fd);
+    term.join();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 201") << answer;
+    EXPECT_NE(stopping.Log().find("stopped"), std::string::npos) << stopping.Log();
+}
+
+TEST_F(ApiTest, SigtermLetsTheServerStopCleanly) {
+    ServerProcess stopping(s_dir + "/blobs");
+    ASSERT_TRUE(stopping.Start()) << stopping.Log();
+    Api s(stopping.Port());
+    EXPECT_EQ(s.Get("/v1/health").status, 200u);
+    int status = stopping.Stop(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stopping.Log();
+    EXPECT_NE(stopping.Log().find("stopped"), std::string::npos);
+}

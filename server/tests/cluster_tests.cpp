@@ -1,0 +1,188 @@
+// The exchange with the world around it: PostgreSQL restarted under a running server, and two
+// server instances sharing one database behind Debian's nginx.
+#include "ApiFixture.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fstream>
+#include <latch>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace exchange_test;
+
+namespace {
+
+std::string Cluster(const std::string& action) {
+    int status = 0;
+    std::string out = RunCommand(std::string(EXCHANGE_REPO) + "/scripts/exchange-dev --cluster " +
+                                     action + " '" + ClusterDir() + "' 2>&1",
+                                 &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+uint16_t FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// Debian's nginx in front of the given ports, its files in dir; ended with the owner.
+class Nginx {
+public:
+    Nginx(const std::string& dir, const std::vector<uint16_t>& upstreams) : m_dir(dir) {
+        m_port = FreePort();
+        RunCommand("mkdir -p '" + dir + "/nginx/tmp' && chmod -R 0777 '" + dir + "/nginx'");
+        std::ofstream conf(dir + "/nginx/nginx.conf");
+        conf << "worker_processes 2;\npid " << dir << "/nginx/nginx.pid;\n"
+             << "error_log " << dir << "/nginx/error.log;\n"
+             << "events { worker_connections 512; }\nhttp {\n  access_log off;\n"
+             << "  client_body_temp_path " << dir << "/nginx/tmp/body;\n"
+             << "  proxy_temp_path " << dir << "/nginx/tmp/proxy;\n"
+             << "  fastcgi_temp_path " << dir << "/nginx/tmp/fastcgi;\n"
+             << "  uwsgi_temp_path " << dir << "/nginx/tmp/uwsgi;\n"
+             << "  scgi_temp_path " << dir << "/nginx/tmp/scgi;\n"
+             << "  upstream exchange {\n";
+        for (uint16_t p : upstreams)
+            conf << "    server 127.0.0.1:" << p << ";\n";
+        conf << "    keepalive 16;\n  }\n"
+             << "  server {\n    listen 127.0.0.1:" << m_port << ";\n"
+             << "    client_max_body_size 64m;\n    location / {\n"
+             << "      proxy_pass http://exchange;\n      proxy_http_version 1.1;\n"
+             << "      proxy_set_header Connection \"\";\n"
+             << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n"
+             << "    }\n  }\n}\n";
+        conf.close();
+        pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            std::string prefix = dir + "/nginx/";
+            std::string conf = prefix + "nginx.conf";
+            std::string errors = prefix + "error.log";
+            execl("/usr/sbin/nginx", "nginx", "-p", prefix.c_str(), "-c", conf.c_str(), "-e",
+                  errors.c_str(), "-g", "daemon off;", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Nginx() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGQUIT);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    bool Up() {
+        return WaitFor([&] { return HttpClient(m_port).Send("GET", "/v1/health").status == 200; },
+                       20);
+    }
+    uint16_t Port() const { return m_port; }
+    std::string Errors() const { return RunCommand("cat '" + m_dir + "/nginx/error.log'"); }
+
+private:
+    std::string m_dir;
+    uint16_t m_port = 0;
+    pid_t m_pid = -1;
+};
+
+} // namespace
+
+TEST(DatabaseRestart, RequestsGet503WhileItIsDownAndSucceedAfterWithoutARestart) {
+    std::string dir = MakeTestDir("restart");
+    ServerProcess server(dir + "/blobs");
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Api api(server.Port());
+    Account a = api.NewAccount("restart");
+    std::string name = UniqueName("survivor") + ".ozf";
+    ASSERT_EQ(api.PutNew(a.token, name).status, 201u);
+
+    Cluster("stop");
+    EXPECT_EQ(api.Get("/v1/health").status, 503u);
+    EXPECT_EQ(api.Get(FileTarget(name)).status, 503u);
+    EXPECT_EQ(api.Get("/v1/files").status, 503u);
+    Reply signIn = api.Client().Send(
+        "POST", "/v1/sessions", nlohmann::json{{"name", a.name}, {"password", a.password}}.dump());
+    EXPECT_EQ(signIn.status, 503u);
+    EXPECT_TRUE(signIn.Json()["error"].is_string());
+
+    Cluster("start");
+    EXPECT_EQ(api.Get("/v1/health").status, 200u);
+    EXPECT_EQ(api.Get(FileTarget(name)).status, 200u);
+    EXPECT_EQ(api.PutNew(a.token, UniqueName("after") + ".ozf").status, 201u);
+    for (int i = 0; i < 20; ++i) // every pooled connection is a new one by now
+        EXPECT_EQ(api.Get("/v1/files?limit=1").status, 200u);
+    EXPECT_TRUE(server.Running());
+}
+
+TEST(BehindNginx, TwoInstancesShareOneDatabaseAndTheCreateRaceHasOneWinner) {
+    std::string dir = MakeTestDir("nginx");
+    ServerProcess first(dir + "/blobs", {"--trusted-proxy", "127.0.0.1"});
+    ServerProcess second(dir + "/blobs", {"--trusted-proxy", "127.0.0.1"});
+    ASSERT_TRUE(first.Start()) << first.Log();
+    ASSERT_TRUE(second.Start()) << second.Log();
+    Nginx nginx(dir, {first.Port(), second.Port()});
+    ASSERT_TRUE(nginx.Up()) << nginx.Errors();
+    Api one(first.Port()), two(second.Port()), front(nginx.Port());
+
+    // Uploaded through one instance, listed and fetched through the other.
+    Account a = one.NewAccount("nginx");
+    std::string name = UniqueName("shared") + ".ozf";
+    auto archive = SmallArchive(name);
+    std::string digest = one.UploadDigest(a.token, archive);
+    ASSERT_EQ(
+        one.Put(a.token, name, digest, RawRecord({{"FileDataType", "Gorvath_skinfile"}})).status,
+        201u);
+    Reply listed = two.Get("/v1/files?q=" + Encoded(name));
+    ASSERT_EQ(listed.status, 200u);
+    ASSERT_EQ(listed.Json()["files"].size(), 1u);
+    EXPECT_EQ(two.Get(FileTarget(name, "/archive")).body, AsString(archive));
+    EXPECT_EQ(two.Get("/v1/blobs/" + digest).body, AsString(archive));
+
+    // Through nginx: the whole way, whichever instance answers each call.
+    Account b = front.NewAccount("front");
+    std::string viaFront = UniqueName("front") + ".ozf";
+    Reply put = front.PutNew(b.token, viaFront, "through nginx");
+    ASSERT_EQ(put.status, 201u) << put.body;
+    for (int i = 0; i < 4; ++i) {
+        Reply got = front.Get(FileTarget(viaFront));
+        EXPECT_EQ(got.status, 200u);
+        EXPECT_EQ(got.Json()["description"], "through nginx");
+    }
+    EXPECT_EQ(one.Get(FileTarget(viaFront)).status, 200u);
+    EXPECT_EQ(two.Get(FileTarget(viaFront)).status, 200u);
+
+    // Two accounts racing for one name, each through its own instance.
+    auto record = RawRecord({{"FileDataType", "Gorvath_skinfile"}});
+    std::string digestB = two.UploadDigest(b.token, SmallArchive("race through two"));
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        std::string raced = UniqueName("nginx-race") + ".ozf";
+        std::latch start(2);
+        unsigned statusA = 0, statusB = 0;
+        std::thread ta([&] {
+            start.arrive_and_wait();
+            statusA = one.Put(a.token, raced, digest, record).status;
+        });
+        std::thread tb([&] {
+            start.arrive_and_wait();
+            statusB = two.Put(b.token, raced, digestB, record).status;
+        });
+        ta.join();
+        tb.join();
+        EXPECT_TRUE((statusA == 201u && statusB == 403u) || (statusA == 403u && statusB == 201u))
+            << statusA << " " << statusB;
+    }
+}

@@ -1,0 +1,398 @@
+// The pure parts of the exchange: names, routes, queries and cursors, records and their JSON,
+// ranges, client addresses, log lines, settings and the upload check.
+#include "Archives.h"
+#include "Config.h"
+#include "Http.h"
+#include "Names.h"
+#include "OzfBytes.h"
+#include "Records.h"
+#include "Routes.h"
+#include "Text.h"
+#include "UploadCheck.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+using namespace exchange;
+using exchange_test::ArchiveOf;
+using exchange_test::GzipOf;
+
+namespace {
+
+// The member names the archive library's extraction tests refuse.
+const char* const kHostileNames[] = {
+    "..\\a.dll",
+    "sub\\..\\..\\a.dll",
+    "../a.dll",
+    "sub/../../a.dll",
+    "C:\\a.dll",
+    "C:a.dll",
+    "\\a.dll",
+    "/a.dll",
+    "\\\\?\\C:\\a.dll",
+    "\\\\.\\pipe\\a",
+    "a.txt:stream",
+    ".. ",
+    "...",
+    "sub\\\\a.dll",
+    "CON",
+    "nul.txt",
+    "sub\\COM1.dat",
+    "LPT9",
+    "aux",
+};
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_GE(sodium_init(), 0); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+} // namespace
+
+TEST(Names, ExchangeFileNames) {
+    struct Case {
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"red.ozf", true},
+        {"Red Skin.OZF", true},
+        {"na\xc3\xafve.ozf", true},             // UTF-8
+        {std::string(124, 'a') + ".ozf", true}, // 128 bytes
+        {std::string(125, 'a') + ".ozf", false},
+        {"red.zip", false},
+        {"red.ozf.", false},
+        {"red.ozf ", false},
+        {".ozf", true},
+        {"a<b.ozf", false},
+        {"a>b.ozf", false},
+        {"a\"b.ozf", false},
+        {"a|b.ozf", false},
+        {"a?b.ozf", false},
+        {"a*b.ozf", false},
+        {"a\tb.ozf", false},
+        {std::string("a\0b.ozf", 7), false},
+        {"na\xefve.ozf", false}, // not UTF-8
+        {"con.ozf", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsExchangeFileName(c.name), c.valid);
+    }
+    for (const char* hostile : kHostileNames) {
+        SCOPED_TRACE(hostile);
+        std::string name = std::string(hostile) + ".ozf";
+        // A part of dots and blanks is hostile only alone: with ".ozf" it is an ordinary name.
+        if (name.find_first_not_of(". ") != name.size() - 3) {
+            EXPECT_FALSE(IsExchangeFileName(name));
+        }
+        EXPECT_FALSE(IsExchangeFileName(std::string("x\\") + hostile + ".ozf"));
+    }
+}
+
+TEST(Names, AccountsPasswordsAndDigests) {
+    EXPECT_TRUE(IsExchangeAccountName("alice"));
+    EXPECT_TRUE(IsExchangeAccountName("Bob Smith-2"));
+    EXPECT_FALSE(IsExchangeAccountName("bob  smith"));
+    EXPECT_FALSE(IsExchangeAccountName(" bob"));
+    EXPECT_FALSE(IsExchangeAccountName(std::string(33, 'a')));
+    EXPECT_FALSE(IsExchangeAccountName("nul"));
+    EXPECT_FALSE(IsExchangeAccountName(std::string("a\0b", 3)));
+    EXPECT_EQ(FoldName("MiXeD \xc3\x84.OZF"), "mixed \xc3\x84.ozf");
+
+    EXPECT_TRUE(IsAcceptablePassword("12345678"));
+    EXPECT_FALSE(IsAcceptablePassword("1234567"));
+    EXPECT_TRUE(
+        IsAcceptablePassword("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"));
+    EXPECT_FALSE(IsAcceptablePassword("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4")); // 8 bytes, 4 characters
+    EXPECT_FALSE(IsAcceptablePassword(std::string(1025, 'a')));
+
+    std::string hex(64, 'a');
+    EXPECT_EQ(ParseDigest("sha256:" + hex), hex);
+    EXPECT_FALSE(ParseDigest("sha256:" + std::string(64, 'A')));
+    EXPECT_FALSE(ParseDigest("sha256:" + std::string(63, 'a')));
+    EXPECT_FALSE(ParseDigest("md5:" + hex));
+}
+
+TEST(Routes, EndpointsMethodsAndNames) {
+    struct Case {
+        Method method;
+        const char* target;
+        Endpoint endpoint;
+        bool allowed;
+        const char* name;
+    } cases[] = {
+        {Method::Post, "/v1/accounts", Endpoint::Accounts, true, ""},
+        {Method::Get, "/v1/accounts", Endpoint::Accounts, false, ""},
+        {Method::Post, "/v1/sessions", Endpoint::Sessions, true, ""},
+        {Method::Delete, "/v1/sessions/current", Endpoint::CurrentSession, true, ""},
+        {Method::Post, "/v1/blobs", Endpoint::Blobs, true, ""},
+        {Method::Get, "/v1/blobs/sha256:ab", Endpoint::Blob, true, "sha256:ab"},
+        {Method::Get, "/v1/files?kind=x", Endpoint::Files, true, ""},
+        {Method::Put, "/v1/files/Red%20Skin.ozf", Endpoint::File, true, "Red Skin.ozf"},
+        {Method::Delete, "/v1/files/a.ozf", Endpoint::File, false, "a.ozf"},
+        {Method::Get, "/v1/files/a%2F..%2Fb.ozf/versions", Endpoint::FileVersions, true,
+         "a/../b.ozf"},
+        {Method::Get, "/v1/files/a.ozf/archive", Endpoint::FileArchive, true, "a.ozf"},
+        {Method::Get, "/v1/health", Endpoint::Health, true, ""},
+        {Method::Get, "/v1/files/a.ozf/other", Endpoint::None, false, ""},
+        {Method::Get, "/v1/files/", Endpoint::None, false, ""},
+        {Method::Get, "/v2/health", Endpoint::None, false, ""},
+        {Method::Get, "/", Endpoint::None, false, ""},
+        {Method::Get, "/v1/health/", Endpoint::None, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Route r = MatchRoute(c.method, c.target);
+        EXPECT_EQ(r.endpoint, c.endpoint);
+        EXPECT_EQ(r.methodAllowed, c.allowed);
+        EXPECT_EQ(r.name, c.name);
+    }
+    EXPECT_FALSE(MatchRoute(Method::Get, "/v1/files/a%zz.ozf").nameDecoded);
+    EXPECT_EQ(MatchRoute(Method::Delete, "/v1/files/a.ozf").allowed, "GET, PUT");
+}
+
+TEST(Routes, ListQueries) {
+    std::string error;
+    auto q = ParseListQuery("kind=Gorvath_skinfile&q=red+car%21&limit=200", error);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->kind, "Gorvath_skinfile");
+    EXPECT_EQ(q->text, "red car!");
+    EXPECT_EQ(q->limit, 200u);
+    EXPECT_FALSE(q->after);
+    q = ParseListQuery("", error);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->limit, kDefaultListLimit);
+    for (const char* bad : {"limit=0", "limit=201", "limit=x", "limit=5x", "q=%zz",
+                            "after=not*a*cursor", "q=%ff", "after="}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ParseListQuery(bad, error));
+        EXPECT_FALSE(error.empty());
+    }
+    std::string cursor = EncodeCursor("red skin.ozf");
+    q = ParseListQuery("after=" + cursor, error);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->after, "red skin.ozf");
+    EXPECT_EQ(cursor.find_first_of("+/=%&"), std::string::npos);
+}
+
+TEST(Routes, LoggedPathsKeepNoQueryValues) {
+    EXPECT_EQ(LoggablePath("/v1/files?kind=secret&q=hidden&limit=5"), "/v1/files?kind&q&limit");
+    EXPECT_EQ(LoggablePath("/v1/files/a.ozf"), "/v1/files/a.ozf");
+    std::string line = LogLine("GET", "/v1/files?q=pass%20word", 200, 24, 1.25, "alice");
+    EXPECT_EQ(line, "GET /v1/files?q 200 24 1.2ms alice");
+    EXPECT_EQ(LogLine("GET", "/a\x01\x1b", 404, 0, 0, ""), "GET /a?? 404 0 0.0ms -");
+}
+
+TEST(Text, Encodings) {
+    const uint8_t bytes[] = {0, 1, 2, 250, 255};
+    std::string b64 = Base64Encode(bytes, sizeof bytes);
+    EXPECT_EQ(b64, "AAEC+v8=");
+    auto back = Base64Decode(b64);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, std::vector<uint8_t>(bytes, bytes + sizeof bytes));
+    EXPECT_FALSE(Base64Decode("AAEC+v8"));
+    EXPECT_FALSE(Base64Decode("AAEC v8="));
+    EXPECT_FALSE(Base64Decode("AA=C"));
+    EXPECT_EQ(HexEncode(bytes, 3), "000102");
+
+    EXPECT_TRUE(IsValidUtf8("plain \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80"));
+    for (const char* bad :
+         {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc3", "\xff", "\x80"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(IsValidUtf8(bad));
+    }
+    EXPECT_EQ(Cp1252ToUtf8("\x80 caf\xe9 \x81"), "\xe2\x82\xac caf\xc3\xa9 \xef\xbf\xbd");
+}
+
+TEST(Records, TextValuesAsUtf8) {
+    struct Case {
+        std::string value;
+        std::string text;
+    } cases[] = {
+        {std::string("Red\0", 4), "Red"},
+        {"Red", "Red"},
+        {std::string("caf\xc3\xa9\0", 6), "caf\xc3\xa9"},
+        {std::string("caf\xe9\0", 5), "caf\xc3\xa9"},
+        {std::string("a\0b", 3), "a"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(
+            RecordTextToUtf8(reinterpret_cast<const uint8_t*>(c.value.data()), c.value.size()),
+            c.text);
+    }
+}
+
+TEST(Records, StampSetsOrigAndFileNameWhateverWasSent) {
+    std::vector<uint8_t> raw = exchange_test::RawRecord({{"FileDataType", "Gorvath_skinfile"},
+                                                         {"ORIG", "mallory"},
+                                                         {"AuthorName", "Ann\xe9"},
+                                                         {"Description", "A red car"}});
+    auto stamped = StampRecord(raw, "alice", "Red.ozf");
+    ASSERT_TRUE(stamped);
+    orvfftp::MetaDataRecord record;
+    ASSERT_TRUE(orvfftp::ParseRawMetaData(stamped->data(), stamped->size(), record));
+    EXPECT_EQ(record.Count(), 5u);
+    EXPECT_STREQ(record.Find("Orig")->Text(), "alice");
+    EXPECT_EQ(record.Find("Orig")->Size(), 6u);
+    EXPECT_STREQ(record.Find("FileName")->Text(), "Red.ozf");
+    RecordFields fields = ReadRecordFields(record);
+    EXPECT_EQ(fields.kind, "Gorvath_skinfile");
+    EXPECT_EQ(fields.author, "Ann\xc3\xa9");
+    EXPECT_EQ(fields.description, "A red car");
+
+    // A record as the wizard writes it shows the wizard's keys.
+    RecordFields wizard = ReadRecordFields(exchange_test::RawRecord(
+        {{"FileDataType", "Gorvath_facefile"}, {"AUTHNAME", "Bo"}, {"OBJDESC", "A face"}}));
+    EXPECT_EQ(wizard.author, "Bo");
+    EXPECT_EQ(wizard.description, "A face");
+
+    std::vector<uint8_t> longer = raw;
+    longer.push_back(0);
+    EXPECT_FALSE(StampRecord(longer, "alice", "Red.ozf")); // bytes after the raw form
+    std::vector<uint8_t> cut(raw.begin(), raw.end() - 1);
+    EXPECT_FALSE(StampRecord(cut, "alice", "Red.ozf"));
+    EXPECT_FALSE(StampRecord({}, "alice", "Red.ozf"));
+}
+
+TEST(Records, EtagsAndJson) {
+    EXPECT_EQ(QuotedEtag("abc"), "\"abc\"");
+    EXPECT_EQ(UnquoteEtag("\"abc\""), "abc");
+    EXPECT_EQ(UnquoteEtag(" abc "), "abc");
+    EXPECT_FALSE(UnquoteEtag("\"a\", \"b\""));
+    EXPECT_FALSE(UnquoteEtag("W/\"a\""));
+    EXPECT_FALSE(UnquoteEtag(""));
+    FileSummary file;
+    file.name = "a.ozf";
+    file.digestHex = std::string(64, 'b');
+    file.size = 10;
+    nlohmann::json object = FileObject(file);
+    EXPECT_EQ(object["digest"], "sha256:" + std::string(64, 'b'));
+    EXPECT_EQ(object.size(), 10u);
+    EXPECT_EQ(ErrorBody("bad \xff byte"), "{\"error\":\"bad \xef\xbf\xbd byte\"}");
+}
+
+TEST(Http, Ranges) {
+    struct Case {
+        const char* header;
+        ByteRange::Kind kind;
+        uint64_t first, length;
+    } cases[] = {
+        {"", ByteRange::Whole, 0, 100},
+        {"bytes=0-9", ByteRange::Part, 0, 10},
+        {"bytes=90-", ByteRange::Part, 90, 10},
+        {"bytes=90-1000", ByteRange::Part, 90, 10},
+        {"bytes=-30", ByteRange::Part, 70, 30},
+        {"bytes=-300", ByteRange::Part, 0, 100},
+        {"bytes=100-", ByteRange::Unsatisfiable, 0, 0},
+        {"bytes=-0", ByteRange::Unsatisfiable, 0, 0},
+        {"bytes=5-2", ByteRange::Whole, 0, 100},
+        {"bytes=0-1,5-6", ByteRange::Whole, 0, 100},
+        {"items=0-1", ByteRange::Whole, 0, 100},
+        {"bytes=x-", ByteRange::Whole, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        ByteRange r = ParseRange(c.header, 100);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.first, c.first);
+        EXPECT_EQ(r.length, c.length);
+    }
+}
+
+TEST(Http, ClientAddressBelievesOnlyTrustedProxies) {
+    std::vector<std::string> trusted = {"127.0.0.1"};
+    EXPECT_EQ(ClientAddress("127.0.0.1", "10.1.1.1, 10.2.2.2", trusted), "10.2.2.2");
+    EXPECT_EQ(ClientAddress("127.0.0.1", "", trusted), "127.0.0.1");
+    EXPECT_EQ(ClientAddress("127.0.0.2", "10.1.1.1", trusted), "127.0.0.2");
+    EXPECT_EQ(ClientAddress("127.0.0.1", "10.1.1.1", {}), "127.0.0.1");
+    EXPECT_EQ(BearerToken("Bearer abc"), "abc");
+    EXPECT_FALSE(BearerToken("Basic abc"));
+    EXPECT_FALSE(BearerToken("Bearer "));
+}
+
+TEST(Config, DefaultsEnvironmentAndOptions) {
+    std::map<std::string, std::string> env = {{"TRAZZLE_DATABASE_URL", "dbname=x"},
+                                              {"TRAZZLE_LISTEN", "0.0.0.0:9000"},
+                                              {"TRAZZLE_QUOTA", "2G"}};
+    auto getenv = [&env](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    };
+    ConfigResult r = ParseConfig(
+        {"--listen", "[::1]:0", "--max-archive-size=1M", "--trusted-proxy", "127.0.0.1, ::1"},
+        getenv);
+    ASSERT_TRUE(r.config) << r.error;
+    EXPECT_EQ(r.config->databaseUrl, "dbname=x");
+    EXPECT_EQ(r.config->listenHost, "::1");
+    EXPECT_EQ(r.config->listenPort, 0);
+    EXPECT_EQ(r.config->quotaBytes, 2ull << 30);
+    EXPECT_EQ(r.config->maxArchiveBytes, 1ull << 20);
+    EXPECT_EQ(r.config->trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
+    EXPECT_EQ(r.config->maxPutBytes, 6ull << 20);
+    EXPECT_TRUE(ParseConfig({"--help"}, getenv).help);
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "nowhere"},
+                                         {"--workers", "0"},
+                                         {"--quota", "1T"},
+                                         {"--bogus"},
+                                         {"--workers"},
+                                         {"--max-archive-size", "5G"}}) {
+        SCOPED_TRACE(bad[0]);
+        ConfigResult refused = ParseConfig(bad, getenv);
+        EXPECT_FALSE(refused.config);
+        EXPECT_FALSE(refused.error.empty());
+    }
+    env.erase("TRAZZLE_DATABASE_URL");
+    EXPECT_FALSE(ParseConfig({}, getenv).config);
+    for (const char* flag :
+         {"--database-url", "--listen", "--blob-dir", "--workers", "--hash-limit",
+          "--max-archive-size", "--quota", "--trusted-proxy", "--read-timeout", "--idle-timeout"})
+        EXPECT_NE(ConfigHelp().find(flag), std::string::npos) << flag;
+}
+
+TEST(UploadCheck, GoodArchive) {
+    auto good = ArchiveOf({{"skin.bmp", "pixels"}, {"sub\\readme.txt", "words"}});
+    UploadVerdict v = CheckUploadedArchive(good.data(), good.size());
+    EXPECT_TRUE(v.good) << v.reason;
+}
+
+TEST(UploadCheck, RefusesWhatIsNotAWholeValidArchive) {
+    std::string gz = GzipOf("pixels");
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"text", {'h', 'e', 'l', 'l', 'o'}},
+        {"no members", OzfBytes().Header().Trailer(0, 0).Bytes()},
+        {"no header", OzfBytes().Member("a.txt", gz, 6).Trailer(1, 6).Bytes()},
+        {"wrong size", OzfBytes().Header().Member("a.txt", gz, 7).Trailer(1, 7).Bytes()},
+        {"corrupt gzip", OzfBytes()
+                             .Header()
+                             .Member("a.txt", gz.substr(0, 12) + "xxxx" + gz.substr(16), 6)
+                             .Trailer(1, 6)
+                             .Bytes()},
+        {"bytes after gzip",
+         OzfBytes().Header().Member("a.txt", gz + "junk", 6).Trailer(1, 6).Bytes()},
+        {"refused character", ArchiveOf({{"a?.txt", "x"}})},
+        {"control character", ArchiveOf({{"a\x01.txt", "x"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UploadVerdict v = CheckUploadedArchive(c.bytes.data(), c.bytes.size());
+        EXPECT_FALSE(v.good);
+        EXPECT_FALSE(v.reason.empty());
+    }
+    for (const char* hostile : kHostileNames) {
+        SCOPED_TRACE(hostile);
+        auto bytes = ArchiveOf({{"good.txt", "g"}, {hostile, "evil"}});
+        EXPECT_FALSE(CheckUploadedArchive(bytes.data(), bytes.size()).good);
+    }
+    // Every cut of a good archive is refused.
+    auto good = ArchiveOf({{"skin.bmp", "pixels"}, {"readme.txt", "words"}});
+    for (size_t n = 0; n < good.size(); ++n)
+        EXPECT_FALSE(CheckUploadedArchive(good.data(), n).good) << "cut at " << n;
+}

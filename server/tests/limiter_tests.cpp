@@ -1,0 +1,83 @@
+// The sign-in limit over a clock of the test's own.
+#include "SignInLimiter.h"
+
+#include <gtest/gtest.h>
+
+using exchange::SignInLimiter;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct LimiterTest : ::testing::Test {
+    SignInLimiter limiter;
+    SignInLimiter::Clock::time_point now = SignInLimiter::Clock::time_point() + 1000h;
+
+    void Fail(const std::string& address, const std::string& name, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            limiter.RecordFailure(address, name, now);
+    }
+};
+
+} // namespace
+
+TEST_F(LimiterTest, FiveFailuresForANameLockThatAddressOutForThatName) {
+    Fail("10.0.0.1", "alice", 4);
+    EXPECT_EQ(limiter.RetryAfter("10.0.0.1", "alice", now), 0);
+    Fail("10.0.0.1", "alice");
+    EXPECT_EQ(limiter.RetryAfter("10.0.0.1", "alice", now), 15 * 60);
+    // Other addresses and other names are not affected.
+    EXPECT_EQ(limiter.RetryAfter("10.0.0.2", "alice", now), 0);
+    EXPECT_EQ(limiter.RetryAfter("10.0.0.1", "bob", now), 0);
+}
+
+TEST_F(LimiterTest, TheWindowPassesOverTheFailures) {
+    Fail("a", "n", 2);
+    now += 5min;
+    Fail("a", "n", 3);
+    EXPECT_EQ(limiter.RetryAfter("a", "n", now), 15 * 60 - 5 * 60);
+    now += 10min - 1s;
+    EXPECT_EQ(limiter.RetryAfter("a", "n", now), 1);
+    now += 1s; // the first two have left the window
+    EXPECT_EQ(limiter.RetryAfter("a", "n", now), 0);
+    Fail("a", "n", 2); // three in the window again, and two more
+    EXPECT_EQ(limiter.RetryAfter("a", "n", now), 5 * 60);
+}
+
+TEST_F(LimiterTest, MoreThanFiftyFailuresFromOneAddressLockEveryName) {
+    for (int i = 0; i < 50; ++i)
+        Fail("a", "name" + std::to_string(i));
+    EXPECT_EQ(limiter.RetryAfter("a", "fresh", now), 0);
+    Fail("a", "name50");
+    EXPECT_EQ(limiter.RetryAfter("a", "fresh", now), 15 * 60);
+    EXPECT_EQ(limiter.RetryAfter("b", "fresh", now), 0);
+    now += 15min;
+    EXPECT_EQ(limiter.RetryAfter("a", "fresh", now), 0);
+}
+
+TEST(Limiter, TrackedEntriesStayBounded) {
+    SignInLimiter limiter(100);
+    auto now = SignInLimiter::Clock::time_point() + 1000h;
+    for (int i = 0; i < 1000; ++i) {
+        limiter.RecordFailure("addr" + std::to_string(i % 300), "n" + std::to_string(i), now);
+        now += 1ms;
+    }
+    EXPECT_LE(limiter.TrackedEntries(), 200u);
+    // The newest failures are the ones kept.
+    limiter.RecordFailure("x", "y", now);
+    for (int i = 0; i < 4; ++i)
+        limiter.RecordFailure("x", "y", now);
+    EXPECT_GT(limiter.RetryAfter("x", "y", now), 0);
+}
+
+TEST_F(LimiterTest, AttemptsInFlightCountAsFailuresUntilTheyEnd) {
+    Fail("a", "n", 3);
+    EXPECT_EQ(limiter.Begin("a", "n", now), 0);
+    EXPECT_EQ(limiter.Begin("a", "n", now), 0);
+    EXPECT_EQ(limiter.Begin("a", "n", now), 1); // five in the window once both fail
+    limiter.End("a", "n", now, false);          // one succeeded
+    EXPECT_EQ(limiter.Begin("a", "n", now), 0);
+    limiter.End("a", "n", now, true);
+    limiter.End("a", "n", now, true);
+    EXPECT_EQ(limiter.RetryAfter("a", "n", now), 15 * 60);
+    EXPECT_EQ(limiter.Begin("b", "n", now), 0);
+}

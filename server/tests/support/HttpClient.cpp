@@ -1,0 +1,116 @@
+#include "HttpClient.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace exchange_test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+Reply ReadReply(beast::tcp_stream& stream) {
+    Reply reply;
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(512ull << 20);
+    beast::error_code ec;
+    http::read(stream, buffer, parser, ec);
+    if (ec)
+        return reply;
+    const auto& message = parser.get();
+    reply.status = message.result_int();
+    for (const auto& field : message) {
+        std::string name(field.name_string());
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        reply.headers[name] = std::string(field.value());
+    }
+    reply.body = message.body();
+    return reply;
+}
+
+bool Connect(asio::io_context& io, beast::tcp_stream& stream, uint16_t port) {
+    beast::error_code ec;
+    stream.socket().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    (void)io;
+    stream.expires_after(std::chrono::seconds(60));
+    return !ec;
+}
+
+} // namespace
+
+nlohmann::json Reply::Json() const {
+    return nlohmann::json::parse(body, nullptr, false);
+}
+
+std::string Reply::Header(const std::string& lowerName) const {
+    auto it = headers.find(lowerName);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+Reply HttpClient::Send(const std::string& method, const std::string& target,
+                       const std::string& body, const Headers& headers,
+                       const std::string& contentType) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    if (!Connect(io, stream, m_port))
+        return {};
+    http::request<http::string_body> request(http::string_to_verb(method), target, 11);
+    if (request.method() == http::verb::unknown)
+        request.method_string(method);
+    request.set(http::field::host, "127.0.0.1");
+    for (const auto& [name, value] : headers)
+        request.set(name, value);
+    if (!body.empty() || method == "POST" || method == "PUT") {
+        request.set(http::field::content_type, contentType);
+        request.body() = body;
+        request.prepare_payload();
+    }
+    beast::error_code ec;
+    http::write(stream, request, ec);
+    if (ec)
+        return {};
+    return ReadReply(stream);
+}
+
+Reply HttpClient::SendRaw(const std::string& bytes) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    if (!Connect(io, stream, m_port))
+        return {};
+    beast::error_code ec;
+    asio::write(stream, asio::buffer(bytes), ec);
+    if (ec)
+        return {};
+    return ReadReply(stream);
+}
+
+int ConnectLoopback(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+Headers Bearer(const std::string& token, Headers more) {
+    more.emplace_back("Authorization", "Bearer " + token);
+    return more;
+}
+
+} // namespace exchange_test
