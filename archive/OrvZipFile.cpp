@@ -186,9 +186,10 @@ bool OrvZipFile::Open(const char* path, OZF_MODE mode) {
             m_lastError = OZF_ERROR_OPEN_FILE;
             return false;
         }
-        CopyText(m_path, sizeof m_path, folder);
-        AppendText(m_path, sizeof m_path, file);
-        CopyText(m_folder, sizeof m_folder, folder);
+        // SplitPath checked that folder and file fit one path together.
+        (void)CopyText(m_path, sizeof m_path, folder);
+        (void)AppendText(m_path, sizeof m_path, file);
+        (void)CopyText(m_folder, sizeof m_folder, folder);
         AsciiLowerInPlace(m_folder);
     }
     if (m_path[0] == '\0') {

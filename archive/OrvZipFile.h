@@ -136,7 +136,7 @@ private:
     friend class CatalogueReader;
 
     bool SplitPath(const char* path, char* folder, char* file);
-    bool DefaultName(const char* path, char* name, char* fullPath);
+    bool DefaultName(const char* path, char* name, char* fullPath, bool* nameWhole = nullptr);
     bool ReadCatalogue();
     bool ExtractEntry(unsigned long index, const char* dest);
     // The destination of ExtractFileToDir (ozf::PlaceInFolder); false with OZF_ERROR_DECOMPRESS.

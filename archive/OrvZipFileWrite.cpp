@@ -47,15 +47,16 @@ constexpr unsigned long kUndoTailLimit = 64;
 
 } // namespace
 
-bool OrvZipFile::DefaultName(const char* path, char* name, char* fullPath) {
+bool OrvZipFile::DefaultName(const char* path, char* name, char* fullPath, bool* nameWhole) {
     char folder[ozf::kPathCapacity];
     char file[ozf::kPathCapacity];
     bool whole = SplitPath(path, folder, file);
-    return ozf::DefaultMemberName(folder, file, m_folder, name, fullPath) && whole;
+    return ozf::DefaultMemberName(folder, file, m_folder, name, fullPath, nameWhole) && whole;
 }
 
 void OrvZipFile::GetDefFileName(const char* path, char* name, char* fullPath) {
-    DefaultName(path, name, fullPath);
+    // Both texts are cut to fit, as the caller's fields are.
+    (void)DefaultName(path, name, fullPath);
 }
 
 bool OrvZipFile::AddFile(const char* path, const char* name) {
@@ -69,7 +70,9 @@ bool OrvZipFile::AddFile(const char* path, const char* name) {
             m_lastError = OZF_ERROR_READ_ONLY;
             return false;
         }
-        if (!DefaultName(path, defName, fullPath)) { // the source cannot be named whole
+        // The source cannot be named whole, or a cut default name would be another member's.
+        bool nameWhole = true;
+        if (!DefaultName(path, defName, fullPath, &nameWhole) || (name == nullptr && !nameWhole)) {
             m_lastError = OZF_ERROR_COMPRESS;
             return false;
         }

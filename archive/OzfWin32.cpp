@@ -25,7 +25,7 @@ bool MakeTempBeside(const char* path, TemporaryFile& temp) {
     if (slash != nullptr)
         slash[1] = '\0';
     else
-        CopyText(folder, sizeof folder, ".");
+        CopyWhole(folder, ".");
     return temp.Create(folder, "ozf");
 }
 

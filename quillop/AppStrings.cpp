@@ -8,6 +8,6 @@ void LoadAppString(HINSTANCE instance, UINT id, char* text, size_t cap) {
     char loaded[kAppStringCapacity];
     if (LoadStringA(instance, id, loaded, sizeof loaded) <= 0)
         loaded[0] = '\0';
-    // Cut to fit on purpose: a caller's smaller buffer takes what fits of the text.
-    CopyText(text, cap, loaded);
+    // A caller's smaller buffer takes what fits of the text.
+    CopyTextCut(text, cap, loaded);
 }

@@ -66,7 +66,8 @@ private:
 } // namespace
 
 void GetFileVersionText(const char* path, char* text, size_t cap) {
-    CopyText(text, cap, kNoVersionText);
+    // Callers' buffers hold any version text ("65535.65535.65535.65535").
+    (void)CopyText(text, cap, kNoVersionText);
     SystemVersionLibrary library;
     VS_FIXEDFILEINFO fixed;
     if (library.IsReady() && library.FixedInfo(path, &fixed))

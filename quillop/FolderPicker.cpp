@@ -21,7 +21,8 @@ constexpr WORD kAbortCommand = IDABORT;
 
 FolderPicker::FolderPicker(HINSTANCE instance, HWND owner, const char* path)
     : m_instance(instance), m_owner(owner), m_path(), m_accepted(false) {
-    CopyText(m_path, sizeof m_path, path);
+    // Never cut: the setup dialog's folders are as large as m_path.
+    (void)CopyText(m_path, sizeof m_path, path);
 }
 
 bool FolderPicker::Run() {
@@ -75,7 +76,7 @@ void FolderPicker::OnOk() {
     char typed[260] = "";
     GetDlgItemTextA(Window(), IDC_PICKER_PATH, typed, sizeof typed);
     if (IsPickerPathAccepted(typed)) {
-        CopyText(m_path, sizeof m_path, typed);
+        CopyWhole(m_path, typed);
         m_accepted = true;
         PostMessageA(Window(), WM_COMMAND, MAKEWPARAM(kAbortCommand, 0), 0);
         return;

@@ -44,10 +44,11 @@ InstallLogWriter::~InstallLogWriter() {
 
 bool InstallLogWriter::Begin(const char* logPath) {
     Finish();
-    CopyText(m_logPath, sizeof m_logPath, "");
+    m_logPath[0] = '\0';
     if (!JournalPathOf(logPath, m_journalPath, sizeof m_journalPath))
         return false;
-    CopyText(m_logPath, sizeof m_logPath, logPath);
+    // The journal's path, longer by its suffix, fitted a buffer of this size: so does logPath.
+    (void)CopyText(m_logPath, sizeof m_logPath, logPath);
     m_tookJournal = false;
 
     std::string leftover;
@@ -162,6 +163,6 @@ void InstallLogWriter::Finish() {
     m_backlog.clear();
     m_tookJournal = false;
     m_keepJournal = false;
-    CopyText(m_logPath, sizeof m_logPath, "");
-    CopyText(m_journalPath, sizeof m_journalPath, "");
+    m_logPath[0] = '\0';
+    m_journalPath[0] = '\0';
 }

@@ -76,41 +76,46 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
         return false;
     const char* destination = member.path;
 
-    // A command that does not fit is refused with its member, never cut.
-    if (member.installArgument[0] != '\0') {
-        char command[kInstallerTextCapacity];
-        if (!FormatInstallCommand(destination, member.installArgument, command, sizeof command))
-            return false;
-        QueueInstallCommand(destination, member.installArgument);
-    }
-    if (member.uninstallArgument[0] != '\0') {
-        char command[kInstallerTextCapacity];
-        if (!CopyText(command, sizeof command, destination) ||
-            !AppendText(command, sizeof command, " ") ||
-            !AppendText(command, sizeof command, member.uninstallArgument))
-            return false;
-        m_log.Write(kUninstallCommandSection, destination, command);
-    }
-
     const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
     char dirsSection[kInstallerTextCapacity];
     char filesSection[kInstallerTextCapacity];
-    FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection);
-    FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection);
+    if (!FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection) ||
+        !FormatSectionName(prefix, kFilesWord, filesSection, sizeof filesSection))
+        return false;
+
+    // A command that does not fit is refused with its member, never cut; both are made before
+    // either is queued or logged.
+    char installCommand[kInstallerTextCapacity] = "";
+    char uninstallCommand[kInstallerTextCapacity] = "";
+    if (member.installArgument[0] != '\0' &&
+        !FormatInstallCommand(destination, member.installArgument, installCommand,
+                              sizeof installCommand))
+        return false;
+    if (member.uninstallArgument[0] != '\0' &&
+        !(CopyText(uninstallCommand, sizeof uninstallCommand, destination) &&
+          AppendText(uninstallCommand, sizeof uninstallCommand, " ") &&
+          AppendText(uninstallCommand, sizeof uninstallCommand, member.uninstallArgument)))
+        return false;
+    if (installCommand[0] != '\0')
+        QueueInstallCommand(destination, member.installArgument);
+    if (uninstallCommand[0] != '\0')
+        m_log.Write(kUninstallCommandSection, destination, uninstallCommand);
 
     char folder[kInstallerTextCapacity] = "";
     const char* lastBackslash = strrchr(destination, '\\');
     if (lastBackslash != nullptr) {
-        AppendTextN(folder, sizeof folder, destination,
-                    static_cast<size_t>(lastBackslash - destination));
+        // A part of destination, which fits a path: never cut.
+        (void)AppendTextN(folder, sizeof folder, destination,
+                          static_cast<size_t>(lastBackslash - destination));
         // The members of one folder come one after another: the folder that the member before
         // found or made is there, and looking again would log nothing.
         if (!EqualsNoCase(folder, knownFolder)) {
             std::vector<std::string> made;
+            // knownFolder is a buffer of kInstallerTextCapacity, as folder is: never cut.
             if (CreateFolderLogged(folder, dirsSection, m_log, &made))
-                CopyText(knownFolder, knownFolderCap, folder);
+                (void)CopyText(knownFolder, knownFolderCap, folder);
             else
-                CopyText(knownFolder, knownFolderCap, "");
+                ClearText(knownFolder, knownFolderCap);
             for (const std::string& level : made)
                 m_madeFolders.insert(FoldedPath(level.c_str()));
         }

@@ -123,7 +123,7 @@ void MainWindow::RunInstaller() {
     RemoveTrailingBackslash(receiverFolder);
     if (!EndsWith(receiverFolder, kReceiverSubfolder)) {
         char given[sizeof m_switches.receiverFolder];
-        CopyText(given, sizeof given, receiverFolder);
+        CopyWhole(given, m_switches.receiverFolder);
         if (!AppendText(receiverFolder, sizeof m_switches.receiverFolder, kReceiverSubfolder)) {
             ShowFolderRefused(Window(), m_instance, given);
             PostQuitMessage(-1);
@@ -159,7 +159,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int showState
     LoadAppString(instance, IDS_APP_TITLE, title, sizeof title);
     LoadAppString(instance, IDS_WINDOW_CLASS, className, sizeof className);
     if (className[0] == '\0')
-        CopyText(className, sizeof className, "QUILLOP");
+        CopyWhole(className, "QUILLOP");
 
     WNDCLASSEXA windowClass = {};
     windowClass.cbSize = sizeof windowClass;

@@ -14,7 +14,11 @@
 
 namespace {
 
+// A step cut to fit would store another key's value or a cut one: it is left out, as a value
+// whose key cannot be made is.
 void SetStepLogged(const RegistrationStep& step, InstallLogWriter& log) {
+    if (!step.fits)
+        return;
     SetMachineStringLogged(step.key, step.name, step.data, step.keysSection, step.itemsSection,
                            log);
 }
@@ -54,7 +58,7 @@ void SetMachineStringLogged(const char* key, const char* name, const char* data,
         return;
     if (!MachineValueExists(key, name)) {
         char item[2 * MAX_PATH];
-        JoinPath(key, name, item, sizeof item);
+        (void)JoinPath(key, name, item, sizeof item); // a key and a value name: they fit
         log.Write(itemsSection, item, "");
     }
     opened.WriteText(name, data);
@@ -74,7 +78,7 @@ void Installer::RegisterProducts() {
     RegistrationStep steps[kMaxRegistrationSteps];
     size_t count = ListRegistrationSteps(input, steps);
     for (size_t i = 0; i < count; ++i) {
-        if (steps[i].isLogEntry)
+        if (steps[i].isLogEntry && steps[i].fits)
             m_log.Write(steps[i].keysSection, steps[i].name, "");
         else
             SetStepLogged(steps[i], m_log);

@@ -191,7 +191,7 @@ int SetupDialog::ShowTextBox(UINT textId, const char* argument, UINT captionId, 
     if (argument != nullptr)
         std::snprintf(text, sizeof text, format, argument);
     else
-        CopyText(text, sizeof text, format);
+        CopyTextCut(text, sizeof text, format);
     return MessageBoxA(Window(), text, caption, type);
 }
 
@@ -314,7 +314,7 @@ void SetupDialog::OnBrowse() {
     if (!picker.Run())
         return;
     char folder[kInstallerTextCapacity];
-    CopyText(folder, sizeof folder, picker.Path());
+    (void)CopyText(folder, sizeof folder, picker.Path()); // the picker's path is as large
     RemoveTrailingBackslash(folder);
     if (!FolderExists(folder)) {
         if (ShowTextBox(IDS_CREATE_FOLDER_QUESTION, folder, IDS_CREATE_FOLDER_CAPTION, MB_YESNO) !=

@@ -21,11 +21,12 @@ void GetDefaultProductFolder(char* folder, size_t cap) {
         drive = 'C';
     char text[MAX_PATH];
     std::snprintf(text, sizeof text, "%c:\\%s", drive, kDefaultProductSubfolder);
-    CopyText(folder, cap, text);
+    // Never cut: the callers' buffers are MAX_PATH, as text is.
+    (void)CopyText(folder, cap, text);
 }
 
 void FindGameFolder(char* folder, size_t cap) {
-    CopyText(folder, cap, "");
+    ClearText(folder, cap);
     for (const char* key : kDependencyKeys) {
         ReadSetupDirectory(key, folder, cap);
         if (folder[0] == '\0')

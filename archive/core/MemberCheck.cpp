@@ -48,7 +48,7 @@ MemberCheckResult CheckMemberData(ozf::ByteSource& source, uint32_t dataOffset,
     result.status = StatusOf(decoded);
     result.gzip = decoded.gzip;
     result.decodedLength = decoded.decodedLength;
-    CopyText(result.detail, sizeof result.detail, decoded.detail);
+    CopyWhole(result.detail, decoded.detail);
     return result;
 }
 

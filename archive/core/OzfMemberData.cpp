@@ -122,7 +122,7 @@ void DecodeGzip(MemberInput& in, uint8_t* output, uint64_t recordedLength, ByteS
             continue;
         }
         result.status = status == Z_MEM_ERROR ? DecodeStatus::OutOfMemory : DecodeStatus::Corrupt;
-        CopyText(result.detail, sizeof result.detail, z.msg ? z.msg : "");
+        CopyTextCut(result.detail, sizeof result.detail, z.msg ? z.msg : ""); // a message
         break;
     }
     inflateEnd(&z);

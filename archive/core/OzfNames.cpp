@@ -30,7 +30,7 @@ bool SplitPath(const char* path, const char* currentFolder, char* folder, char* 
     folder[0] = '\0';
     if (path[0] == '\\') {
         char drive[3] = {AsciiUpper(currentFolder[0]), ':', '\0'};
-        CopyText(folder, kPathCapacity, drive);
+        (void)CopyText(folder, kPathCapacity, drive); // three characters: they fit
         whole = AppendTextN(folder, kPathCapacity, path, folderLength) && whole;
     } else if (hasDrive && lastSlash != nullptr) {
         whole = AppendTextN(folder, kPathCapacity, path, folderLength) && whole;
@@ -40,7 +40,7 @@ bool SplitPath(const char* path, const char* currentFolder, char* folder, char* 
             whole = EnsureTrailingBackslash(folder) && whole;
         } else {
             char root[4] = {path[0], ':', '\\', '\0'};
-            CopyText(folder, kPathCapacity, root);
+            (void)CopyText(folder, kPathCapacity, root); // four characters: they fit
         }
         whole = CopyText(file, kPathCapacity, path + 2) && whole;
     } else {
@@ -53,19 +53,20 @@ bool SplitPath(const char* path, const char* currentFolder, char* folder, char* 
 }
 
 bool DefaultMemberName(const char* folder, const char* file, const char* archiveFolder, char* name,
-                       char* fullPath) {
+                       char* fullPath, bool* nameWhole) {
     bool whole =
         CopyText(fullPath, kPathCapacity, folder) && AppendText(fullPath, kPathCapacity, file);
 
     char lowered[kPathCapacity];
-    CopyText(lowered, sizeof lowered, folder);
+    (void)CopyText(lowered, sizeof lowered, folder); // folder is a path of kPathCapacity
     AsciiLowerInPlace(lowered);
     size_t archiveLen = std::strlen(archiveFolder);
 
+    bool named = true;
     if (std::strcmp(lowered, archiveFolder) == 0) {
-        CopyText(name, kPathCapacity, file);
+        named = CopyText(name, kPathCapacity, file);
     } else if (std::strncmp(lowered, archiveFolder, archiveLen) == 0) {
-        CopyText(name, kPathCapacity, fullPath + archiveLen);
+        named = CopyText(name, kPathCapacity, fullPath + archiveLen);
     } else if (lowered[0] != '\0' && lowered[0] == archiveFolder[0]) {
         // Deepest common folder: the longest common prefix that ends in a backslash.
         size_t common = 0;
@@ -76,13 +77,15 @@ bool DefaultMemberName(const char* folder, const char* file, const char* archive
         name[0] = '\0';
         for (size_t i = common; archiveFolder[i] != '\0'; ++i) {
             if (archiveFolder[i] == '\\')
-                AppendText(name, kPathCapacity, "..\\");
+                named = AppendText(name, kPathCapacity, "..\\") && named;
         }
-        AppendText(name, kPathCapacity, lowered + common);
-        AppendText(name, kPathCapacity, file);
+        named = AppendText(name, kPathCapacity, lowered + common) && named;
+        named = AppendText(name, kPathCapacity, file) && named;
     } else {
-        CopyText(name, kPathCapacity, fullPath);
+        named = CopyText(name, kPathCapacity, fullPath);
     }
+    if (nameWhole != nullptr)
+        *nameWhole = named && whole;
     return whole;
 }
 

@@ -20,9 +20,10 @@ bool SplitPath(const char* path, const char* currentFolder, char* folder, char* 
 // The stored name a file gets by default in an archive whose folder is archiveFolder (lower
 // case, ending in a backslash; empty when no archive is open). folder and file are the parts
 // SplitPath gave for the file. Writes name and fullPath (folder followed by file), each of
-// kPathCapacity characters, cut to fit. False when fullPath had to be cut.
+// kPathCapacity characters, cut to fit. False when fullPath had to be cut; *nameWhole (when
+// given) says whether name was not cut either.
 bool DefaultMemberName(const char* folder, const char* file, const char* archiveFolder, char* name,
-                       char* fullPath);
+                       char* fullPath, bool* nameWhole = nullptr);
 
 // True when name has the form of a full path: at least two characters, beginning with a
 // backslash or with a colon as second character.

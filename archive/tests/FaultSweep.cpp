@@ -10,20 +10,12 @@
 namespace {
 
 void ReadInto(const std::string& folder, const std::string& prefix, FolderState& state) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ReadInto(folder + "\\" + name, prefix + name + "\\", state);
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        if (entry.isFolder)
+            ReadInto(folder + "\\" + entry.name, prefix + entry.name + "\\", state);
         else
-            state[prefix + name] = ReadBytes(folder + "\\" + name);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+            state[prefix + entry.name] = ReadBytes(folder + "\\" + entry.name);
+    }
 }
 
 } // namespace

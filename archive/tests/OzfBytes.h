@@ -22,7 +22,7 @@ public:
         return *this;
     }
     OzfBytes& Text(const std::string& s) {
-        m_bytes.insert(m_bytes.end(), s.begin(), s.end());
+        m_bytes.insert(m_bytes.end(), s.data(), s.data() + s.size());
         return *this;
     }
     OzfBytes& Header(uint32_t version = 1) { return U32(9).U8(1).U32(version); }

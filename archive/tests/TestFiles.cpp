@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 
 TestDir::TestDir() {
@@ -28,22 +29,37 @@ TestDir::~TestDir() {
     RemoveTree(m_path);
 }
 
-void RemoveTree(const std::string& path) {
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
     WIN32_FIND_DATAA data;
-    FindHandle find(FindFirstFileA((path + "\\*").c_str(), &data));
-    if (find.IsValid()) {
-        do {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string full = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full);
-            } else {
-                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(full.c_str());
-            }
-        } while (FindNextFileA(find.Get(), &data));
+    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+    if (!find.IsValid())
+        return entries;
+    do {
+        std::string name = data.cFileName;
+        if (name != "." && name != "..")
+            entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileA(find.Get(), &data));
+    return entries;
+}
+
+std::vector<std::string> SortedNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const FolderEntry& entry : ListFolder(folder))
+        names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void RemoveTree(const std::string& path) {
+    for (const FolderEntry& entry : ListFolder(path)) {
+        std::string full = path + "\\" + entry.name;
+        if (entry.isFolder) {
+            RemoveTree(full);
+        } else {
+            SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(full.c_str());
+        }
     }
     RemoveDirectoryA(path.c_str());
 }
@@ -156,13 +172,9 @@ PrivateTemp::~PrivateTemp() {
 
 std::vector<std::string> PrivateTemp::Files() const {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    FindHandle find(FindFirstFileA((m_dir.Path() + "\\*").c_str(), &data));
-    if (find.IsValid()) {
-        do {
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(data.cFileName);
-        } while (FindNextFileA(find.Get(), &data));
+    for (const FolderEntry& entry : ListFolder(m_dir.Path())) {
+        if (!entry.isFolder)
+            names.push_back(entry.name);
     }
     return names;
 }

@@ -33,6 +33,17 @@ std::vector<std::string> NonEmptyLines(const std::string& text);
 std::vector<unsigned char> MixedBytes(size_t size, unsigned seed);
 // Removes a folder and everything in it.
 void RemoveTree(const std::string& path);
+
+// One entry of a folder.
+struct FolderEntry {
+    std::string name;
+    bool isFolder;
+};
+// The entries of folder, "." and ".." left out, in the order the file system lists them; none
+// when the folder cannot be read.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+// The names of folder's entries, sorted.
+std::vector<std::string> SortedNames(const std::string& folder);
 FILETIME MakeFileTime(unsigned long long value);
 FILETIME LastWriteTime(const std::string& path);
 bool SetLastWriteTime(const std::string& path, FILETIME t);

@@ -44,20 +44,6 @@ Bytes ArchiveOf(const std::vector<Member>& members) {
     return b.Trailer(static_cast<uint32_t>(members.size()), total).Bytes();
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
-    if (find.IsValid()) {
-        do {
-            std::string n = data.cFileName;
-            if (n != "." && n != "..")
-                names.push_back(n);
-        } while (FindNextFileA(find.Get(), &data));
-    }
-    return names;
-}
-
 class ExtractTest : public ::testing::Test {
 protected:
     std::string Archive(const std::vector<Member>& members) {
@@ -248,10 +234,8 @@ TEST_F(ExtractTest, HostileNamesAreRefusedAndNothingIsWritten) {
         ASSERT_EQ(zip.GetLastError(), OZF_ERROR_NONE);
         EXPECT_FALSE(zip.ExtractFilesToDir(game.c_str(), 0, nullptr));
         EXPECT_EQ(zip.GetLastError(), OZF_ERROR_DECOMPRESS);
-        EXPECT_EQ(FolderEntries(game), std::vector<std::string>{"good.txt"});
-        std::vector<std::string> top = FolderEntries(root.Path());
-        std::sort(top.begin(), top.end());
-        EXPECT_EQ(top, (std::vector<std::string>{"game", "in.ozf"}));
+        EXPECT_EQ(SortedNames(game), std::vector<std::string>{"good.txt"});
+        EXPECT_EQ(SortedNames(root.Path()), (std::vector<std::string>{"game", "in.ozf"}));
         EXPECT_FALSE(FileExists("C:\\a.dll"));
     }
 }
@@ -265,7 +249,7 @@ TEST_F(ExtractTest, ListsStopAtTheFirstFailure) {
     EXPECT_FALSE(FileExists(out));
     EXPECT_FALSE(zip.ExtractFilesToDir(out.c_str(), 3, names));
     EXPECT_EQ(zip.GetLastError(), OZF_ERROR_NONE);
-    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"c.txt"});
+    EXPECT_EQ(SortedNames(out), std::vector<std::string>{"c.txt"});
 
     std::string d1 = m_dir / "one.txt", d2 = m_dir / "two.txt";
     const char* dests[] = {d1.c_str(), d2.c_str()};
@@ -474,9 +458,7 @@ TEST_F(ExtractTest, FailedExtractionKeepsTheOldFileAndLeavesNothingElse) {
         EXPECT_FALSE(zip.ExtractFilesToDir(m_dir.Path().c_str(), 0, nullptr));
         EXPECT_EQ(zip.GetLastError(), OZF_ERROR_DECOMPRESS);
         EXPECT_EQ(AsString(ReadBytes(dest)), "the player's own file");
-        std::vector<std::string> left = FolderEntries(m_dir.Path());
-        std::sort(left.begin(), left.end());
-        EXPECT_EQ(left, (std::vector<std::string>{"a.ozf", "keep.txt"}));
+        EXPECT_EQ(SortedNames(m_dir.Path()), (std::vector<std::string>{"a.ozf", "keep.txt"}));
     }
 }
 

@@ -82,6 +82,31 @@ TEST(DefaultMemberName, Table) {
     }
 }
 
+TEST(DefaultMemberName, SaysWhenTheNameWouldBeCut) {
+    std::string deep = "c:\\";
+    for (int i = 0; i < 80; ++i)
+        deep += "a\\";
+    // 80 levels up ("..\\" each) and "other\\" leave 13 characters for the file's name.
+    const struct {
+        std::string archiveFolder;
+        std::string file;
+        bool nameWhole;
+    } cases[] = {
+        {"c:\\data\\", std::string(200, 'f'), true},
+        {deep, std::string(13, 'f'), true},
+        {deep, std::string(14, 'f'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.size());
+        char name[ozf::kPathCapacity];
+        char full[ozf::kPathCapacity];
+        bool nameWhole = !c.nameWhole;
+        EXPECT_TRUE(ozf::DefaultMemberName("C:\\Other\\", c.file.c_str(), c.archiveFolder.c_str(),
+                                           name, full, &nameWhole));
+        EXPECT_EQ(nameWhole, c.nameWhole);
+    }
+}
+
 TEST(IsSafeRelativeName, RefusesNamesThatLeaveTheFolder) {
     const char* refused[] = {
         "",

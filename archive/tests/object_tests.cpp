@@ -94,15 +94,8 @@ TEST(Open, APathThatDoesNotFitIsRefusedNotCut) {
     OrvZipFile zip(relative.c_str(), OZF_MODE_READWRITE);
     EXPECT_FALSE(zip.IsOpen());
     EXPECT_EQ(zip.GetLastError(), OZF_ERROR_OPEN_FILE);
-    std::vector<std::string> left;
-    WIN32_FIND_DATAA data;
-    FindHandle find(FindFirstFileA((dir / "*").c_str(), &data));
-    ASSERT_NE(find.Get(), INVALID_HANDLE_VALUE);
-    do {
-        if (data.cFileName[0] != '.')
-            left.push_back(data.cFileName);
-    } while (FindNextFileA(find.Get(), &data));
-    EXPECT_TRUE(left.empty());
+    ASSERT_NE(GetFileAttributesA(dir.Path().c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(SortedNames(dir.Path()), std::vector<std::string>{});
 }
 
 TEST(Open, ArchiveFolderIsLoweredButThePathKeepsItsCase) {

@@ -15,7 +15,7 @@ bool HoldsLineEnd(const char* text) {
 bool JournalPathOf(const char* logPath, char* path, size_t cap) {
     if (CopyText(path, cap, logPath) && AppendText(path, cap, kInstallJournalSuffix))
         return true;
-    CopyText(path, cap, "");
+    ClearText(path, cap);
     return false;
 }
 

@@ -33,6 +33,23 @@ bool AppendTextN(char* dst, size_t cap, const char* src, size_t n) {
     return whole;
 }
 
+void CopyTextCut(char* dst, size_t cap, const char* src) {
+    (void)CopyText(dst, cap, src);
+}
+
+void AppendTextCut(char* dst, size_t cap, const char* src) {
+    (void)AppendText(dst, cap, src);
+}
+
+void AppendTextNCut(char* dst, size_t cap, const char* src, size_t n) {
+    (void)AppendTextN(dst, cap, src, n);
+}
+
+void ClearText(char* dst, size_t cap) {
+    if (cap > 0)
+        dst[0] = '\0';
+}
+
 size_t BoundedLength(const char* s, size_t cap) {
     size_t n = 0;
     while (n < cap && s[n] != '\0')

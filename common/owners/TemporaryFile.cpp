@@ -4,27 +4,27 @@
 #include "FileCalls.h"
 
 bool GetTemporaryFolder(char* folder, size_t cap) {
-    CopyText(folder, cap, "");
+    ClearText(folder, cap);
     char found[MAX_PATH + 1];
     const DWORD length = GetTempPathA(sizeof found, found);
     if (length == 0 || length >= sizeof found)
         return false;
     if (!CopyText(folder, cap, found)) {
-        CopyText(folder, cap, "");
+        ClearText(folder, cap);
         return false;
     }
     return true;
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept {
-    CopyText(m_path, sizeof m_path, other.m_path);
+    CopyWhole(m_path, other.m_path);
     other.Keep();
 }
 
 TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
     if (this != &other) {
         Delete();
-        CopyText(m_path, sizeof m_path, other.m_path);
+        CopyWhole(m_path, other.m_path);
         other.Keep();
     }
     return *this;

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 bool ReadMachineString(const char* key, const char* name, char* text, size_t cap) {
-    CopyText(text, cap, "");
+    ClearText(text, cap);
     RegistryKey opened;
     if (!opened.OpenForReading(HKEY_LOCAL_MACHINE, key))
         return false;
@@ -27,7 +27,7 @@ bool ReadSetupDirectory(const char* id, char* text, size_t cap) {
     char key[MAX_PATH];
     if (!CopyText(key, sizeof key, registry::kSetupRoot) || !AppendText(key, sizeof key, "\\") ||
         !AppendText(key, sizeof key, id)) {
-        CopyText(text, cap, "");
+        ClearText(text, cap);
         return false;
     }
     return ReadMachineString(key, registry::kSetupDirectoryValue, text, cap);

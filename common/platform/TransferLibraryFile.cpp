@@ -6,7 +6,7 @@ bool TransferLibraryPathIn(const char* folder, const char* fileName, char* path,
     if (folder != nullptr && folder[0] != '\0' && CopyText(path, cap, folder) &&
         AppendText(path, cap, "\\") && AppendText(path, cap, fileName))
         return true;
-    CopyText(path, cap, "");
+    ClearText(path, cap);
     return false;
 }
 

@@ -159,7 +159,7 @@ TEST_F(RegistryKeyTest, ValuesReadBackAndFailedReadsChangeNothing) {
     char text[16] = "unchanged";
     EXPECT_TRUE(key.ReadText("Text", text, sizeof text));
     EXPECT_STREQ(text, "C:\\Games");
-    CopyText(text, sizeof text, "unchanged");
+    CopyWhole(text, "unchanged");
     EXPECT_FALSE(key.ReadText("Text", text, 8)); // 8 characters and the terminator do not fit
     EXPECT_FALSE(key.ReadText("Number", text, sizeof text));
     EXPECT_FALSE(key.ReadText("Missing", text, sizeof text));

@@ -185,9 +185,10 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
 
     char dataType[kDataTypeCapacity];
     const char* value = library.GetMetaDataValue(record.Get(), kDataTypeKey, 0);
-    CopyText(dataType, sizeof dataType, value);
+    // Cut, the name could be another data type's: a name too long for one is registered nowhere.
+    const bool whole = CopyText(dataType, sizeof dataType, value);
     DataTypeRegistration registration;
-    if (!FindRegistration(dataType, registration))
+    if (!whole || !FindRegistration(dataType, registration))
         return MakeReport(Outcome::NotRegistered, name, dataType);
     if (askFirst && !PlayerConsents(library, record.Get(), owner))
         return MakeReport(Outcome::Declined, name);

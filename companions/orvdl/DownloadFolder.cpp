@@ -46,7 +46,9 @@ DownloadFolderStatus UseConfigured(char* folder, size_t cap) {
     if ((!drive && !share) || n == 0 || n >= sizeof full)
         return DownloadFolderStatus::NotFullPath;
     DropTrailingBackslash(full);
-    CopyText(folder, cap, full);
+    // Cut, the folder would be another one.
+    if (!CopyText(folder, cap, full))
+        return DownloadFolderStatus::NotFullPath;
     if (!orvdl::CanCarryPath(folder))
         return DownloadFolderStatus::Unusable;
     return MakeFolder(folder) ? DownloadFolderStatus::Ready : DownloadFolderStatus::NotCreated;
@@ -57,11 +59,10 @@ DownloadFolderStatus UseDefault(char* folder, size_t cap) {
     if (SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr,
                          SHGFP_TYPE_CURRENT, path) != S_OK ||
         !AppendText(path, sizeof path, "\\") ||
-        !AppendText(path, sizeof path, kDefaultDownloadFolder)) {
-        CopyText(folder, cap, "");
+        !AppendText(path, sizeof path, kDefaultDownloadFolder) || !CopyText(folder, cap, path)) {
+        ClearText(folder, cap);
         return DownloadFolderStatus::NotCreated;
     }
-    CopyText(folder, cap, path);
     if (!MakeFolder(path))
         return DownloadFolderStatus::NotCreated;
     if (orvdl::CanCarryPath(path))
@@ -71,7 +72,8 @@ DownloadFolderStatus UseDefault(char* folder, size_t cap) {
     DWORD n = GetShortPathNameA(path, shortPath, sizeof shortPath);
     if (n == 0 || n >= sizeof shortPath || !orvdl::CanCarryPath(shortPath))
         return DownloadFolderStatus::Unusable;
-    CopyText(folder, cap, shortPath);
+    // The short form is never longer than the long one, which fitted.
+    (void)CopyText(folder, cap, shortPath);
     return DownloadFolderStatus::Ready;
 }
 

@@ -18,7 +18,7 @@ WaitWindow::WaitWindow(HWND owner, const char* text) {
     if (text == nullptr || text[0] == '\0')
         return;
     char shown[kMaxWaitTextLength + 1];
-    CopyText(shown, sizeof shown, text);
+    CopyTextCut(shown, sizeof shown, text); // a longer text is shown cut
     RECT area;
     if (owner == nullptr || !GetWindowRect(owner, &area))
         SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);

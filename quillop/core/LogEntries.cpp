@@ -4,10 +4,11 @@
 
 #include <cstring>
 
-void FormatSectionName(const char* prefix, const char* word, char* section, size_t cap) {
-    CopyText(section, cap, prefix);
-    AppendText(section, cap, " ");
-    AppendText(section, cap, word);
+bool FormatSectionName(const char* prefix, const char* word, char* section, size_t cap) {
+    bool whole = CopyText(section, cap, prefix);
+    whole &= AppendText(section, cap, " ");
+    whole &= AppendText(section, cap, word);
+    return whole;
 }
 
 bool JoinPath(const char* folder, const char* name, char* path, size_t cap) {
@@ -20,12 +21,13 @@ bool JoinPath(const char* folder, const char* name, char* path, size_t cap) {
 void NextPathPrefix(const char* path, char* prefix, size_t cap, const char** cursor) {
     const char* from = *cursor ? *cursor + 1 : path;
     const char* backslash = std::strchr(from, '\\');
-    CopyText(prefix, cap, "");
+    ClearText(prefix, cap);
+    // Cut only into a buffer smaller than path: the callers' buffers hold any path.
     if (backslash != nullptr) {
-        AppendTextN(prefix, cap, path, static_cast<size_t>(backslash - path));
+        (void)AppendTextN(prefix, cap, path, static_cast<size_t>(backslash - path));
         *cursor = backslash;
     } else {
-        AppendText(prefix, cap, path);
+        (void)AppendText(prefix, cap, path);
         *cursor = nullptr;
     }
 }

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
-// "%s %s" of prefix and word, cut to cap.
-void FormatSectionName(const char* prefix, const char* word, char* section, size_t cap);
+// "%s %s" of prefix and word, cut to cap. False when it had to be cut.
+bool FormatSectionName(const char* prefix, const char* word, char* section, size_t cap);
 // "%s\%s" of folder and file name, cut to cap. False when it had to be cut.
 bool JoinPath(const char* folder, const char* name, char* path, size_t cap);
 

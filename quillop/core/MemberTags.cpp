@@ -52,7 +52,7 @@ bool ReplaceTag(char* text, size_t cap, const char* tag, const char* replacement
 }
 
 bool TakeTagValue(char* text, const char* prefix, char* argument, size_t argCap) {
-    CopyText(argument, argCap, "");
+    ClearText(argument, argCap);
     char* start = const_cast<char*>(FindNoCase(text, prefix));
     if (start == nullptr)
         return false;
@@ -61,7 +61,8 @@ bool TakeTagValue(char* text, const char* prefix, char* argument, size_t argCap)
     char* close = std::strchr(value, ']');
     if (close == nullptr)
         return false;
-    AppendTextN(argument, argCap, value, static_cast<size_t>(close - value));
+    // Cut only into a buffer smaller than text: the callers' are as large as the name's.
+    (void)AppendTextN(argument, argCap, value, static_cast<size_t>(close - value));
     // No earlier text can spell prefix, argument and "]": the tag found is its first occurrence.
     std::memmove(start, close + 1, std::strlen(close + 1) + 1);
     return true;
@@ -78,7 +79,7 @@ bool SubstituteFolderTags(const char* text, const char* productFolder, const cha
     const size_t receiverTagLength = std::strlen(kReceiverFolderTag);
     *isProduct = false;
     *isReceiver = false;
-    CopyText(path, cap, "");
+    ClearText(path, cap);
     bool whole = true;
     const char* literal = text;
     for (const char* p = text; *p != '\0';) {
@@ -135,6 +136,6 @@ bool FormatInstallCommand(const char* destination, const char* argument, char* c
     if (CopyText(command, cap, "\"") && AppendText(command, cap, destination) &&
         AppendText(command, cap, "\" ") && AppendText(command, cap, argument))
         return true;
-    CopyText(command, cap, "");
+    ClearText(command, cap);
     return false;
 }

@@ -10,6 +10,7 @@
 // log entry key = name with an empty value in the section keysSection.
 struct RegistrationStep {
     bool isLogEntry;
+    bool fits; // false when a text of the step had to be cut: the step is then not taken
     char key[260];
     char name[64];
     char data[260];

@@ -79,8 +79,8 @@ void AppendInstruction(char* text, size_t cap, const char* part) {
     if (cap == 0)
         return;
     if (text[0] != '\0')
-        AppendText(text, cap, "\r\n\r\n");
-    AppendText(text, cap, part);
+        AppendTextCut(text, cap, "\r\n\r\n");
+    AppendTextCut(text, cap, part);
 }
 
 bool IsPickerPathAccepted(const char* path) {

@@ -15,8 +15,8 @@ bool StartsAWord(const char* text, const char* at) {
 
 bool ParseCommandLine(const char* arguments, InstallerSwitches* out) {
     out->silent = false;
-    CopyText(out->receiverFolder, sizeof out->receiverFolder, "");
-    CopyText(out->productFolder, sizeof out->productFolder, "");
+    ClearText(out->receiverFolder, sizeof out->receiverFolder);
+    ClearText(out->productFolder, sizeof out->productFolder);
     char text[kMaxArgumentLength + 1];
     if (!CopyText(text, sizeof text, arguments))
         return false;
@@ -31,7 +31,7 @@ bool ParseCommandLine(const char* arguments, InstallerSwitches* out) {
 }
 
 bool GetSwitchValue(const char* text, const char* name, char* value, size_t cap) {
-    CopyText(value, cap, "");
+    ClearText(value, cap);
     const char* found = std::strstr(text, name);
     if (found == nullptr || !StartsAWord(text, found))
         return true;
@@ -45,6 +45,6 @@ bool GetSwitchValue(const char* text, const char* name, char* value, size_t cap)
     size_t length = stop ? static_cast<size_t>(stop - start) : std::strlen(start);
     if (AppendTextN(value, cap, start, length))
         return true;
-    CopyText(value, cap, "");
+    ClearText(value, cap);
     return false;
 }

@@ -42,12 +42,16 @@ TEST(LogEntries, NextPathPrefixWalksEveryLevel) {
 
 TEST(LogEntries, SectionNamesAndPaths) {
     char text[260];
-    FormatSectionName("Trazzle", kDirsWord, text, sizeof text);
+    EXPECT_TRUE(FormatSectionName("Trazzle", kDirsWord, text, sizeof text));
     EXPECT_STREQ(text, "Trazzle Dirs");
-    FormatSectionName("Zendrel", kRegistryItemsWord, text, sizeof text);
+    EXPECT_TRUE(FormatSectionName("Zendrel", kRegistryItemsWord, text, sizeof text));
     EXPECT_STREQ(text, "Zendrel Registry Items");
-    FormatSectionName(kUnknownSectionPrefix, kFilesWord, text, sizeof text);
+    EXPECT_TRUE(FormatSectionName(kUnknownSectionPrefix, kFilesWord, text, sizeof text));
     EXPECT_STREQ(text, "Unknown Files");
+    char section[12];
+    EXPECT_TRUE(FormatSectionName("Zendrel", "Dir", section, sizeof section));
+    EXPECT_FALSE(FormatSectionName("Zendrel", kDirsWord, section, sizeof section));
+    EXPECT_STREQ(section, "Zendrel Dir");
     EXPECT_TRUE(JoinPath("C:\\P", kInstallLogName, text, sizeof text));
     EXPECT_STREQ(text, "C:\\P\\TrazzleInstall.inf");
     char small[8];

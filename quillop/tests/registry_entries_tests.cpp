@@ -27,6 +27,7 @@ void ExpectSteps(const RegistrationInput& input, const ExpectedStep* expected, s
         EXPECT_STREQ(steps[i].data, expected[i].data);
         EXPECT_STREQ(steps[i].keysSection, expected[i].keysSection);
         EXPECT_STREQ(steps[i].itemsSection, expected[i].itemsSection);
+        EXPECT_TRUE(steps[i].fits);
     }
 }
 
@@ -59,6 +60,49 @@ TEST(RegistryEntries, ThisBuildRegistersBothProductsInOrder) {
          "Zendrel Registry Items"},
     };
     ExpectSteps(input, expected, sizeof expected / sizeof expected[0]);
+}
+
+TEST(RegistryEntries, AStepWhoseTextWouldBeCutIsNotTaken) {
+    // 236 characters of folder: "<folder>\TrazzleUninstall.exe" in quotes is 259 characters.
+    const std::string longest = "C:\\" + std::string(233, 'p');
+    const struct {
+        std::string folder;
+        bool uninstallFits;
+        bool commandFits;
+    } cases[] = {
+        {"C:\\P F\\Trazzle", true, true},
+        {longest.substr(0, longest.size() - 19), true, true},
+        {longest.substr(0, longest.size() - 18), true, false},
+        {longest, true, false},
+        {longest + "p", false, false},
+        {longest + "\\", true, false}, // the trailing backslash goes before the name is added
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.size());
+        RegistrationInput input = {kProductId,        kProductFullName, kReceiverId,
+                                   kSetupDisplayName, c.folder.c_str(), "E:\\G\\Orv"};
+        RegistrationStep steps[kMaxRegistrationSteps];
+        ASSERT_EQ(ListRegistrationSteps(input, steps), 9u);
+        for (size_t i = 0; i < 9; ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            bool fits = i == 3 ? c.uninstallFits : i == 8 ? c.commandFits : true;
+            EXPECT_EQ(steps[i].fits, fits);
+        }
+    }
+}
+
+TEST(RegistryEntries, ADirectoryOrAnIdThatDoesNotFitIsNotTaken) {
+    const std::string folder(260, 'f');
+    const std::string id(250, 'i');
+    RegistrationStep steps[2];
+    ListSetupKeySteps("Trazzle", folder.c_str(), "Trazzle", "K", "I", steps);
+    EXPECT_FALSE(steps[0].fits);
+    EXPECT_FALSE(steps[1].fits);
+    ListSetupKeySteps(id.c_str(), "C:\\P", "Trazzle", "K", "I", steps);
+    EXPECT_FALSE(steps[0].fits);
+    ListSetupKeySteps("Trazzle", folder.substr(0, 259).c_str(), "Trazzle", "K", "I", steps);
+    EXPECT_TRUE(steps[0].fits);
+    EXPECT_TRUE(steps[1].fits);
 }
 
 TEST(RegistryEntries, EachHalfNeedsBothOfItsIds) {

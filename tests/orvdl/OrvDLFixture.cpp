@@ -11,7 +11,6 @@
 
 const std::string kExchangeSettingKey = "SOFTWARE\\Orv\\Trazzle";
 const std::string kDownloaderSettingKey = "SOFTWARE\\Orv\\Trazzle\\Downloader";
-const std::string kDataTypesKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\FileDataTypes";
 
 namespace {
 
@@ -174,18 +173,7 @@ void OrvDLTest::ExpectExit(DWORD exitCode) {
 }
 
 std::vector<std::string> OrvDLTest::DownloadedFiles() const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    FindHandle find(FindFirstFileA((m_downloads.Path() + "\\*").c_str(), &data));
-    if (!find.IsValid())
-        return names;
-    do {
-        std::string name = data.cFileName;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    } while (FindNextFileA(find.Get(), &data));
-    std::sort(names.begin(), names.end());
-    return names;
+    return SortedNames(m_downloads.Path());
 }
 
 std::optional<orvdl::InstalledFile> OrvDLTest::InstalledRecord(const std::string& name) const {

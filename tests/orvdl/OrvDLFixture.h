@@ -5,6 +5,7 @@
 #pragma once
 
 #include "InstalledFiles.h"
+#include "ProductKeys.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
@@ -20,7 +21,6 @@
 
 extern const std::string kExchangeSettingKey;   // value "Exchange"
 extern const std::string kDownloaderSettingKey; // value "DownloadFolder"
-extern const std::string kDataTypesKey;
 
 // text in double quotes.
 std::string Quoted(const std::string& text);

@@ -5,7 +5,6 @@
 
 namespace {
 
-const std::string kProtocolKey = "Software\\Classes\\orvdl";
 const std::string kCommandKey = "Software\\Classes\\orvdl\\shell\\open\\command";
 
 std::string Upper(std::string text) {

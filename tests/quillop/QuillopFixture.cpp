@@ -5,14 +5,6 @@
 #include <algorithm>
 #include <cctype>
 
-const std::string kGameKey = "SOFTWARE\\Kelbrin\\Gorvath";
-const std::string kProductSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
-const std::string kReceiverSetupKey = "Software\\Quenlar\\Setup\\Zendrel";
-const std::string kProductUninstallKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trazzle";
-const std::string kReceiverUninstallKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trazzle for Gorvath";
-
 namespace {
 
 // Keys an installation writes and the programs it starts write: removed when a test ends.

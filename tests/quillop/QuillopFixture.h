@@ -3,6 +3,7 @@
 // guards that remove every key an installation writes.
 #pragma once
 
+#include "ProductKeys.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
@@ -16,12 +17,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-extern const std::string kGameKey;
-extern const std::string kProductSetupKey;
-extern const std::string kReceiverSetupKey;
-extern const std::string kProductUninstallKey;
-extern const std::string kReceiverUninstallKey;
 
 // Build products, as Windows paths.
 std::string QuillopPath();

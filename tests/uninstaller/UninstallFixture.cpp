@@ -6,15 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 
-const std::string kProductSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
-const std::string kReceiverSetupKey = "Software\\Quenlar\\Setup\\Zendrel";
-const std::string kProductUninstallKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trazzle";
-const std::string kReceiverUninstallKey =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trazzle for Gorvath";
-const std::string kDataTypesKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\FileDataTypes";
-const std::string kProtocolKey = "Software\\Classes\\orvdl";
-const std::string kProtocolCommandKey = "Software\\Classes\\orvdl\\shell\\open\\command";
 const char* const kCaption = "Trazzle for Gorvath Uninstall";
 
 namespace {
@@ -45,21 +36,14 @@ bool ValueExists(const std::string& item) {
 namespace {
 
 void ListTree(const std::string& root, const std::string& relative, std::vector<std::string>* out) {
-    WIN32_FIND_DATAA data;
-    FindHandle find(FindFirstFileA((root + "\\" + relative + "*").c_str(), &data));
-    if (!find.IsValid())
-        return;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out->push_back(relative + name + "\\");
-            ListTree(root, relative + name + "\\", out);
+    for (const FolderEntry& entry : ListFolder(root + "\\" + relative)) {
+        if (entry.isFolder) {
+            out->push_back(relative + entry.name + "\\");
+            ListTree(root, relative + entry.name + "\\", out);
         } else {
-            out->push_back(relative + name);
+            out->push_back(relative + entry.name);
         }
-    } while (FindNextFileA(find.Get(), &data));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // order), a temporary folder of the test's own, and driving TrazzleUninstall.exe.
 #pragma once
 
+#include "ProductKeys.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
@@ -16,13 +17,6 @@
 #include <string>
 #include <vector>
 
-extern const std::string kProductSetupKey;
-extern const std::string kReceiverSetupKey;
-extern const std::string kProductUninstallKey;
-extern const std::string kReceiverUninstallKey;
-extern const std::string kDataTypesKey;
-extern const std::string kProtocolKey;
-extern const std::string kProtocolCommandKey;
 extern const char* const kCaption;
 
 // Whole content of a file as text; empty when it cannot be read.

@@ -6,10 +6,8 @@
 
 #include <cstring>
 
-const std::string kGameKey = "SOFTWARE\\Kelbrin\\Gorvath";
-const std::string kSetupKey = "Software\\Quenlar\\Setup\\Trazzle";
+const std::string kSetupKey = kProductSetupKey;
 const std::string kSettingsKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
-const std::string kDataTypesKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\FileDataTypes";
 
 std::string ZendrelPath() {
     return BuildPath(ZENDREL_EXE);

@@ -3,6 +3,7 @@
 // library, and the received files a downloader would leave (an archive and its information file).
 #pragma once
 
+#include "ProductKeys.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
 #include "TestRegistry.h"
@@ -16,10 +17,8 @@
 #include <string>
 #include <vector>
 
-extern const std::string kGameKey;     // the game's key, value "Path"
 extern const std::string kSetupKey;    // the product's setup key, value "Directory"
 extern const std::string kSettingsKey; // the downloader's settings, value "Language"
-extern const std::string kDataTypesKey;
 
 std::string ZendrelPath();
 std::string LibraryFolder();

@@ -25,22 +25,14 @@ const std::vector<TestMember> kSkinMembers = {
 // Every file and folder below folder, full paths.
 std::vector<std::string> EntriesBelow(const std::string& folder) {
     std::vector<std::string> found;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return found;
-    do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "\\" + name;
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        const std::string path = folder + "\\" + entry.name;
         found.push_back(path);
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (entry.isFolder) {
             for (const std::string& below : EntriesBelow(path))
                 found.push_back(below);
         }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    }
     return found;
 }
 
@@ -148,15 +140,11 @@ TEST_F(ReceiveTest, DamagedMemberLeavesTheGameFolderAsItWas) {
     ExpectBox(kNotCopied, kNotWrittenText);
     ExpectEndWithoutBox(0);
     EXPECT_EQ(FileText(skins + "\\red.bmp"), "the old skin");
-    WIN32_FIND_DATAA data;
     std::vector<std::string> left;
-    HANDLE find = FindFirstFileA((skins + "\\*").c_str(), &data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE);
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            left.push_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
+    for (const FolderEntry& entry : ListFolder(skins)) {
+        if (!entry.isFolder)
+            left.push_back(entry.name);
+    }
     EXPECT_EQ(left, std::vector<std::string>{"red.bmp"});
 }
 

@@ -38,8 +38,8 @@ int Fail(const char* subject, const char* reason) {
 int Fail(const char* archive, const char* item, const char* reason) {
     char line[kPath + 160];
     PrintableName(item, line, kPath + 8);
-    AppendText(line, sizeof line, ": ");
-    AppendText(line, sizeof line, reason);
+    AppendTextCut(line, sizeof line, ": "); // a message: cut to fit
+    AppendTextCut(line, sizeof line, reason);
     return Fail(archive, line);
 }
 
@@ -108,7 +108,8 @@ int OpenForReading(const Arguments& args, const char* fullPath, OrvZipFile& zip,
 // none can be made there.
 bool CreateBeside(TemporaryFile& temp, const char* targetFullPath) {
     char folder[kPath];
-    CopyText(folder, sizeof folder, targetFullPath);
+    if (!CopyText(folder, sizeof folder, targetFullPath)) // cut, it would be another folder
+        return false;
     char* slash = std::strrchr(folder, '\\');
     if (slash == nullptr)
         return false;
@@ -219,8 +220,9 @@ int Add(const Arguments& args, const char* fullPath) {
             files::Delete(fullPath);
         } else if (existed && !CopyFileA(safety.Path(), fullPath, FALSE)) {
             char kept[kPath + 80];
-            CopyText(kept, sizeof kept, "the archive cannot be put back; its old content is in ");
-            AppendText(kept, sizeof kept, safety.Path());
+            CopyTextCut(kept, sizeof kept,
+                        "the archive cannot be put back; its old content is in ");
+            AppendTextCut(kept, sizeof kept, safety.Path());
             safety.Keep();
             Fail(args.archive, kept);
         }
@@ -279,7 +281,7 @@ public:
                                    member.uncompressedSize);
         if (m_result.status != MemberStatus::Good) {
             m_failed = true;
-            CopyText(m_name, sizeof m_name, name);
+            CopyTextCut(m_name, sizeof m_name, name); // only printed
         }
         return true;
     }

@@ -25,9 +25,10 @@ int InstallFromInfo(const CommandRequest& request) {
     if (request.infoRefused || !Exists(request.infoPath))
         return RESULT_NO_INFO_FILE;
     MetaDataRef record = ReadInfoFile(request.infoPath);
-    // A name too long for the buffer is cut, and a cut name matches no kind.
+    // A name too long for the buffer is no kind's: cut, it could be.
     char dataType[kDataTypeCapacity];
-    CopyText(dataType, sizeof dataType, record.GetValue(kDataTypeKey));
+    if (!CopyText(dataType, sizeof dataType, record.GetValue(kDataTypeKey)))
+        return RESULT_UNKNOWN_KIND;
     const FileKindInfo* kind = FindKindByDataType(dataType);
     if (kind == nullptr)
         return RESULT_UNKNOWN_KIND;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kFallbackFolder = "C:\\kelbrin\\gorvath";
+constexpr char kFallbackFolder[] = "C:\\kelbrin\\gorvath";
 constexpr const char* kNotInstalledText =
     "You need to have Gorvath installed to use Trazzle for Gorvath";
 constexpr const char* kNotInstalledCaption =
@@ -25,11 +25,11 @@ const char* GetGameFolder() {
         return g_gameFolder;
     }
     MessageBoxA(GetFocus(), kNotInstalledText, kNotInstalledCaption, MB_OK);
-    CopyText(g_gameFolder, sizeof g_gameFolder, kFallbackFolder);
+    CopyWhole(g_gameFolder, kFallbackFolder);
     return g_gameFolder;
 }
 
 void CopyGameFolder(char* buffer) {
     // The game folder text has the capacity of the buffer: nothing is cut.
-    CopyText(buffer, kGameFolderCapacity, GetGameFolder());
+    (void)CopyText(buffer, kGameFolderCapacity, GetGameFolder());
 }

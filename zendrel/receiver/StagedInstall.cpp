@@ -41,7 +41,7 @@ public:
             return false;
         if (!files::CreateFolder(folder))
             return false;
-        CopyText(m_made[m_count++], kPath, folder);
+        (void)CopyText(m_made[m_count++], kPath, folder); // both kPath: it fits
         return true;
     }
     void RemoveAll() {

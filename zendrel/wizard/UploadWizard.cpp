@@ -17,7 +17,7 @@ static_assert(kSignInCancelledStatus == FO_ERROR_USER_CANCELLED);
 
 namespace {
 
-constexpr const char* kUrlAtStart = "http://";
+constexpr char kUrlAtStart[] = "http://";
 constexpr const char* kErrorCaption = "Unkown Error";
 constexpr const char* kWaitText =
     "Checking Server for existing file(s). Please wait, this will only take a moment...";
@@ -25,7 +25,7 @@ constexpr const char* kNotOwnerText = "You may not overwrite files uploaded by a
 constexpr const char* kNotOwnerCaption = "Authorization Failure";
 constexpr const char* kReUploadText = "Do you wish to update/reupload your Paint";
 constexpr const char* kReUploadCaption = "ReUpload?";
-constexpr const char* kDescriptionHeading = "Please enter some additional information about : ";
+constexpr char kDescriptionHeading[] = "Please enter some additional information about : ";
 
 constexpr int kAuthorNameLimit = 31;
 constexpr int kUrlLimit = 255;
@@ -44,7 +44,7 @@ void SetValue(FFTP_META record, const char* key, const char* value) {
 template <size_t N> void ReadItem(HWND page, int id, char (&field)[N]) {
     char text[N] = {};
     GetDlgItemTextA(page, id, text, static_cast<int>(N));
-    CopyText(field, N, text);
+    CopyWhole(field, text);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ UploadWizard::UploadWizard(HWND frame)
     : m_filePath(), m_fileName(), m_textFile(), m_errorText(), m_kind(kKindSkin),
       m_pageState(PAGE_WELCOME), m_description(), m_authorName(), m_userName(), m_authorUrl(),
       m_dataTypeName(), m_frame(frame), m_page(nullptr), m_buttonsEnabled(1) {
-    CopyText(m_authorUrl, sizeof m_authorUrl, kUrlAtStart);
+    CopyWhole(m_authorUrl, kUrlAtStart);
     ShowWelcomePage();
 }
 
@@ -64,7 +64,7 @@ void UploadWizard::Login() {
     switch (NextSignInStep(status, m_signInFailures)) {
     case SignInStep::SignedIn:
         m_signInFailures = 0;
-        CopyText(m_userName, sizeof m_userName, m_transfer.GetUser());
+        KeepUserName(m_transfer.GetUser(), m_userName, sizeof m_userName);
         return;
     case SignInStep::AskAgain:
         SendMessageA(m_frame, WZ_RETRY_LOGIN, 0, 0);
@@ -120,15 +120,16 @@ void UploadWizard::DestroyPage() {
 
 void UploadWizard::SetChosenFile(const char* path, const char* name) {
     static_assert(kFileNameChars < sizeof m_fileName);
-    CopyText(m_filePath, sizeof m_filePath, path);
-    // Cut on purpose: only the first 31 characters of the name are kept.
-    CopyText(m_fileName, kFileNameChars + 1, name);
+    // Never cut: the file page's buffer is MAX_PATH, as large as this one.
+    (void)CopyText(m_filePath, sizeof m_filePath, path);
+    // Only the first 31 characters of the name are kept.
+    CopyTextCut(m_fileName, kFileNameChars + 1, name);
 }
 
 void UploadWizard::SetTextFile(const char* path) {
     static_assert(kTextFileChars < sizeof m_textFile);
-    // Cut on purpose: only the first 255 characters of the path are kept.
-    CopyText(m_textFile, kTextFileChars + 1, path);
+    // Only the first 255 characters of the path are kept.
+    CopyTextCut(m_textFile, kTextFileChars + 1, path);
 }
 
 UploadEntries UploadWizard::Entries() const {
@@ -168,7 +169,7 @@ bool UploadWizard::LeaveKindPage() {
     }
     if (kind != m_kind) {
         m_filePath[0] = m_textFile[0] = m_authorName[0] = m_fileName[0] = m_errorText[0] = '\0';
-        CopyText(m_authorUrl, sizeof m_authorUrl, kUrlAtStart);
+        CopyWhole(m_authorUrl, kUrlAtStart);
     }
     // A fresh record for the next upload; the old one is released as it is replaced. The owner
     // holds the record's one reference: a second one taken here would never be released, and
@@ -210,8 +211,9 @@ void UploadWizard::ShowDescriptionPage() {
     DescriptionPage* opened = OpenPage<DescriptionPage>(PAGE_DESCRIPTION);
     HWND page = m_page;
     char heading[320];
-    CopyText(heading, sizeof heading, kDescriptionHeading);
-    AppendText(heading, sizeof heading, m_fileName);
+    static_assert(sizeof kDescriptionHeading + kFileNameChars <= sizeof heading);
+    CopyWhole(heading, kDescriptionHeading);
+    (void)AppendText(heading, sizeof heading, m_fileName); // at most 31 characters: it fits
     SetDlgItemTextA(page, IDC_DESC_HEADING, heading);
     SendDlgItemMessageA(page, IDC_DESC_AUTHOR, EM_LIMITTEXT, kAuthorNameLimit, 0);
     SendDlgItemMessageA(page, IDC_DESC_TEXT, EM_LIMITTEXT, kDescriptionLimit, 0);
@@ -244,8 +246,9 @@ void UploadWizard::ShowAttachmentPage() {
 }
 
 void UploadWizard::DetectDefaultTextFile(AttachmentPage& page) {
+    // A cut name would be another file's: nothing is proposed then.
     PathText candidate = ReplaceExtension(m_filePath, "txt");
-    if (FO_FileExists(candidate.c_str()))
+    if (candidate.whole && FO_FileExists(candidate.c_str()))
         page.ShowTextFile(candidate.c_str());
     else
         page.TickNoAttachment();
@@ -296,8 +299,9 @@ void UploadWizard::FillMetadata(FFTP_META record) {
 
 bool UploadWizard::UploadByKind() {
     const WizardKind* kind = WizardKindById(m_kind);
-    CopyText(m_dataTypeName, sizeof m_dataTypeName,
-             kind != nullptr ? KindInfo(kind->kind).dataType : "");
+    // The kinds' data type names are far shorter than the field.
+    (void)CopyText(m_dataTypeName, sizeof m_dataTypeName,
+                   kind != nullptr ? KindInfo(kind->kind).dataType : "");
     return Upload();
 }
 
@@ -307,19 +311,19 @@ void UploadWizard::ShowUploadError(const char* detail) {
 }
 
 bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
-    char detail[kErrorTextCapacity];
+    char detail[kErrorTextCapacity]; // a message: a long path in it is cut to fit
     const char* path = plan.path.c_str();
     if (ArchiveOverwritesMember(plan)) {
-        CopyText(detail, sizeof detail,
-                 "The upload archive would replace the file it is made of: ");
-        AppendText(detail, sizeof detail, path);
+        CopyTextCut(detail, sizeof detail,
+                    "The upload archive would replace the file it is made of: ");
+        AppendTextCut(detail, sizeof detail, path);
         ShowUploadError(detail);
         return false;
     }
     // The archive always starts empty: an old file of that name is never added to.
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(path)) {
-        CopyText(detail, sizeof detail, "The old upload archive could not be removed: ");
-        AppendText(detail, sizeof detail, path);
+        CopyTextCut(detail, sizeof detail, "The old upload archive could not be removed: ");
+        AppendTextCut(detail, sizeof detail, path);
         ShowUploadError(detail);
         return false;
     }
@@ -328,21 +332,21 @@ bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
         OrvZipFile archive(path, OZF_MODE_READWRITE);
         made = archive.IsOpen();
         if (!made) {
-            CopyText(detail, sizeof detail, "The upload archive could not be created: ");
-            AppendText(detail, sizeof detail, path);
+            CopyTextCut(detail, sizeof detail, "The upload archive could not be created: ");
+            AppendTextCut(detail, sizeof detail, path);
         }
         for (size_t i = 0; made && i < plan.memberCount; ++i) {
             made = archive.AddFile(plan.members[i].source, plan.members[i].stored);
             if (!made) {
-                CopyText(detail, sizeof detail,
-                         "The file could not be added to the upload archive: ");
-                AppendText(detail, sizeof detail, plan.members[i].source);
+                CopyTextCut(detail, sizeof detail,
+                            "The file could not be added to the upload archive: ");
+                AppendTextCut(detail, sizeof detail, plan.members[i].source);
             }
         }
         if (made && !archive.Save()) {
             made = false;
-            CopyText(detail, sizeof detail, "The upload archive could not be written: ");
-            AppendText(detail, sizeof detail, path);
+            CopyTextCut(detail, sizeof detail, "The upload archive could not be written: ");
+            AppendTextCut(detail, sizeof detail, path);
         }
         archive.Close();
     }

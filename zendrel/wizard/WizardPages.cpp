@@ -225,7 +225,8 @@ bool SuccessPage::OnCommand(WORD id, WORD code) {
 
 void OpenWebSitePage(HWND owner, const char* path) {
     char url[512];
-    CopyText(url, sizeof url, ZENDREL_WEB_SITE);
-    AppendText(url, sizeof url, path);
+    // A cut address would open another page: none is opened.
+    if (!CopyText(url, sizeof url, ZENDREL_WEB_SITE) || !AppendText(url, sizeof url, path))
+        return;
     ShellExecuteA(owner, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
 }

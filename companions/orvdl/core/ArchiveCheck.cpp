@@ -53,7 +53,7 @@ public:
 private:
     void Fail(ArchiveCheckStatus status, const char* name, const char* reason) {
         m_result.status = status;
-        CopyText(m_result.member, sizeof m_result.member, name);
+        CopyTextCut(m_result.member, sizeof m_result.member, name); // only shown to the user
         m_result.reason = reason;
     }
 
@@ -87,16 +87,17 @@ ArchiveCheckResult CheckArchive(ozf::ByteSource& records, ozf::ByteSource& data,
 namespace orvdl {
 
 void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t cap) {
-    CopyText(out, cap, "");
+    // A message for the user: a long member name in it is cut to fit.
+    ClearText(out, cap);
     switch (result.status) {
     case ArchiveCheckStatus::Good:
     case ArchiveCheckStatus::Stopped:
         return;
     case ArchiveCheckStatus::NotAnArchive:
-        CopyText(out, cap, "it is not a whole archive");
+        CopyTextCut(out, cap, "it is not a whole archive");
         return;
     case ArchiveCheckStatus::NoMembers:
-        CopyText(out, cap, "it holds no files");
+        CopyTextCut(out, cap, "it holds no files");
         return;
     case ArchiveCheckStatus::TooManyMembers:
     case ArchiveCheckStatus::TooLarge: {
@@ -107,18 +108,18 @@ void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t ca
         else
             std::snprintf(text, sizeof text, "its files come to more than %llu MiB",
                           static_cast<unsigned long long>(result.limits.maxBytes >> 20));
-        CopyText(out, cap, text);
+        CopyTextCut(out, cap, text);
         return;
     }
     case ArchiveCheckStatus::HostileMember:
     case ArchiveCheckStatus::BadMember:
-        CopyText(out, cap, "its file \"");
-        AppendText(out, cap, result.member);
-        AppendText(out, cap,
-                   result.status == ArchiveCheckStatus::HostileMember
-                       ? "\" would be written outside its folder"
-                       : "\" is bad: ");
-        AppendText(out, cap, result.reason);
+        CopyTextCut(out, cap, "its file \"");
+        AppendTextCut(out, cap, result.member);
+        AppendTextCut(out, cap,
+                      result.status == ArchiveCheckStatus::HostileMember
+                          ? "\" would be written outside its folder"
+                          : "\" is bad: ");
+        AppendTextCut(out, cap, result.reason);
         return;
     }
 }

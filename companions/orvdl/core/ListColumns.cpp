@@ -35,7 +35,7 @@ void GroupThousands(uint64_t number, char* out, size_t cap) {
         grouped[at++] = digits[i];
     }
     grouped[at] = '\0';
-    CopyText(out, cap, grouped);
+    CopyTextCut(out, cap, grouped);
 }
 
 } // namespace
@@ -49,7 +49,7 @@ const char* KindLabel(const char* dataType) {
 }
 
 void FormatFileSize(const char* decimal, char* out, size_t cap) {
-    CopyText(out, cap, "");
+    ClearText(out, cap);
     size_t length = decimal != nullptr ? BoundedLength(decimal, 11) : 0;
     if (length == 0 || length > 10)
         return;
@@ -62,18 +62,18 @@ void FormatFileSize(const char* decimal, char* out, size_t cap) {
     char number[32];
     if (bytes < 1024) {
         std::snprintf(number, sizeof number, "%u bytes", static_cast<unsigned>(bytes));
-        CopyText(out, cap, number);
+        CopyTextCut(out, cap, number);
         return;
     }
     GroupThousands((bytes + 1023) / 1024, number, sizeof number);
-    CopyText(out, cap, number);
-    AppendText(out, cap, " KB");
+    CopyTextCut(out, cap, number);
+    AppendTextCut(out, cap, " KB");
 }
 
 void FormatCell(const ListColumn& column, const char* value, char* out, size_t cap) {
     switch (column.text) {
     case ColumnText::Kind:
-        CopyText(out, cap, KindLabel(value));
+        CopyTextCut(out, cap, KindLabel(value));
         return;
     case ColumnText::Size:
         FormatFileSize(value, out, cap);
@@ -81,23 +81,24 @@ void FormatCell(const ListColumn& column, const char* value, char* out, size_t c
     case ColumnText::Plain:
         break;
     }
-    CopyText(out, cap, value);
+    CopyTextCut(out, cap, value);
 }
 
 void FormatConsentQuestion(const char* const (&values)[kListColumnCount], char* out, size_t cap) {
-    CopyText(out, cap, "A web page asks to download this file and install it into the game:\n");
+    // A question for the user: cut to fit, as each cell is.
+    CopyTextCut(out, cap, "A web page asks to download this file and install it into the game:\n");
     for (size_t i = 0; i < kListColumnCount; ++i) {
         const ListColumn& column = kListColumns[i];
         if (column.key == nullptr || std::strcmp(column.key, kDescriptionKey) == 0)
             continue;
         char cell[kCellCapacity];
         FormatCell(column, values[i], cell, sizeof cell);
-        AppendText(out, cap, "\n");
-        AppendText(out, cap, column.title);
-        AppendText(out, cap, ": ");
-        AppendText(out, cap, cell);
+        AppendTextCut(out, cap, "\n");
+        AppendTextCut(out, cap, column.title);
+        AppendTextCut(out, cap, ": ");
+        AppendTextCut(out, cap, cell);
     }
-    AppendText(out, cap, "\n\nDownload and install it?");
+    AppendTextCut(out, cap, "\n\nDownload and install it?");
 }
 
 } // namespace orvdl

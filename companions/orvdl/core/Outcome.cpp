@@ -68,7 +68,7 @@ bool IsError(Outcome outcome) {
 
 void OutcomeMessage(Outcome outcome, const char* subject, const char* detail, char* out,
                     size_t cap) {
-    CopyText(out, cap, "");
+    ClearText(out, cap);
     if (cap == 0)
         return;
     if (outcome == Outcome::NotRegistered && (detail == nullptr || detail[0] == '\0')) {
@@ -95,8 +95,9 @@ namespace orvdl {
 Report MakeReport(Outcome outcome, const char* subject, const char* detail) {
     Report report;
     report.outcome = outcome;
-    CopyText(report.subject, sizeof report.subject, subject);
-    CopyText(report.detail, sizeof report.detail, detail);
+    // Texts for the user's message: cut to fit.
+    CopyTextCut(report.subject, sizeof report.subject, subject);
+    CopyTextCut(report.detail, sizeof report.detail, detail);
     return report;
 }
 

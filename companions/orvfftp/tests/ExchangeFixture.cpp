@@ -51,22 +51,15 @@ std::vector<std::string> ExchangeTest::ExchangeFiles() const {
 
 std::vector<std::string> FilesBelow(const std::string& folder) {
     std::vector<std::string> files;
-    WIN32_FIND_DATAA data;
-    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
-    if (!find.IsValid())
-        return files;
-    do {
-        std::string name = data.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        std::string full = folder + "\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        std::string full = folder + "\\" + entry.name;
+        if (entry.isFolder) {
             std::vector<std::string> below = FilesBelow(full);
             files.insert(files.end(), below.begin(), below.end());
         } else {
             files.push_back(full);
         }
-    } while (FindNextFileA(find.Get(), &data));
+    }
     return files;
 }
 

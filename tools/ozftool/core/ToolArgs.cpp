@@ -207,16 +207,17 @@ bool NormaliseStoredName(const char* text, char* name) {
 
 void HelpText(Command command, char* out, size_t cap) {
     const CommandInfo* info = InfoOf(command);
+    // Help for the user: cut to fit a smaller buffer.
     if (info != nullptr) {
-        CopyText(out, cap, info->help);
+        CopyTextCut(out, cap, info->help);
         return;
     }
-    CopyText(out, cap, "ozftool: makes, lists, extracts and checks .ozf archives.\n\n");
-    AppendText(out, cap, kUsage);
-    AppendText(out, cap, "\n");
+    CopyTextCut(out, cap, "ozftool: makes, lists, extracts and checks .ozf archives.\n\n");
+    AppendTextCut(out, cap, kUsage);
+    AppendTextCut(out, cap, "\n");
     for (const CommandInfo& each : kCommands)
-        AppendText(out, cap, each.help);
-    AppendText(out, cap, kOptions);
+        AppendTextCut(out, cap, each.help);
+    AppendTextCut(out, cap, kOptions);
 }
 
 bool ParseArguments(int argc, const char* const* argv, Arguments* args, char* error) {

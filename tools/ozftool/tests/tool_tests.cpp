@@ -435,20 +435,6 @@ TEST(OzfTool, BadInputGivesOneLineAndAFailingExitCode) {
     EXPECT_EQ(ReadBytes(good), goodBytes);
 }
 
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &found));
-    if (!find.IsValid())
-        return names;
-    do {
-        if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
-            names.push_back(found.cFileName);
-    } while (FindNextFileA(find.Get(), &found));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // add changes the archive in place without the library's work copy; when one of its files fails
 // half-way, the archive is put back byte for byte from the one safety copy, which then goes too.
 TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
@@ -468,7 +454,7 @@ TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
     const std::string archive = dir / "pack.ozf";
     ASSERT_EQ(RunTool({"create", archive, inputs[0], inputs[1]}).exitCode, 0u);
     const Bytes before = ReadBytes(archive);
-    const std::vector<std::string> namesBefore = FolderNames(dir.Path());
+    const std::vector<std::string> namesBefore = SortedNames(dir.Path());
 
     struct Case {
         const char* label;
@@ -488,7 +474,7 @@ TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
         ToolRun run = RunTool({"add", archive, inputs[2], inputs[3], c.bad, inputs[4]});
         ExpectOneFailureLine(run, 1, archive, OzfErrorText(OZF_ERROR_COMPRESS));
         EXPECT_EQ(ReadBytes(archive), before);
-        EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
+        EXPECT_EQ(SortedNames(dir.Path()), namesBefore);
     }
 
     // The same add into an archive that was not there leaves none.
@@ -496,7 +482,7 @@ TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
     ToolRun run = RunTool({"add", fresh, inputs[2], folder, inputs[4]});
     ExpectOneFailureLine(run, 1, fresh, OzfErrorText(OZF_ERROR_COMPRESS));
     EXPECT_FALSE(FileExists(fresh));
-    EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
+    EXPECT_EQ(SortedNames(dir.Path()), namesBefore);
 
     // An archive that another program holds is reported as one that cannot be opened.
     {
@@ -507,13 +493,13 @@ TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
         ExpectOneFailureLine(held, 1, archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
     }
     EXPECT_EQ(ReadBytes(archive), before);
-    EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
+    EXPECT_EQ(SortedNames(dir.Path()), namesBefore);
 
     // With every file readable the same command adds them all and leaves no copy behind.
     ToolRun added = RunTool({"add", archive, inputs[2], inputs[3], inputs[4], inputs[5]});
     ASSERT_EQ(added.exitCode, 0u) << added.output;
     EXPECT_EQ(Walk(ReadBytes(archive)).size(), 6u);
-    EXPECT_EQ(FolderNames(dir.Path()), namesBefore);
+    EXPECT_EQ(SortedNames(dir.Path()), namesBefore);
 }
 
 TEST(OzfTool, FailedCreateKeepsTheOldArchive) {
@@ -526,15 +512,7 @@ TEST(OzfTool, FailedCreateKeepsTheOldArchive) {
     ExpectOneFailureLine(run, 1, archive, "gone.txt");
     EXPECT_EQ(ReadBytes(archive), before);
     // Only the archive and its source are left: the new archive's temporary file went too.
-    WIN32_FIND_DATAA found;
-    FindHandle find(FindFirstFileA((dir / "*").c_str(), &found));
-    ASSERT_NE(find.Get(), INVALID_HANDLE_VALUE);
-    std::vector<std::string> names;
-    do {
-        if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..")
-            names.push_back(found.cFileName);
-    } while (FindNextFileA(find.Get(), &found));
-    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(SortedNames(dir.Path()).size(), 2u);
 }
 
 } // namespace

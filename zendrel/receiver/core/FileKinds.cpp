@@ -25,6 +25,6 @@ const FileKindInfo* FindKindByDataType(const char* dataType) {
 bool BuildKindFolder(const char* gameFolder, FileKind kind, char* folder, size_t cap) {
     if (CopyText(folder, cap, gameFolder) && AppendText(folder, cap, KindInfo(kind).subFolder))
         return true;
-    CopyText(folder, cap, "");
+    ClearText(folder, cap);
     return false;
 }

@@ -21,7 +21,7 @@ bool ReceivedArchiveCheck::Add(const char* storedName, uint32_t recordedLength) 
         m_fault = ReceivedFault::NotOfTheKind;
     if (m_fault == ReceivedFault::None)
         return true;
-    CopyText(m_member, sizeof m_member, storedName);
+    CopyTextCut(m_member, sizeof m_member, storedName); // only shown in the message
     return false;
 }
 
@@ -54,5 +54,5 @@ void ReceivedArchiveCheck::Describe(char* out, size_t cap) const {
                       m_member, m_kind.listLabel, m_kind.extension, kAttachedTextExtension);
         break;
     }
-    CopyText(out, cap, text);
+    CopyTextCut(out, cap, text); // a message: cut to fit
 }

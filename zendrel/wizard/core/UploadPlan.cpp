@@ -13,7 +13,8 @@ constexpr const char* kUrlPrefixOnly = "http://";
 void AddValue(UploadMetadata& metadata, const char* key, const char* value) {
     MetadataValue& slot = metadata.values[metadata.count++];
     slot.key = key;
-    CopyText(slot.value, sizeof slot.value, value);
+    // Never cut: the wizard's fields hold at most 511 characters.
+    (void)CopyText(slot.value, sizeof slot.value, value);
 }
 
 } // namespace
@@ -83,7 +84,12 @@ bool MayReplace(const char* orig, const char* user) {
     return orig == nullptr || EqualsNoCase(orig, user);
 }
 
+void KeepUserName(const char* user, char* out, size_t cap) {
+    if (!CopyText(out, cap, user))
+        ClearText(out, cap);
+}
+
 void FormatUploadError(const char* detail, char* out, size_t cap) {
-    CopyText(out, cap, "There was an error: ");
-    AppendText(out, cap, detail);
+    CopyTextCut(out, cap, "There was an error: ");
+    AppendTextCut(out, cap, detail);
 }

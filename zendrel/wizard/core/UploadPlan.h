@@ -76,6 +76,10 @@ bool ArchiveOverwritesMember(const UploadArchivePlan& plan);
 // "Orig" value.
 bool MayReplace(const char* orig, const char* user);
 
+// The signed-in account's name as the wizard keeps it (cap 32: at most 31 characters). A longer
+// name leaves out empty: cut, it could be another account's and pass the owner check.
+void KeepUserName(const char* user, char* out, size_t cap);
+
 // The upload's error text: "There was an error: " followed by detail (null: empty), cut to 511
 // characters.
 constexpr size_t kErrorTextCapacity = 512;

@@ -4,6 +4,7 @@
 #include "ResourceIds.h"
 
 #include <cstring>
+#include <string>
 
 // The kind page's buttons are the table's rows: its template and the table give them one id.
 static_assert(IDC_KIND_SKIN == kKindSkin && IDC_KIND_FACE == kKindFace &&
@@ -32,9 +33,18 @@ bool BuildDialogFilter(const WizardKind& kind, char* out, size_t cap) {
     return true;
 }
 
+constexpr bool EveryExtensionFits() {
+    for (const WizardKind& kind : kWizardKinds) {
+        if (std::char_traits<char>::length(kind.extension) >= sizeof ExtensionText().text)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryExtensionFits());
+
 ExtensionText FilterExtension(const WizardKind& kind) {
     ExtensionText extension;
-    CopyText(extension.text, sizeof extension.text, kind.extension);
+    (void)CopyText(extension.text, sizeof extension.text, kind.extension); // fits: see above
     return extension;
 }
 

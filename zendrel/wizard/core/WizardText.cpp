@@ -10,11 +10,12 @@ PathText ReplaceExtension(const char* text, const char* extension) {
         return copy;
     const char* dot = std::strrchr(text, '.');
     if (dot == nullptr) {
-        CopyText(copy.text, sizeof copy.text, text);
+        copy.whole = CopyText(copy.text, sizeof copy.text, text);
         return copy;
     }
-    AppendTextN(copy.text, sizeof copy.text, text, static_cast<size_t>(dot - text) + 1);
-    AppendText(copy.text, sizeof copy.text, extension);
+    copy.whole =
+        AppendTextN(copy.text, sizeof copy.text, text, static_cast<size_t>(dot - text) + 1) &&
+        AppendText(copy.text, sizeof copy.text, extension);
     return copy;
 }
 

@@ -40,8 +40,13 @@ TEST(ReplaceExtension, CopyIsCutTo259Characters) {
     longName += ".b";
     PathText copy = ReplaceExtension(longName.c_str(), "txt");
     EXPECT_EQ(std::string(copy.c_str()), std::string(257, 'a') + ".t");
+    EXPECT_FALSE(copy.whole);
     std::string tooLong(300, 'n');
     EXPECT_EQ(std::string(ReplaceExtension(tooLong.c_str(), "txt").c_str()), std::string(259, 'n'));
+    EXPECT_FALSE(ReplaceExtension(tooLong.c_str(), "txt").whole);
+    std::string fits(255, 'a');
+    fits += ".b";
+    EXPECT_TRUE(ReplaceExtension(fits.c_str(), "txt").whole);
 }
 
 using Values = std::map<std::string, std::string>;
@@ -197,6 +202,24 @@ TEST(UploadOwner, OnlyTheFirstSendersAccountMayReplace) {
         SCOPED_TRACE(std::string(c.orig ? c.orig : "(none)") + " / " + c.user);
         EXPECT_EQ(MayReplace(c.orig, c.user), c.mayReplace);
     }
+}
+
+TEST(UploadOwner, ANameTooLongToKeepPassesNoOwnerCheck) {
+    const std::string owner(31, 'a');
+    const struct {
+        std::string user;
+        const char* kept;
+    } cases[] = {{"Tamsin", "Tamsin"}, {owner, owner.c_str()}, {owner + "b", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        char kept[32] = "old";
+        KeepUserName(c.user.c_str(), kept, sizeof kept);
+        EXPECT_STREQ(kept, c.kept);
+    }
+    // Cut, the longer account's name would be the shorter one's, and its files replaceable.
+    char kept[32];
+    KeepUserName((owner + "b").c_str(), kept, sizeof kept);
+    EXPECT_FALSE(MayReplace(owner.c_str(), kept));
 }
 
 TEST(UploadError, TextIsCutTo511Characters) {
