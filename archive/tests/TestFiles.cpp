@@ -179,6 +179,22 @@ std::vector<std::string> PrivateTemp::Files() const {
     return names;
 }
 
+std::vector<std::string> PrivateTemp::Entries() const {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    FindHandle find(FindFirstFileA((m_dir.Path() + "\\*").c_str(), &data));
+    if (find.IsValid()) {
+        do {
+            const std::string name = data.cFileName;
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(name);
+            else if (name != "." && name != "..")
+                names.push_back(name + "\\");
+        } while (FindNextFileA(find.Get(), &data));
+    }
+    return names;
+}
+
 std::vector<unsigned char> GzipFileBytes(const std::vector<unsigned char>& data) {
     TestDir dir;
     std::string path = dir / "data.gz";

@@ -60,6 +60,8 @@ public:
     const std::string& Path() const { return m_dir.Path(); }
     // Names of the files left in the folder.
     std::vector<std::string> Files() const;
+    // Names of the files and folders (these ending in a backslash) left in the folder.
+    std::vector<std::string> Entries() const;
 
 private:
     TestDir m_dir;

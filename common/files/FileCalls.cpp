@@ -170,6 +170,10 @@ bool SetEnd(HANDLE file) {
     return !Faulted(CallKind::Write) && SetEndOfFile(file) != 0;
 }
 
+bool Copy(const char* from, const char* to) {
+    return !Faulted(CallKind::Write) && CopyFileA(from, to, FALSE) != 0;
+}
+
 bool Flush(HANDLE file) {
     return !Faulted(CallKind::Flush) && FlushFileBuffers(file) != 0;
 }

@@ -47,6 +47,8 @@ bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got);
 // write
 bool Write(HANDLE file, const void* data, DWORD size, DWORD* written);
 bool SetEnd(HANDLE file);
+// The whole file from, its attributes included, written over or as to (CopyFile).
+bool Copy(const char* from, const char* to);
 // flush
 bool Flush(HANDLE file);
 // rename

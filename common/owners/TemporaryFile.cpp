@@ -2,6 +2,21 @@
 
 #include "BoundedText.h"
 #include "FileCalls.h"
+#include "Win32Owners.h"
+
+#include <cstdio>
+
+namespace {
+
+// Clears the read-only bit that would keep a file from being deleted, then deletes it.
+void DeleteWritable(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        files::SetAttributes(path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    files::Delete(path);
+}
+
+} // namespace
 
 bool GetTemporaryFolder(char* folder, size_t cap) {
     ClearText(folder, cap);
@@ -55,11 +70,74 @@ bool TemporaryFile::MoveTo(const char* target, DWORD moveFlags) {
 
 void TemporaryFile::Delete() {
     if (IsHeld()) {
-        // A file made read-only must lose that bit before it can go.
-        DWORD attributes = GetFileAttributesA(m_path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            files::SetAttributes(m_path, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-        files::Delete(m_path);
+        DeleteWritable(m_path);
     }
     Keep();
+}
+
+
+TemporaryFolder::TemporaryFolder(TemporaryFolder&& other) noexcept {
+    CopyWhole(m_path, other.m_path);
+    other.m_path[0] = '\0';
+}
+
+TemporaryFolder& TemporaryFolder::operator=(TemporaryFolder&& other) noexcept {
+    if (this != &other) {
+        Delete();
+        CopyWhole(m_path, other.m_path);
+        other.m_path[0] = '\0';
+    }
+    return *this;
+}
+
+bool TemporaryFolder::Create(const char* parent, const char* prefix) {
+    Delete();
+    // Names are tried from a start that differs between processes and runs; CreateDirectory
+    // either makes the folder or fails, so two owners never share one.
+    const unsigned long start = (GetCurrentProcessId() << 16) ^ GetTickCount();
+    constexpr unsigned kAttempts = 1000;
+    for (unsigned i = 0; i < kAttempts; ++i) {
+        char name[MAX_PATH];
+        int n = std::snprintf(name, sizeof name, "%s%s%08lX.tmp", parent, prefix,
+                              (start + i) & 0xFFFFFFFFul);
+        if (n < 0 || static_cast<size_t>(n) + 1 >= sizeof name)
+            return false; // no room for the trailing backslash
+        if (files::CreateFolder(name)) {
+            // name and its backslash fit m_path, which is as large as name: checked above.
+            static_assert(sizeof m_path == sizeof name);
+            (void)CopyText(m_path, sizeof m_path, name);
+            (void)AppendText(m_path, sizeof m_path, "\\");
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+bool TemporaryFolder::CreateInTemporaryFolder(const char* prefix) {
+    Delete();
+    char folder[MAX_PATH + 1];
+    return GetTemporaryFolder(folder, sizeof folder) && Create(folder, prefix);
+}
+
+void TemporaryFolder::Delete() {
+    if (!IsHeld())
+        return;
+    char pattern[MAX_PATH + 2];
+    if (CopyText(pattern, sizeof pattern, m_path) && AppendText(pattern, sizeof pattern, "*")) {
+        WIN32_FIND_DATAA data;
+        FindHandle find(FindFirstFileA(pattern, &data));
+        if (find.IsValid()) {
+            do {
+                char file[MAX_PATH];
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    CopyText(file, sizeof file, m_path) &&
+                    AppendText(file, sizeof file, data.cFileName))
+                    DeleteWritable(file);
+            } while (FindNextFileA(find.Get(), &data));
+        }
+    }
+    files::RemoveFolder(m_path);
+    m_path[0] = '\0';
 }

@@ -1,4 +1,4 @@
-// The owner of one temporary file, and the system's temporary folder.
+// The owners of one temporary file and of one temporary folder, and the system's temporary folder.
 #pragma once
 
 #include <windows.h>
@@ -36,6 +36,37 @@ public:
     // Leaves the file where it is when the owner goes.
     void Keep() { m_path[0] = '\0'; }
     // Deletes the file now; nothing is held afterwards.
+    void Delete();
+
+private:
+    char m_path[MAX_PATH] = {};
+};
+
+// One folder made under a unique name ("<prefix><8 hex digits>.tmp") and, when its owner goes,
+// deleted together with the files in it: a private place for a file that must keep a name of its
+// own choosing. Files only; the folder holds no folders. Move-only.
+class TemporaryFolder {
+public:
+    TemporaryFolder() = default;
+    ~TemporaryFolder() { Delete(); }
+    TemporaryFolder(TemporaryFolder&& other) noexcept;
+    TemporaryFolder& operator=(TemporaryFolder&& other) noexcept;
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    // Makes a new, empty folder in parent (which ends in a backslash). A name that exists is
+    // never taken over: the folder is created anew or not at all. False when none can be made:
+    // nothing is then held. A folder held before is deleted first.
+    bool Create(const char* parent, const char* prefix);
+    // The same in the system's temporary folder.
+    bool CreateInTemporaryFolder(const char* prefix);
+
+    bool IsHeld() const { return m_path[0] != '\0'; }
+    // The folder's full path, ending in a backslash; empty when nothing is held.
+    const char* Path() const { return m_path; }
+
+    // Deletes the files in the folder and the folder now; nothing is held afterwards, also when
+    // something could not be deleted.
     void Delete();
 
 private:

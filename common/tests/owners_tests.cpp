@@ -285,3 +285,80 @@ TEST(TemporaryFile, MovingTheOwnerHandsTheFileOver) {
 }
 
 } // namespace
+
+namespace {
+
+// Each folder is new: names that exist (a folder or a file) are passed over, never taken, and
+// two owners in one folder get two folders. Everything in it goes with its owner.
+TEST(TemporaryFolder, NewUniqueAndDeletedWithItsFiles) {
+    TestDir dir;
+    const std::string parent = dir.Path() + "\\";
+    std::string first, second;
+    {
+        TemporaryFolder a, b;
+        EXPECT_FALSE(a.IsHeld());
+        ASSERT_TRUE(a.Create(parent.c_str(), "ozf"));
+        ASSERT_TRUE(b.Create(parent.c_str(), "ozf"));
+        first = a.Path();
+        second = b.Path();
+        EXPECT_NE(first, second);
+        for (const std::string& path : {first, second}) {
+            const std::string name = path.substr(parent.size());
+            EXPECT_TRUE(EqualsNoCaseN(name.c_str(), "ozf", 3)) << name;
+            EXPECT_EQ(name.size(), 3u + 8u + 4u + 1u) << name;
+            EXPECT_TRUE(EqualsNoCase(name.c_str() + name.size() - 5, ".tmp\\")) << name;
+            EXPECT_TRUE(EqualsNoCase(path.substr(0, parent.size()).c_str(), parent.c_str()));
+        }
+        ASSERT_TRUE(WriteText(first + "red.ozf", "archive"));
+        ASSERT_TRUE(WriteText(first + "locked.txt", "read-only"));
+        ASSERT_TRUE(SetFileAttributesA((first + "locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    EXPECT_EQ(GetFileAttributesA(first.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(second.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Every name a new owner could try first is taken: it goes on to one that is free, and the
+    // folders and files that were there stay as they were.
+    std::vector<std::string> taken;
+    for (int i = 0; i < 40; ++i) {
+        TemporaryFolder probe;
+        ASSERT_TRUE(probe.Create(parent.c_str(), "ozf"));
+        std::string name = std::string(probe.Path());
+        name.pop_back();
+        probe.Delete();
+        taken.push_back(name);
+        if (i % 2 == 0)
+            ASSERT_TRUE(CreateDirectoryA(name.c_str(), nullptr));
+        else
+            ASSERT_TRUE(WriteText(name, "someone else's"));
+    }
+    TemporaryFolder after;
+    ASSERT_TRUE(after.Create(parent.c_str(), "ozf"));
+    for (const std::string& name : taken)
+        EXPECT_FALSE(EqualsNoCase((name + "\\").c_str(), after.Path())) << name;
+    after.Delete();
+    EXPECT_FALSE(after.IsHeld());
+    for (size_t i = 0; i < taken.size(); ++i) {
+        DWORD attributes = GetFileAttributesA(taken[i].c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << taken[i];
+        EXPECT_EQ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, i % 2 == 0) << taken[i];
+    }
+}
+
+TEST(TemporaryFolder, NothingHeldWhenNoneCanBeMade) {
+    TestDir dir;
+    TemporaryFolder folder;
+    EXPECT_FALSE(folder.Create((dir.Path() + "\\missing\\").c_str(), "ozf"));
+    EXPECT_FALSE(folder.IsHeld());
+    EXPECT_STREQ(folder.Path(), "");
+    PrivateTemp temp;
+    {
+        TemporaryFolder inTemp;
+        ASSERT_TRUE(inTemp.CreateInTemporaryFolder("ozf"));
+        TemporaryFolder moved(std::move(inTemp));
+        EXPECT_FALSE(inTemp.IsHeld());
+        EXPECT_EQ(temp.Entries().size(), 1u);
+    }
+    EXPECT_EQ(temp.Entries(), std::vector<std::string>{});
+}
+
+} // namespace

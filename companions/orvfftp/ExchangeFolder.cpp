@@ -1,6 +1,7 @@
 #include "ExchangeFolder.h"
 
 #include "BoundedText.h"
+#include "FileCalls.h"
 #include "MetaDataKeys.h"
 #include "OzfNames.h"
 #include "TemporaryFile.h"
@@ -41,12 +42,22 @@ bool ExchangeRoot(std::string& root) {
     return true;
 }
 
-bool MakeFolders(const std::string& folder) {
-    int made = SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
-    if (made != ERROR_SUCCESS && made != ERROR_ALREADY_EXISTS && made != ERROR_FILE_EXISTS)
-        return false;
-    DWORD attributes = GetFileAttributesA(folder.c_str());
+bool IsFolder(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Creates folder and every missing folder above it.
+bool MakeFolders(const std::string& folder) {
+    if (IsFolder(folder.c_str()))
+        return true;
+    size_t slash = folder.find_last_of('\\');
+    if (slash == std::string::npos || slash < 3)
+        return false; // a drive's root or a share is never made
+    if (!MakeFolders(folder.substr(0, slash)))
+        return false;
+    // Another program may make it at the same moment: that is as good.
+    return files::CreateFolder(folder.c_str()) || IsFolder(folder.c_str());
 }
 
 bool WriteAll(HANDLE file, const void* bytes, size_t size) {
@@ -54,7 +65,7 @@ bool WriteAll(HANDLE file, const void* bytes, size_t size) {
     while (size > 0) {
         DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, kChunkSize));
         DWORD written = 0;
-        if (!WriteFile(file, p, chunk, &written, nullptr) || written != chunk)
+        if (!files::Write(file, p, chunk, &written) || written != chunk)
             return false;
         p += chunk;
         size -= chunk;
@@ -67,7 +78,7 @@ bool ReadAll(HANDLE file, void* bytes, size_t size) {
     while (size > 0) {
         DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, kChunkSize));
         DWORD read = 0;
-        if (!ReadFile(file, p, chunk, &read, nullptr) || read != chunk)
+        if (!files::Read(file, p, chunk, &read) || read != chunk)
             return false;
         p += chunk;
         size -= chunk;
@@ -85,7 +96,7 @@ bool CopyArchiveBody(HANDLE source, uint32_t size, HANDLE target) {
     uint32_t done = 0;
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(source, buffer.get(), kChunkSize, &read, nullptr))
+        if (!files::Read(source, buffer.get(), kChunkSize, &read))
             return false;
         if (read == 0)
             break;
@@ -141,9 +152,9 @@ FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name
     if (!temp.Create(folder.c_str(), kTemporaryPrefix))
         return FO_ERROR_EXCHANGE_IO;
     {
-        FileHandle file(CreateFileA(temp.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.IsValid() || !write(file.Get()) || !FlushFileBuffers(file.Get()))
+        FileHandle file(files::Create(temp.Path(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL));
+        if (!file.IsValid() || !write(file.Get()) || !files::Flush(file.Get()))
             return FO_ERROR_EXCHANGE_IO;
     }
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -157,8 +168,9 @@ FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name
 
 FO_STATUS ReadEntryHeader(const std::string& path, EntryHeader& header, FileHandle* file) {
     // Shared for deleting, so that an update may replace the entry while it is read.
-    FileHandle opened(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle opened(files::Create(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL));
     if (!opened.IsValid()) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
@@ -221,15 +233,22 @@ FO_STATUS StoreEntry(const char* owner, const char* name, const MetaDataRecord& 
         header.owner = stored.owner;
         header.name = stored.name;
     } else {
+        // A name is taken by any file under it, whole or not; a look that fails is no answer.
         EntryHeader stored;
-        if (ReadEntryHeader(EntryPath(folder, name), stored, nullptr) != FO_ERROR_NOT_FOUND)
+        const std::string path = EntryPath(folder, name);
+        status = ReadEntryHeader(path, stored, nullptr);
+        if (status == FO_OK ||
+            (status == FO_ERROR_EXCHANGE_IO &&
+             GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES))
             return FO_ERROR_NAME_TAKEN;
+        if (status != FO_ERROR_NOT_FOUND)
+            return status;
     }
     if (!CopyStoredKeys(record, header.record))
         return FO_ERROR_EXCHANGE_IO;
 
-    FileHandle source(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle source(files::Create(archivePath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL));
     LARGE_INTEGER size;
     if (!source.IsValid() || !GetFileSizeEx(source.Get(), &size) || size.QuadPart > 0xFFFFFFFF)
         return FO_ERROR_SOURCE_UNREADABLE;
@@ -258,8 +277,8 @@ FO_STATUS CopyStoredArchive(const char* name, const char* destPath, FO_PROGRESS_
     if (status != FO_OK)
         return status;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkSize]);
-    FileHandle target(CreateFileA(destPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle target(files::Create(destPath, GENERIC_WRITE, 0, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL));
     if (!target.IsValid())
         return FO_ERROR_TARGET_UNWRITABLE;
     status = buffer ? FO_OK : FO_ERROR_EXCHANGE_IO;
@@ -282,7 +301,7 @@ FO_STATUS CopyStoredArchive(const char* name, const char* destPath, FO_PROGRESS_
         status = FO_ERROR_EXCHANGE_IO;
     target.Close();
     if (status != FO_OK)
-        DeleteFileA(destPath);
+        files::Delete(destPath);
     return status;
 }
 
@@ -352,8 +371,8 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account) {
     if (status != FO_OK)
         return status;
     std::string path = folder + "\\" + AccountFileName(name);
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(files::Create(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     if (!file.IsValid()) {
         DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
@@ -363,7 +382,7 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account) {
     char text[kMaxAccountFileSize + 1];
     DWORD read = 0;
     AccountRecord parsed;
-    if (!ReadFile(file.Get(), text, sizeof text, &read, nullptr) ||
+    if (!files::Read(file.Get(), text, sizeof text, &read) ||
         !ParseAccountFile(text, read, parsed) || !EqualsNoCase(parsed.name.c_str(), name))
         return FO_ERROR_EXCHANGE_IO;
     account = parsed;

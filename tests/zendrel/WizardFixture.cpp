@@ -60,7 +60,7 @@ UploadWizardTest::UploadWizardTest() : m_exchange(LibraryFolder()) {}
 
 UploadWizardTest::~UploadWizardTest() {
     // Nothing of an upload is left in the temporary folder, whatever the test did.
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
 }
 
 HWND UploadWizardTest::AnswerSignIn(const std::string& account, const std::string& password) {

@@ -5,6 +5,7 @@
 #include "OrvZipFile.h"
 #include "TestFiles.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -43,6 +44,27 @@ std::vector<std::pair<std::string, std::string>> ArchiveMembers(const std::strin
     }
     return members;
 }
+
+// Whether name is an upload's own folder in the temporary folder: "ozf<8 hex digits>.tmp\".
+bool IsUploadFolder(const std::string& name) {
+    if (name.size() != 16 || name.compare(0, 3, "ozf") != 0 || name.compare(11, 5, ".tmp\\") != 0)
+        return false;
+    for (size_t i = 3; i < 11; ++i) {
+        if (!isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+// A file the test puts into the temporary folder, removed however the test ends (before the
+// fixture checks that folder).
+struct PlacedFile {
+    std::string path;
+    ~PlacedFile() {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+};
 
 class UploadTest : public UploadWizardTest {
 protected:
@@ -155,17 +177,20 @@ TEST_F(UploadTest, AttachmentProposedAndLimitedTo4096Bytes) {
 }
 
 // A new Skin with its text file: the exchange holds red.txt and then red.bmp under red.ozf, with
-// the keys of the upload; an old red.ozf in the temporary folder is not sent.
+// the keys of the upload; an old red.ozf in the temporary folder is neither sent nor touched
+// (the upload's archive has a folder of its own), and nothing of the upload is left.
 TEST_F(UploadTest, NewUploadReachesTheExchange) {
     std::string bitmap = MakeFile("red.bmp", 3000, 7);
     MakeFile("red.txt", 300, 8);
-    std::string stale = m_temp.Path() + "\\red.ozf";
-    ASSERT_TRUE(MakeArchive(stale, {{"stale.txt", "old", StampOf(1)}}, m_files.Path()));
+    PlacedFile stale{m_temp.Path() + "\\red.ozf"};
+    ASSERT_TRUE(MakeArchive(stale.path, {{"stale.txt", "old", StampOf(1)}}, m_files.Path()));
+    const std::vector<unsigned char> staleBytes = ReadBytes(stale.path);
 
     StartSignedIn("ann");
     FillUpload(kKindSkin, bitmap, "Ann Author", "A red skin");
     UploadExpectingSuccess();
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>{"red.ozf"});
+    EXPECT_EQ(ReadBytes(stale.path), staleBytes);
 
     std::optional<MetadataValues> record = m_exchange.Record("red.ozf", kKeys);
     ASSERT_TRUE(record.has_value());
@@ -221,6 +246,17 @@ TEST_F(UploadTest, OwnersReUpload) {
     // Close are refused (the Quit question would come before the answer below is read).
     for (int id : {kHelp, kNext, kBack, kQuit})
         EXPECT_FALSE(Enabled(id)) << id;
+    // Meanwhile the archive being sent is own.ozf, alone in a folder of this upload's own.
+    std::vector<std::string> during = m_temp.Entries();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(IsUploadFolder(during[0])) << during[0];
+    {
+        TestDir scratch;
+        auto members = ArchiveMembers(m_temp.Path() + "\\" + during[0] + "own.ozf", scratch.Path());
+        ASSERT_EQ(members.size(), 1u);
+        EXPECT_EQ(members[0].first, "own.bmp");
+        EXPECT_EQ(members[0].second, FileText(bitmap));
+    }
     PostMessageA(m_frame, WM_COMMAND, kQuit, 0);
     PostMessageA(m_frame, WM_SYSCOMMAND, SC_CLOSE, 0);
     ExpectBox(kReUploadCaption, kReUploadText, IDNO);
@@ -229,7 +265,7 @@ TEST_F(UploadTest, OwnersReUpload) {
     EXPECT_EQ(m_run.WaitForWindow(kDialogClass, "Quit confirmation", 0), nullptr);
     for (int id : {kHelp, kNext, kBack, kQuit})
         EXPECT_TRUE(Enabled(id)) << id;
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
     EXPECT_EQ(StoredMembers("own.ozf").at(0).second, firstContent);
 
     // Next tries again; Yes replaces.
@@ -281,7 +317,7 @@ TEST_F(UploadTest, AnotherAccountIsRefused) {
     ExpectBox("Authorization Failure", "You may not overwrite files uploaded by another account");
     ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
     EXPECT_TRUE(Enabled(kQuit));
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
     QuitWizard();
     EXPECT_EQ(StoredMembers("mine.ozf").at(0).second, sent);
     EXPECT_EQ((*m_exchange.Record("mine.ozf", kKeys))["OBJDESC"], "by ann");
@@ -309,7 +345,7 @@ TEST_F(UploadTest, ArchiveThatCannotBeMadeIsNotSent) {
     ExpectBox(kErrorCaption,
               "There was an error: The file could not be added to the upload archive: " + text);
     ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
-    EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
     EXPECT_FALSE(m_exchange.Record("gone.ozf", kKeys).has_value());
     for (int id : {kHelp, kNext, kBack, kQuit})
         EXPECT_TRUE(Enabled(id)) << id;
@@ -336,7 +372,7 @@ TEST_F(UploadTest, ExchangeErrorIsShownAndTheReadyPageComesBack) {
         ASSERT_NE(m_page, nullptr);
         for (int id : {kHelp, kNext, kBack, kQuit})
             EXPECT_TRUE(Enabled(id)) << id;
-        EXPECT_EQ(m_temp.Files(), std::vector<std::string>());
+        EXPECT_EQ(m_temp.Entries(), std::vector<std::string>());
     }
     QuitWizard();
 }
@@ -375,62 +411,51 @@ TEST_F(UploadTest, ReUploadOfAnotherKindTakesItsDataType) {
 
 namespace {
 
-// An old archive of the same name that cannot be removed is never added to: the upload stops
-// with a message naming it, and nothing is sent.
-TEST_F(UploadTest, OldArchiveThatCannotBeRemovedStopsTheUpload) {
+// A read-only archive of the same name in the temporary folder, once in the way of the upload, is
+// left as it was: the upload's archive is made in a folder of its own and reaches the exchange
+// under the same name.
+TEST_F(UploadTest, AnArchiveOfTheSameNameInTheTemporaryFolderIsLeftAlone) {
     std::string bitmap = MakeFile("held.bmp", 500);
-    std::string stale = m_temp.Path() + "\\held.ozf";
-    ASSERT_TRUE(MakeArchive(stale, {{"stale.txt", "old", StampOf(3)}}, m_files.Path()));
-    ASSERT_TRUE(SetFileAttributesA(stale.c_str(), FILE_ATTRIBUTE_READONLY));
-    // Removed again however the test ends, before the temporary folder is checked.
-    struct Removal {
-        std::string path;
-        ~Removal() {
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(path.c_str());
-        }
-    } removal{stale};
+    PlacedFile stale{m_temp.Path() + "\\held.ozf"};
+    ASSERT_TRUE(MakeArchive(stale.path, {{"stale.txt", "old", StampOf(3)}}, m_files.Path()));
+    ASSERT_TRUE(SetFileAttributesA(stale.path.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::vector<unsigned char> staleBytes = ReadBytes(stale.path);
     StartSignedIn("ann");
     FillUpload(kKindSkin, bitmap, "Ann", "held back");
-    HWND ready = m_page;
-    ASSERT_TRUE(PressButton(m_frame, kNext));
-    ExpectBox(kErrorCaption,
-              "There was an error: The old upload archive could not be removed: " + stale);
-    ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
-    EXPECT_FALSE(m_exchange.Record("held.ozf", kKeys).has_value());
+    UploadExpectingSuccess();
     QuitWizard();
-    // The old archive is as it was.
-    TestDir scratch;
-    auto members = ArchiveMembers(stale, scratch.Path());
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>{"held.ozf"});
+    EXPECT_EQ(ReadBytes(stale.path), staleBytes);
+    EXPECT_TRUE(GetFileAttributesA(stale.path.c_str()) & FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(m_exchange.Record("held.ozf", kKeys).has_value());
+    auto members = StoredMembers("held.ozf");
     ASSERT_EQ(members.size(), 1u);
-    EXPECT_EQ(members[0].first, "stale.txt");
+    EXPECT_EQ(members[0].first, "held.bmp");
+    EXPECT_EQ(members[0].second, FileText(bitmap));
 }
 
 } // namespace
 
 namespace {
 
-// A vehicle setup chosen in the temporary folder under the archive's own name is not destroyed
-// by making the archive: the upload stops with a message.
-TEST_F(UploadTest, ChosenFileWhereTheArchiveGoesIsKept) {
-    std::string setup = m_temp.Path() + "\\clash.ozf";
+// A vehicle setup chosen in the temporary folder under the archive's own name is neither
+// destroyed nor taken for the archive: the upload's archive, in its own folder, holds it and
+// reaches the exchange as clash.ozf.
+TEST_F(UploadTest, ChosenFileNamedLikeTheArchiveIsKeptAndSent) {
+    PlacedFile setup{m_temp.Path() + "\\clash.ozf"};
     const std::string content = "a setup that happens to be named like its archive";
-    ASSERT_TRUE(WriteText(setup, content));
-    struct Removal {
-        std::string path;
-        ~Removal() { DeleteFileA(path.c_str()); }
-    } removal{setup};
+    ASSERT_TRUE(WriteText(setup.path, content));
     StartSignedIn("ann");
-    FillUpload(kKindVeh, setup, "Ann", "clash");
-    HWND ready = m_page;
-    ASSERT_TRUE(PressButton(m_frame, kNext));
-    ExpectBox(kErrorCaption,
-              "There was an error: The upload archive would replace the file it is made of: " +
-                  setup);
-    ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
-    EXPECT_EQ(FileText(setup), content);
-    EXPECT_FALSE(m_exchange.Record("clash.ozf", kKeys).has_value());
+    FillUpload(kKindVeh, setup.path, "Ann", "clash");
+    UploadExpectingSuccess();
     QuitWizard();
+    EXPECT_EQ(FileText(setup.path), content);
+    EXPECT_EQ(m_temp.Entries(), std::vector<std::string>{"clash.ozf"});
+    ASSERT_TRUE(m_exchange.Record("clash.ozf", kKeys).has_value());
+    auto members = StoredMembers("clash.ozf");
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].first, "clash.ozf");
+    EXPECT_EQ(members[0].second, content);
 }
 
 } // namespace

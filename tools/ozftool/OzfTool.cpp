@@ -186,64 +186,102 @@ int Create(const Arguments& args, const char* fullPath) {
     return kExitOk;
 }
 
-// Adds the input files with the library's work copy off, so that the archive is not copied
-// twice for every file; one safety copy, made before and deleted after, puts the archive back
-// byte for byte when any file fails. An archive that did not exist is deleted again.
-int Add(const Arguments& args, const char* fullPath) {
-    const DWORD found = GetFileAttributesA(fullPath);
-    const bool missing = found == INVALID_FILE_ATTRIBUTES;
-    const bool existed = !missing && !(found & FILE_ATTRIBUTE_DIRECTORY);
-    TemporaryFile safety;
-    if (existed &&
-        (!CreateBeside(safety, fullPath) || !CopyFileA(fullPath, safety.Path(), FALSE))) {
-        // Most often the archive cannot be opened at all (another program holds it): say so.
-        OrvZipFile probe;
-        if (!probe.Open(fullPath, OZF_MODE_READ))
-            return FailArchive(args.archive, probe);
-        return Fail(args.archive, OzfErrorText(OZF_ERROR_BACKUP));
+// Copies what source holds from its current position to its end to the current end of out.
+bool CopyRest(HANDLE source, HANDLE out) {
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
+    if (!buffer)
+        return false;
+    for (;;) {
+        DWORD got = 0;
+        if (!files::Read(source, buffer.get(), kCopyChunk, &got))
+            return false;
+        if (got == 0)
+            return true;
+        DWORD written = 0;
+        if (!files::Write(out, buffer.get(), got, &written) || written != got)
+            return false;
     }
-    int result = kExitOk;
-    bool opened = false; // only an archive that was opened can have been changed
-    unsigned long count = 0;
+}
+
+// Makes a change to the archive at fullPath all or nothing. The change runs on a copy in the
+// archive's own folder (so that default names come out the same), opened with the library's work
+// copy off, so that the archive is copied once for the whole command and not twice for every
+// file; the finished copy is flushed and replaces the archive in one rename with write-through.
+// The archive is held, shared with no one, from before the copy to the rename. Whatever fails,
+// and wherever the program dies, the archive's name holds the old archive byte for byte (none
+// when there was none) or the whole new one; a crash may leave the copy under its own
+// temporary name. change(zip) prints its own failure and returns its exit code, or kExitOk.
+template <typename Change>
+int ChangeOnCopy(const Arguments& args, const char* fullPath, bool mayCreate, Change change,
+                 unsigned long* count) {
+    const DWORD found = GetFileAttributesA(fullPath);
+    const bool exists = found != INVALID_FILE_ATTRIBUTES;
+    if (exists && (found & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
+    if (!exists && !mayCreate)
+        return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
+    FileHandle held;
+    if (exists) {
+        held = FileHandle(files::Create(fullPath, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+        if (!held.IsValid())
+            return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
+    }
+    TemporaryFile copy;
+    if (!CreateBeside(copy, fullPath))
+        return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
+    if (exists) {
+        FileHandle out(files::Create(copy.Path(), GENERIC_WRITE, 0, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+        if (!out.IsValid() || !CopyRest(held.Get(), out.Get()))
+            return Fail(args.archive, OzfErrorText(OZF_ERROR_BACKUP));
+    }
     {
         OrvZipFile zip;
         zip.SetUseBackupFile(false);
-        opened = zip.Open(fullPath, OZF_MODE_READWRITE);
-        if (!opened || zip.GetLastError() != OZF_ERROR_NONE)
-            result = FailArchive(args.archive, zip);
-        else
-            result = AddInputs(args, zip);
-        count = zip.GetNumFiles();
+        if (!zip.Open(copy.Path(), OZF_MODE_READWRITE) || zip.GetLastError() != OZF_ERROR_NONE)
+            return FailArchive(args.archive, zip);
+        if (int failed = change(zip))
+            return failed;
+        *count = zip.GetNumFiles();
     }
-    if (result != kExitOk && opened) {
-        if (missing) {
-            files::Delete(fullPath);
-        } else if (existed && !CopyFileA(safety.Path(), fullPath, FALSE)) {
-            char kept[kPath + 80];
-            CopyTextCut(kept, sizeof kept,
-                        "the archive cannot be put back; its old content is in ");
-            AppendTextCut(kept, sizeof kept, safety.Path());
-            safety.Keep();
-            Fail(args.archive, kept);
-        }
+    {
+        FileHandle written(files::Create(copy.Path(), GENERIC_READ | GENERIC_WRITE, 0,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+        if (!written.IsValid() || !files::Flush(written.Get()))
+            return Fail(args.archive, OzfErrorText(OZF_ERROR_COMMIT));
     }
-    if (result != kExitOk)
-        return result;
+    held.Close();
+    if (!copy.MoveTo(fullPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Fail(args.archive, OzfErrorText(OZF_ERROR_COMMIT));
+    return kExitOk;
+}
+
+int Add(const Arguments& args, const char* fullPath) {
+    unsigned long count = 0;
+    if (int failed = ChangeOnCopy(
+            args, fullPath, true, [&](OrvZipFile& zip) { return AddInputs(args, zip); }, &count))
+        return failed;
     std::printf("%s: %lu member%s\n", args.archive, count, count == 1 ? "" : "s");
     return kExitOk;
 }
 
 int Remove(const Arguments& args, const char* fullPath) {
-    OrvZipFile zip(fullPath, OZF_MODE_READWRITE);
-    if (!zip.IsOpen() || zip.GetLastError() != OZF_ERROR_NONE)
-        return FailArchive(args.archive, zip);
-    for (size_t i = 0; i < args.nameCount; ++i) {
-        if (zip.GetFileIndex(args.names[i]) == 0xFFFFFFFFul)
-            return Fail(args.archive, args.names[i], "no member of that name");
-    }
-    if (!zip.RemoveFiles(static_cast<unsigned long>(args.nameCount), args.names.get()))
-        return FailArchive(args.archive, zip);
-    unsigned long count = zip.GetNumFiles();
+    unsigned long count = 0;
+    int failed = ChangeOnCopy(
+        args, fullPath, false,
+        [&](OrvZipFile& zip) {
+            for (size_t i = 0; i < args.nameCount; ++i) {
+                if (zip.GetFileIndex(args.names[i]) == 0xFFFFFFFFul)
+                    return Fail(args.archive, args.names[i], "no member of that name");
+            }
+            if (!zip.RemoveFiles(static_cast<unsigned long>(args.nameCount), args.names.get()))
+                return FailArchive(args.archive, zip);
+            return kExitOk;
+        },
+        &count);
+    if (failed)
+        return failed;
     std::printf("%s: %lu member%s left\n", args.archive, count, count == 1 ? "" : "s");
     return kExitOk;
 }

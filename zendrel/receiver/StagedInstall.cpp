@@ -55,18 +55,28 @@ private:
     size_t m_count = 0;
 };
 
-// Moves each new file into place, the old one aside first; on failure puts every old file back.
+// Puts each new file in place in one rename that replaces the old one, a copy of which is kept
+// beside it first; on failure puts every old file back from its copy. Each destination holds
+// its old file or its new one, whole, at every moment: a crash part of the way leaves some files
+// new and the others old, never one cut or missing (the copies stay under their temporary names).
 bool PutAllInPlace(Item* items, unsigned long count) {
     unsigned long i = 0;
     for (; i < count; ++i) {
         Item& item = items[i];
-        if (GetFileAttributesA(item.dest) != INVALID_FILE_ATTRIBUTES &&
-            (!ozf::MakeTempBeside(item.dest, item.aside) ||
-             !files::Move(item.dest, item.aside.Path(), MOVEFILE_REPLACE_EXISTING)))
-            break;
-        if (!item.staged.MoveTo(item.dest, MOVEFILE_WRITE_THROUGH)) {
-            if (item.aside.IsHeld())
-                item.aside.MoveTo(item.dest, 0);
+        const DWORD attributes = GetFileAttributesA(item.dest);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (!ozf::MakeTempBeside(item.dest, item.aside) ||
+                !files::Copy(item.dest, item.aside.Path()))
+                break;
+            // A read-only file is replaced all the same; its copy keeps the bit.
+            if ((attributes & FILE_ATTRIBUTE_READONLY) &&
+                !files::SetAttributes(item.dest,
+                                      attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+                break;
+        }
+        if (!item.staged.MoveTo(item.dest, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            if (attributes != INVALID_FILE_ATTRIBUTES)
+                files::SetAttributes(item.dest, attributes);
             break;
         }
         item.placed = true;
@@ -76,10 +86,10 @@ bool PutAllInPlace(Item* items, unsigned long count) {
     while (i-- > 0) {
         Item& item = items[i];
         files::SetAttributes(item.dest, FILE_ATTRIBUTE_NORMAL);
-        if (!files::Delete(item.dest))
-            continue;
         if (item.aside.IsHeld())
-            item.aside.MoveTo(item.dest, MOVEFILE_WRITE_THROUGH);
+            item.aside.MoveTo(item.dest, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        else
+            files::Delete(item.dest);
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include "PageRules.h"
 #include "ProgramState.h"
 #include "ResourceIds.h"
+#include "TemporaryFile.h"
 #include "TransferCalls.h"
 #include "WizardKinds.h"
 #include "WizardPages.h"
@@ -25,6 +26,8 @@ constexpr const char* kNotOwnerText = "You may not overwrite files uploaded by a
 constexpr const char* kNotOwnerCaption = "Authorization Failure";
 constexpr const char* kReUploadText = "Do you wish to update/reupload your Paint";
 constexpr const char* kReUploadCaption = "ReUpload?";
+// The upload's own folder in the temporary folder: "ozf<8 hex digits>.tmp".
+constexpr const char* kUploadFolderPrefix = "ozf";
 constexpr char kDescriptionHeading[] = "Please enter some additional information about : ";
 
 constexpr int kAuthorNameLimit = 31;
@@ -320,13 +323,6 @@ bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
         ShowUploadError(detail);
         return false;
     }
-    // The archive always starts empty: an old file of that name is never added to.
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(path)) {
-        CopyTextCut(detail, sizeof detail, "The old upload archive could not be removed: ");
-        AppendTextCut(detail, sizeof detail, path);
-        ShowUploadError(detail);
-        return false;
-    }
     bool made = false;
     {
         OrvZipFile archive(path, OZF_MODE_READWRITE);
@@ -350,10 +346,8 @@ bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
         }
         archive.Close();
     }
-    if (!made) {
-        DeleteFileA(path);
+    if (!made)
         ShowUploadError(detail);
-    }
     return made;
 }
 
@@ -383,11 +377,16 @@ FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
 }
 
 bool UploadWizard::Upload() {
-    char tempFolder[MAX_PATH + 1] = {};
-    DWORD length = GetTempPathA(sizeof tempFolder, tempFolder);
+    // The archive keeps the name the exchange is asked about, in a folder of this upload's own:
+    // two wizards sending one name never meet, and the folder goes with everything in it
+    // however the upload ends.
+    TemporaryFolder folder;
     UploadArchivePlan plan;
-    if (length == 0 || length >= sizeof tempFolder ||
-        !PlanUploadArchive(tempFolder, Entries(), plan)) {
+    if (!folder.CreateInTemporaryFolder(kUploadFolderPrefix)) {
+        ShowUploadError("No folder for the upload archive can be made in the temporary folder.");
+        return false;
+    }
+    if (!PlanUploadArchive(folder.Path(), Entries(), plan)) {
         ShowUploadError("The upload archive's path in the temporary folder is too long.");
         return false;
     }
@@ -403,6 +402,6 @@ bool UploadWizard::Upload() {
     if (status != FO_OK)
         ShowUploadError(m_transfer.TranslateError(status));
     EnableFrameButtons(true);
-    DeleteFileA(plan.path.c_str());
+    folder.Delete();
     return sent && status == FO_OK;
 }

@@ -408,6 +408,7 @@ TEST(OzfTool, BadInputGivesOneLineAndAFailingExitCode) {
         {{"add", good, dir / "none.txt"}, 1, good, OzfErrorText(OZF_ERROR_COMPRESS)},
         {{"remove", good, "a.txt", "nope.txt"}, 1, good, "nope.txt: no member of that name"},
         {{"remove", text, "a.txt"}, 1, text, OzfErrorText(OZF_ERROR_BAD_FORMAT)},
+        {{"remove", missing, "a.txt"}, 1, missing, OzfErrorText(OZF_ERROR_OPEN_FILE)},
         {{"append", dir / "a.txt", text, dir / "out.exe"},
          1,
          text,
@@ -428,6 +429,7 @@ TEST(OzfTool, BadInputGivesOneLineAndAFailingExitCode) {
         SCOPED_TRACE(words);
         ExpectOneFailureLine(RunTool(c.args), c.exitCode, c.subject, c.reason);
     }
+    EXPECT_FALSE(FileExists(missing)) << "remove made no archive";
     // Refused and failed work leaves nothing behind.
     EXPECT_FALSE(FileExists(dir / "evil.txt"));
     EXPECT_FALSE(FileExists(dir / "new.ozf"));
@@ -435,8 +437,9 @@ TEST(OzfTool, BadInputGivesOneLineAndAFailingExitCode) {
     EXPECT_EQ(ReadBytes(good), goodBytes);
 }
 
-// add changes the archive in place without the library's work copy; when one of its files fails
-// half-way, the archive is put back byte for byte from the one safety copy, which then goes too.
+// add works on one copy of the archive beside it, without the library's work copy, which replaces
+// the archive only when every file is in; when one of its files fails half-way, the archive is
+// byte for byte what it was and the copy is gone.
 TEST(OzfTool, FailedAddLeavesTheArchiveByteIdentical) {
     TestDir dir;
     const std::string sources = dir / "src";

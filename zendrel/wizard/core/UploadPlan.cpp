@@ -44,14 +44,14 @@ UploadMetadata BuildUploadMetadata(const UploadEntries& entries) {
     return metadata;
 }
 
-bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
+bool PlanUploadArchive(const char* folder, const UploadEntries& entries,
                        UploadArchivePlan& plan) {
     plan = UploadArchivePlan();
     const char* name = UploadFileName(entries);
     if (name[0] == '\0' || entries.filePath == nullptr || entries.filePath[0] == '\0')
         return false;
     plan.name = ReplaceExtension(name, "ozf");
-    if (!CopyText(plan.path.text, sizeof plan.path.text, tempFolder) ||
+    if (!CopyText(plan.path.text, sizeof plan.path.text, folder) ||
         !AppendText(plan.path.text, sizeof plan.path.text, plan.name.c_str())) {
         plan = UploadArchivePlan();
         return false;

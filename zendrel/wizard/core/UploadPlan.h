@@ -52,23 +52,22 @@ struct ArchiveMember {
 };
 
 struct UploadArchivePlan {
-    PathText path; // in the temporary folder
+    PathText path; // in the upload's own folder
     PathText name; // what the exchange is asked about
     ArchiveMember members[2];
     size_t memberCount = 0;
 };
 
-// The archive for the entries in tempFolder (which ends in a backslash): named like the chosen
+// The archive for the entries in folder (which ends in a backslash): named like the chosen
 // file with the extension ozf, holding the text file (stored with the extension txt) when one is
 // attached and then the chosen file, stored under its name without folder. False, with an empty
 // plan, when the archive's path or a member's path does not fit in 259 characters or there is no
 // chosen file.
-bool PlanUploadArchive(const char* tempFolder, const UploadEntries& entries,
+bool PlanUploadArchive(const char* folder, const UploadEntries& entries,
                        UploadArchivePlan& plan);
 
 // Whether the archive's path is the path of one of its members (ignoring ASCII case): a file
-// chosen in the temporary folder under the archive's own name, which making the archive would
-// destroy.
+// chosen where the archive is to be made, which making the archive would destroy.
 bool ArchiveOverwritesMember(const UploadArchivePlan& plan);
 
 // Whether the signed-in user may replace a stored file whose "Orig" value is orig (null: none):
