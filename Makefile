@@ -16,8 +16,11 @@ build: setup
 	cmake --build --preset windows
 
 # The main job: install, upload on one machine, download and install the skin on another,
-# uninstall (scripts/tour). With a display of your own: the setup dialog and the wizard, by hand.
+# uninstall, over the exchange service on this machine (scripts/tour, which starts it with a
+# private PostgreSQL). With a display of your own: the setup dialog and the wizard, by hand.
 run: build
+	cmake --preset server >/dev/null
+	cmake --build --preset server --target trazzle-exchange
 	scripts/tour
 
 test: setup

@@ -10,6 +10,8 @@ constexpr char kDataTypeKey[] = "FileDataType";
 constexpr char kOrigKey[] = "Orig";
 constexpr char kFileNameKey[] = "FileName";
 constexpr char kFileSizeKey[] = "FileSize";
+// Set by an exchange service in its lists: the digest of the file's archive ("sha256:<hex>").
+constexpr char kFileDigestKey[] = "FileDigest";
 // Entered in the wizard, in the order it sets them.
 constexpr char kAuthorNameKey[] = "AUTHNAME";
 constexpr char kDescriptionKey[] = "OBJDESC";

@@ -116,6 +116,14 @@ struct RegistryKeyTraits {
     static void Close(Handle key) { RegCloseKey(key); }
 };
 
+// A bitmap made by GDI (the program that made it deletes it; a control shown it only uses it).
+struct BitmapTraits {
+    using Handle = HBITMAP;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle bitmap) { return bitmap != nullptr; }
+    static void Close(Handle bitmap) { DeleteObject(bitmap); }
+};
+
 using FileHandle = UniqueHandle<FileHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using ProcessHandle = UniqueHandle<KernelHandleTraits>;
@@ -127,6 +135,7 @@ using MappedView = UniqueHandle<MappedViewTraits>;
 using ModuleHandle = UniqueHandle<ModuleHandleTraits>;
 // A bare key, for calls that RegistryKey does not wrap; RegistryKey holds one.
 using RegistryKeyHandle = UniqueHandle<RegistryKeyTraits>;
+using BitmapHandle = UniqueHandle<BitmapTraits>;
 
 // The process and thread handles that CreateProcess hands back, owned together.
 struct StartedProcess {

@@ -5,12 +5,14 @@
 #include "BoundedText.h"
 #include "DownloadFolder.h"
 #include "HandOver.h"
+#include "InstalledStore.h"
 #include "ListColumns.h"
 #include "LocalNames.h"
 #include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
 #include "ProgressWindow.h"
 #include "Registrations.h"
+#include "Sha256.h"
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
 
@@ -95,8 +97,10 @@ bool InfoFileOf(const TransferLibrary& library, FFTP_META record, std::vector<ui
            orvdl::BuildInfoFile(raw.data(), raw.size(), info);
 }
 
-// Checks the downloaded archive at path, letting the progress window work between members.
-orvdl::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& progress) {
+// Checks the downloaded archive at path, letting the progress window work between members; a
+// good one's digest ("sha256:<hex>") goes to digest.
+orvdl::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& progress,
+                                          std::string& digest) {
     MappedFile mapped;
     if (!mapped.Open(path)) {
         orvdl::ArchiveCheckResult unreadable;
@@ -105,15 +109,26 @@ orvdl::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& prog
     }
     ozf::MemoryByteSource records(mapped.Bytes(), mapped.Size());
     ozf::MemoryByteSource data(mapped.Bytes(), mapped.Size());
-    return orvdl::CheckArchive(records, data, ozf::ReadArchiveLimits(), ProgressWindow::KeepGoing,
-                               &progress);
+    orvdl::ArchiveCheckResult checked =
+        orvdl::CheckArchive(records, data, ozf::ReadArchiveLimits(),
+                            ProgressWindow::KeepGoing, &progress);
+    if (checked.status == orvdl::ArchiveCheckStatus::Good) {
+        orvfftp::Sha256 hash;
+        hash.Update(mapped.Bytes(), mapped.Size());
+        uint8_t bytes[orvfftp::kSha256Size];
+        hash.Finish(bytes);
+        digest = orvfftp::DigestText(bytes);
+    }
+    return checked;
 }
 
 // Shows what the record describes and asks whether to download and install it.
 bool PlayerConsents(const TransferLibrary& library, FFTP_META record, HWND owner) {
     const char* values[orvdl::kListColumnCount];
     for (size_t i = 0; i < orvdl::kListColumnCount; ++i)
-        values[i] = library.GetMetaDataValue(record, orvdl::kListColumns[i].key, 0);
+        values[i] = orvdl::kListColumns[i].key != nullptr
+                        ? library.GetMetaDataValue(record, orvdl::kListColumns[i].key, 0)
+                        : nullptr;
     char question[2048];
     orvdl::FormatConsentQuestion(values, question, sizeof question);
     return MessageBoxA(owner, question, orvdl::kCaption,
@@ -201,7 +216,8 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
 
     text = std::string("Checking \"") + name + "\"...";
     progress.SetText(text.c_str());
-    orvdl::ArchiveCheckResult checked = CheckDownloaded(archiveTemp.Path(), progress);
+    std::string digest;
+    orvdl::ArchiveCheckResult checked = CheckDownloaded(archiveTemp.Path(), progress, digest);
     if (checked.status == orvdl::ArchiveCheckStatus::Stopped)
         return MakeReport(Outcome::Cancelled, name);
     if (checked.status != orvdl::ArchiveCheckStatus::Good) {
@@ -226,6 +242,9 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
         DeleteFileA(archivePath);
         return MakeReport(Outcome::StartFailed, name, registration.program);
     }
+    // Handed over: what is remembered marks the file in the browser (a failure to remember
+    // takes nothing from the download).
+    RememberInstalledFile(name, digest);
     return MakeReport(Outcome::Done);
 }
 

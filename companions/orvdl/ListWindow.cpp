@@ -1,51 +1,139 @@
 #include "ListWindow.h"
 
 #include "Download.h"
+#include "FileKindTable.h"
+#include "InstalledStore.h"
 #include "ListColumns.h"
+#include "MetaDataKeys.h"
 #include "ResourceIds.h"
+#include "SearchPage.h"
 
 #include <commctrl.h>
+
+#include <cstdlib>
 
 using orvdl::kListColumnCount;
 using orvdl::kListColumns;
 
+namespace {
+
+// Private messages and timers of the window.
+constexpr UINT WM_FETCH_NEXT = WM_APP + 1; // the row after the last one held came into view
+constexpr UINT_PTR kSearchTimer = 1;
+constexpr UINT_PTR kPictureTimer = 2;
+
+constexpr char kLoadingText[] = "Loading more files...";
+constexpr char kSearchingText[] = "Searching...";
+constexpr char kFetchingPictureText[] = "Fetching the picture...";
+constexpr char kChooseText[] = "Choose a file to see its picture.";
+constexpr char kAllKinds[] = "All kinds";
+
+// A record of the library's, released when it goes.
+struct QueryRecord {
+    explicit QueryRecord(const TransferLibrary& library) : handle(library) {
+        *handle.Receive() = library.NewMetaData();
+    }
+    void Set(const TransferLibrary& library, const char* key, const std::string& value) {
+        library.SetMetaDataValue(handle.Get(), key, value.c_str(),
+                                 static_cast<uint32_t>(value.size() + 1));
+    }
+    RecordHandle handle;
+};
+
+std::string ControlText(HWND control) {
+    char text[orvfftp::kMaxSearchTextLength + 1] = {};
+    GetWindowTextA(control, text, sizeof text);
+    return text;
+}
+
+// The key under which a file's picture is kept: its archive's digest, or without one its name
+// and size.
+std::string PictureKey(const orvdl::BrowseRow& row) {
+    return row.digest.empty() ? row.name + "|" + std::to_string(row.size) : row.digest;
+}
+
+} // namespace
+
 orvdl::Report ListWindow::Run() {
-    orvdl::Report listed = ReadList();
-    if (listed.outcome != orvdl::Outcome::Done)
-        return listed;
+    m_installed = LoadInstalledFiles();
+    std::string text;
+    if (!StartSearch(text))
+        return orvdl::MakeReport(orvdl::Outcome::ListFailed, nullptr, text.c_str());
     RunModal(m_instance, IDD_LIST, nullptr);
     return orvdl::MakeReport(orvdl::Outcome::Done);
 }
 
-orvdl::Report ListWindow::ReadList() {
-    RecordListHandle list(m_library);
-    FO_STATUS status = m_library.DownloadMetaList(m_object, nullptr, list.Receive());
-    if (status != FO_OK || list.Get() == 0)
-        return orvdl::MakeReport(
-            orvdl::Outcome::ListFailed, nullptr,
-            m_library.StatusText(m_object, status != FO_OK ? status : FO_ERROR_BAD_HANDLE));
-    uint32_t count = m_library.GetNumMetaInList(list.Get());
+bool ListWindow::StartSearch(std::string& text) {
     m_rows.clear();
-    for (uint32_t i = 0; i < count; ++i) {
+    m_next.clear();
+    if (!FetchPage(text))
+        return false;
+    if (orvdl::NeedsEveryFile(m_sortColumn, m_ascending) && !FetchAll(text))
+        return false;
+    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    return true;
+}
+
+orvdl::BrowseRow ListWindow::RowOf(FFTP_META record) const {
+    orvdl::BrowseRow row;
+    auto value = [&](const char* key) {
+        const char* v = key != nullptr ? m_library.GetMetaDataValue(record, key, 0) : nullptr;
+        return v;
+    };
+    for (size_t c = 0; c < kListColumnCount; ++c) {
+        char cell[orvdl::kCellCapacity];
+        orvdl::FormatCell(kListColumns[c], value(kListColumns[c].key), cell, sizeof cell);
+        row.cells[c] = cell;
+    }
+    // The name is downloaded as the exchange gives it, not as it is shown (cut to fit).
+    const char* name = value(kFileNameKey);
+    row.name = name != nullptr ? name : "";
+    const char* digest = value(kFileDigestKey);
+    row.digest = digest != nullptr ? digest : "";
+    const char* size = value(kFileSizeKey);
+    row.size = size != nullptr ? std::strtoull(size, nullptr, 10) : 0;
+    orvdl::MarkRow(row, m_installed);
+    return row;
+}
+
+bool ListWindow::FetchPage(std::string& text) {
+    QueryRecord query(m_library);
+    if (query.handle.Get() == 0) {
+        text = m_library.StatusText(m_object, FO_ERROR_BAD_HANDLE);
+        return false;
+    }
+    query.Set(m_library, kDataTypeKey, m_dataType);
+    query.Set(m_library, orvfftp::kSearchTextKey, m_text);
+    query.Set(m_library, orvfftp::kSearchAfterKey, m_next);
+    query.Set(m_library, orvfftp::kSearchLimitKey, std::to_string(kBrowsePageSize));
+    RecordListHandle list(m_library);
+    FO_STATUS status = m_library.Search(m_object, query.handle.Get(), list.Receive());
+    if (status != FO_OK || list.Get() == 0) {
+        text = m_library.StatusText(m_object, status != FO_OK ? status : FO_ERROR_BAD_HANDLE);
+        m_next.clear(); // nothing more is asked for this search
+        return false;
+    }
+    uint32_t count = m_library.GetNumMetaInList(list.Get());
+    for (uint32_t i = 0; i < count && m_rows.size() < kMaxBrowseFiles; ++i) {
         RecordHandle record(m_library);
         *record.Receive() = m_library.Get1MetaFromList(list.Get(), i);
         if (record.Get() == 0)
             continue;
-        Row row;
-        for (const orvdl::ListColumn& column : kListColumns) {
-            char cell[orvdl::kCellCapacity];
-            orvdl::FormatCell(column, m_library.GetMetaDataValue(record.Get(), column.key, 0), cell,
-                              sizeof cell);
-            row.cells.push_back(cell);
-        }
-        // The name is downloaded as the exchange gives it, not as it is shown (cut to fit).
-        const char* name =
-            m_library.GetMetaDataValue(record.Get(), kListColumns[orvdl::kNameColumn].key, 0);
-        row.name = name != nullptr ? name : "";
+        orvdl::BrowseRow row = RowOf(record.Get());
         if (!row.name.empty())
             m_rows.push_back(std::move(row));
     }
-    return orvdl::MakeReport(orvdl::Outcome::Done);
+    const char* next = m_library.GetMetaDataValue(query.handle.Get(), orvfftp::kSearchNextKey, 0);
+    m_next = next != nullptr && m_rows.size() < kMaxBrowseFiles ? next : "";
+    return true;
+}
+
+bool ListWindow::FetchAll(std::string& text) {
+    while (!m_next.empty()) {
+        if (!FetchPage(text))
+            return false;
+    }
+    return true;
 }
 
 INT_PTR ListWindow::OnInitDialog() {
@@ -59,31 +147,155 @@ INT_PTR ListWindow::OnInitDialog() {
         column.iSubItem = static_cast<int>(c);
         SendMessageA(m_files, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&column));
     }
-    for (size_t r = 0; r < m_rows.size(); ++r) {
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT | LVIF_PARAM;
-        item.iItem = static_cast<int>(r);
-        item.pszText = const_cast<char*>(m_rows[r].cells[0].c_str());
-        item.lParam = static_cast<LPARAM>(r);
-        int at = static_cast<int>(
-            SendMessageA(m_files, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-        for (size_t c = 1; c < kListColumnCount; ++c) {
-            LVITEMA sub = {};
-            sub.iSubItem = static_cast<int>(c);
-            sub.pszText = const_cast<char*>(m_rows[r].cells[c].c_str());
-            SendMessageA(m_files, LVM_SETITEMTEXTA, static_cast<WPARAM>(at),
-                         reinterpret_cast<LPARAM>(&sub));
-        }
-    }
-    if (!m_rows.empty())
+    HWND kinds = GetDlgItem(Window(), IDC_LIST_KIND);
+    SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAllKinds));
+    for (const FileKindRow& kind : kFileKinds)
+        SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind.listLabel));
+    SendMessageA(kinds, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageA(Window(), IDC_LIST_SEARCH, EM_LIMITTEXT, orvfftp::kMaxSearchTextLength, 0);
+    ShowRows();
+    if (!m_rows.empty()) {
         ListView_SetItemState(m_files, 0, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
+    }
     UpdateDownloadButton();
     return TRUE;
 }
 
+void ListWindow::ShowRows(const std::string& text) {
+    int count = static_cast<int>(m_rows.size() + (m_next.empty() ? 0 : 1));
+    ListView_SetItemCountEx(m_files, count, LVSICF_NOSCROLL);
+    InvalidateRect(m_files, nullptr, FALSE);
+    HWND header = ListView_GetHeader(m_files);
+    for (size_t c = 0; c < kListColumnCount; ++c) {
+        HDITEMA item = {};
+        item.mask = HDI_FORMAT;
+        SendMessageA(header, HDM_GETITEMA, c, reinterpret_cast<LPARAM>(&item));
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (c == m_sortColumn)
+            item.fmt |= m_ascending ? HDF_SORTUP : HDF_SORTDOWN;
+        SendMessageA(header, HDM_SETITEMA, c, reinterpret_cast<LPARAM>(&item));
+    }
+    std::string status = text.empty() ? orvdl::MatchCountText(m_rows.size(), m_next.empty()) : text;
+    SetDlgItemTextA(Window(), IDC_LIST_STATUS, status.c_str());
+}
+
+void ListWindow::Research() {
+    KillTimer(Window(), kSearchTimer);
+    m_text = ControlText(GetDlgItem(Window(), IDC_LIST_SEARCH));
+    int kind = static_cast<int>(SendDlgItemMessageA(Window(), IDC_LIST_KIND, CB_GETCURSEL, 0, 0));
+    m_dataType = kind >= 1 && kind <= static_cast<int>(std::size(kFileKinds))
+                     ? kFileKinds[kind - 1].dataType
+                     : "";
+    std::string text;
+    bool found = StartSearch(text);
+    ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ShowRows(found ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowPicture(-1);
+    UpdateDownloadButton();
+}
+
+void ListWindow::SortAndShow() {
+    std::string text;
+    bool whole = !orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || FetchAll(text);
+    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ShowRows(whole ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowPicture(-1);
+    UpdateDownloadButton();
+}
+
+void ListWindow::OnColumnClick(int column) {
+    if (column < 0 || static_cast<size_t>(column) >= kListColumnCount)
+        return;
+    if (static_cast<size_t>(column) == m_sortColumn) {
+        m_ascending = !m_ascending;
+    } else {
+        m_sortColumn = static_cast<size_t>(column);
+        m_ascending = true;
+    }
+    SortAndShow();
+}
+
+void ListWindow::OnFetchNext() {
+    m_fetchPosted = false;
+    if (m_next.empty())
+        return;
+    std::string text;
+    bool fetched = FetchPage(text);
+    ShowRows(fetched ? std::string() : "The exchange's files cannot be listed: " + text);
+}
+
+void ListWindow::OnDisplayInfo(NMLVDISPINFOA& info) {
+    if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0)
+        return;
+    size_t item = static_cast<size_t>(info.item.iItem);
+    size_t column = static_cast<size_t>(info.item.iSubItem);
+    if (item < m_rows.size()) {
+        m_cell = column < kListColumnCount ? m_rows[item].cells[column] : std::string();
+    } else {
+        m_cell = column == orvdl::kNameColumn ? kLoadingText : "";
+        // The row after the last one held is in view: the next page is fetched once the
+        // list view has finished painting.
+        if (!m_next.empty() && !m_fetchPosted)
+            m_fetchPosted = PostMessageA(Window(), WM_FETCH_NEXT, 0, 0) != 0;
+    }
+    info.item.pszText = m_cell.data();
+}
+
+void ListWindow::ShowPicture(int item) {
+    KillTimer(Window(), kPictureTimer);
+    std::shared_ptr<FetchedPicture> picture;
+    std::string key;
+    const char* caption = kChooseText;
+    if (item >= 0 && static_cast<size_t>(item) < m_rows.size()) {
+        key = PictureKey(m_rows[static_cast<size_t>(item)]);
+        if (key == m_shownKey && m_shown)
+            return;
+        if (std::shared_ptr<FetchedPicture>* kept = m_pictures.Find(key)) {
+            picture = *kept;
+        } else {
+            // Fetched once the choice has rested a moment: moving through the list with the
+            // arrow keys fetches nothing on the way.
+            SetTimer(Window(), kPictureTimer, kPictureDelayMs, nullptr);
+            caption = kFetchingPictureText;
+            key.clear();
+        }
+    }
+    Show(picture, key, caption);
+}
+
+void ListWindow::FetchChosenPicture() {
+    KillTimer(Window(), kPictureTimer);
+    int item = SelectedItem();
+    if (item < 0)
+        return;
+    const orvdl::BrowseRow& row = m_rows[static_cast<size_t>(item)];
+    RECT area;
+    GetClientRect(GetDlgItem(Window(), IDC_LIST_PICTURE), &area);
+    auto picture = std::make_shared<FetchedPicture>(
+        FetchPicture(m_library, m_object, row.name.c_str(), area.right - 4, area.bottom - 4));
+    std::string key = PictureKey(row);
+    if (picture->lasting)
+        m_pictures.Put(key, picture);
+    Show(picture, key, nullptr);
+}
+
+void ListWindow::Show(const std::shared_ptr<FetchedPicture>& picture, const std::string& key,
+                      const char* caption) {
+    HWND box = GetDlgItem(Window(), IDC_LIST_PICTURE);
+    SendMessageA(box, STM_SETIMAGE, IMAGE_BITMAP,
+                 reinterpret_cast<LPARAM>(picture ? picture->bitmap.Get() : nullptr));
+    SetDlgItemTextA(Window(), IDC_LIST_PICTURE_TEXT, picture ? picture->caption.c_str() : caption);
+    // The box is shown the new picture before the one it showed may go.
+    m_shown = picture;
+    m_shownKey = key;
+    InvalidateRect(box, nullptr, TRUE);
+}
+
 int ListWindow::SelectedItem() const {
-    return ListView_GetNextItem(m_files, -1, LVNI_SELECTED);
+    int item = ListView_GetNextItem(m_files, -1, LVNI_SELECTED);
+    return item >= 0 && static_cast<size_t>(item) < m_rows.size() ? item : -1;
 }
 
 void ListWindow::UpdateDownloadButton() {
@@ -91,45 +303,93 @@ void ListWindow::UpdateDownloadButton() {
 }
 
 void ListWindow::DownloadItem(int item) {
-    LVITEMA query = {};
-    query.mask = LVIF_PARAM;
-    query.iItem = item;
-    if (item < 0 || !SendMessageA(m_files, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query)))
-        return;
-    size_t row = static_cast<size_t>(query.lParam);
-    if (row >= m_rows.size() || m_downloading)
+    if (item < 0 || static_cast<size_t>(item) >= m_rows.size() || m_downloading)
         return;
     // The name is copied: the window's messages are handled while the download runs.
-    std::string name = m_rows[row].name;
+    std::string name = m_rows[static_cast<size_t>(item)].name;
     m_downloading = true;
-    orvdl::Report report = DownloadArchive(m_library, m_object, m_instance, Window(), name.c_str(), false);
+    orvdl::Report report =
+        DownloadArchive(m_library, m_object, m_instance, Window(), name.c_str(), false);
     m_downloading = false;
+    if (report.outcome == orvdl::Outcome::Done) {
+        m_installed = LoadInstalledFiles();
+        for (orvdl::BrowseRow& row : m_rows)
+            orvdl::MarkRow(row, m_installed);
+        InvalidateRect(m_files, nullptr, FALSE);
+    }
     ShowReport(Window(), report);
 }
 
 void ListWindow::OnNotify(const NMHDR& header) {
     if (header.idFrom != IDC_LIST_FILES)
         return;
-    if (header.code == LVN_ITEMCHANGED)
-        UpdateDownloadButton();
-    else if (header.code == NM_DBLCLK)
+    switch (header.code) {
+    case LVN_GETDISPINFOA:
+        OnDisplayInfo(*reinterpret_cast<NMLVDISPINFOA*>(const_cast<NMHDR*>(&header)));
+        break;
+    case LVN_ODCACHEHINT: {
+        const auto& hint = reinterpret_cast<const NMLVCACHEHINT&>(header);
+        if (static_cast<size_t>(hint.iTo) >= m_rows.size() && !m_next.empty() && !m_fetchPosted)
+            m_fetchPosted = PostMessageA(Window(), WM_FETCH_NEXT, 0, 0) != 0;
+        break;
+    }
+    case LVN_ITEMCHANGED: {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if (change.uChanged & LVIF_STATE) {
+            ShowPicture(SelectedItem());
+            UpdateDownloadButton();
+        }
+        break;
+    }
+    case LVN_COLUMNCLICK:
+        OnColumnClick(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
+        break;
+    case NM_DBLCLK:
         DownloadItem(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+        break;
+    default:
+        break;
+    }
 }
 
-bool ListWindow::OnCommand(WORD id, WORD) {
-    if (id == IDOK) {
+bool ListWindow::OnCommand(WORD id, WORD code) {
+    switch (id) {
+    case IDOK:
         DownloadItem(SelectedItem());
         return true;
-    }
-    if (id == IDCANCEL) {
+    case IDCANCEL:
         EndDialog(Window(), IDCANCEL);
         return true;
+    case IDC_LIST_SEARCH:
+        if (code == EN_CHANGE) {
+            SetTimer(Window(), kSearchTimer, kSearchDelayMs, nullptr);
+            SetDlgItemTextA(Window(), IDC_LIST_STATUS, kSearchingText);
+        }
+        return true;
+    case IDC_LIST_KIND:
+        if (code == CBN_SELCHANGE)
+            Research();
+        return true;
+    default:
+        return false;
     }
-    return false;
 }
 
-INT_PTR ListWindow::OnMessage(UINT message, WPARAM, LPARAM lParam) {
-    if (message == WM_NOTIFY)
+INT_PTR ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NOTIFY:
         OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
-    return FALSE;
+        return FALSE;
+    case WM_FETCH_NEXT:
+        OnFetchNext();
+        return TRUE;
+    case WM_TIMER:
+        if (wParam == kSearchTimer)
+            Research();
+        else if (wParam == kPictureTimer)
+            FetchChosenPicture();
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }

@@ -1,38 +1,76 @@
-// The list window: the exchange's files in a report-view list (name, kind, author, description,
-// size, uploader), with Download and Close. Download, Enter and a double-click download the chosen
-// file; the outcome of each download is shown in its message box and the window stays.
+// The list window, a browser of the exchange's files: a search box (name, author, description)
+// and a kind filter above a virtual list view (name, kind, author, description, size, uploader,
+// installed) whose pages are fetched as they come into view, a click on a column header sorting
+// by it; beside the list the picture of the chosen file (fetched when it is chosen, the recent
+// ones kept), below it the status line's count, Download and Close. Download, Enter and a
+// double-click download the chosen file; the outcome of each download is shown in its message
+// box and the window stays. Files this machine installed through the downloader are marked, and
+// those whose archive on the exchange changed since as "update available".
 #pragma once
 
 #include "BoundWindow.h"
+#include "Browse.h"
 #include "Outcome.h"
+#include "Picture.h"
+#include "PictureFetch.h"
 #include "TransferLibrary.h"
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <memory>
 #include <string>
 #include <vector>
+
+// Files asked of the exchange per page, and the most the browser holds (for an order other than
+// the exchange's own it takes every matching file first).
+constexpr size_t kBrowsePageSize = 100;
+constexpr size_t kMaxBrowseFiles = 100000;
+// Pictures kept, and the wait after the last key in the search box before the search starts.
+constexpr size_t kPictureCacheSize = 8;
+constexpr UINT kSearchDelayMs = 300;
+// The wait after the choice of a file before its picture is fetched.
+constexpr UINT kPictureDelayMs = 200;
 
 class ListWindow final : public BoundDialog {
 public:
     ListWindow(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance)
         : m_library(library), m_object(object), m_instance(instance) {}
 
-    // Lists the exchange's files and runs the window until it is closed. ListFailed when the
-    // list cannot be had (the window is then not shown), else Done.
+    // Fetches the first page of the exchange's files and runs the window until it is closed.
+    // ListFailed when that page cannot be had (the window is then not shown), else Done.
     orvdl::Report Run();
 
 private:
-    struct Row {
-        std::string name; // the archive's name on the exchange
-        std::vector<std::string> cells;
-    };
+    // The first page of a new search, with the search box's text and the kind chosen; the rows
+    // held so far are dropped. False, with text holding why, when the page cannot be had.
+    bool StartSearch(std::string& text);
+    // The next page appended to the rows; false, with text holding why, when it cannot be had.
+    bool FetchPage(std::string& text);
+    // Every remaining page, up to kMaxBrowseFiles rows.
+    bool FetchAll(std::string& text);
+    orvdl::BrowseRow RowOf(FFTP_META record) const;
 
-    orvdl::Report ReadList();
     INT_PTR OnInitDialog() override;
-    // Download (OK) and Close (Cancel).
+    // Download (OK) and Close (Cancel), the search box and the kind filter.
     bool OnCommand(WORD id, WORD code) override;
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnNotify(const NMHDR& header);
+    void OnDisplayInfo(NMLVDISPINFOA& info);
+    void OnColumnClick(int column);
+    void OnFetchNext();
+    void Research();
+
+    // Shows the rows held: the item count (one row more for the page still to come), the header's
+    // sort mark and the status line's count; text (when not empty) replaces the count.
+    void ShowRows(const std::string& text = std::string());
+    void SortAndShow();
+    // Shows the picture of row item (-1: none): a kept one at once, else after kPictureDelayMs.
+    void ShowPicture(int item);
+    void FetchChosenPicture();
+    void Show(const std::shared_ptr<FetchedPicture>& picture, const std::string& key,
+              const char* caption);
     void DownloadItem(int item);
     void UpdateDownloadButton();
     int SelectedItem() const;
@@ -41,7 +79,18 @@ private:
     FO_OBJECT m_object;
     HINSTANCE m_instance;
     HWND m_files = nullptr;
-    std::vector<Row> m_rows;
+    std::vector<orvdl::BrowseRow> m_rows;
+    std::string m_dataType; // of the search under way (empty: every kind)
+    std::string m_text;     // of the search under way
+    std::string m_next;     // the cursor of the next page; empty once every page is held
+    bool m_fetchPosted = false;
+    size_t m_sortColumn = orvdl::kNameColumn;
+    bool m_ascending = true;
+    orvdl::InstalledFiles m_installed;
+    orvdl::RecentCache<std::shared_ptr<FetchedPicture>> m_pictures{kPictureCacheSize};
+    std::shared_ptr<FetchedPicture> m_shown; // the picture on show, kept while it is
+    std::string m_shownKey;
     bool m_downloading =
-        false; // a download runs (its progress window pumps this window's messages)
+        false;          // a download runs (its progress window pumps this window's messages)
+    std::string m_cell; // the text handed to the list view for its last request
 };

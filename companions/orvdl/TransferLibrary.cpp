@@ -45,7 +45,9 @@ bool TransferLibrary::Load() {
     all = Resolve(m_module.Get(), "FO_DeleteFftpObject", DeleteFftpObject) && all;
     all = Resolve(m_module.Get(), "FO_GetMetaData", GetMetaData) && all;
     all = Resolve(m_module.Get(), "FO_GetFile", GetFile) && all;
-    all = Resolve(m_module.Get(), "FO_DownloadMetaList", DownloadMetaList) && all;
+    all = Resolve(m_module.Get(), "FO_Search", Search) && all;
+    all = Resolve(m_module.Get(), "FFTP_NewMetaData", NewMetaData) && all;
+    all = Resolve(m_module.Get(), "FFTP_SetMetaDataValue", SetMetaDataValue) && all;
     all = Resolve(m_module.Get(), "FFTP_GetNumMetaInList", GetNumMetaInList) && all;
     all = Resolve(m_module.Get(), "FFTP_Get1MetaFromList", Get1MetaFromList) && all;
     all = Resolve(m_module.Get(), "FFTP_ReleaseMetaList", ReleaseMetaList) && all;
@@ -70,7 +72,9 @@ void TransferLibrary::Free() {
     DeleteFftpObject = nullptr;
     GetMetaData = nullptr;
     GetFile = nullptr;
-    DownloadMetaList = nullptr;
+    Search = nullptr;
+    NewMetaData = nullptr;
+    SetMetaDataValue = nullptr;
     GetNumMetaInList = nullptr;
     Get1MetaFromList = nullptr;
     ReleaseMetaList = nullptr;

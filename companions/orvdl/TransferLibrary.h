@@ -28,7 +28,9 @@ public:
     PFN_FO_DeleteFftpObject DeleteFftpObject = nullptr;
     PFN_FO_GetMetaData GetMetaData = nullptr;
     PFN_FO_GetFile GetFile = nullptr;
-    PFN_FO_DownloadMetaList DownloadMetaList = nullptr;
+    PFN_FO_Search Search = nullptr;
+    PFN_FFTP_NewMetaData NewMetaData = nullptr;
+    PFN_FFTP_SetMetaDataValue SetMetaDataValue = nullptr;
     PFN_FFTP_GetNumMetaInList GetNumMetaInList = nullptr;
     PFN_FFTP_Get1MetaFromList Get1MetaFromList = nullptr;
     PFN_FFTP_ReleaseMetaList ReleaseMetaList = nullptr;

@@ -19,16 +19,11 @@ namespace {
 
 constexpr DWORD kChunkSize = 64 * 1024;
 constexpr char kDefaultExchangeBelowCommonData[] = "\\Orv\\Trazzle\\Exchange";
-constexpr char kTempPrefix[] = "orv";
 
 // The exchange folder itself: the setting, else the default below the common application data.
 bool ExchangeRoot(std::string& root) {
     char path[MAX_PATH] = {};
-    RegistryKey key;
-    bool fromSetting = key.OpenForReading(HKEY_LOCAL_MACHINE, kExchangeKey) &&
-                       key.ReadText(kExchangeValue, path, sizeof path);
-    key.Close();
-    if (!fromSetting) {
+    if (!ReadExchangeSetting(path, sizeof path)) {
         if (FAILED(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0,
                                     path)) ||
             !AppendText(path, sizeof path, kDefaultExchangeBelowCommonData))
@@ -134,6 +129,12 @@ std::string EntryPath(const std::string& folder, const char* name) {
 
 } // namespace
 
+bool ReadExchangeSetting(char* text, size_t cap) {
+    RegistryKey key;
+    return key.OpenForReading(HKEY_LOCAL_MACHINE, kExchangeKey) &&
+           key.ReadText(kExchangeValue, text, cap);
+}
+
 FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder) {
     std::string root;
     if (!ExchangeRoot(root))
@@ -148,7 +149,7 @@ FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder) {
 FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name, bool replace,
                               const std::function<bool(HANDLE)>& write) {
     TemporaryFile temp;
-    if (!temp.Create(folder.c_str(), kTempPrefix))
+    if (!temp.Create(folder.c_str(), kTemporaryPrefix))
         return FO_ERROR_EXCHANGE_IO;
     {
         FileHandle file(files::Create(temp.Path(), GENERIC_READ | GENERIC_WRITE, 0,
@@ -334,6 +335,34 @@ FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
     return FO_OK;
 }
 
+FO_STATUS SearchEntries(const SearchQuery& query, std::vector<EntryHeader>& entries,
+                        std::string& next) {
+    std::vector<EntryHeader> all;
+    FO_STATUS status = ListEntries(query.dataType.c_str(), all);
+    if (status != FO_OK)
+        return status;
+    auto text = [](const EntryHeader& header, const char* key) {
+        const MetaDataEntry* entry = header.record.Find(key);
+        return entry != nullptr
+                   ? std::string_view(entry->Text(), strnlen(entry->Text(), entry->Size()))
+                   : std::string_view();
+    };
+    std::vector<SearchItem> items;
+    items.reserve(all.size());
+    for (const EntryHeader& header : all)
+        items.push_back({EntryFileName(header.name.c_str()), header.name,
+                         text(header, kAuthorNameKey), text(header, kDescriptionKey)});
+    std::string following;
+    std::vector<size_t> page = SearchPageOf(items, query, following);
+    std::vector<EntryHeader> picked;
+    picked.reserve(page.size());
+    for (size_t i : page)
+        picked.push_back(std::move(all[i]));
+    entries.swap(picked);
+    next.swap(following);
+    return FO_OK;
+}
+
 FO_STATUS FindAccount(const char* name, AccountRecord& account) {
     if (!IsValidAccountName(name))
         return FO_ERROR_BAD_NAME;
@@ -370,8 +399,9 @@ FO_STATUS WriteAccount(const AccountRecord& account, bool replace) {
     FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Accounts, folder);
     if (status != FO_OK)
         return status;
-    return WriteFileAtomically(folder, AccountFileName(account.name.c_str()), replace,
-                               [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
+    return WriteFileAtomically(
+        folder, AccountFileName(account.name.c_str()), replace,
+        [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
 }
 
 } // namespace

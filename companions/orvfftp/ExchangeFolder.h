@@ -11,6 +11,7 @@
 
 #include "ExchangeFormat.h"
 #include "OrvfftpApi.h"
+#include "SearchPage.h"
 #include "Win32Owners.h"
 
 #include <windows.h>
@@ -23,8 +24,15 @@
 namespace orvfftp {
 
 // Longest exchange folder accepted: its files' full paths must fit in MAX_PATH.
-constexpr size_t kMaxExchangeFolderLength = MAX_PATH - 1 - (sizeof "\\Accounts\\" - 1) -
-                                            kMaxExchangeNameLength - (sizeof ".account" - 1);
+constexpr size_t kMaxExchangeFolderLength =
+    MAX_PATH - 1 - (sizeof "\\Accounts\\" - 1) - kMaxExchangeNameLength - (sizeof ".account" - 1);
+
+// The prefix of the temporary files the exchange writes through (TemporaryFile.h).
+constexpr char kTemporaryPrefix[] = "orv";
+
+// The "Exchange" setting's text into text (capacity cap); false (text unchanged) when there is
+// none or it does not fit.
+bool ReadExchangeSetting(char* text, size_t cap);
 
 enum class ExchangeSubfolder { Accounts, Files };
 
@@ -69,6 +77,11 @@ FO_STATUS CopyStoredArchive(const char* name, const char* destPath, FO_PROGRESS_
 // The headers of every whole entry whose "FileDataType" equals dataType ignoring case (null or
 // empty: all), ordered by their file names. Entries that are not whole are left out.
 FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries);
+
+// One page of the entries that query picks (SearchPage.h), ordered by name as ListEntries orders
+// them; next receives the cursor of the following page, empty after the last page.
+FO_STATUS SearchEntries(const SearchQuery& query, std::vector<EntryHeader>& entries,
+                        std::string& next);
 
 // The account of name. FO_ERROR_NOT_FOUND when there is none, FO_ERROR_BAD_NAME for an invalid
 // name, FO_ERROR_EXCHANGE_IO when its file cannot be read or is not an account file.

@@ -5,6 +5,7 @@
 #include "ExchangeFormat.h"
 #include "HandleTable.h"
 #include "MetaDataStore.h"
+#include "ServiceProtocol.h"
 
 #include <windows.h>
 
@@ -22,10 +23,15 @@
 namespace orvfftp {
 
 // A program's link to the exchange. user is empty until FO_ValidateUser signs an account in;
-// lastAccount and lastSignInFailed tell the next sign-in dialog about the previous attempt.
+// on an exchange service, token is then the session's (kept in this process's memory only, and
+// overwritten when the object goes). lastAccount and lastSignInFailed tell the next sign-in
+// dialog about the previous attempt; refusal is the text of the service's last refusal, which
+// FO_TranslateError gives for FO_ERROR_SERVICE_REFUSED.
 struct TransferObjectData {
     std::string prodId;
     std::string user;
+    SecretText token;
+    std::string refusal;
     std::string lastAccount;
     bool lastSignInFailed = false;
     uint32_t compressFiles = 1;

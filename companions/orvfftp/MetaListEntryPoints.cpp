@@ -1,9 +1,12 @@
-// Lists of records: the exchange's catalogue as the downloader reads it (FO_DownloadMetaList)
-// and the FFTP_ functions that read a list. A list holds one reference of each of its records and
-// gives them back when its last reference goes.
+// Lists of records: the exchange's catalogue as the downloader reads it (FO_DownloadMetaList,
+// and a page at a time FO_Search) and the FFTP_ functions that read a list. A list holds one
+// reference of each of its records and gives them back when its last reference goes.
 #include "ExchangeFolder.h"
+#include "ExchangeService.h"
 #include "Library.h"
+#include "MetaDataKeys.h"
 #include "OrvfftpApi.h"
+#include "SearchPage.h"
 
 #include <exception>
 #include <memory>
@@ -16,9 +19,67 @@ using orvfftp::WithLibrary;
 
 namespace {
 
+// A new record for a listed entry, as a look-up gives it (NewEntryRecord).
+uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
+    return orvfftp::NewEntryRecord(lib, header);
+}
+
+// A new record for a file listed by the service: the keys the folder's list gives that the
+// service's list carries ("FileName", "FileDataType", "AUTHNAME", "OBJDESC", "Orig" and
+// "FileSize"), and "FileDigest", the digest of its archive.
+uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
+    orvfftp::MetaDataRecord record;
+    std::string size = std::to_string(file.size);
+    auto set = [&](const char* key, const std::string& value) {
+        return record.Set(key, value.c_str(), value.size() + 1);
+    };
+    if (!set(kFileNameKey, file.name) || !set(kDataTypeKey, file.kind) ||
+        !set(kAuthorNameKey, file.author) || !set(kDescriptionKey, file.description) ||
+        !set(kOrigKey, file.owner) || !set(kFileSizeKey, size) || !set(kFileDigestKey, file.digest))
+        return 0;
+    return lib.records.NewFrom(record);
+}
+
 void ReleaseRecords(Library& lib, const MetaList& list) {
     for (uint32_t record : list.records)
         lib.records.Release(record);
+}
+
+// The records of the listed files or entries as a new list; FO_ERROR_EXCHANGE_IO when memory
+// runs out.
+template <class Listed>
+FO_STATUS MakeList(Library& lib, const std::vector<Listed>& listed, FFTP_LIST* list) {
+    std::unique_ptr<MetaList> made(new MetaList);
+    made->records.reserve(listed.size());
+    for (const Listed& item : listed) {
+        uint32_t record = NewListedRecord(lib, item);
+        if (record == 0) {
+            ReleaseRecords(lib, *made);
+            return FO_ERROR_EXCHANGE_IO;
+        }
+        made->records.push_back(record);
+    }
+    MetaList* kept = made.get();
+    uint32_t handle = lib.lists.Add(std::move(made));
+    if (handle == 0) {
+        ReleaseRecords(lib, *kept);
+        return FO_ERROR_EXCHANGE_IO;
+    }
+    *list = handle;
+    return FO_OK;
+}
+
+// Keeps the service's refusal text on object for FO_TranslateError.
+void KeepRefusal(FO_OBJECT object, const std::string& text) {
+    WithLibrary([&](Library& lib) {
+        if (orvfftp::TransferObjectData* o = lib.objects.Find(object))
+            o->refusal = text;
+    });
+}
+
+bool IsKnownObject(FO_OBJECT object) {
+    return WithLibrary<bool>(false,
+                             [&](Library& lib) { return lib.objects.Find(object) != nullptr; });
 }
 
 } // namespace
@@ -37,29 +98,75 @@ FO_STATUS ORVFFTP_CALL FO_DownloadMetaList(FO_OBJECT object, const char* dataTyp
     if (list == nullptr)
         return FO_ERROR_BAD_ARGUMENT;
     try {
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        if (location.place == orvfftp::ExchangePlace::Service) {
+            std::vector<orvfftp::ListedFile> files;
+            std::string text;
+            FO_STATUS status = orvfftp::ServiceList(location.address, dataType, files, text);
+            if (status == FO_ERROR_SERVICE_REFUSED)
+                KeepRefusal(object, text);
+            if (status != FO_OK)
+                return status;
+            return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO,
+                                          [&](Library& lib) { return MakeList(lib, files, list); });
+        }
         std::vector<orvfftp::EntryHeader> entries;
         FO_STATUS status = orvfftp::ListEntries(dataType, entries);
         if (status != FO_OK)
             return status;
+        return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO,
+                                      [&](Library& lib) { return MakeList(lib, entries, list); });
+    } catch (const std::exception&) {
+        return FO_ERROR_EXCHANGE_IO;
+    }
+}
+
+// FO_Search: one page of the files that the query record picks (its keys in SearchPage.h), as
+// FO_DownloadMetaList gives them, into a new list; the query's "SearchNext" is then the cursor of
+// the following page, empty after the last. FO_ERROR_BAD_ARGUMENT for a query that cannot be
+// read. No sign-in needed.
+FO_STATUS ORVFFTP_CALL FO_Search(FO_OBJECT object, FFTP_META query, FFTP_LIST* results) {
+    if (results != nullptr)
+        *results = 0;
+    if (!IsKnownObject(object))
+        return FO_ERROR_BAD_HANDLE;
+    if (results == nullptr)
+        return FO_ERROR_BAD_ARGUMENT;
+    try {
+        orvfftp::SearchQuery asked;
+        FO_STATUS read = WithLibrary<FO_STATUS>(FO_ERROR_BAD_HANDLE, [&](Library& lib) {
+            const orvfftp::MetaDataRecord* record = lib.records.Find(query);
+            if (record == nullptr)
+                return FO_ERROR_BAD_HANDLE;
+            return orvfftp::ReadSearchQuery(*record, asked) ? FO_OK : FO_ERROR_BAD_ARGUMENT;
+        });
+        if (read != FO_OK)
+            return read;
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        std::string next;
+        std::vector<orvfftp::ListedFile> files;
+        std::vector<orvfftp::EntryHeader> entries;
+        FO_STATUS status;
+        if (location.place == orvfftp::ExchangePlace::Service) {
+            std::string text;
+            status = orvfftp::ServiceSearch(location.address, asked, files, next, text);
+            if (status == FO_ERROR_SERVICE_REFUSED)
+                KeepRefusal(object, text);
+        } else {
+            status = orvfftp::SearchEntries(asked, entries, next);
+        }
+        if (status != FO_OK)
+            return status;
         return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
-            std::unique_ptr<MetaList> made(new MetaList);
-            made->records.reserve(entries.size());
-            for (const orvfftp::EntryHeader& header : entries) {
-                uint32_t record = orvfftp::NewEntryRecord(lib, header);
-                if (record == 0) {
-                    ReleaseRecords(lib, *made);
-                    return FO_ERROR_EXCHANGE_IO;
-                }
-                made->records.push_back(record);
-            }
-            MetaList* kept = made.get();
-            uint32_t handle = lib.lists.Add(std::move(made));
-            if (handle == 0) {
-                ReleaseRecords(lib, *kept);
-                return FO_ERROR_EXCHANGE_IO;
-            }
-            *list = handle;
-            return FO_OK;
+            if (!lib.records.Set(query, orvfftp::kSearchNextKey, next.c_str(), next.size() + 1))
+                return FO_ERROR_BAD_ARGUMENT;
+            return location.place == orvfftp::ExchangePlace::Service
+                       ? MakeList(lib, files, results)
+                       : MakeList(lib, entries, results);
         });
     } catch (const std::exception&) {
         return FO_ERROR_EXCHANGE_IO;
@@ -107,13 +214,14 @@ uint32_t ORVFFTP_CALL FFTP_ReleaseMetaList(FFTP_LIST list) {
 
 // Gives back one reference of a list that the object handed out; nothing for a bad object.
 void ORVFFTP_CALL FO_FreeMetaList(FO_OBJECT object, FFTP_LIST list) {
-    if (WithLibrary<bool>(false, [&](Library& lib) { return lib.objects.Find(object) != nullptr; }))
+    if (IsKnownObject(object))
         FFTP_ReleaseMetaList(list);
 }
 
 } // extern "C"
 
 ORVFFTP_CHECK_SIGNATURE(FO_DownloadMetaList);
+ORVFFTP_CHECK_SIGNATURE(FO_Search);
 ORVFFTP_CHECK_SIGNATURE(FFTP_GetNumMetaInList);
 ORVFFTP_CHECK_SIGNATURE(FFTP_Get1MetaFromList);
 ORVFFTP_CHECK_SIGNATURE(FFTP_ReleaseMetaList);

@@ -111,7 +111,6 @@ STATUS(FO_DownloadMetaListNCB, (FO_OBJECT, META_LIST, const char* /*folder*/))
 STATUS(FO_ReloadSettingsNCB, (FO_OBJECT))
 STATUS(FO_SetAuthSettings, (FO_OBJECT, const char* /*host*/, uint32_t /*port*/))
 STATUS(FO_SearchNCB, (FO_OBJECT, FFTP_META /*query*/, META_LIST* /*results*/))
-STATUS(FO_Search, (FO_OBJECT, FFTP_META /*query*/, META_LIST* /*results*/))
 STATUS(FO_GetLatestVersion, (FO_OBJECT, const char* /*prodId*/, char* /*version*/, uint32_t))
 
 } // extern "C"

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "RegistryLayout.h"
+#include "TransferStatus.h"
 
 #include <windows.h>
 
@@ -17,15 +18,15 @@
 
 typedef uint32_t FFTP_META; // metadata record handle
 typedef uint32_t FO_OBJECT; // transfer object handle
-typedef uint32_t FO_STATUS; // 0: success
 typedef uint32_t FFTP_LIST; // list of metadata records handle
 
 // Progress of a transfer: bytes done so far of total. Returns non-zero to go on, 0 to stop it.
 typedef uint32_t(ORVFFTP_CALL* FO_PROGRESS_PROC)(void* context, uint32_t done, uint32_t total);
 
-// The exchange is a folder, named by the REG_SZ value kExchangeValue below
-// HKEY_LOCAL_MACHINE\kExchangeKey; without it, "Orv\Trazzle\Exchange" in the machine's common
-// application data folder.
+// The exchange is named by the REG_SZ value kExchangeValue below HKEY_LOCAL_MACHINE\kExchangeKey:
+// either a folder (without the value, "Orv\Trazzle\Exchange" in the machine's common application
+// data folder) or the address of an exchange service, "https://host[:port]/[path]" ("http://" only
+// for this machine's own addresses; rules in ServiceAddress.h).
 using registry::kExchangeKey;
 constexpr char kExchangeValue[] = "Exchange";
 
@@ -38,26 +39,6 @@ constexpr char kSignInCaption[] = "Trazzle Sign In";
 constexpr int kSignInAccountEdit = 1001;
 constexpr int kSignInPasswordEdit = 1002;
 constexpr int kSignInExplanation = 1003;
-
-// Statuses of the library itself (FO_TranslateError has a text for each).
-constexpr FO_STATUS FO_OK = 0;
-constexpr FO_STATUS FO_ERROR_NOT_PROVIDED = 0x80001001; // entry point not provided by this library
-constexpr FO_STATUS FO_ERROR_BAD_HANDLE = 0x80001002;   // handle never issued or already released
-constexpr FO_STATUS FO_ERROR_BAD_ARGUMENT = 0x80001003; // null or malformed argument
-constexpr FO_STATUS FO_ERROR_NO_SERVER = 0x80001004;    // sign-in and transfers not available yet
-constexpr FO_STATUS FO_ERROR_USER_CANCELLED = 0x80002001; // the user ended the sign-in
-constexpr FO_STATUS FO_ERROR_SIGN_IN_FAILED = 0x80002002;  // wrong password for the account
-constexpr FO_STATUS FO_ERROR_NOT_SIGNED_IN = 0x80002003;   // the object has no signed-in account
-constexpr FO_STATUS FO_ERROR_NOT_OWNER = 0x80002004;       // the file belongs to another account
-constexpr FO_STATUS FO_ERROR_NAME_TAKEN = 0x80002005;      // a new file's name is already stored
-constexpr FO_STATUS FO_ERROR_BAD_NAME = 0x80002006;        // a name the exchange does not accept
-constexpr FO_STATUS FO_ERROR_NOT_FOUND = 0x80002007;       // no file of that name is stored
-constexpr FO_STATUS FO_ERROR_EXCHANGE_IO = 0x80002008;     // the exchange folder failed a read or write
-constexpr FO_STATUS FO_ERROR_TRANSFER_CANCELLED = 0x80002009; // the progress callback stopped it
-constexpr FO_STATUS FO_ERROR_SOURCE_UNREADABLE = 0x8000200A; // the file to send cannot be read whole
-constexpr FO_STATUS FO_ERROR_TARGET_UNWRITABLE = 0x8000200B; // a received file cannot be written
-// What a program's call layer answers for a status entry point it could not resolve.
-constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 
 // Signatures of the entry points that the programs call.
 extern "C" {
@@ -114,6 +95,16 @@ typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetFile)(FO_OBJECT object, const char* na
 // size in bytes, decimal). No sign-in needed.
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_DownloadMetaList)(FO_OBJECT object, const char* dataType,
                                                          FFTP_LIST* list);
+// FO_Search: one page of the stored files that the query record picks, ordered by name, as a new
+// list (*results, 0 on failure) of records like FO_DownloadMetaList's. The query's keys (each
+// optional): "FileDataType" (only that data type, ignoring case), "SearchText" (only files whose
+// name, author or description holds it, ignoring the case of ASCII letters), "SearchAfter" (the
+// cursor of the page wanted; none or empty: the first) and "SearchLimit" (files per page, "1" to
+// "200"; none: 50). On FO_OK the library sets the query's "SearchNext" to the cursor of the
+// following page, an empty text after the last page. FO_ERROR_BAD_ARGUMENT for a query it cannot
+// read. No sign-in needed.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_Search)(FO_OBJECT object, FFTP_META query,
+                                               FFTP_LIST* results);
 // FFTP_GetNumMetaInList: the number of records (0 for a bad handle). FFTP_Get1MetaFromList: a new
 // reference to record index (the caller releases it with FFTP_ReleaseMetaData), 0 past the end.
 // FFTP_ReleaseMetaList: 0 once the list is gone.

@@ -58,8 +58,9 @@ PasswordForms::~PasswordForms() {
     SecureZeroMemory(ansi, sizeof ansi);
 }
 
-SignInDialog::SignInDialog(const std::string& lastAccount, bool lastFailed)
-    : m_lastAccount(lastAccount), m_lastFailed(lastFailed) {}
+SignInDialog::SignInDialog(const ExchangeLocation& location, const std::string& lastAccount,
+                           bool lastFailed)
+    : m_location(location), m_lastAccount(lastAccount), m_lastFailed(lastFailed) {}
 
 SignInOutcome SignInDialog::Run(HWND owner) {
     m_outcome = SignInOutcome();
@@ -122,7 +123,16 @@ void SignInDialog::OnOk() {
         Explain(kNoPasswordText);
         return;
     }
+    if (m_location.place == ExchangePlace::Refused) {
+        Explain(TransferStatusText(m_location.refusal));
+        return;
+    }
     HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    if (m_location.place == ExchangePlace::Service) {
+        SignInToService(name, SecretText(std::string_view(password.utf8, password.utf8Length)));
+        SetCursor(old);
+        return;
+    }
     AccountRecord account;
     FO_STATUS found = FindAccount(name, account);
     if (found == FO_OK)
@@ -181,6 +191,39 @@ void SignInDialog::OfferNewAccount(const char* name, const char* password, size_
                 "name.");
     else
         Explain(kExchangeText);
+}
+
+void SignInDialog::SignInToService(const std::string& name, const SecretText& password) {
+    std::string text;
+    FO_STATUS status = ServiceSignIn(m_location.address, name, password, m_outcome.token, text);
+    if (status == FO_OK)
+        End(FO_OK, name);
+    else if (status == FO_ERROR_SIGN_IN_FAILED)
+        OfferNewServiceAccount(name, password);
+    else
+        Explain(status == FO_ERROR_SERVICE_REFUSED ? text : TransferStatusText(status));
+}
+
+void SignInDialog::OfferNewServiceAccount(const std::string& name, const SecretText& password) {
+    std::string question = "The exchange knows no account " + Quoted(name) +
+                           " with this password.\n\nIf you are new, create the account " +
+                           Quoted(name) + " with the password you entered?";
+    if (MessageBoxA(Window(), question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
+        IDYES) {
+        Explain("The password is wrong, or there is no account " + Quoted(name) +
+                ". Please enter them again.");
+        return;
+    }
+    std::string text;
+    FO_STATUS status = ServiceCreateAccount(m_location.address, name, password, text);
+    if (status == FO_OK)
+        status = ServiceSignIn(m_location.address, name, password, m_outcome.token, text);
+    if (status == FO_OK)
+        End(FO_OK, name);
+    else if (status == FO_ERROR_NAME_TAKEN)
+        End(FO_ERROR_SIGN_IN_FAILED, name); // the account exists: its password was wrong
+    else
+        Explain(status == FO_ERROR_SERVICE_REFUSED ? text : TransferStatusText(status));
 }
 
 void SignInDialog::Explain(const std::string& text) {

@@ -1,10 +1,11 @@
 // The entry points of transfer objects (FO_) and the free helpers that go with them: sign-in,
-// and the exchange folder's files (ExchangeFolder.h) as the uploader and the downloader reach
-// them. The exchange's files are read and written outside the library's lock; only the objects
-// and records are touched under it. Every status entry point answers FO_ERROR_BAD_HANDLE for a
+// and the exchange, a folder (ExchangeFolder.h) or a service (ExchangeService.h), as the
+// uploader and the downloader reach it. The exchange is read and written outside the library's
+// lock; only the objects and records are touched under it. Every status entry point answers FO_ERROR_BAD_HANDLE for a
 // handle that is not a live transfer object and then leaves its out-parameters as they were.
 #include "BoundedText.h"
 #include "ExchangeFolder.h"
+#include "ExchangeService.h"
 #include "Library.h"
 #include "OrvfftpApi.h"
 #include "SignInDialog.h"
@@ -23,40 +24,6 @@ namespace {
 // Longest product id kept; a longer one is refused and the old one stays.
 constexpr size_t kMaxProdIdLength = 255;
 
-struct StatusText {
-    FO_STATUS status;
-    const char* text;
-};
-
-constexpr StatusText kStatusTexts[] = {
-    {FO_OK, "The operation succeeded."},
-    {FO_ERROR_NOT_PROVIDED, "This operation is not provided by this version of Orvfftp.DLL."},
-    {FO_ERROR_BAD_HANDLE, "The object is not valid: it was never created or is already freed."},
-    {FO_ERROR_BAD_ARGUMENT, "An argument of the operation is missing or not valid."},
-    {FO_ERROR_NO_SERVER,
-     "The exchange server cannot be reached.  Signing in and transfers are not available."},
-    {FO_ERROR_USER_CANCELLED, "The sign-in was cancelled."},
-    {FO_ERROR_SIGN_IN_FAILED, "The password is wrong for this account.  Please try again."},
-    {FO_ERROR_NOT_SIGNED_IN, "You are not signed in.  Please sign in first."},
-    {FO_ERROR_NOT_OWNER,
-     "This file was uploaded by another account.  Only that account may replace it."},
-    {FO_ERROR_NAME_TAKEN,
-     "A file of this name is already on the exchange.  Please choose another name."},
-    {FO_ERROR_BAD_NAME,
-     "The exchange does not accept this file name.  Use a plain file name of at most 128 "
-     "characters."},
-    {FO_ERROR_NOT_FOUND, "There is no file of this name on the exchange."},
-    {FO_ERROR_EXCHANGE_IO,
-     "The exchange folder could not be read or written.  Check that it is there and that you "
-     "may write to it."},
-    {FO_ERROR_TRANSFER_CANCELLED, "The transfer was stopped."},
-    {FO_ERROR_SOURCE_UNREADABLE, "The file to upload could not be read."},
-    {FO_ERROR_TARGET_UNWRITABLE, "The received file could not be written to your disk."},
-    {FO_ERROR_NOT_RESOLVED, "The transfer library is not loaded or lacks this operation."},
-};
-
-constexpr const char* kUnknownStatusText = "An unknown transfer error occurred.";
-
 // Runs body(object) on the live transfer object of handle under the lock; fallback when there is
 // none.
 template <class R, class F> R WithObject(FO_OBJECT handle, R fallback, F&& body) {
@@ -73,14 +40,29 @@ template <class F> void WithObject(FO_OBJECT handle, F&& body) {
     });
 }
 
-// The account the object is signed in as: FO_ERROR_NOT_SIGNED_IN when none.
-FO_STATUS SignedInUser(FO_OBJECT object, std::string& user) {
+// The account the object is signed in as (and on a service its session's token):
+// FO_ERROR_NOT_SIGNED_IN when none.
+FO_STATUS SignedInUser(FO_OBJECT object, std::string& user, orvfftp::SecretText* token) {
     return WithObject(object, FO_ERROR_BAD_HANDLE, [&](TransferObjectData& o) {
         if (o.user.empty())
             return FO_ERROR_NOT_SIGNED_IN;
         user = o.user;
+        if (token != nullptr)
+            *token = o.token;
         return FO_OK;
     });
+}
+
+// Keeps the service's text of a refusal for FO_TranslateError; passes status on.
+FO_STATUS Remember(FO_OBJECT object, FO_STATUS status, const std::string& text) {
+    if (status == FO_ERROR_SERVICE_REFUSED)
+        WithObject(object, [&](TransferObjectData& o) { o.refusal = text; });
+    return status;
+}
+
+// FO_OK when object is a live transfer object.
+FO_STATUS Known(FO_OBJECT object) {
+    return WithObject(object, FO_ERROR_BAD_HANDLE, [](TransferObjectData&) { return FO_OK; });
 }
 
 // A copy of the live record's entries.
@@ -97,7 +79,8 @@ FO_STATUS CopyRecord(FFTP_META handle, orvfftp::MetaDataRecord& copy) {
 FO_STATUS StoreArchive(FO_OBJECT object, FFTP_META record, const char* path, bool replace) {
     try {
         std::string user;
-        FO_STATUS status = SignedInUser(object, user);
+        orvfftp::SecretText token;
+        FO_STATUS status = SignedInUser(object, user, &token);
         orvfftp::MetaDataRecord copy;
         if (status == FO_OK)
             status = CopyRecord(record, copy);
@@ -106,19 +89,52 @@ FO_STATUS StoreArchive(FO_OBJECT object, FFTP_META record, const char* path, boo
         if (path == nullptr)
             return FO_ERROR_BAD_ARGUMENT;
         std::string name = orvfftp::ArchiveNameOfPath(path);
-        return orvfftp::StoreEntry(user.c_str(), name.c_str(), copy, path, replace);
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        if (location.place == orvfftp::ExchangePlace::Folder)
+            return orvfftp::StoreEntry(user.c_str(), name.c_str(), copy, path, replace);
+        if (token.empty())
+            return FO_ERROR_NOT_SIGNED_IN; // signed in on a folder, not on this service
+        std::string text;
+        status = orvfftp::ServiceStore(location.address, token, user, name, copy, path, replace,
+                                       text);
+        return Remember(object, status, text);
     } catch (const std::exception&) {
         return FO_ERROR_EXCHANGE_IO;
     }
 }
 
+// The record of name on the service, with the keys a list gives (ServiceLookUp).
+FO_STATUS LookUpServiceRecord(FO_OBJECT object, const orvfftp::ServiceAddress& address,
+                              const char* name, FFTP_META* record) {
+    if (name == nullptr)
+        return FO_ERROR_BAD_NAME;
+    orvfftp::MetaDataRecord stored;
+    std::string text;
+    FO_STATUS status = Remember(object, orvfftp::ServiceLookUp(address, name, stored, text), text);
+    if (status != FO_OK)
+        return status;
+    return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
+        uint32_t handle = lib.records.NewFrom(stored);
+        if (handle == 0)
+            return FO_ERROR_EXCHANGE_IO;
+        *record = handle;
+        return FO_OK;
+    });
+}
+
 // Looks name up; on success *record is a new record of the stored entry.
 FO_STATUS LookUpRecord(FO_OBJECT object, const char* name, FFTP_META* record) {
     try {
-        FO_STATUS known = WithObject(object, FO_ERROR_BAD_HANDLE,
-                                     [](TransferObjectData&) { return FO_OK; });
+        FO_STATUS known = Known(object);
         if (known != FO_OK)
             return known;
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        if (location.place == orvfftp::ExchangePlace::Service)
+            return LookUpServiceRecord(object, location.address, name, record);
         orvfftp::EntryHeader header;
         FO_STATUS status = orvfftp::LookUpEntry(name, header, nullptr);
         if (status != FO_OK)
@@ -146,8 +162,19 @@ FO_OBJECT ORVFFTP_CALL FO_CreateFftpObject() {
     });
 }
 
+// A session on a service ends with its object.
 void ORVFFTP_CALL FO_DeleteFftpObject(FO_OBJECT object) {
-    WithLibrary([&](Library& lib) { lib.objects.Remove(object); });
+    orvfftp::SecretText token;
+    WithLibrary([&](Library& lib) {
+        if (TransferObjectData* o = lib.objects.Find(object))
+            token = o->token;
+        lib.objects.Remove(object);
+    });
+    if (token.empty())
+        return;
+    orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+    if (location.place == orvfftp::ExchangePlace::Service)
+        orvfftp::ServiceSignOut(location.address, token);
 }
 
 void ORVFFTP_CALL FO_SetProdID(FO_OBJECT object, const char* dataType) {
@@ -181,13 +208,17 @@ void ORVFFTP_CALL FO_FreeMetaData(FO_OBJECT object, FFTP_META record) {
     });
 }
 
-// A fixed English text for status; the object is not consulted.
-const char* ORVFFTP_CALL FO_TranslateError(FO_OBJECT, FO_STATUS status) {
-    for (const StatusText& s : kStatusTexts) {
-        if (s.status == status)
-            return s.text;
+// A fixed English text for status; for FO_ERROR_SERVICE_REFUSED the text the service gave the
+// object, kept until the object's next refusal or its end.
+const char* ORVFFTP_CALL FO_TranslateError(FO_OBJECT object, FO_STATUS status) {
+    if (status == FO_ERROR_SERVICE_REFUSED) {
+        const char* text = WithObject<const char*>(object, nullptr, [](TransferObjectData& o) {
+            return o.refusal.empty() ? nullptr : o.refusal.c_str();
+        });
+        if (text != nullptr)
+            return text;
     }
-    return kUnknownStatusText;
+    return TransferStatusText(status);
 }
 
 // Shows the sign-in dialog (flag is not used) and signs the object in. Not under the lock: the
@@ -204,7 +235,7 @@ FO_STATUS ORVFFTP_CALL FO_ValidateUser(FO_OBJECT object, HWND owner, uint32_t) {
         return known;
     orvfftp::SignInOutcome outcome;
     try {
-        orvfftp::SignInDialog dialog(lastAccount, lastFailed);
+        orvfftp::SignInDialog dialog(orvfftp::LocateExchange(), lastAccount, lastFailed);
         outcome = dialog.Run(owner);
     } catch (const std::exception&) {
         return FO_ERROR_USER_CANCELLED;
@@ -212,6 +243,7 @@ FO_STATUS ORVFFTP_CALL FO_ValidateUser(FO_OBJECT object, HWND owner, uint32_t) {
     return WithObject(object, FO_ERROR_BAD_HANDLE, [&](TransferObjectData& o) {
         if (outcome.status == FO_OK) {
             o.user = outcome.account;
+            o.token = outcome.token;
             o.lastAccount = outcome.account;
             o.lastSignInFailed = false;
         } else if (outcome.status == FO_ERROR_SIGN_IN_FAILED) {
@@ -263,11 +295,22 @@ FO_STATUS ORVFFTP_CALL FO_GetMetaData(FO_OBJECT object, const char* name, FFTP_M
 
 FO_STATUS ORVFFTP_CALL FO_GetFile(FO_OBJECT object, const char* name, const char* destPath,
                                   FO_PROGRESS_PROC progress, void* context) {
-    FO_STATUS known = WithObject(object, FO_ERROR_BAD_HANDLE,
-                                 [](TransferObjectData&) { return FO_OK; });
+    FO_STATUS known = Known(object);
     if (known != FO_OK)
         return known;
     try {
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        if (location.place == orvfftp::ExchangePlace::Service) {
+            if (name == nullptr)
+                return FO_ERROR_BAD_NAME;
+            std::string text;
+            return Remember(object,
+                            orvfftp::ServiceDownload(location.address, name, destPath, progress,
+                                                     context, text),
+                            text);
+        }
         return orvfftp::CopyStoredArchive(name, destPath, progress, context);
     } catch (const std::exception&) {
         if (destPath != nullptr)

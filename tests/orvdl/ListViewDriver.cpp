@@ -115,3 +115,33 @@ bool DoubleClickListViewItem(HWND listView, int index) {
     LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     return PostMessageA(listView, WM_LBUTTONDBLCLK, MK_LBUTTON, at) != 0;
 }
+
+bool ClickListViewColumn(HWND listView, int column) {
+    DWORD_PTR header = 0;
+    if (!Send(listView, LVM_GETHEADER, 0, 0, &header) || header == 0)
+        return false;
+    HWND control = reinterpret_cast<HWND>(header);
+    RemoteMemory remote(control, sizeof(RECT));
+    RECT rect = {};
+    DWORD_PTR result = 0;
+    if (!remote.IsValid() ||
+        !Send(control, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+              reinterpret_cast<LPARAM>(remote.At(0)), &result) ||
+        result == 0 || !remote.Read(0, &rect, sizeof rect))
+        return false;
+    // Sent, not posted: the click has been handled, the list sorted, when the call returns.
+    LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    return Send(control, WM_LBUTTONDOWN, MK_LBUTTON, at, &result) &&
+           Send(control, WM_LBUTTONUP, 0, at, &result);
+}
+
+bool ScrollListViewTo(HWND listView, int index) {
+    DWORD_PTR result = 0;
+    return Send(listView, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE, &result) &&
+           result != 0;
+}
+
+int ListViewItemCount(HWND listView) {
+    DWORD_PTR count = 0;
+    return Send(listView, LVM_GETITEMCOUNT, 0, 0, &count) ? static_cast<int>(count) : -1;
+}

@@ -17,3 +17,13 @@ bool SelectListViewItem(HWND listView, int index);
 // Double-clicks item index with the left button, as the user would. False when the item's place
 // cannot be had.
 bool DoubleClickListViewItem(HWND listView, int index);
+
+// Clicks the header of column with the left button, as the user would, and returns once the
+// click is handled. False when the header's place cannot be had.
+bool ClickListViewColumn(HWND listView, int column);
+
+// Scrolls until item index is in view (the list view asks its owner for the rows it then shows).
+bool ScrollListViewTo(HWND listView, int index);
+
+// The number of items the list view holds; -1 when it does not answer.
+int ListViewItemCount(HWND listView);

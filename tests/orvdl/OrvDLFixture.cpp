@@ -4,6 +4,7 @@
 #include "MetaDataRecord.h"
 #include "OrvfftpApi.h"
 #include "OzfBytes.h"
+#include "Sha256.h"
 #include "Win32Owners.h"
 
 #include <cstring>
@@ -173,4 +174,22 @@ void OrvDLTest::ExpectExit(DWORD exitCode) {
 
 std::vector<std::string> OrvDLTest::DownloadedFiles() const {
     return SortedNames(m_downloads.Path());
+}
+
+std::optional<orvdl::InstalledFile> OrvDLTest::InstalledRecord(const std::string& name) const {
+    std::vector<unsigned char> bytes = ReadBytes(m_downloads / orvdl::kInstalledFileName);
+    orvdl::InstalledFiles installed;
+    installed.Read(std::string(bytes.begin(), bytes.end()));
+    const orvdl::InstalledFile* file = installed.Find(name);
+    if (file == nullptr)
+        return std::nullopt;
+    return *file;
+}
+
+std::string DigestOf(const std::vector<unsigned char>& bytes) {
+    orvfftp::Sha256 hash;
+    hash.Update(bytes.data(), bytes.size());
+    uint8_t digest[orvfftp::kSha256Size];
+    hash.Finish(digest);
+    return orvfftp::DigestText(digest);
 }

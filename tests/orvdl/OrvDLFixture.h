@@ -4,6 +4,7 @@
 // own store.
 #pragma once
 
+#include "InstalledFiles.h"
 #include "ProductKeys.h"
 #include "TestFiles.h"
 #include "TestPaths.h"
@@ -43,6 +44,9 @@ struct RecordValues {
 };
 RecordValues ReadRawRecord(const std::vector<unsigned char>& raw);
 
+// The digest of bytes as the exchange and the downloader write it, "sha256:<hex>".
+std::string DigestOf(const std::vector<unsigned char>& bytes);
+
 class OrvDLTest : public ::testing::Test {
 protected:
     OrvDLTest();
@@ -78,6 +82,8 @@ protected:
 
     // The names of the files in the download folder.
     std::vector<std::string> DownloadedFiles() const;
+    // What the downloader remembers having installed under name; none when nothing.
+    std::optional<orvdl::InstalledFile> InstalledRecord(const std::string& name) const;
 
     TestDir m_program;
     TestDir m_exchange;

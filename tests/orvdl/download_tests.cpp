@@ -52,8 +52,14 @@ TEST_F(OrvDLTest, DownloadIsHandedToTheRegisteredProgram) {
     const std::string saved = m_downloads / "red.ozf";
     const std::string info = m_downloads / "red.ozf.inf";
     EXPECT_EQ(WaitForStandIn(), StandInLine(StandInPath(), saved, info));
-    EXPECT_EQ(DownloadedFiles(), (std::vector<std::string>{"red.ozf", "red.ozf.inf"}));
+    EXPECT_EQ(DownloadedFiles(),
+              (std::vector<std::string>{"Installed.txt", "red.ozf", "red.ozf.inf"}));
     EXPECT_EQ(ReadBytes(saved), archive);
+    // The downloader remembers what it handed over, by the archive's digest.
+    std::optional<orvdl::InstalledFile> installed = InstalledRecord("red.ozf");
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(installed->digest, DigestOf(archive));
+    EXPECT_EQ(installed->when.size(), std::string("2026-01-02 03:04").size()) << installed->when;
 
     // Header, CR LF CR LF, the record's length (little-endian), the raw record.
     const std::vector<unsigned char> bytes = ReadBytes(info);

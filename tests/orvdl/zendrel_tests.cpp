@@ -78,7 +78,7 @@ TEST_F(ZendrelHandOverTest, ReceivedSkinIsInstalledInTheGame) {
     EXPECT_TRUE(PollUntil([&] { return !IsWindow(box); }));
     EXPECT_EQ(ReadBytes(m_game / "skins\\redcar.bmp"),
               std::vector<unsigned char>(skin.begin(), skin.end()));
-    EXPECT_EQ(DownloadedFiles(),
-              (std::vector<std::string>{"red_car_skin.ozf", "red_car_skin.ozf.inf"}));
+    EXPECT_EQ(DownloadedFiles(), (std::vector<std::string>{"Installed.txt", "red_car_skin.ozf",
+                                                           "red_car_skin.ozf.inf"}));
     RunZendrel("-unregister");
 }

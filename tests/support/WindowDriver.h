@@ -14,6 +14,17 @@
 // How long a wait for a window or for the end of the process may take.
 constexpr DWORD kDefaultWaitMs = 30000;
 
+// Polls condition until it holds; false at the deadline.
+template <class Condition> bool WaitUntil(Condition condition, DWORD timeoutMs = kDefaultWaitMs) {
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 // The dialog class of message boxes and dialogs.
 constexpr const char* kDialogClass = "#32770";
 

@@ -44,14 +44,3 @@ bool WaitForControlText(HWND dialog, int id, const std::string& text,
 // box's IDOK or IDYES, the sign-in dialog's account edit); null at the deadline.
 HWND WaitForDialogWith(const ProgramRun& run, const char* caption, int id,
                        DWORD timeoutMs = kDefaultWaitMs);
-
-// Polls condition until it holds; false at the deadline.
-template <class Condition> bool WaitUntil(Condition condition, DWORD timeoutMs = kDefaultWaitMs) {
-    DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start >= timeoutMs)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}

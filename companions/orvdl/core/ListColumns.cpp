@@ -11,12 +11,13 @@
 namespace orvdl {
 
 const ListColumn kListColumns[kListColumnCount] = {
-    {"Name", kFileNameKey, 130, ColumnText::Plain},
-    {"Kind", kDataTypeKey, 55, ColumnText::Kind},
-    {"Author", kAuthorNameKey, 95, ColumnText::Plain},
-    {"Description", kDescriptionKey, 170, ColumnText::Plain},
+    {"Name", kFileNameKey, 150, ColumnText::Plain},
+    {"Kind", kDataTypeKey, 40, ColumnText::Kind},
+    {"Author", kAuthorNameKey, 75, ColumnText::Plain},
+    {"Description", kDescriptionKey, 120, ColumnText::Plain},
     {"Size", kFileSizeKey, 65, ColumnText::Size},
-    {"Uploader", kOrigKey, 80, ColumnText::Plain},
+    {"Uploader", kOrigKey, 75, ColumnText::Plain},
+    {"Installed", nullptr, 95, ColumnText::Plain},
 };
 
 namespace {
@@ -88,7 +89,7 @@ void FormatConsentQuestion(const char* const (&values)[kListColumnCount], char* 
     CopyTextCut(out, cap, "A web page asks to download this file and install it into the game:\n");
     for (size_t i = 0; i < kListColumnCount; ++i) {
         const ListColumn& column = kListColumns[i];
-        if (std::strcmp(column.key, kDescriptionKey) == 0)
+        if (column.key == nullptr || std::strcmp(column.key, kDescriptionKey) == 0)
             continue;
         char cell[kCellCapacity];
         FormatCell(column, values[i], cell, sizeof cell);

@@ -1,5 +1,5 @@
-// What the list window shows of each file on the exchange: one column per record key, and the
-// texts made from the values. Free of windows.h.
+// What the list window shows of each file on the exchange: one column per record key (and one
+// for what this machine installed), and the texts made from the values. Free of windows.h.
 #pragma once
 
 #include <cstddef>
@@ -14,16 +14,20 @@ enum class ColumnText {
 
 struct ListColumn {
     const char* title;
-    const char* key; // the record key the column shows
+    const char* key; // the record key the column shows; null for the install mark
     int width;       // in pixels
     ColumnText text;
 };
 
-constexpr size_t kListColumnCount = 6;
+constexpr size_t kListColumnCount = 7;
 extern const ListColumn kListColumns[kListColumnCount];
 
-// The column that holds the archive's name on the exchange.
+// The columns that hold the archive's name on the exchange, its kind, its size and the mark of
+// what this machine installed (InstalledFiles.h).
 constexpr size_t kNameColumn = 0;
+constexpr size_t kKindColumn = 1;
+constexpr size_t kSizeColumn = 4;
+constexpr size_t kMarkColumn = 6;
 
 // Room for one shown value, terminator included; longer values are cut.
 constexpr size_t kCellCapacity = 260;

@@ -4,13 +4,18 @@
 
 #include <string>
 
-TEST(ListColumns, TheSixColumnsAndTheirKeys) {
-    const char* titles[] = {"Name", "Kind", "Author", "Description", "Size", "Uploader"};
-    const char* keys[] = {"FileName", "FileDataType", "AUTHNAME", "OBJDESC", "FileSize", "Orig"};
+TEST(ListColumns, TheSevenColumnsAndTheirKeys) {
+    const char* titles[] = {"Name", "Kind",     "Author",   "Description",
+                            "Size", "Uploader", "Installed"};
+    const char* keys[] = {"FileName", "FileDataType", "AUTHNAME", "OBJDESC",
+                          "FileSize", "Orig",         nullptr};
     for (size_t i = 0; i < orvdl::kListColumnCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(orvdl::kListColumns[i].title, titles[i]);
-        EXPECT_STREQ(orvdl::kListColumns[i].key, keys[i]);
+        if (keys[i] == nullptr)
+            EXPECT_EQ(orvdl::kListColumns[i].key, nullptr);
+        else
+            EXPECT_STREQ(orvdl::kListColumns[i].key, keys[i]);
     }
     EXPECT_STREQ(orvdl::kListColumns[orvdl::kNameColumn].key, "FileName");
 }

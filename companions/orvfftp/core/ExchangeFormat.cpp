@@ -60,7 +60,7 @@ bool TakeName(const uint8_t* p, size_t size, size_t& pos, size_t limit, bool (*v
 
 bool IsLibraryKey(const char* key) {
     return EqualsNoCase(key, kOrigKey) || EqualsNoCase(key, kFileNameKey) ||
-           EqualsNoCase(key, kFileSizeKey);
+           EqualsNoCase(key, kFileSizeKey) || EqualsNoCase(key, kFileDigestKey);
 }
 
 void AppendHex(std::string& out, const uint8_t* bytes, size_t n) {

@@ -67,3 +67,42 @@ bool FileContains(const std::string& file, const std::string& text) {
     std::vector<unsigned char> bytes = ReadBytes(file);
     return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
+
+std::vector<std::vector<std::string>> SearchPages(const OrvfftpApi& api, FO_OBJECT object,
+                                                  const SearchKeys& keys, FO_STATUS& status) {
+    std::vector<std::vector<std::string>> pages;
+    FFTP_META query = api.FFTP_NewMetaData();
+    for (const auto& [key, value] : keys)
+        api.FFTP_SetMetaDataValue(query, key.c_str(), value.c_str(),
+                                  static_cast<uint32_t>(value.size() + 1));
+    status = FO_OK;
+    for (int page = 0; page < 50 && status == FO_OK; ++page) {
+        FFTP_LIST list = 0;
+        status = api.FO_Search(object, query, &list);
+        if (status != FO_OK) {
+            EXPECT_EQ(list, 0u);
+            break;
+        }
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < api.FFTP_GetNumMetaInList(list); ++i) {
+            FFTP_META record = api.FFTP_Get1MetaFromList(list, i);
+            const char* name = api.FFTP_GetMetaDataValue(record, "FileName", 0);
+            names.push_back(name != nullptr ? name : "(none)");
+            api.FFTP_ReleaseMetaData(record);
+        }
+        api.FFTP_ReleaseMetaList(list);
+        pages.push_back(names);
+        const char* next = api.FFTP_GetMetaDataValue(query, "SearchNext", 0);
+        if (next == nullptr) {
+            ADD_FAILURE() << "no SearchNext after a page";
+            break;
+        }
+        if (next[0] == '\0')
+            break;
+        std::string cursor = next;
+        api.FFTP_SetMetaDataValue(query, "SearchAfter", cursor.c_str(),
+                                  static_cast<uint32_t>(cursor.size() + 1));
+    }
+    api.FFTP_ReleaseMetaData(query);
+    return pages;
+}

@@ -44,3 +44,10 @@ private:
 std::vector<std::string> FilesBelow(const std::string& folder);
 // Whether the bytes of file contain text.
 bool FileContains(const std::string& file, const std::string& text);
+
+// The pages of a search (FO_Search) through the exchange with the query's keys, each page the
+// "FileName"s of its records, walked by the query's "SearchNext" to the last page (at most 50
+// pages). status receives the first status that is not FO_OK, else FO_OK.
+using SearchKeys = std::vector<std::pair<std::string, std::string>>;
+std::vector<std::vector<std::string>> SearchPages(const OrvfftpApi& api, FO_OBJECT object,
+                                                  const SearchKeys& keys, FO_STATUS& status);

@@ -151,9 +151,9 @@ TEST_F(StoreTest, NameTakenIsRefusedInAnyLetterCase) {
 TEST_F(StoreTest, OwnerUpdatesTheServersRecordAndKeepsOrig) {
     SignedIn("Tamsin");
     FO_OBJECT tamsin = SignedIn("tamsin"); // the same account, typed in other letter case
-    EXPECT_EQ(Upload(tamsin, Record({{"AUTHNAME", "Tam"}, {"OBJDESC", "old"}}),
-                     Archive("red.ozf", kRed)),
-              FO_OK);
+    EXPECT_EQ(
+        Upload(tamsin, Record({{"AUTHNAME", "Tam"}, {"OBJDESC", "old"}}), Archive("red.ozf", kRed)),
+        FO_OK);
     // As the wizard does: the server's record with its values set again.
     FFTP_META server = 0;
     ASSERT_EQ(api.FO_GetMetaDataViaAbort(tamsin, "red.ozf", &server, "Looking..."), FO_OK);
@@ -161,9 +161,9 @@ TEST_F(StoreTest, OwnerUpdatesTheServersRecordAndKeepsOrig) {
     for (const auto& [key, value] : Keys{{"OBJDESC", "new"}, {"Orig", "Mallory"}})
         api.FFTP_SetMetaDataValue(server, key.c_str(), value.c_str(),
                                   static_cast<uint32_t>(value.size() + 1));
-    EXPECT_EQ(api.FO_UpdateFileAndMetaData(tamsin, server, Archive("red.ozf", kBlue).c_str(), -1,
-                                           -1),
-              FO_OK);
+    EXPECT_EQ(
+        api.FO_UpdateFileAndMetaData(tamsin, server, Archive("red.ozf", kBlue).c_str(), -1, -1),
+        FO_OK);
     api.FO_FreeMetaData(tamsin, server);
 
     FFTP_META stored = Stored("red.ozf");
@@ -180,9 +180,9 @@ TEST_F(StoreTest, AnotherAccountCannotReplaceTheFile) {
     EXPECT_EQ(Upload(tamsin, Record({{"AUTHNAME", "Tam"}}), Archive("red.ozf", kRed)), FO_OK);
     // Mallory skips the wizard's check and even claims the file in the record he sends.
     FFTP_META claim = Record({{"AUTHNAME", "Mal"}, {"Orig", "Mallory"}});
-    EXPECT_EQ(api.FO_UpdateFileAndMetaData(mallory, claim, Archive("red.ozf", kBlue).c_str(), -1,
-                                           -1),
-              FO_ERROR_NOT_OWNER);
+    EXPECT_EQ(
+        api.FO_UpdateFileAndMetaData(mallory, claim, Archive("red.ozf", kBlue).c_str(), -1, -1),
+        FO_ERROR_NOT_OWNER);
     std::string text = api.FO_TranslateError(mallory, FO_ERROR_NOT_OWNER);
     EXPECT_NE(text.find("another account"), std::string::npos) << text;
     FFTP_META stored = Stored("red.ozf");
@@ -190,9 +190,9 @@ TEST_F(StoreTest, AnotherAccountCannotReplaceTheFile) {
     EXPECT_EQ(Value(stored, "Orig"), "Tamsin");
     EXPECT_EQ(Download("red.ozf"), kRed);
 
-    EXPECT_EQ(api.FO_UpdateFileAndMetaData(tamsin, claim, Archive("blue.ozf", kBlue).c_str(), -1,
-                                           -1),
-              FO_ERROR_NOT_FOUND)
+    EXPECT_EQ(
+        api.FO_UpdateFileAndMetaData(tamsin, claim, Archive("blue.ozf", kBlue).c_str(), -1, -1),
+        FO_ERROR_NOT_FOUND)
         << "an update needs a stored file";
 }
 
@@ -276,9 +276,9 @@ TEST_F(StoreTest, FailedWritesLeaveTheOldPairAndNoTemporaryFile) {
     EXPECT_EQ(Download("red.ozf"), kRed);
 
     // A whole write under a name that is taken: the old file stays, the temporary file goes.
-    EXPECT_EQ(orvfftp::WriteFileAtomically(files, "red.ozf.entry", false,
-                                           [](HANDLE) { return true; }),
-              FO_ERROR_NAME_TAKEN);
+    EXPECT_EQ(
+        orvfftp::WriteFileAtomically(files, "red.ozf.entry", false, [](HANDLE) { return true; }),
+        FO_ERROR_NAME_TAKEN);
     EXPECT_EQ(ReadBytes(files + "\\red.ozf.entry"), before);
     EXPECT_EQ(StoredFileNames(), std::vector<std::string>{"red.ozf.entry"});
 }
@@ -437,8 +437,7 @@ TEST_F(StoreTest, GetFileReportsProgressAndAStopLeavesNoFile) {
               FO_ERROR_NOT_FOUND);
     EXPECT_EQ(ReadBytes(dest), (std::vector<unsigned char>{1, 2, 3}));
     EXPECT_EQ(api.FO_GetFile(0, "red.ozf", dest.c_str(), nullptr, nullptr), FO_ERROR_BAD_HANDLE);
-    EXPECT_EQ(api.FO_GetFile(reader, "red.ozf", nullptr, nullptr, nullptr),
-              FO_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(api.FO_GetFile(reader, "red.ozf", nullptr, nullptr, nullptr), FO_ERROR_BAD_ARGUMENT);
 }
 
 TEST_F(StoreTest, MetaListFiltersByDataTypeWithNameAndSize) {
@@ -500,6 +499,56 @@ TEST_F(StoreTest, MetaListFiltersByDataTypeWithNameAndSize) {
     EXPECT_EQ(api.FO_DownloadMetaList(reader, nullptr, nullptr), FO_ERROR_BAD_ARGUMENT);
 }
 
+// A search a page at a time: by text in the name, author or description, by data type, with
+// pages of a given size walked by their cursors; a query it cannot read is refused.
+TEST_F(StoreTest, SearchGivesPagesOfTheMatchingFiles) {
+    FO_OBJECT tamsin = SignedIn("Tamsin");
+    const struct {
+        const char* name;
+        SearchKeys keys;
+    } stored[] = {
+        {"a.ozf", {{"FileDataType", kSkin}, {"AUTHNAME", "Red Ann"}}},
+        {"b.ozf", {{"FileDataType", kFace}, {"OBJDESC", "a RED face"}}},
+        {"Cyan.ozf", {{"FileDataType", kSkin}, {"AUTHNAME", "C"}}},
+        {"d.ozf", {{"AUTHNAME", "untyped"}}},
+        {"e.ozf", {{"FileDataType", kSkin}}},
+        {"redder.ozf", {{"FileDataType", kFace}}},
+    };
+    for (const auto& file : stored)
+        ASSERT_EQ(Upload(tamsin, Record(file.keys), Archive(file.name, kRed)), FO_OK) << file.name;
+    using Pages = std::vector<std::vector<std::string>>;
+    const struct {
+        SearchKeys keys;
+        Pages pages;
+    } cases[] = {
+        {{}, {{"a.ozf", "b.ozf", "Cyan.ozf", "d.ozf", "e.ozf", "redder.ozf"}}},
+        {{{"SearchLimit", "2"}},
+         {{"a.ozf", "b.ozf"}, {"Cyan.ozf", "d.ozf"}, {"e.ozf", "redder.ozf"}}},
+        {{{"SearchText", "red"}}, {{"a.ozf", "b.ozf", "redder.ozf"}}},
+        {{{"SearchText", "red"}, {"SearchLimit", "1"}}, {{"a.ozf"}, {"b.ozf"}, {"redder.ozf"}}},
+        {{{"FileDataType", "GORVATH_skinfile"}, {"SearchLimit", "2"}},
+         {{"a.ozf", "Cyan.ozf"}, {"e.ozf"}}},
+        {{{"FileDataType", kFace}, {"SearchText", "red"}}, {{"b.ozf", "redder.ozf"}}},
+        {{{"SearchText", "r*d"}}, {{}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.empty() ? "(all)" : c.keys[0].first + "=" + c.keys[0].second);
+        FO_STATUS status = 0;
+        EXPECT_EQ(SearchPages(api, NewObject(), c.keys, status), c.pages);
+        EXPECT_EQ(status, FO_OK);
+    }
+    for (const char* limit : {"0", "201", "x"}) {
+        SCOPED_TRACE(limit);
+        FO_STATUS status = 0;
+        EXPECT_EQ(SearchPages(api, NewObject(), {{"SearchLimit", limit}}, status), Pages{});
+        EXPECT_EQ(status, FO_ERROR_BAD_ARGUMENT);
+    }
+    FFTP_LIST list = 7;
+    EXPECT_EQ(api.FO_Search(NewObject(), 0, &list), FO_ERROR_BAD_HANDLE);
+    EXPECT_EQ(list, 0u);
+    EXPECT_EQ(api.FO_Search(0, 0, &list), FO_ERROR_BAD_HANDLE);
+}
+
 // The wait text shows in a window of the library's own, owned by the dialog parent, while the
 // exchange is asked; it is gone when the answer comes.
 struct WaitWindowSeen {
@@ -509,7 +558,8 @@ struct WaitWindowSeen {
     HWND window = nullptr;
 };
 WaitWindowSeen* g_seen = nullptr;
-const char kWaitText[] = "Checking Server for existing file(s). Please wait, this will only take a moment...";
+const char kWaitText[] =
+    "Checking Server for existing file(s). Please wait, this will only take a moment...";
 
 LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && g_seen != nullptr) {
@@ -560,9 +610,9 @@ TEST_F(StoreTest, ExchangeSettingThatIsNotAFullPathIsRefused) {
     const std::string tooLong = "C:\\" + std::string(orvfftp::kMaxExchangeFolderLength, 'x');
     // A drive without its root ("C:exchange") or a root without its drive ("\\exchange") would
     // name a folder relative to each program's current folder.
-    for (const std::string& setting : {std::string("exchange"), std::string("..\\exchange"),
-                                       std::string(), tooLong, std::string("C:exchange"),
-                                       std::string("\\exchange")}) {
+    for (const std::string& setting :
+         {std::string("exchange"), std::string("..\\exchange"), std::string(), tooLong,
+          std::string("C:exchange"), std::string("\\exchange")}) {
         SCOPED_TRACE(setting);
         ScopedRegistryValue bad = ScopedRegistryValue::Text(kExchangeKey, kExchangeValue, setting);
         FFTP_META record = 0;

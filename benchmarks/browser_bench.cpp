@@ -1,0 +1,274 @@
+// browser_bench: the downloader's browser and the transfer library against an exchange service on
+// loopback (benchmarks/browser-bench fills it and runs this under Wine with the "Exchange"
+// setting pointing at it). Prints figures; asserts nothing.
+//
+//   browser_bench list FOLDER [ROUNDS]   OrvDL.exe (in FOLDER with its Orvfftp.dll) from its start
+//                                        to the first screen of its list window, and in this
+//                                        process the first page of FO_Search and every page
+//   browser_bench fetch FOLDER NAME URL [ROUNDS]
+//                                        FO_GetFile of NAME into a temporary file, and for
+//                                        comparison the same archive from URL (the service's
+//                                        address) through bare WinHTTP calls into memory
+//
+// Every figure is the median of ROUNDS runs (default 5), with the fastest and the slowest.
+#include "OrvfftpApi.h"
+#include "ServiceConnection.h"
+#include "TemporaryFile.h"
+#include "WindowDriver.h"
+#include "Win32Owners.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kListCaption[] = "Trazzle Exchange";
+constexpr DWORD kWaitMs = 60000;
+
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) /
+           static_cast<double>(frequency.QuadPart);
+}
+
+LARGE_INTEGER Now() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now;
+}
+
+void PrintFigure(const char* what, std::vector<double> seconds) {
+    if (seconds.empty()) {
+        std::printf("%-58s (no run completed)\n", what);
+        return;
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("%-58s %8.1f ms  (fastest %.1f, slowest %.1f, %zu runs)\n", what,
+                seconds[seconds.size() / 2] * 1000, seconds.front() * 1000, seconds.back() * 1000,
+                seconds.size());
+}
+
+// The entry points this program calls, from the library in folder.
+struct Library {
+    explicit Library(const std::string& folder)
+        : module(LoadLibraryA((folder + "\\Orvfftp.dll").c_str())) {
+        Find("FO_CreateFftpObject", create);
+        Find("FO_DeleteFftpObject", destroy);
+        Find("FO_Search", search);
+        Find("FO_GetFile", getFile);
+        Find("FFTP_NewMetaData", newRecord);
+        Find("FFTP_SetMetaDataValue", setValue);
+        Find("FFTP_GetMetaDataValue", getValue);
+        Find("FFTP_ReleaseMetaData", releaseRecord);
+        Find("FFTP_GetNumMetaInList", count);
+        Find("FFTP_ReleaseMetaList", releaseList);
+    }
+    template <class F> void Find(const char* name, F& entry) {
+        entry = module.IsValid() ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(
+                                       GetProcAddress(module.Get(), name)))
+                                 : nullptr;
+    }
+    bool Complete() const {
+        return create && destroy && search && getFile && newRecord && setValue && getValue &&
+               releaseRecord && count && releaseList;
+    }
+    void Set(FFTP_META record, const char* key, const std::string& value) const {
+        setValue(record, key, value.c_str(), static_cast<uint32_t>(value.size() + 1));
+    }
+
+    ModuleHandle module;
+    PFN_FO_CreateFftpObject create = nullptr;
+    PFN_FO_DeleteFftpObject destroy = nullptr;
+    PFN_FO_Search search = nullptr;
+    PFN_FO_GetFile getFile = nullptr;
+    PFN_FFTP_NewMetaData newRecord = nullptr;
+    PFN_FFTP_SetMetaDataValue setValue = nullptr;
+    PFN_FFTP_GetMetaDataValue getValue = nullptr;
+    PFN_FFTP_ReleaseMetaData releaseRecord = nullptr;
+    PFN_FFTP_GetNumMetaInList count = nullptr;
+    PFN_FFTP_ReleaseMetaList releaseList = nullptr;
+};
+
+// One start of OrvDL.exe with arguments until a dialog with caption (null: any) shows, with its
+// list of files holding rows when listed, and it waits for input again; the dialog is then
+// closed (its OK pressed, for a message box). Negative when that does not happen.
+double TimeToWindow(const std::string& orvdl, const char* arguments, const char* caption,
+                    bool listed) {
+    ProgramRun run;
+    LARGE_INTEGER start = Now();
+    if (!run.Start(orvdl, arguments))
+        return -1;
+    HWND window = run.WaitForWindow(kDialogClass, caption, kWaitMs);
+    HWND files =
+        window != nullptr ? FindWindowExA(window, nullptr, WC_LISTVIEWA, nullptr) : nullptr;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    ProcessHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));
+    bool shown =
+        window != nullptr &&
+        (!listed || (files != nullptr && SendMessageA(files, LVM_GETITEMCOUNT, 0, 0) > 0)) &&
+        process.IsValid() && WaitForInputIdle(process.Get(), kWaitMs) == 0;
+    LARGE_INTEGER end = Now();
+    if (window != nullptr && listed)
+        RequestClose(window);
+    else if (window != nullptr)
+        PressButton(window, IDOK);
+    DWORD code = 0;
+    run.WaitForExit(&code, kWaitMs);
+    return shown ? Seconds(start, end) : -1;
+}
+
+// Pages of limit files until the last, or one page only; the files seen, 0 on a failure.
+size_t SearchPages(const Library& library, FO_OBJECT object, size_t limit, bool firstOnly) {
+    FFTP_META query = library.newRecord();
+    library.Set(query, "SearchLimit", std::to_string(limit));
+    size_t seen = 0;
+    for (int page = 0; page < 1000; ++page) {
+        FFTP_LIST list = 0;
+        if (library.search(object, query, &list) != FO_OK) {
+            seen = 0;
+            break;
+        }
+        seen += library.count(list);
+        library.releaseList(list);
+        const char* next = library.getValue(query, "SearchNext", 0);
+        if (firstOnly || next == nullptr || next[0] == '\0')
+            break;
+        std::string cursor = next;
+        library.Set(query, "SearchAfter", cursor);
+    }
+    library.releaseRecord(query);
+    return seen;
+}
+
+int List(const std::string& folder, int rounds) {
+    Library library(folder);
+    if (!library.Complete()) {
+        std::fprintf(stderr, "browser_bench: no whole Orvfftp.dll in %s\n", folder.c_str());
+        return 2;
+    }
+    std::vector<double> screens, starts, firstPages, wholeWalks;
+    size_t total = 0;
+    FO_OBJECT object = library.create();
+    for (int i = 0; i < rounds; ++i) {
+        // The list's first screen, and for Wine's part of it the start of the program to the
+        // message box of a command line it refuses, without asking the exchange.
+        double screen = TimeToWindow(folder + "\\OrvDL.exe", "", kListCaption, true);
+        if (screen >= 0)
+            screens.push_back(screen);
+        double alone = TimeToWindow(folder + "\\OrvDL.exe", "--no-such-switch", nullptr, false);
+        if (alone >= 0)
+            starts.push_back(alone);
+        LARGE_INTEGER start = Now();
+        if (SearchPages(library, object, 100, true) > 0)
+            firstPages.push_back(Seconds(start, Now()));
+        start = Now();
+        total = SearchPages(library, object, 200, false);
+        if (total > 0)
+            wholeWalks.push_back(Seconds(start, Now()));
+    }
+    library.destroy(object);
+    PrintFigure("OrvDL.exe started to its first screen of files", screens);
+    PrintFigure("OrvDL.exe started to a message box (no exchange asked)", starts);
+    PrintFigure("FO_Search: the first page of 100 files", firstPages);
+    char walk[96];
+    std::snprintf(walk, sizeof walk, "FO_Search: all %zu files in pages of 200", total);
+    PrintFigure(walk, wholeWalks);
+    return 0;
+}
+
+using orvfftp::InternetHandle;
+
+// One GET of http://127.0.0.1:port/path through WinHTTP, the body read into memory and dropped;
+// the bytes read, 0 on a failure.
+uint64_t BareGet(INTERNET_PORT port, const std::wstring& path) {
+    InternetHandle session(WinHttpOpen(L"browser_bench", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                       WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    InternetHandle connection(
+        session.IsValid() ? WinHttpConnect(session.Get(), L"127.0.0.1", port, 0) : nullptr);
+    InternetHandle request(connection.IsValid()
+                               ? WinHttpOpenRequest(connection.Get(), L"GET", path.c_str(), nullptr,
+                                                    WINHTTP_NO_REFERER,
+                                                    WINHTTP_DEFAULT_ACCEPT_TYPES, 0)
+                               : nullptr);
+    if (!request.IsValid() ||
+        !WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !WinHttpReceiveResponse(request.Get(), nullptr))
+        return 0;
+    std::vector<char> buffer(256 * 1024);
+    uint64_t total = 0;
+    for (;;) {
+        DWORD read = 0;
+        if (!WinHttpReadData(request.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                             &read))
+            return 0;
+        if (read == 0)
+            return total;
+        total += read;
+    }
+}
+
+int Fetch(const std::string& folder, const std::string& name, const std::string& url, int rounds) {
+    Library library(folder);
+    if (!library.Complete()) {
+        std::fprintf(stderr, "browser_bench: no whole Orvfftp.dll in %s\n", folder.c_str());
+        return 2;
+    }
+    FO_OBJECT object = library.create();
+    std::vector<double> fetches;
+    LARGE_INTEGER size = {};
+    for (int i = 0; i < rounds; ++i) {
+        TemporaryFile file;
+        if (!file.CreateInTemporaryFolder("obb"))
+            break;
+        LARGE_INTEGER start = Now();
+        FO_STATUS status = library.getFile(object, name.c_str(), file.Path(), nullptr, nullptr);
+        LARGE_INTEGER end = Now();
+        FileHandle fetched(CreateFileA(file.Path(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (status == FO_OK && fetched.IsValid() && GetFileSizeEx(fetched.Get(), &size))
+            fetches.push_back(Seconds(start, end));
+    }
+    library.destroy(object);
+    char what[96];
+    std::snprintf(what, sizeof what, "FO_GetFile: %s, %lld bytes", name.c_str(),
+                  static_cast<long long>(size.QuadPart));
+    PrintFigure(what, fetches);
+
+    // "http://127.0.0.1:PORT/": the port, and the archive's path below it.
+    size_t colon = url.rfind(':');
+    INTERNET_PORT port = static_cast<INTERNET_PORT>(
+        colon != std::string::npos ? std::atoi(url.c_str() + colon + 1) : 0);
+    std::string path = "/v1/files/" + name + "/archive";
+    std::vector<double> bare;
+    for (int i = 0; i < rounds && port != 0; ++i) {
+        LARGE_INTEGER start = Now();
+        if (BareGet(port, std::wstring(path.begin(), path.end())) > 0)
+            bare.push_back(Seconds(start, Now()));
+    }
+    PrintFigure("bare WinHTTP in the same Wine: the archive into memory", bare);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    InitCommonControls();
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "list" && argc >= 3)
+        return List(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
+    if (mode == "fetch" && argc >= 5)
+        return Fetch(argv[2], argv[3], argv[4], argc > 5 ? std::max(1, std::atoi(argv[5])) : 5);
+    std::fprintf(stderr,
+                 "usage: browser_bench list FOLDER [ROUNDS] | fetch FOLDER NAME URL [ROUNDS]\n");
+    return 2;
+}

@@ -1,0 +1,85 @@
+#include "InstalledStore.h"
+
+#include "DownloadFolder.h"
+#include "TemporaryFile.h"
+#include "Win32Owners.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr char kTemporaryPrefix[] = "odi";
+// Longest file read: every remembered line at its longest.
+constexpr DWORD kMaxFileSize = orvdl::kMaxInstalledFiles * (orvdl::kMaxInstalledLineLength + 2);
+
+// The file's full path in the download folder; false when the folder cannot be had.
+bool InstalledFilePath(std::string& folder, std::string& path) {
+    char prepared[MAX_PATH];
+    if (PrepareDownloadFolder(prepared, sizeof prepared) != DownloadFolderStatus::Ready)
+        return false;
+    folder = prepared;
+    path = folder + (folder.back() == '\\' ? "" : "\\") + orvdl::kInstalledFileName;
+    return path.size() < MAX_PATH;
+}
+
+orvdl::InstalledFiles ReadFrom(const std::string& path) {
+    orvdl::InstalledFiles files;
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxFileSize)
+        return files;
+    std::string text(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!text.empty() &&
+        (!ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
+         read != text.size()))
+        return files;
+    files.Read(text);
+    return files;
+}
+
+std::string Now() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute);
+    return text;
+}
+
+} // namespace
+
+orvdl::InstalledFiles LoadInstalledFiles() {
+    std::string folder, path;
+    if (!InstalledFilePath(folder, path))
+        return orvdl::InstalledFiles();
+    return ReadFrom(path);
+}
+
+bool RememberInstalledFile(const char* name, const std::string& digest) {
+    std::string folder, path;
+    if (name == nullptr || !InstalledFilePath(folder, path))
+        return false;
+    orvdl::InstalledFiles files = ReadFrom(path);
+    if (!files.Remember(name, digest, Now()))
+        return false;
+    std::string text = files.Text();
+    TemporaryFile temp;
+    if (!temp.Create(folder.c_str(), kTemporaryPrefix))
+        return false;
+    {
+        FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        if (!file.IsValid() ||
+            !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written,
+                       nullptr) ||
+            written != text.size() || !FlushFileBuffers(file.Get()))
+            return false;
+    }
+    return temp.MoveTo(path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}

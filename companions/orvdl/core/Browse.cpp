@@ -1,0 +1,77 @@
+#include "Browse.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orvdl {
+
+namespace {
+
+char Folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// <0, 0, >0 as a is before, with, after b, comparing bytes with ASCII letters folded.
+int CompareFolded(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(Folded(a[i]));
+        unsigned char y = static_cast<unsigned char>(Folded(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int CompareBy(const BrowseRow& a, const BrowseRow& b, size_t column) {
+    if (column == kSizeColumn)
+        return a.size == b.size ? 0 : (a.size < b.size ? -1 : 1);
+    if (column == kMarkColumn)
+        return static_cast<int>(a.mark) - static_cast<int>(b.mark);
+    if (column == kNameColumn || column >= kListColumnCount)
+        return CompareFolded(a.name, b.name);
+    return CompareFolded(a.cells[column], b.cells[column]);
+}
+
+std::string Grouped(size_t number) {
+    std::string digits = std::to_string(number);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped.push_back(',');
+        grouped.push_back(digits[i]);
+    }
+    return grouped;
+}
+
+} // namespace
+
+bool NeedsEveryFile(size_t column, bool ascending) {
+    return column != kNameColumn || !ascending;
+}
+
+void SortRows(std::vector<BrowseRow>& rows, size_t column, bool ascending) {
+    std::stable_sort(rows.begin(), rows.end(), [&](const BrowseRow& a, const BrowseRow& b) {
+        int order = CompareBy(a, b, column);
+        if (order == 0)
+            order = CompareFolded(a.name, b.name);
+        return ascending ? order < 0 : order > 0;
+    });
+}
+
+std::string MatchCountText(size_t count, bool complete) {
+    if (!complete)
+        return "At least " + Grouped(count) + (count == 1 ? " file matches" : " files match");
+    if (count == 0)
+        return "No file matches";
+    if (count == 1)
+        return "1 file matches";
+    return Grouped(count) + " files match";
+}
+
+void MarkRow(BrowseRow& row, const InstalledFiles& installed) {
+    row.mark = installed.MarkOf(row.name, row.digest);
+    row.cells[kMarkColumn] = MarkText(row.mark);
+}
+
+} // namespace orvdl

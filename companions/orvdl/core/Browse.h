@@ -1,0 +1,42 @@
+// The list of the mod browser, free of windows.h: the rows shown for the exchange's files, their
+// order when a column header is clicked, the marks of what this machine installed, and the
+// status line's count.
+#pragma once
+
+#include "InstalledFiles.h"
+#include "ListColumns.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvdl {
+
+// One file of the exchange as the browser shows it.
+struct BrowseRow {
+    std::string name;   // the archive's name on the exchange, as it gives it
+    std::string digest; // of its archive, "sha256:<hex>"; empty when the exchange gives none
+    uint64_t size = 0;  // of its archive, in bytes
+    InstallMark mark = InstallMark::None;
+    std::string cells[kListColumnCount]; // the texts of the columns
+};
+
+// The rows in the exchange's own order (by name) can be shown a page at a time; any other order
+// needs every matching file first.
+bool NeedsEveryFile(size_t column, bool ascending);
+
+// Sorts rows by column (an index into kListColumns), ascending or not. Names compare by their
+// bytes with ASCII letters folded to lower case (the exchange's order), sizes as numbers, marks
+// in the order none, installed, update available, other columns as texts ignoring the case of
+// ASCII letters; rows that compare equal keep their names' order.
+void SortRows(std::vector<BrowseRow>& rows, size_t column, bool ascending);
+
+// The status line's count: "No file matches", "1 file matches", "1,234 files match"; while more
+// pages may follow (complete false) "At least 1,234 files match".
+std::string MatchCountText(size_t count, bool complete);
+
+// Sets the mark and the "Installed" column's text of row from what installed remembers.
+void MarkRow(BrowseRow& row, const InstalledFiles& installed);
+
+} // namespace orvdl

@@ -1,0 +1,131 @@
+// The exchange service's API as the transfer library speaks it: request paths and bodies, the
+// reading of answers, and which status an answer becomes. Free of windows.h: texts here are
+// UTF-8; the Win32 layer converts from and to the system's code page.
+//
+// The calls (all below the address's base path):
+//   POST /v1/accounts {"name","password"}       create an account
+//   POST /v1/sessions {"name","password"}       sign in: {"token","expires"}
+//   DELETE /v1/sessions/current                 sign out
+//   POST /v1/blobs (the archive's bytes)        {"digest","size"}
+//   PUT /v1/files/{name} {"record","archive"}   store (If-None-Match: * new, If-Match: a version)
+//   GET /v1/files/{name}                        the file object with "record"
+//   GET /v1/files?kind=&q=&limit=&after=        {"files": [...], "next"}
+//   GET /v1/files/{name}/archive                the archive's bytes (ETag: its digest; Range)
+// Errors come as {"error": "<text for a person>"}.
+#pragma once
+
+#include "ServiceAddress.h"
+#include "TransferStatus.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvfftp {
+
+class MetaDataRecord;
+
+// A text that holds a secret (a password, a token, a body that carries one): its bytes are
+// overwritten when it goes or changes.
+class SecretText {
+public:
+    SecretText() = default;
+    explicit SecretText(std::string_view text) { Assign(text); }
+    ~SecretText() { Wipe(); }
+    SecretText(const SecretText& other) { Assign(other.View()); }
+    SecretText& operator=(const SecretText& other) {
+        if (this != &other)
+            Assign(other.View());
+        return *this;
+    }
+    void Assign(std::string_view text);
+    void Append(std::string_view text);
+    void Wipe();
+    std::string_view View() const { return m_text; }
+    const char* c_str() const { return m_text.c_str(); }
+    bool empty() const { return m_text.empty(); }
+    size_t size() const { return m_text.size(); }
+
+private:
+    std::string m_text;
+};
+
+// Longest answer body read into memory (a page of files, a file with its record); longer answers
+// are refused as FO_ERROR_BAD_ANSWER.
+constexpr size_t kMaxAnswerBodySize = 8 * 1024 * 1024;
+// Longest text of the service's that is passed on to a person.
+constexpr size_t kMaxServiceTextLength = 400;
+// Files asked for per page of a list.
+constexpr size_t kListPageSize = 200;
+
+// text with every byte outside A-Z a-z 0-9 - . _ ~ written as %XX.
+std::string PercentEncoded(std::string_view text);
+
+// The paths of the calls, the address's base path before them.
+std::string ApiPath(const ServiceAddress& address, std::string_view tail);
+std::string FilePath(const ServiceAddress& address, std::string_view utf8Name);
+std::string ArchivePath(const ServiceAddress& address, std::string_view utf8Name);
+// kind and text may be empty (not asked); after empty for the first page.
+std::string ListPath(const ServiceAddress& address, std::string_view kind, std::string_view text,
+                     size_t limit, std::string_view after);
+
+// {"name": ..., "password": ...}
+SecretText CredentialsBody(std::string_view name, const SecretText& password);
+// {"record": "<base64 of raw>", "archive": digest}
+std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest);
+
+// What an answer's body says.
+// The token of a sign-in's answer; false when there is none.
+bool ReadSessionToken(std::string_view body, SecretText& token);
+// The digest of a blob's answer ("sha256:<hex>"); false when there is none.
+bool ReadBlobDigest(std::string_view body, std::string& digest);
+// The error text of an error answer, made fit for a person (control characters as blanks, cut
+// to kMaxServiceTextLength bytes at a character's boundary); empty when there is none.
+std::string ReadErrorText(std::string_view body);
+
+// A file as the service describes it (texts UTF-8).
+struct ServiceFile {
+    std::string name;
+    std::string kind;
+    std::string author;
+    std::string description;
+    std::string owner;
+    std::string digest;
+    std::string etag;
+    std::string updated;
+    uint64_t size = 0;
+    uint64_t downloads = 0;
+    std::vector<uint8_t> record; // the raw form, when the answer carried one
+};
+
+// A file object: GET /v1/files/{name}. False when a field is missing or of the wrong type, the
+// record is not base64 of a valid raw form, or the digest is not a digest.
+bool ReadFileObject(std::string_view body, ServiceFile& file);
+// A page of a list: its files and the cursor of the next page (empty at the last page).
+bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next);
+
+// The digest an archive's ETag names ("sha256:<hex>", quoted or not); empty when it names none.
+std::string DigestOfEtag(std::string_view etag);
+
+// The calls whose answers differ in meaning.
+enum class ServiceCall {
+    SignIn,
+    CreateAccount,
+    UploadBlob,
+    StoreNew,      // PUT with If-None-Match: *
+    StoreReplace,  // PUT with If-Match
+    LookUp,        // GET a file
+    List,
+    Download,
+};
+
+// The status an answer of httpStatus to call becomes. FO_ERROR_SERVICE_REFUSED means that the
+// service's own error text is the message.
+FO_STATUS StatusOfAnswer(ServiceCall call, unsigned httpStatus);
+
+// The message for FO_ERROR_SERVICE_REFUSED when the service gave no text of its own.
+std::string AnswerWithoutText(unsigned httpStatus);
+
+} // namespace orvfftp

@@ -1,0 +1,42 @@
+// The statuses of the transfer library's entry points: 32-bit, 0 is success, anything else is
+// explained by FO_TranslateError. Free of windows.h, so that the pure logic can answer in them.
+#pragma once
+
+#include <cstdint>
+
+typedef uint32_t FO_STATUS; // 0: success
+
+// Statuses of the library itself (FO_TranslateError has a text for each).
+constexpr FO_STATUS FO_OK = 0;
+constexpr FO_STATUS FO_ERROR_NOT_PROVIDED = 0x80001001; // entry point not provided by this library
+constexpr FO_STATUS FO_ERROR_BAD_HANDLE = 0x80001002;   // handle never issued or already released
+constexpr FO_STATUS FO_ERROR_BAD_ARGUMENT = 0x80001003; // null or malformed argument
+constexpr FO_STATUS FO_ERROR_NO_SERVER = 0x80001004;    // sign-in and transfers not available yet
+constexpr FO_STATUS FO_ERROR_USER_CANCELLED = 0x80002001; // the user ended the sign-in
+constexpr FO_STATUS FO_ERROR_SIGN_IN_FAILED = 0x80002002;  // wrong password for the account
+constexpr FO_STATUS FO_ERROR_NOT_SIGNED_IN = 0x80002003;   // the object has no signed-in account
+constexpr FO_STATUS FO_ERROR_NOT_OWNER = 0x80002004;       // the file belongs to another account
+constexpr FO_STATUS FO_ERROR_NAME_TAKEN = 0x80002005;      // a new file's name is already stored
+constexpr FO_STATUS FO_ERROR_BAD_NAME = 0x80002006;        // a name the exchange does not accept
+constexpr FO_STATUS FO_ERROR_NOT_FOUND = 0x80002007;       // no file of that name is stored
+constexpr FO_STATUS FO_ERROR_EXCHANGE_IO = 0x80002008;     // the exchange folder failed a read or write
+constexpr FO_STATUS FO_ERROR_TRANSFER_CANCELLED = 0x80002009; // the progress callback stopped it
+constexpr FO_STATUS FO_ERROR_SOURCE_UNREADABLE = 0x8000200A; // the file to send cannot be read whole
+constexpr FO_STATUS FO_ERROR_TARGET_UNWRITABLE = 0x8000200B; // a received file cannot be written
+// The exchange service: what went wrong on the way, or what the service itself refused.
+constexpr FO_STATUS FO_ERROR_SERVICE_REFUSED = 0x8000200C; // its own text: FO_TranslateError
+constexpr FO_STATUS FO_ERROR_HOST_UNREACHABLE = 0x8000200D;  // no connection to its host
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_UNTRUSTED = 0x8000200E; // its certificate is refused
+constexpr FO_STATUS FO_ERROR_CONNECTION_BROKEN = 0x8000200F; // the connection broke off
+constexpr FO_STATUS FO_ERROR_TIMED_OUT = 0x80002010;         // it did not answer in time
+constexpr FO_STATUS FO_ERROR_INSECURE_ADDRESS = 0x80002011; // http:// to another machine
+constexpr FO_STATUS FO_ERROR_BAD_ADDRESS = 0x80002012;     // the setting is no usable address
+constexpr FO_STATUS FO_ERROR_BAD_ANSWER = 0x80002013;      // an answer that makes no sense
+constexpr FO_STATUS FO_ERROR_DIGEST_MISMATCH = 0x80002014; // received bytes are not the stored
+constexpr FO_STATUS FO_ERROR_CHANGED_MEANWHILE = 0x80002015; // the file changed while replaced
+// What a program's call layer answers for a status entry point it could not resolve.
+constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
+
+// The fixed English text of status (FO_TranslateError's, except that for
+// FO_ERROR_SERVICE_REFUSED it gives the service's own text when it has one); never null.
+const char* TransferStatusText(FO_STATUS status);

@@ -1,0 +1,407 @@
+// The exchange service's answers and requests without a network: the JSON reader, base64, the
+// digest, the request paths and bodies, the reading of answers and which status each becomes,
+// and the resumption of a broken download.
+#include "Base64.h"
+#include "Json.h"
+#include "MetaDataRecord.h"
+#include "ResumePlan.h"
+#include "ServiceProtocol.h"
+#include "Sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orvfftp;
+
+TEST(Json, ValidDocumentsAreRead) {
+    JsonValue value;
+    ASSERT_TRUE(ParseJson(" {\"a\": [1, 2.5, -3e2, true, false, null], \"b\": {\"c\": \"d\"}} ",
+                          value));
+    const JsonValue* a = value.Find("a");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->Items().size(), 6u);
+    uint64_t count = 0;
+    EXPECT_TRUE(a->Items()[0].Count(&count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_FALSE(a->Items()[1].Count(&count)) << "2.5 is no count";
+    EXPECT_FALSE(a->Items()[2].Count(&count)) << "a negative number is no count";
+    EXPECT_EQ(a->Items()[3].GetType(), JsonValue::Type::Bool);
+    EXPECT_TRUE(a->Items()[5].IsNull());
+    ASSERT_NE(value.Find("b"), nullptr);
+    EXPECT_EQ(value.Find("b")->Find("c")->Text(), "d");
+    EXPECT_EQ(value.Find("c"), nullptr);
+}
+
+TEST(Json, StringEscapesBecomeUtf8) {
+    struct Case {
+        const char* json;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"("plain")", "plain"},
+        {R"("q\"b\\s\/n\nt\tr\rb\bf\f")", "q\"b\\s/n\nt\tr\rb\bf\f"},
+        {R"("\u00e9")", "\xc3\xa9"},
+        {R"("\u20AC")", "\xe2\x82\xac"},
+        {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
+        {"\"\xc3\xa9\"", "\xc3\xa9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        JsonValue value;
+        ASSERT_TRUE(ParseJson(c.json, value));
+        EXPECT_EQ(value.Text(), c.text);
+        JsonValue again;
+        ASSERT_TRUE(ParseJson(JsonQuoted(value.Text()), again)) << "quoting reads back";
+        EXPECT_EQ(again.Text(), c.text);
+    }
+}
+
+TEST(Json, MalformedOrHostileDocumentsAreRefused) {
+    const std::string deep(kMaxJsonDepth + 1, '[');
+    const char* cases[] = {
+        "", " ", "{", "}", "[1,]", "{\"a\":}", "{\"a\" 1}", "{a:1}", "[1 2]", "01", "1.", ".5",
+        "-", "1e", "+1", "tru", "nul", "\"open", "\"\\x\"", "\"\\u12\"", "\"\\ud800\"",
+        "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\\u0000\"", "\"tab\tin\"", "\"\xc3\"",
+        "\"\xed\xa0\x80\"", "\"\xc0\xaf\"", "1 2", "{} x", "1e999",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        JsonValue value;
+        EXPECT_FALSE(ParseJson(c, value));
+    }
+    JsonValue value;
+    EXPECT_FALSE(ParseJson(deep + std::string(kMaxJsonDepth + 1, ']'), value));
+    std::string justDeepEnough(kMaxJsonDepth, '[');
+    EXPECT_TRUE(ParseJson(justDeepEnough + std::string(kMaxJsonDepth, ']'), value));
+}
+
+TEST(Base64, EncodesAndDecodesEveryLength) {
+    struct Case {
+        const char* bytes;
+        const char* text;
+    };
+    const Case cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                          {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+                          {"foobar", "Zm9vYmFy"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string bytes = c.bytes;
+        EXPECT_EQ(Base64Encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                  c.text);
+        std::vector<uint8_t> decoded;
+        ASSERT_TRUE(Base64Decode(c.text, 100, decoded));
+        EXPECT_EQ(std::string(decoded.begin(), decoded.end()), bytes);
+    }
+    std::vector<uint8_t> all(256);
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<uint8_t>(i);
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(Base64Decode(Base64Encode(all.data(), all.size()), all.size(), back));
+    EXPECT_EQ(back, all);
+    EXPECT_FALSE(Base64Decode(Base64Encode(all.data(), all.size()), all.size() - 1, back))
+        << "past the limit";
+}
+
+TEST(Base64, MalformedTextIsRefused) {
+    for (const char* text : {"Zg=", "Zg", "Z===", "=Zg=", "Zg==Zg==", "Zh==", "Zm9=", "Zm 9v",
+                             "Zm9v\n", "Zm-v", "Zm_v"}) {
+        SCOPED_TRACE(text);
+        std::vector<uint8_t> out = {7};
+        EXPECT_FALSE(Base64Decode(text, 100, out));
+        EXPECT_EQ(out, std::vector<uint8_t>{7}) << "unchanged";
+    }
+}
+
+std::string DigestOf(const std::string& text, size_t piece) {
+    Sha256 hash;
+    for (size_t i = 0; i < text.size(); i += piece)
+        hash.Update(reinterpret_cast<const uint8_t*>(text.data()) + i,
+                    std::min(piece, text.size() - i));
+    uint8_t digest[kSha256Size];
+    hash.Finish(digest);
+    return DigestText(digest);
+}
+
+TEST(Sha256, KnownDigestsInAnyPieces) {
+    struct Case {
+        std::string text;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"", "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "sha256:248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'),
+         "sha256:cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const Case& c : cases) {
+        for (size_t piece : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(100000)}) {
+            if (piece == 1 && c.text.size() > 1000)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.text.size() << " bytes in pieces of " << piece);
+            EXPECT_EQ(DigestOf(c.text, piece), c.digest);
+        }
+    }
+    EXPECT_TRUE(IsDigestText(cases[0].digest));
+    EXPECT_FALSE(IsDigestText("sha256:E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"));
+    EXPECT_FALSE(IsDigestText("sha1:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b8"));
+    EXPECT_FALSE(IsDigestText("sha256:e3b0"));
+}
+
+TEST(ServiceRequests, PathsAndBodies) {
+    ServiceAddress address;
+    address.basePath = "/trazzle/";
+    EXPECT_EQ(FilePath(address, "Red Tarvek.ozf"), "/trazzle/v1/files/Red%20Tarvek.ozf");
+    EXPECT_EQ(FilePath(address, "a/b?c#d%e.ozf"), "/trazzle/v1/files/a%2Fb%3Fc%23d%25e.ozf");
+    EXPECT_EQ(ArchivePath(address, "r\xc3\xb8" "d.ozf"), "/trazzle/v1/files/r%C3%B8d.ozf/archive");
+    EXPECT_EQ(ListPath(address, "", "", 200, ""), "/trazzle/v1/files?limit=200");
+    EXPECT_EQ(ListPath(address, "Gorvath_skinfile", "red & blue", 50, "cur+sor"),
+              "/trazzle/v1/files?limit=50&kind=Gorvath_skinfile&q=red%20%26%20blue&after=cur%2Bsor");
+
+    SecretText password("p\"w\\\x01");
+    SecretText body = CredentialsBody("Tamsin", password);
+    JsonValue value;
+    ASSERT_TRUE(ParseJson(body.View(), value));
+    EXPECT_EQ(value.Find("name")->Text(), "Tamsin");
+    EXPECT_EQ(value.Find("password")->Text(), "p\"w\\\x01");
+
+    std::vector<uint8_t> raw = {'O', 'M', 'D', '1', 12, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(ParseJson(StoreFileBody(raw, "sha256:00"), value));
+    EXPECT_EQ(value.Find("record")->Text(), "T01EMQwAAAAAAAAA");
+    EXPECT_EQ(value.Find("archive")->Text(), "sha256:00");
+}
+
+TEST(ServiceRequests, SecretTextsAreWipedWhenTheyChange) {
+    SecretText text("secret");
+    text.Append(std::string(100, 'x'));
+    EXPECT_EQ(text.View(), "secret" + std::string(100, 'x'));
+    text.Wipe();
+    EXPECT_TRUE(text.empty());
+    text.Assign("other");
+    EXPECT_EQ(text.View(), "other");
+}
+
+const char kDigest[] = "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+std::string FileJson(const std::string& extra) {
+    return std::string("{\"name\":\"Red.ozf\",\"kind\":\"Gorvath_skinfile\",\"author\":\"Tam\","
+                       "\"description\":\"red \\u00e9\",\"owner\":\"Tamsin\",\"size\":1234,"
+                       "\"digest\":\"") +
+           kDigest + "\",\"updated\":\"2026-01-01T00:00:00Z\",\"downloads\":7,\"etag\":\"\\\"v1\\\"\"" +
+           extra + "}";
+}
+
+TEST(ServiceAnswers, FileObjectsAndPages) {
+    ServiceFile file;
+    ASSERT_TRUE(ReadFileObject(FileJson(",\"record\":\"T01EMQwAAAAAAAAA\""), file));
+    EXPECT_EQ(file.name, "Red.ozf");
+    EXPECT_EQ(file.kind, "Gorvath_skinfile");
+    EXPECT_EQ(file.author, "Tam");
+    EXPECT_EQ(file.description, "red \xc3\xa9");
+    EXPECT_EQ(file.owner, "Tamsin");
+    EXPECT_EQ(file.size, 1234u);
+    EXPECT_EQ(file.downloads, 7u);
+    EXPECT_EQ(file.digest, kDigest);
+    EXPECT_EQ(file.etag, "\"v1\"");
+    EXPECT_EQ(file.record.size(), kRawMetaDataHeaderSize);
+
+    const char* refused[] = {
+        "[]", "{}", "{\"name\":\"a.ozf\",\"size\":1}",
+        "{\"name\":\"a.ozf\",\"size\":-1,\"digest\":\"x\"}",
+    };
+    for (const char* body : refused) {
+        SCOPED_TRACE(body);
+        EXPECT_FALSE(ReadFileObject(body, file));
+    }
+    EXPECT_FALSE(ReadFileObject(FileJson(",\"record\":\"not base64\""), file));
+    EXPECT_FALSE(ReadFileObject(FileJson(",\"record\":\"AAAA\""), file)) << "no raw form";
+    EXPECT_FALSE(ReadFileObject(std::string("{\"name\":\"a.ozf\",\"size\":1,\"digest\":\"") +
+                                    kDigest + "\",\"author\":7}",
+                                file))
+        << "a text of the wrong type";
+    ASSERT_TRUE(ReadFileObject(std::string("{\"name\":\"a.ozf\",\"size\":1,\"digest\":\"") +
+                                   kDigest + "\",\"author\":null}",
+                               file))
+        << "a missing text is empty";
+    EXPECT_EQ(file.author, "");
+
+    std::vector<ServiceFile> files;
+    std::string next;
+    ASSERT_TRUE(ReadFilePage("{\"files\":[" + FileJson("") + "," + FileJson("") +
+                                 "],\"next\":\"abc\"}",
+                             files, next));
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(next, "abc");
+    ASSERT_TRUE(ReadFilePage("{\"files\":[],\"next\":null}", files, next));
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(next, "");
+    EXPECT_FALSE(ReadFilePage("{\"files\":[]}", files, next)) << "next is always there";
+    EXPECT_FALSE(ReadFilePage("{\"files\":[],\"next\":\"\"}", files, next));
+    EXPECT_FALSE(ReadFilePage("{\"files\":[1],\"next\":null}", files, next));
+}
+
+TEST(ServiceAnswers, TokensDigestsAndErrorTexts) {
+    SecretText token;
+    EXPECT_TRUE(ReadSessionToken("{\"token\":\"abc\",\"expires\":\"x\"}", token));
+    EXPECT_EQ(token.View(), "abc");
+    EXPECT_FALSE(ReadSessionToken("{\"token\":\"\"}", token));
+    EXPECT_FALSE(ReadSessionToken("{\"token\":5}", token));
+
+    std::string digest;
+    EXPECT_TRUE(ReadBlobDigest(std::string("{\"digest\":\"") + kDigest + "\",\"size\":3}", digest));
+    EXPECT_EQ(digest, kDigest);
+    EXPECT_FALSE(ReadBlobDigest("{\"digest\":\"sha256:zz\"}", digest));
+
+    EXPECT_EQ(ReadErrorText("{\"error\":\"The password must have 8 characters.\"}"),
+              "The password must have 8 characters.");
+    EXPECT_EQ(ReadErrorText("{\"error\":\"two\\nlines\\u0007\"}"), "two lines ");
+    EXPECT_EQ(ReadErrorText("<html>Bad gateway</html>"), "");
+    EXPECT_EQ(ReadErrorText("{\"error\":3}"), "");
+    std::string longText = ReadErrorText("{\"error\":\"" + std::string(kMaxServiceTextLength - 1, 'a') +
+                                         "\\u00e9\\u00e9\"}");
+    EXPECT_EQ(longText, std::string(kMaxServiceTextLength - 1, 'a')) << "cut before a character";
+
+    EXPECT_EQ(DigestOfEtag(std::string("\"") + kDigest + "\""), kDigest);
+    EXPECT_EQ(DigestOfEtag(kDigest), kDigest);
+    EXPECT_EQ(DigestOfEtag(std::string("W/\"") + kDigest + "\""), "");
+    EXPECT_EQ(DigestOfEtag("\"v1\""), "");
+}
+
+TEST(ServiceAnswers, StatusOfEachAnswer) {
+    struct Case {
+        ServiceCall call;
+        unsigned http;
+        FO_STATUS status;
+    };
+    const Case cases[] = {
+        {ServiceCall::SignIn, 201, FO_OK},
+        {ServiceCall::SignIn, 401, FO_ERROR_SIGN_IN_FAILED},
+        {ServiceCall::SignIn, 429, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::SignIn, 503, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::CreateAccount, 201, FO_OK},
+        {ServiceCall::CreateAccount, 409, FO_ERROR_NAME_TAKEN},
+        {ServiceCall::CreateAccount, 400, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::UploadBlob, 201, FO_OK},
+        {ServiceCall::UploadBlob, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::UploadBlob, 413, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::UploadBlob, 422, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::UploadBlob, 507, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::StoreNew, 201, FO_OK},
+        {ServiceCall::StoreNew, 200, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::StoreNew, 412, FO_ERROR_NAME_TAKEN},
+        {ServiceCall::StoreNew, 403, FO_ERROR_NOT_OWNER},
+        {ServiceCall::StoreNew, 400, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::StoreReplace, 200, FO_OK},
+        {ServiceCall::StoreReplace, 201, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::StoreReplace, 403, FO_ERROR_NOT_OWNER},
+        {ServiceCall::StoreReplace, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::StoreReplace, 412, FO_ERROR_CHANGED_MEANWHILE},
+        {ServiceCall::LookUp, 200, FO_OK},
+        {ServiceCall::LookUp, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::LookUp, 400, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::List, 200, FO_OK},
+        {ServiceCall::List, 500, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::Download, 200, FO_OK},
+        {ServiceCall::Download, 206, FO_OK},
+        {ServiceCall::Download, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Download, 416, FO_ERROR_SERVICE_REFUSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.call) << " " << c.http);
+        EXPECT_EQ(StatusOfAnswer(c.call, c.http), c.status);
+    }
+    EXPECT_EQ(AnswerWithoutText(502), "The exchange service answered with status 502 and gave no reason.");
+}
+
+TEST(ResumePlan, ContentRanges) {
+    uint64_t first = 9, last = 9, total = 9;
+    EXPECT_TRUE(ParseContentRange("bytes 100-199/200", &first, &last, &total));
+    EXPECT_EQ(first, 100u);
+    EXPECT_EQ(last, 199u);
+    EXPECT_EQ(total, 200u);
+    for (const char* header : {"", "bytes */200", "bytes 100-99/200", "bytes 100-200/200",
+                               "items 0-1/2", "bytes 0-1/2 ", "bytes -1/2", "bytes 0-1/",
+                               "bytes 0-1/99999999999999999999"}) {
+        SCOPED_TRACE(header);
+        EXPECT_FALSE(ParseContentRange(header, &first, &last, &total));
+    }
+}
+
+TEST(ResumePlan, ABrokenBodyContinuesFromTheKeptBytes) {
+    ResumePlan plan;
+    EXPECT_EQ(plan.RangeHeader(), "");
+    EXPECT_EQ(plan.IfRangeHeader(), "");
+    ASSERT_EQ(plan.OnAnswer(200, 1000, true, "\"sha256:aa\"", ""), ResumePlan::Answer::Start);
+    plan.OnBytes(400);
+    EXPECT_FALSE(plan.OnBodyEnded());
+    ASSERT_TRUE(plan.MayResume());
+    plan.Resuming();
+    EXPECT_EQ(plan.RangeHeader(), "bytes=400-");
+    EXPECT_EQ(plan.IfRangeHeader(), "\"sha256:aa\"");
+    ASSERT_EQ(plan.OnAnswer(206, 600, true, "\"sha256:aa\"", "bytes 400-999/1000"),
+              ResumePlan::Answer::Continue);
+    plan.OnBytes(600);
+    EXPECT_TRUE(plan.OnBodyEnded());
+    EXPECT_EQ(plan.Kept(), 1000u);
+}
+
+TEST(ResumePlan, AnswersThatDoNotContinueTheBytes) {
+    struct Case {
+        const char* what;
+        unsigned http;
+        uint64_t length;
+        const char* etag;
+        const char* range;
+        ResumePlan::Answer answer;
+    };
+    const Case cases[] = {
+        {"the whole file again, changed", 200, 1500, "\"sha256:bb\"", "", ResumePlan::Answer::Start},
+        {"another start", 206, 500, "\"sha256:aa\"", "bytes 500-999/1000", ResumePlan::Answer::Refuse},
+        {"another total", 206, 600, "\"sha256:aa\"", "bytes 400-999/1200", ResumePlan::Answer::Refuse},
+        {"not to the end", 206, 100, "\"sha256:aa\"", "bytes 400-499/1000", ResumePlan::Answer::Refuse},
+        {"another version", 206, 600, "\"sha256:bb\"", "bytes 400-999/1000", ResumePlan::Answer::Refuse},
+        {"length and range disagree", 206, 599, "\"sha256:aa\"", "bytes 400-999/1000",
+         ResumePlan::Answer::Refuse},
+        {"no range", 206, 600, "\"sha256:aa\"", "", ResumePlan::Answer::Refuse},
+        {"not satisfiable", 416, 0, "", "bytes */1000", ResumePlan::Answer::Refuse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResumePlan plan;
+        ASSERT_EQ(plan.OnAnswer(200, 1000, true, "\"sha256:aa\"", ""), ResumePlan::Answer::Start);
+        plan.OnBytes(400);
+        EXPECT_FALSE(plan.OnBodyEnded());
+        plan.Resuming();
+        EXPECT_EQ(plan.OnAnswer(c.http, c.length, true, c.etag, c.range), c.answer);
+        if (c.answer == ResumePlan::Answer::Start) {
+            EXPECT_EQ(plan.Kept(), 0u);
+            EXPECT_EQ(plan.Total(), 1500u);
+            EXPECT_EQ(plan.IfRangeHeader(), "\"sha256:bb\"");
+        }
+    }
+    ResumePlan plan;
+    EXPECT_EQ(plan.OnAnswer(200, 0, false, "\"sha256:aa\"", ""), ResumePlan::Answer::Refuse)
+        << "a whole archive of unknown length";
+    EXPECT_EQ(plan.OnAnswer(200, 10, true, "", ""), ResumePlan::Answer::Refuse) << "no version";
+    EXPECT_EQ(plan.OnAnswer(206, 10, true, "\"x\"", "bytes 0-9/10"), ResumePlan::Answer::Refuse)
+        << "a part before anything was asked";
+}
+
+TEST(ResumePlan, AtMostThreeResumes) {
+    ResumePlan plan;
+    ASSERT_EQ(plan.OnAnswer(200, 1000, true, "\"e\"", ""), ResumePlan::Answer::Start);
+    int resumes = 0;
+    while (!plan.OnBodyEnded() && plan.MayResume() && resumes < 10) {
+        plan.Resuming();
+        ++resumes;
+    }
+    EXPECT_EQ(resumes, kMaxResumes);
+    EXPECT_FALSE(plan.MayResume());
+}
+
+} // namespace

@@ -1,0 +1,436 @@
+// The built library against a real exchange service (started for these tests by
+// exchange-service): sign-up and sign-in through the dialog, uploads new and by the owner, the
+// statuses of every refusal, the catalogue, downloads resumed after a cut connection, checked
+// against the digest, and none left behind when the service goes away mid-way; http:// to
+// another machine refused.
+#include "CuttingProxy.h"
+#include "ExchangeFixture.h"
+#include "OrvZipFile.h"
+#include "SignInDriver.h"
+#include "TestPaths.h"
+#include "WindowDriver.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr char kSkin[] = "Gorvath_skinfile";
+constexpr char kPassword[] = "Secret-42";
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+class ServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_library = new LoadedLibrary(BuiltLibraryPath("Orvfftp.dll"));
+        s_api = new OrvfftpApi(*s_library);
+    }
+    static void TearDownTestSuite() {
+        delete s_api;
+        delete s_library;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_library->IsLoaded());
+        ASSERT_TRUE(s_api->Complete());
+        m_address = ExchangeServiceAddress();
+        ASSERT_FALSE(m_address.empty()) << "no exchange service: TRAZZLE_SERVICE_URL_FILE";
+        UseExchange(m_address);
+        m_files = std::make_unique<TestDir>();
+    }
+    void TearDown() override {
+        for (FFTP_META record : m_records)
+            while (api.FFTP_ReleaseMetaData(record) != 0) {
+            }
+        for (FO_OBJECT object : m_objects)
+            api.FO_DeleteFftpObject(object);
+        m_setting.reset();
+        m_files.reset();
+    }
+
+    void UseExchange(const std::string& setting) {
+        m_setting.reset();
+        m_setting = std::make_unique<ScopedRegistryValue>(
+            ScopedRegistryValue::Text(kExchangeKey, kExchangeValue, setting));
+    }
+    FO_OBJECT NewObject() {
+        FO_OBJECT object = api.FO_CreateFftpObject();
+        m_objects.push_back(object);
+        return object;
+    }
+    FO_OBJECT SignedIn(const std::string& name) {
+        FO_OBJECT object = NewObject();
+        EXPECT_EQ(SignInThroughDialog(api, object, name, kPassword), FO_OK) << name;
+        return object;
+    }
+    FFTP_META Record(const Keys& keys) {
+        FFTP_META record = api.FFTP_NewMetaData();
+        for (const auto& [key, value] : keys)
+            api.FFTP_SetMetaDataValue(record, key.c_str(), value.c_str(),
+                                      static_cast<uint32_t>(value.size() + 1));
+        m_records.push_back(record);
+        return record;
+    }
+    // A valid archive named name with one member of size mixed bytes (seed), in the test folder.
+    std::string Archive(const std::string& name, size_t size, unsigned seed) {
+        std::string member = *m_files / ("member" + std::to_string(seed) + ".bmp");
+        std::string path = *m_files / name;
+        DeleteFileA(path.c_str());
+        EXPECT_TRUE(WriteBytes(member, MixedBytes(size, seed)));
+        OrvZipFile zip(path.c_str(), OZF_MODE_READWRITE);
+        EXPECT_TRUE(zip.AddFile(member.c_str(), "skin.bmp"));
+        EXPECT_TRUE(zip.Save());
+        zip.Close();
+        return path;
+    }
+    FO_STATUS Upload(FO_OBJECT object, const std::string& path, const Keys& keys) {
+        FFTP_META record = Record(keys);
+        return api.FO_UploadNewFile(object, &record, path.c_str(), -1, -1);
+    }
+    FFTP_META Stored(const std::string& name) {
+        FFTP_META record = 0;
+        EXPECT_EQ(api.FO_GetMetaDataViaAbort(NewObject(), name.c_str(), &record, "Looking..."),
+                  FO_OK);
+        if (record != 0)
+            m_records.push_back(record);
+        return record;
+    }
+    std::string Value(FFTP_META record, const char* key) {
+        const char* value = api.FFTP_GetMetaDataValue(record, key, 0);
+        return value != nullptr ? value : "(none)";
+    }
+    std::string Text(FO_OBJECT object, FO_STATUS status) {
+        const char* text = api.FO_TranslateError(object, status);
+        return text != nullptr ? text : "(null)";
+    }
+    // Every file in the download folder.
+    std::vector<std::string> Downloads() const { return FilesBelow(m_downloads.Path()); }
+
+    const OrvfftpApi& api = *s_api;
+    std::string m_address;
+    std::unique_ptr<TestDir> m_files;
+    TestDir m_downloads;
+
+private:
+    std::unique_ptr<ScopedRegistryValue> m_setting;
+    std::vector<FO_OBJECT> m_objects;
+    std::vector<FFTP_META> m_records;
+    static LoadedLibrary* s_library;
+    static OrvfftpApi* s_api;
+};
+
+LoadedLibrary* ServiceTest::s_library = nullptr;
+OrvfftpApi* ServiceTest::s_api = nullptr;
+
+TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
+    std::string user = UniqueName("Tam");
+    FO_OBJECT tam = SignedIn(user);
+    EXPECT_EQ(std::string(api.FO_GetUser(tam)), user);
+    std::string name = UniqueName("Red") + ".ozf";
+    std::string archive = Archive(name, 300000, 1);
+    ASSERT_EQ(Upload(tam, archive,
+                     {{"AUTHNAME", "Tam B."},
+                      {"OBJDESC", "A red skin"},
+                      {"FileDataType", kSkin},
+                      {"Orig", "Mallory"}}),
+              FO_OK);
+
+    FFTP_META stored = Stored(name);
+    ASSERT_NE(stored, 0u);
+    EXPECT_EQ(Value(stored, "Orig"), user) << "the signed-in sender, not the caller's value";
+    EXPECT_EQ(Value(stored, "AUTHNAME"), "Tam B.");
+    EXPECT_EQ(Value(stored, "FileDataType"), kSkin);
+    EXPECT_EQ(Value(stored, "AuthorName"), "(none)") << "the record is stored as it was made";
+
+    FFTP_LIST list = 0;
+    ASSERT_EQ(api.FO_DownloadMetaList(NewObject(), kSkin, &list), FO_OK);
+    bool listed = false;
+    for (uint32_t i = 0; i < api.FFTP_GetNumMetaInList(list); ++i) {
+        FFTP_META record = api.FFTP_Get1MetaFromList(list, i);
+        if (Value(record, "FileName") == name) {
+            listed = true;
+            EXPECT_EQ(Value(record, "AUTHNAME"), "Tam B.") << "listed from the wizard's keys";
+            EXPECT_EQ(Value(record, "OBJDESC"), "A red skin");
+            EXPECT_EQ(Value(record, "Orig"), user);
+            EXPECT_EQ(Value(record, "FileSize"), std::to_string(ReadBytes(archive).size()));
+            EXPECT_EQ(Value(record, "FileDigest").substr(0, 7), "sha256:");
+        }
+        api.FFTP_ReleaseMetaData(record);
+    }
+    api.FFTP_ReleaseMetaList(list);
+    EXPECT_TRUE(listed);
+
+    std::string dest = m_downloads / "received.ozf";
+    ASSERT_EQ(api.FO_GetFile(NewObject(), name.c_str(), dest.c_str(), nullptr, nullptr), FO_OK);
+    EXPECT_EQ(ReadBytes(dest), ReadBytes(archive));
+    EXPECT_EQ(Downloads(), std::vector<std::string>{dest}) << "no partial file stays";
+}
+
+// A search a page at a time on the service, as on a folder: the text in the name, author or
+// description (the author and description as the wizard's keys hold them), the data type, pages
+// walked by the service's cursors. The texts searched for are the test's own (a stem in every
+// name, a word in one author and one description), so that files of other tests do not count.
+TEST_F(ServiceTest, SearchGivesPagesOfTheMatchingFiles) {
+    std::string stem = UniqueName("Srch");
+    std::string word = UniqueName("word");
+    std::string shouted = word;
+    for (char& c : shouted)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    FO_OBJECT tam = SignedIn(UniqueName("Tam"));
+    const struct {
+        std::string name;
+        Keys keys;
+    } stored[] = {
+        {stem + "a.ozf", {{"FileDataType", kSkin}, {"AUTHNAME", "Ann " + shouted}}},
+        {stem + "b.ozf", {{"FileDataType", "Gorvath_facefile"}, {"OBJDESC", "a " + word}}},
+        {stem + "c.ozf", {{"FileDataType", kSkin}}},
+        {stem + "d.ozf", {{"FileDataType", kSkin}, {"OBJDESC", "plain"}}},
+    };
+    for (const auto& file : stored)
+        ASSERT_EQ(Upload(tam, Archive(file.name, 1000, 9), file.keys), FO_OK) << file.name;
+    using Pages = std::vector<std::vector<std::string>>;
+    const struct {
+        SearchKeys keys;
+        Pages pages;
+    } cases[] = {
+        {{{"SearchText", stem}},
+         {{stem + "a.ozf", stem + "b.ozf", stem + "c.ozf", stem + "d.ozf"}}},
+        {{{"SearchText", stem}, {"SearchLimit", "3"}},
+         {{stem + "a.ozf", stem + "b.ozf", stem + "c.ozf"}, {stem + "d.ozf"}}},
+        {{{"SearchText", stem}, {"FileDataType", kSkin}, {"SearchLimit", "1"}},
+         {{stem + "a.ozf"}, {stem + "c.ozf"}, {stem + "d.ozf"}}},
+        {{{"SearchText", word}}, {{stem + "a.ozf", stem + "b.ozf"}}},
+        {{{"SearchText", word}, {"FileDataType", "Gorvath_facefile"}}, {{stem + "b.ozf"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.size());
+        FO_STATUS status = 0;
+        EXPECT_EQ(SearchPages(api, NewObject(), c.keys, status), c.pages);
+        EXPECT_EQ(status, FO_OK);
+    }
+}
+
+TEST_F(ServiceTest, NameTakenAnotherOwnerAndTheOwnersReplacement) {
+    std::string name = UniqueName("Blue") + ".ozf";
+    FO_OBJECT first = SignedIn(UniqueName("First"));
+    FO_OBJECT second = SignedIn(UniqueName("Second"));
+    ASSERT_EQ(Upload(first, Archive(name, 20000, 2), {{"FileDataType", kSkin}}), FO_OK);
+
+    EXPECT_EQ(Upload(second, Archive(name, 20000, 3), {{"FileDataType", kSkin}}),
+              FO_ERROR_NAME_TAKEN);
+    EXPECT_EQ(Upload(first, Archive(name, 20000, 3), {{"FileDataType", kSkin}}),
+              FO_ERROR_NAME_TAKEN)
+        << "a new upload never replaces, not even the owner's";
+    FFTP_META stored = Stored(name);
+    ASSERT_NE(stored, 0u);
+    std::string changed = Archive(name, 25000, 4);
+    EXPECT_EQ(api.FO_UpdateFileAndMetaData(second, stored, changed.c_str(), -1, -1),
+              FO_ERROR_NOT_OWNER);
+    api.FFTP_SetMetaDataValue(stored, "OBJDESC", "second version", 15);
+    EXPECT_EQ(api.FO_UpdateFileAndMetaData(first, stored, changed.c_str(), -1, -1), FO_OK);
+    EXPECT_EQ(Value(Stored(name), "OBJDESC"), "second version");
+    std::string dest = m_downloads / "again.ozf";
+    ASSERT_EQ(api.FO_GetFile(NewObject(), name.c_str(), dest.c_str(), nullptr, nullptr), FO_OK);
+    EXPECT_EQ(ReadBytes(dest), ReadBytes(changed));
+
+    std::string missing = UniqueName("Missing") + ".ozf";
+    std::string other = Archive(missing, 1000, 5);
+    EXPECT_EQ(api.FO_UpdateFileAndMetaData(first, stored, other.c_str(), -1, -1),
+              FO_ERROR_NOT_FOUND);
+    FFTP_META none = 0;
+    EXPECT_EQ(api.FO_GetMetaDataViaAbort(NewObject(), missing.c_str(), &none, "..."), FO_OK);
+    EXPECT_EQ(none, 0u) << "a name not stored is answered, the handle left null";
+    EXPECT_EQ(api.FO_GetFile(NewObject(), missing.c_str(), dest.c_str(), nullptr, nullptr),
+              FO_ERROR_NOT_FOUND);
+}
+
+TEST_F(ServiceTest, ACorruptArchiveIsRefusedWithTheServicesText) {
+    FO_OBJECT tam = SignedIn(UniqueName("Tam"));
+    std::string name = UniqueName("Broken") + ".ozf";
+    std::string path = *m_files / name;
+    ASSERT_TRUE(WriteBytes(path, MixedBytes(5000, 6)));
+    EXPECT_EQ(Upload(tam, path, {{"FileDataType", kSkin}}), FO_ERROR_SERVICE_REFUSED);
+    std::string text = Text(tam, FO_ERROR_SERVICE_REFUSED);
+    EXPECT_NE(text, std::string(Text(0, FO_ERROR_SERVICE_REFUSED))) << "the service's own text";
+    EXPECT_FALSE(text.empty());
+    FFTP_META none = 0;
+    EXPECT_EQ(api.FO_GetMetaDataViaAbort(NewObject(), name.c_str(), &none, "..."), FO_OK);
+    EXPECT_EQ(none, 0u) << "nothing was stored";
+    EXPECT_EQ(Upload(NewObject(), path, {}), FO_ERROR_NOT_SIGNED_IN);
+}
+
+// Signs in through the dialog with a wrong password for an existing account: the service does not
+// say whether the name exists, so the dialog offers to create it; Yes finds the name taken.
+TEST_F(ServiceTest, AWrongPasswordEndsTheDialogAsTheFolderDoes) {
+    std::string user = UniqueName("Known");
+    SignedIn(user);
+    FO_OBJECT object = NewObject();
+    SignInRun run(api, object);
+    HWND dialog = run.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(EnterAndConfirm(dialog, user, "Wrong-password"));
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(MessageBoxText(question).find(user), std::string::npos);
+    ASSERT_TRUE(PressButton(question, IDYES));
+    FO_STATUS status = 0;
+    ASSERT_TRUE(run.Finish(&status));
+    EXPECT_EQ(status, FO_ERROR_SIGN_IN_FAILED);
+    EXPECT_STREQ(api.FO_GetUser(object), "");
+}
+
+// Reads the dialog's explanation once it is no longer text.
+std::string ExplanationOtherThan(HWND dialog, const std::string& text) {
+    DWORD start = GetTickCount();
+    std::string now;
+    do {
+        now = ControlText(dialog, kSignInExplanation);
+        if (now != text)
+            return now;
+    } while (WaitForSingleObject(GetCurrentThread(), 20) == WAIT_TIMEOUT &&
+             GetTickCount() - start < kSignInWaitMs);
+    return now;
+}
+
+TEST_F(ServiceTest, ThePasswordRuleAndTheSignInLimitShowTheServicesTexts) {
+    std::string user = UniqueName("Limit");
+    FO_OBJECT object = NewObject();
+    SignInRun run(api, object);
+    HWND dialog = run.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    std::string welcome = ControlText(dialog, kSignInExplanation);
+
+    // A new name with a short password: the service's rule is shown, the dialog stays.
+    ASSERT_TRUE(EnterAndConfirm(dialog, user, "short"));
+    HWND question = run.WaitForQuestion();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(PressButton(question, IDYES));
+    EXPECT_EQ(ExplanationOtherThan(dialog, welcome), "A password has at least 8 characters.");
+
+    // That was one failure for the name; four more, and the next try gets the limit's text,
+    // whatever its password.
+    for (const char* wrong : {"wrong-one", "wrong-two", "wrong-three", "wrong-four"}) {
+        SCOPED_TRACE(wrong);
+        ASSERT_TRUE(SetControlText(dialog, kSignInExplanation, ""));
+        ASSERT_TRUE(EnterAndConfirm(dialog, user, wrong));
+        HWND offer = run.WaitForQuestion();
+        ASSERT_NE(offer, nullptr);
+        ASSERT_TRUE(PressButton(offer, IDNO));
+        EXPECT_NE(ExplanationOtherThan(dialog, "").find("password is wrong"), std::string::npos);
+    }
+    ASSERT_TRUE(SetControlText(dialog, kSignInExplanation, ""));
+    ASSERT_TRUE(EnterAndConfirm(dialog, user, kPassword));
+    std::string limited = ExplanationOtherThan(dialog, "");
+    EXPECT_EQ(limited, "Too many failed sign-ins; try again later.");
+    ASSERT_TRUE(PressButton(dialog, IDCANCEL));
+    FO_STATUS status = 0;
+    ASSERT_TRUE(run.Finish(&status));
+    EXPECT_EQ(status, FO_ERROR_USER_CANCELLED);
+}
+
+TEST_F(ServiceTest, HttpToAnotherMachineAndAnUnreachableServiceAreRefused) {
+    struct Case {
+        std::string setting;
+        FO_STATUS status;
+    };
+    const Case cases[] = {
+        {"http://192.0.2.10:8080/", FO_ERROR_INSECURE_ADDRESS},
+        {"http://exchange.example.net/", FO_ERROR_INSECURE_ADDRESS},
+        {"gopher://127.0.0.1/", FO_ERROR_BAD_ADDRESS},
+        {"http://127.0.0.1:1/", FO_ERROR_HOST_UNREACHABLE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        UseExchange(c.setting);
+        FO_OBJECT object = NewObject();
+        FFTP_LIST list = 0;
+        EXPECT_EQ(api.FO_DownloadMetaList(object, nullptr, &list), c.status);
+        EXPECT_EQ(list, 0u);
+        std::string dest = m_downloads / "never.ozf";
+        EXPECT_EQ(api.FO_GetFile(object, "red.ozf", dest.c_str(), nullptr, nullptr), c.status);
+        EXPECT_TRUE(Downloads().empty());
+        EXPECT_NE(Text(object, c.status), Text(object, 0xDEADBEEF)) << "a text of its own";
+    }
+    UseExchange("http://192.0.2.10:8080/");
+    EXPECT_NE(Text(0, FO_ERROR_INSECURE_ADDRESS).find("https://"), std::string::npos);
+}
+
+// A file on the service for the download tests, and its bytes.
+struct StoredFile {
+    std::string name;
+    std::vector<unsigned char> bytes;
+};
+
+class ServiceDownloadTest : public ServiceTest {
+protected:
+    StoredFile Put(size_t size) {
+        StoredFile file;
+        file.name = UniqueName("Big") + ".ozf";
+        std::string path = Archive(file.name, size, 7);
+        file.bytes = ReadBytes(path);
+        EXPECT_EQ(Upload(SignedIn(UniqueName("Big")), path, {{"FileDataType", kSkin}}), FO_OK);
+        return file;
+    }
+    FO_STATUS Fetch(const StoredFile& file, CuttingProxy& proxy, const std::string& dest) {
+        EXPECT_TRUE(proxy.Listening());
+        UseExchange("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/");
+        return api.FO_GetFile(NewObject(), file.name.c_str(), dest.c_str(), nullptr, nullptr);
+    }
+};
+
+TEST_F(ServiceDownloadTest, ACutConnectionResumesWithTheRestOfTheBytes) {
+    StoredFile file = Put(400000);
+    CuttingProxy proxy(PortOfAddress(m_address.substr(0, m_address.size() - 1)),
+                       CuttingProxy::Fault::CutOnce, 150000);
+    std::string dest = m_downloads / "resumed.ozf";
+    ASSERT_EQ(Fetch(file, proxy, dest), FO_OK);
+    EXPECT_TRUE(proxy.Struck());
+    EXPECT_GE(proxy.Connections(), 2);
+    EXPECT_EQ(ReadBytes(dest), file.bytes);
+    EXPECT_EQ(Downloads(), std::vector<std::string>{dest});
+}
+
+TEST_F(ServiceDownloadTest, TheServiceGoneMidWayLeavesNoFile) {
+    StoredFile file = Put(400000);
+    CuttingProxy proxy(PortOfAddress(m_address.substr(0, m_address.size() - 1)),
+                       CuttingProxy::Fault::CutAndStop, 150000);
+    std::string dest = m_downloads / "gone.ozf";
+    FO_STATUS status = Fetch(file, proxy, dest);
+    EXPECT_EQ(status, FO_ERROR_CONNECTION_BROKEN);
+    EXPECT_NE(Text(0, status).find("broke off"), std::string::npos);
+    EXPECT_TRUE(proxy.Struck());
+    EXPECT_TRUE(Downloads().empty()) << "neither the file nor a partial one";
+}
+
+TEST_F(ServiceDownloadTest, BytesThatDoNotMatchTheDigestDoNotCount) {
+    StoredFile file = Put(200000);
+    CuttingProxy proxy(PortOfAddress(m_address.substr(0, m_address.size() - 1)),
+                       CuttingProxy::Fault::FlipByte, 100000);
+    std::string dest = m_downloads / "flipped.ozf";
+    EXPECT_EQ(Fetch(file, proxy, dest), FO_ERROR_DIGEST_MISMATCH);
+    EXPECT_TRUE(proxy.Struck());
+    EXPECT_TRUE(Downloads().empty());
+}
+
+uint32_t ORVFFTP_CALL StopAtHalf(void* context, uint32_t done, uint32_t total) {
+    *static_cast<uint32_t*>(context) = done;
+    return done < total / 2 ? 1 : 0;
+}
+
+TEST_F(ServiceDownloadTest, ProgressCountsUpAndMayStopTheTransfer) {
+    StoredFile file = Put(400000);
+    UseExchange(m_address);
+    std::string dest = m_downloads / "stopped.ozf";
+    uint32_t seen = 0;
+    EXPECT_EQ(api.FO_GetFile(NewObject(), file.name.c_str(), dest.c_str(), StopAtHalf, &seen),
+              FO_ERROR_TRANSFER_CANCELLED);
+    EXPECT_GE(seen, file.bytes.size() / 2);
+    EXPECT_LT(seen, file.bytes.size());
+    EXPECT_TRUE(Downloads().empty());
+}
+
+} // namespace

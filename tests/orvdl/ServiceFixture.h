@@ -1,0 +1,59 @@
+// What the tests of OrvDL over an exchange service share: the "Exchange" setting naming the
+// service of the test run (the exchange_service fixture), and files put on it through the built
+// transfer library, each by an account of its own.
+#pragma once
+
+#include "LoadedLibrary.h"
+#include "OrvDLFixture.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class OrvDLServiceTest : public OrvDLTest {
+protected:
+    OrvDLServiceTest();
+    ~OrvDLServiceTest() override;
+    void SetUp() override;
+
+    // Puts archive on the service under name, sent by the test's publisher (an account of its
+    // own, signed in at the first call), with "FileDataType" = dataType and the author and
+    // description given; the library's status. For a refusal of the service, refusal (when not
+    // null) receives its text.
+    FO_STATUS PublishOnService(const std::string& name, const std::vector<unsigned char>& archive,
+                               const std::string& dataType, std::string* refusal = nullptr,
+                               const std::string& author = "Ann Author",
+                               const std::string& description = "A test file");
+
+    // The publisher's replacement of the file name with archive (the record kept); the status.
+    FO_STATUS ReplaceOnService(const std::string& name, const std::vector<unsigned char>& archive);
+
+    // Points the "Exchange" setting at setting for the rest of the test.
+    void UseExchange(const std::string& setting);
+
+    // The publisher's account name (the uploader the exchange lists).
+    const std::string& PublisherName() const { return m_publisherName; }
+
+    // The library's text for status.
+    std::string StatusText(FO_STATUS status) const;
+
+    // The names in the first column of the list window's list view.
+    std::vector<std::string> ListedNames(HWND window) const;
+
+private:
+    // The publisher, signed in; 0 when the sign-in failed.
+    FO_OBJECT Publisher();
+    // archive written to a file named name in m_scratch; its path.
+    std::string ScratchArchive(const std::string& name, const std::vector<unsigned char>& archive);
+
+    LoadedLibrary m_library;
+    OrvfftpApi m_api;
+    FO_OBJECT m_publisher = 0;
+    std::string m_publisherName = UniqueName("Pub");
+    TestDir m_scratch;
+    std::optional<ScopedRegistryValue> m_serviceSetting;
+};
+
+// A text of size mixed bytes, the same for the same seed.
+std::string MixedText(size_t size, unsigned seed);

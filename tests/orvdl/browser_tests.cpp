@@ -1,0 +1,277 @@
+// OrvDL's list window as a browser of an exchange service, read back from its controls: pages
+// fetched as they come into view, the search box, the kind filter, the order of a clicked column
+// and the status line's count, the chosen file's picture and its cache, and the marks of what was
+// installed with the update that Download fetches. Every test searches for a stem of its own, so
+// that the files of other tests do not count.
+#include "ServiceFixture.h"
+
+#include "ListViewDriver.h"
+#include "ResourceIds.h"
+
+#include <algorithm>
+
+namespace {
+
+const std::string kSkin = "Gorvath_skinfile";
+const std::string kFace = "Gorvath_facefile";
+constexpr int kColumns = 7;
+constexpr int kNameColumn = 0, kAuthorColumn = 2, kSizeColumn = 4, kMarkColumn = 6;
+
+// The bytes of a bitmap file of width x height pixels, 24 bits a pixel: red, with blue growing
+// from left to right and green from bottom to top.
+std::string BitmapFile(int width, int height, unsigned char red) {
+    int row = (width * 3 + 3) / 4 * 4;
+    uint32_t pixels = static_cast<uint32_t>(row * height);
+    std::string bytes = "BM";
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(pixels, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bytes.push_back(static_cast<char>(x * 160 / width));
+            bytes.push_back(static_cast<char>(y * 160 / height));
+            bytes.push_back(static_cast<char>(red));
+        }
+        bytes.append(static_cast<size_t>(row - width * 3), '\0');
+    }
+    return bytes;
+}
+
+// The bytes of the smallest baseline JPEG file: one block of 8 x 8 grey pixels (every
+// coefficient 0), one Huffman code of one bit for the DC difference 0 and one for the end of the
+// block.
+std::string JpegFile() {
+    const unsigned char head[] = {0xFF, 0xD8, // start of image
+                                  0xFF, 0xE0, 0x00, 0x10, 'J',  'F',
+                                  'I',  'F',  0x00, 0x01, 0x01, 0x00, // JFIF, 1.1
+                                  0x00, 0x01, 0x00, 0x01, 0x00, 0x00, // 1:1, no thumbnail
+                                  0xFF, 0xDB, 0x00, 0x43, 0x00};      // quantisation table 0
+    std::string bytes(reinterpret_cast<const char*>(head), sizeof head);
+    bytes.append(64, '\x01');
+    const unsigned char rest[] = {
+        0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x08, 0x00, 0x08, 0x01, 0x01, 0x11, 0x00, // 8 x 8, grey
+        0xFF, 0xC4, 0x00, 0x14, 0x00, 0x01, 0,    0,    0,    0,    0,    0,    0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0x00, // DC
+        0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01, 0,    0,    0,    0,    0,    0,    0,
+        0,    0,    0,    0,    0,    0,    0,    0,    0x00,       // AC
+        0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00, // scan of component 1
+        0x3F,                                                       // "0" "0", then padding
+        0xFF, 0xD9};                                                // end of image
+    bytes.append(reinterpret_cast<const char*>(rest), sizeof rest);
+    return bytes;
+}
+
+class BrowserTest : public OrvDLServiceTest {
+protected:
+    // Starts OrvDL without arguments; m_window is then its list window and m_files its list.
+    void OpenBrowser() {
+        Start("");
+        m_window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+        ASSERT_NE(m_window, nullptr);
+        m_files = GetDlgItem(m_window, IDC_LIST_FILES);
+        ASSERT_NE(m_files, nullptr);
+    }
+    // Types text into the search box (the status line then says the search is on its way) and
+    // waits for the status line to say status.
+    void Search(const std::string& text, const std::string& status) {
+        ASSERT_TRUE(SetControlText(m_window, IDC_LIST_SEARCH, text));
+        EXPECT_EQ(ControlText(m_window, IDC_LIST_STATUS), "Searching...");
+        ExpectStatus(status);
+    }
+    void ExpectStatus(const std::string& status) {
+        EXPECT_TRUE(WaitUntil([&] { return ControlText(m_window, IDC_LIST_STATUS) == status; }))
+            << ControlText(m_window, IDC_LIST_STATUS);
+    }
+    // Chooses entry index of the kind filter (0: every kind), as a click would; the search is
+    // done when the call returns.
+    void ChooseKind(int index) {
+        HWND kinds = GetDlgItem(m_window, IDC_LIST_KIND);
+        ASSERT_NE(SendMessageA(kinds, CB_SETCURSEL, index, 0), CB_ERR);
+        SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_LIST_KIND, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(kinds));
+    }
+    // The texts of column of every row shown.
+    std::vector<std::string> Column(int column) const {
+        std::vector<std::string> texts;
+        for (const std::vector<std::string>& row : ListViewRows(m_files, kColumns))
+            texts.push_back(row.at(static_cast<size_t>(column)));
+        return texts;
+    }
+    // Waits until column shows texts.
+    void ExpectColumn(int column, const std::vector<std::string>& texts) {
+        EXPECT_TRUE(WaitUntil([&] { return Column(column) == texts; }));
+        EXPECT_EQ(Column(column), texts);
+    }
+    // Chooses row index and waits for the picture's caption to say caption.
+    void ExpectPicture(int index, const std::string& caption) {
+        ASSERT_TRUE(SelectListViewItem(m_files, index));
+        EXPECT_TRUE(WaitUntil([&] {
+            return ControlText(m_window, IDC_LIST_PICTURE_TEXT) == caption;
+        })) << ControlText(m_window, IDC_LIST_PICTURE_TEXT);
+    }
+    void Close() {
+        ASSERT_TRUE(PressButton(m_window, IDCANCEL));
+        ExpectExit(0);
+    }
+
+    std::string m_stem = UniqueName("Br");
+    HWND m_window = nullptr;
+    HWND m_files = nullptr;
+};
+
+// A search of 130 files shows its first page and a row for the rest; bringing the end into view
+// fetches the next page, and the count becomes exact.
+TEST_F(BrowserTest, PagesAreFetchedAsTheyComeIntoView) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 130; ++i) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%03d.ozf", i);
+        names.push_back(m_stem + suffix);
+        ASSERT_EQ(PublishOnService(names.back(), GzipArchive({{"f.txt", "file"}}), kSkin), FO_OK);
+    }
+    OpenBrowser();
+    Search(m_stem, "At least 100 files match");
+    EXPECT_EQ(ListViewItemCount(m_files), 101) << "the first page, and a row for the rest";
+    std::vector<std::string> shown = Column(kNameColumn);
+    ASSERT_EQ(shown.size(), 101u);
+    EXPECT_EQ(shown.back(), "Loading more files...");
+    shown.pop_back();
+    EXPECT_EQ(shown, std::vector<std::string>(names.begin(), names.begin() + 100));
+
+    ASSERT_TRUE(ScrollListViewTo(m_files, 100));
+    ExpectStatus("130 files match");
+    EXPECT_EQ(Column(kNameColumn), names);
+    Close();
+}
+
+TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
+    const std::vector<unsigned char> face = GzipArchive({{"b.bmp", std::string(1000, 'b')}});
+    ASSERT_EQ(PublishOnService(m_stem + "a.ozf", GzipArchive({{"a.bmp", std::string(3000, 'a')}}),
+                               kSkin, nullptr, "Zed", "a blue skin " + m_stem),
+              FO_OK);
+    ASSERT_EQ(PublishOnService(m_stem + "b.ozf", face, kFace, nullptr, "Amy", "a face"), FO_OK);
+    ASSERT_EQ(PublishOnService(m_stem + "c.ozf", PlainArchive({{"c.bmp", MixedText(30000, 4)}}),
+                               kSkin, nullptr, "bo", "a red skin"),
+              FO_OK);
+    OpenBrowser();
+    Search(m_stem, "3 files match");
+    EXPECT_EQ(Column(kNameColumn),
+              (std::vector<std::string>{m_stem + "a.ozf", m_stem + "b.ozf", m_stem + "c.ozf"}));
+    EXPECT_EQ(
+        ListViewRows(m_files, kColumns).at(1),
+        (std::vector<std::string>{m_stem + "b.ozf", "Face", "Amy", "a face",
+                                  std::to_string(face.size()) + " bytes", PublisherName(), ""}));
+
+    ChooseKind(1); // Skin
+    ExpectStatus("2 files match");
+    ExpectColumn(kNameColumn, {m_stem + "a.ozf", m_stem + "c.ozf"});
+
+    // A click on Author sorts by it ignoring case, a second click the other way round.
+    ASSERT_TRUE(ClickListViewColumn(m_files, kAuthorColumn));
+    ExpectColumn(kAuthorColumn, {"bo", "Zed"});
+    ASSERT_TRUE(ClickListViewColumn(m_files, kAuthorColumn));
+    ExpectColumn(kAuthorColumn, {"Zed", "bo"});
+    // Sizes as numbers: 30 KB after 3 KB's archive.
+    ASSERT_TRUE(ClickListViewColumn(m_files, kSizeColumn));
+    ExpectColumn(kNameColumn, {m_stem + "a.ozf", m_stem + "c.ozf"});
+    ASSERT_TRUE(ClickListViewColumn(m_files, kSizeColumn));
+    ExpectColumn(kNameColumn, {m_stem + "c.ozf", m_stem + "a.ozf"});
+
+    // The search takes the description too, ignoring case.
+    ChooseKind(0);
+    Search("BLUE SKIN " + m_stem, "1 file matches");
+    ExpectColumn(kNameColumn, {m_stem + "a.ozf"});
+    Search(m_stem + "nothing", "No file matches");
+    EXPECT_EQ(ListViewItemCount(m_files), 0);
+    EXPECT_FALSE(IsControlEnabled(m_window, IDOK));
+    Close();
+}
+
+// The picture of the chosen file: the first bitmap member, else the first JPEG one, fetched when
+// the file is chosen and kept; with the service gone a kept picture still shows, another cannot
+// be fetched.
+TEST_F(BrowserTest, ThePictureOfTheChosenFileIsFetchedAndKept) {
+    ASSERT_EQ(PublishOnService(m_stem + "a.ozf",
+                               GzipArchive({{"notes.txt", "about it"},
+                                            {"skin.bmp", BitmapFile(8, 6, 200)},
+                                            {"other.bmp", BitmapFile(2, 2, 10)}}),
+                               kSkin),
+              FO_OK);
+    ASSERT_EQ(
+        PublishOnService(m_stem + "b.ozf", GzipArchive({{"car.veh", "wheels"}}), "Gorvath_vehfile"),
+        FO_OK);
+    ASSERT_EQ(PublishOnService(m_stem + "c.ozf", GzipArchive({{"face.bmp", BitmapFile(4, 4, 90)}}),
+                               kFace),
+              FO_OK);
+    ASSERT_EQ(PublishOnService(m_stem + "d.ozf",
+                               GzipArchive({{"logo.txt", "a logo"}, {"logo.jpg", JpegFile()}}),
+                               "Gorvath_logofile"),
+              FO_OK);
+    OpenBrowser();
+    Search(m_stem, "4 files match");
+    ExpectPicture(0, "skin.bmp, 8 x 6");
+    ExpectPicture(1, "No picture in this file");
+    ExpectPicture(3, "logo.jpg, 8 x 8");
+
+    UseExchange("http://127.0.0.1:1/");
+    ExpectPicture(0, "skin.bmp, 8 x 6");
+    ExpectPicture(2, "The picture could not be fetched");
+    Close();
+}
+
+// A file installed through the browser is marked; once its owner sends a new version it is
+// marked as an update, and Download fetches the new version and marks it installed again.
+TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
+    const std::string name = m_stem + "red.ozf";
+    const std::vector<unsigned char> first =
+        GzipArchive({{"red.bmp", BitmapFile(32, 24, 220)}, {"red.txt", "first"}});
+    const std::vector<unsigned char> second =
+        GzipArchive({{"red.bmp", BitmapFile(48, 32, 160)}, {"red.txt", "second"}});
+    ASSERT_EQ(PublishOnService(name, first, kSkin, nullptr, "Ann", "A red skin"), FO_OK);
+    ASSERT_EQ(PublishOnService(m_stem + "blue.ozf", GzipArchive({{"blue.bmp", "blue"}}), kSkin),
+              FO_OK);
+    RegisterStandIn(kSkin);
+    const std::string saved = m_downloads / name;
+
+    OpenBrowser();
+    Search(m_stem, "2 files match");
+    ExpectColumn(kMarkColumn, {"", ""});
+    ASSERT_TRUE(SelectListViewItem(m_files, 1));
+    ASSERT_TRUE(PressButton(m_window, IDOK));
+    EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
+    ExpectColumn(kMarkColumn, {"", "installed"});
+    Close();
+
+    ASSERT_EQ(ReplaceOnService(name, second), FO_OK);
+    ASSERT_TRUE(DeleteFileA(StandInRecord().c_str()));
+    OpenBrowser();
+    Search(m_stem, "2 files match");
+    ExpectColumn(kMarkColumn, {"", "update available"});
+    ExpectPicture(1, "red.bmp, 48 x 32");
+    SaveWindowPng(m_window, ScreenshotPath("downloader-browser.png").c_str());
+    ASSERT_TRUE(PressButton(m_window, IDOK));
+    EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
+    ExpectColumn(kMarkColumn, {"", "installed"});
+    EXPECT_EQ(ReadBytes(saved), second);
+    std::optional<orvdl::InstalledFile> installed = InstalledRecord(name);
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(installed->digest, DigestOf(second));
+    Close();
+}
+
+} // namespace
