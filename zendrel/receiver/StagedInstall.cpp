@@ -333,10 +333,11 @@ bool InstallAllOrNothing(OrvZipFile& zip, const char* folder) {
     std::unique_ptr<char[]> text;
     if (ok)
         text = MakeJournal(folder, staging.Path(), items.get(), count, made, firstFolder, &size);
-    ok = ok && text && WriteWhole(journal.Get(), text.get(), size) && made.MakePlanned() &&
-         PutAllInPlace(items.get(), count);
+    // Nothing takes its place before the journal is written whole.
+    const bool written = ok && text && WriteWhole(journal.Get(), text.get(), size);
+    ok = written && made.MakePlanned() && PutAllInPlace(items.get(), count);
     journal.Close();
-    if (!ok && !AllBack(items.get(), count)) {
+    if (!ok && written && !AllBack(items.get(), count)) {
         staging.Keep(); // an old file's copy is still needed: the next run puts it back
         return false;
     }
