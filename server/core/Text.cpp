@@ -1,20 +1,12 @@
 #include "Text.h"
 
+#include "HexDigits.h"
+
 #include <sodium.h>
 
 namespace exchange {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<std::vector<uint8_t>> DecodeBase64(std::string_view text, int variant) {
     std::vector<uint8_t> out(text.size() / 4 * 3 + 3);

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "BoundedText.h"
+#include "HexDigits.h"
 
 #include <cstring>
 
@@ -13,16 +14,6 @@ constexpr size_t kSchemeLength = sizeof kScheme - 1;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Copies the n characters at text into name, decoding %-escapes when decode is set. False when
