@@ -1,4 +1,5 @@
 // Extraction to files and folders, the read-only policy with its prompt, and hostile names.
+#include "HostileNames.h"
 #include "OrvZipFile.h"
 #include "OzfBytes.h"
 #include "TestFiles.h"
@@ -202,28 +203,7 @@ TEST_F(ExtractTest, PromptUsesTheStoredMessage) {
 }
 
 TEST_F(ExtractTest, HostileNamesAreRefusedAndNothingIsWritten) {
-    const char* hostile[] = {
-        "..\\a.dll",
-        "sub\\..\\..\\a.dll",
-        "../a.dll",
-        "sub/../../a.dll",
-        "C:\\a.dll",
-        "C:a.dll",
-        "\\a.dll",
-        "/a.dll",
-        "\\\\?\\C:\\a.dll",
-        "\\\\.\\pipe\\a",
-        "a.txt:stream",
-        ".. ",
-        "...",
-        "sub\\\\a.dll",
-        "CON",
-        "nul.txt",
-        "sub\\COM1.dat",
-        "LPT9",
-        "aux",
-    };
-    for (const char* name : hostile) {
+    for (const char* name : kHostileNames) {
         SCOPED_TRACE(name);
         TestDir root;
         std::string game = root / "game";

@@ -31,12 +31,12 @@ ByteRange ParseRange(std::string_view header, uint64_t size) {
     header = Trim(header);
     if (header.substr(0, 6) != "bytes=")
         return whole;
-    std::string_view spec = Trim(header.substr(6));
-    size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos)
+    std::string_view ranges = Trim(header.substr(6));
+    size_t dash = ranges.find('-');
+    if (dash == std::string_view::npos || ranges.find(',') != std::string_view::npos)
         return whole;
-    std::string_view from = Trim(spec.substr(0, dash));
-    std::string_view to = Trim(spec.substr(dash + 1));
+    std::string_view from = Trim(ranges.substr(0, dash));
+    std::string_view to = Trim(ranges.substr(dash + 1));
     uint64_t first = 0, last = 0;
     if (from.empty()) {
         uint64_t suffix = 0;

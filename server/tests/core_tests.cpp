@@ -2,6 +2,7 @@
 // ranges, client addresses, log lines, settings and the upload check.
 #include "Archives.h"
 #include "Config.h"
+#include "HostileNames.h"
 #include "Http.h"
 #include "Names.h"
 #include "OzfBytes.h"
@@ -18,29 +19,6 @@ using exchange_test::ArchiveOf;
 using exchange_test::GzipOf;
 
 namespace {
-
-// The member names the archive library's extraction tests refuse.
-const char* const kHostileNames[] = {
-    "..\\a.dll",
-    "sub\\..\\..\\a.dll",
-    "../a.dll",
-    "sub/../../a.dll",
-    "C:\\a.dll",
-    "C:a.dll",
-    "\\a.dll",
-    "/a.dll",
-    "\\\\?\\C:\\a.dll",
-    "\\\\.\\pipe\\a",
-    "a.txt:stream",
-    ".. ",
-    "...",
-    "sub\\\\a.dll",
-    "CON",
-    "nul.txt",
-    "sub\\COM1.dat",
-    "LPT9",
-    "aux",
-};
 
 class Environment : public ::testing::Environment {
 public:
@@ -305,10 +283,10 @@ TEST(Http, Ranges) {
 
 TEST(Http, ClientAddressBelievesOnlyTrustedProxies) {
     std::vector<std::string> trusted = {"127.0.0.1"};
-    EXPECT_EQ(ClientAddress("127.0.0.1", "10.1.1.1, 10.2.2.2", trusted), "10.2.2.2");
+    EXPECT_EQ(ClientAddress("127.0.0.1", "198.51.100.1, 198.51.100.2", trusted), "198.51.100.2");
     EXPECT_EQ(ClientAddress("127.0.0.1", "", trusted), "127.0.0.1");
-    EXPECT_EQ(ClientAddress("127.0.0.2", "10.1.1.1", trusted), "127.0.0.2");
-    EXPECT_EQ(ClientAddress("127.0.0.1", "10.1.1.1", {}), "127.0.0.1");
+    EXPECT_EQ(ClientAddress("127.0.0.2", "198.51.100.1", trusted), "127.0.0.2");
+    EXPECT_EQ(ClientAddress("127.0.0.1", "198.51.100.1", {}), "127.0.0.1");
     EXPECT_EQ(BearerToken("Bearer abc"), "abc");
     EXPECT_FALSE(BearerToken("Basic abc"));
     EXPECT_FALSE(BearerToken("Bearer "));

@@ -21,13 +21,13 @@ struct LimiterTest : ::testing::Test {
 } // namespace
 
 TEST_F(LimiterTest, FiveFailuresForANameLockThatAddressOutForThatName) {
-    Fail("10.0.0.1", "alice", 4);
-    EXPECT_EQ(limiter.RetryAfter("10.0.0.1", "alice", now), 0);
-    Fail("10.0.0.1", "alice");
-    EXPECT_EQ(limiter.RetryAfter("10.0.0.1", "alice", now), 15 * 60);
+    Fail("192.0.2.1", "alice", 4);
+    EXPECT_EQ(limiter.RetryAfter("192.0.2.1", "alice", now), 0);
+    Fail("192.0.2.1", "alice");
+    EXPECT_EQ(limiter.RetryAfter("192.0.2.1", "alice", now), 15 * 60);
     // Other addresses and other names are not affected.
-    EXPECT_EQ(limiter.RetryAfter("10.0.0.2", "alice", now), 0);
-    EXPECT_EQ(limiter.RetryAfter("10.0.0.1", "bob", now), 0);
+    EXPECT_EQ(limiter.RetryAfter("192.0.2.2", "alice", now), 0);
+    EXPECT_EQ(limiter.RetryAfter("192.0.2.1", "bob", now), 0);
 }
 
 TEST_F(LimiterTest, TheWindowPassesOverTheFailures) {

@@ -41,7 +41,7 @@ TEST(ServiceAddress, SettingsAreFoldersAddressesOrRefused) {
          8080, "/"},
         // http to anything but this machine: no password crosses a network in the clear.
         {"http://exchange.example.net/", ExchangePlace::Refused, FO_ERROR_INSECURE_ADDRESS, false, "", 0, ""},
-        {"http://192.168.1.10:8080/", ExchangePlace::Refused, FO_ERROR_INSECURE_ADDRESS, false, "", 0, ""},
+        {"http://192.0.2.10:8080/", ExchangePlace::Refused, FO_ERROR_INSECURE_ADDRESS, false, "", 0, ""},
         {"http://128.0.0.1/", ExchangePlace::Refused, FO_ERROR_INSECURE_ADDRESS, false, "", 0, ""},
         {"http://localhost.example.net/", ExchangePlace::Refused, FO_ERROR_INSECURE_ADDRESS, false, "", 0, ""},
         {"http://127.0.0.1.example.net/", ExchangePlace::Refused, FO_ERROR_INSECURE_ADDRESS, false, "", 0, ""},
