@@ -23,8 +23,14 @@ run: build
 	cmake --build --preset server --target trazzle-exchange
 	scripts/tour
 
+# The Windows suite runs under one Wine session (scripts/with-wine), after the build so that the
+# session can hold its desktop with a program of ours; then nothing of any prefix inside build/
+# may still run (scripts/wine-leftovers).
 test: setup
-	scripts/with-wine cmake --workflow --preset windows
+	cmake --preset windows
+	cmake --build --preset windows
+	scripts/with-wine ctest --preset windows
+	scripts/wine-leftovers build
 	cmake --workflow --preset server
 	scripts/fuzz $(FUZZ_SECONDS)
 

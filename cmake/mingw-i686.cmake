@@ -17,5 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test programs run under Wine; scripts/with-wine prepares the prefix and display.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test programs run under Wine through scripts/wine-run, which keeps every process they start
+# away from the caller's pipes; scripts/with-wine prepares the prefix and display.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

@@ -2,6 +2,7 @@
 
 #include "BoundedText.h"
 #include "CheckedEntry.h"
+#include "ChildProcess.h"
 #include "Uninstaller.h"
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
@@ -77,16 +78,15 @@ void StartCleanupCopy(const std::string& movedFile) {
     char line[2 * MAX_PATH + 64];
     std::snprintf(line, sizeof line, "\"%s\" -cleanup=\"%s\" -waitfor=%lu", copy.Path(),
                   movedFile.c_str(), static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)));
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(copy.Path(), line, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    // The copy inherits these two handles and nothing else: no pipe or console of whoever
+    // started the uninstaller, which the copy would otherwise hold until it ends.
+    const HANDLE inherited[] = {copyFile.Get(), self};
+    StartedProcess started;
+    if (!StartWithOnlyHandles(copy.Path(), line, inherited, 2, 0, &started)) {
         DeleteAtRestart(movedFile); // closing copyFile deletes the copy
         return;
     }
-    StartedProcess started(process); // the copy runs on its own: its handles go
-    copy.Keep();                     // and its file with the handle it inherited
+    copy.Keep(); // the copy runs on its own: its file goes with the handle it inherited
 }
 
 void RunCleanup(const std::string& file, unsigned long waitHandle) {

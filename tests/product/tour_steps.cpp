@@ -286,6 +286,13 @@ int Uninstall(const std::string& uninstaller, const std::string& shots) {
         kStepWaitMs);
     if (!gone)
         return Fail("the uninstaller's own file stayed: " + uninstaller);
+    // It is still starting its clean-up copy: ended now, it would leave that copy half-started
+    // for good. Let it end by itself.
+    DWORD exitCode = 0;
+    if (!run.WaitForExit(&exitCode, kStepWaitMs))
+        return Fail("the uninstaller did not end after its last box");
+    if (exitCode != 0)
+        return Fail("the uninstaller ended with exit code " + std::to_string(exitCode));
     for (char& c : text) {
         if (c == '\r' || c == '\n')
             c = ' ';

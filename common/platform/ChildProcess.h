@@ -1,0 +1,17 @@
+// Starting another program so that it inherits exactly the handles it is given.
+#pragma once
+
+#include "Win32Owners.h"
+
+#include <windows.h>
+
+#include <cstddef>
+
+// Starts program with commandLine (which CreateProcess may change) in a process of its own with
+// no console and no standard handles, inheriting exactly the count handles given, which must be
+// inheritable, and no other handle of this process: what it is handed is all it can hold of its
+// starter, whatever else this process has made inheritable. flags are further creation flags.
+// True with the new process's handles in *started; false when it could not be started
+// (GetLastError tells why), *started then holding nothing.
+bool StartWithOnlyHandles(const char* program, char* commandLine, const HANDLE* handles,
+                          size_t count, DWORD flags, StartedProcess* started);
