@@ -23,6 +23,8 @@ struct Plan {
     unsigned long calls = 0;
     bool fired = false;
     CallKind firedKind = CallKind::Create;
+    bool oneKind = false; // only calls of `kind` are counted
+    CallKind kind = CallKind::Create;
     char log[MAX_PATH] = {};
 };
 
@@ -91,10 +93,16 @@ void ReadEnvironment() {
         mode = FaultMode::Crash;
     else
         return;
+    // "crash N write": the Nth write ends the process.
+    const char* last = std::strrchr(text, ' ');
+    const bool writesOnly = mode != FaultMode::Count && last != nullptr &&
+                            std::strcmp(last + 1, "write") == 0;
     n = GetEnvironmentVariableA("TRAZZLE_FILE_FAULT_LOG", g_plan.log, sizeof g_plan.log);
     if (n >= sizeof g_plan.log)
         g_plan.log[0] = '\0';
     SetFaultPlan(mode, target);
+    g_plan.oneKind = writesOnly;
+    g_plan.kind = CallKind::Write;
     std::atexit(LogCountAtExit);
 }
 
@@ -102,7 +110,7 @@ void ReadEnvironment() {
 bool Faulted(CallKind kind) {
     if (!g_plan.read)
         ReadEnvironment();
-    if (!g_plan.active)
+    if (!g_plan.active || (g_plan.oneKind && kind != g_plan.kind))
         return false;
     ++g_plan.calls;
     if (g_plan.fired || g_plan.calls != g_plan.target)
@@ -129,6 +137,7 @@ void SetFaultPlan(FaultMode mode, unsigned long n) {
     g_plan.target = mode == FaultMode::Fail || mode == FaultMode::Crash ? n : 0;
     g_plan.calls = 0;
     g_plan.fired = false;
+    g_plan.oneKind = false;
 }
 
 unsigned long CallsCounted() {

@@ -10,6 +10,7 @@
 //   "<module> count"    count the calls only
 //   "<module> fail N"   the Nth call fails with ERROR_WRITE_FAULT (N from 1)
 //   "<module> crash N"  the process ends at the Nth call, before it is made, with kCrashExit
+//   "<module> fail N write", "<module> crash N write"  the same, of the write calls only
 // for example "Zendrel.exe fail 17". With TRAZZLE_FILE_FAULT_LOG naming a file, the count of
 // calls seen is written there when the process ends, or "fired N K" (K the call's kind) when the
 // fault was reached. In-process tests set a plan with SetFaultPlan instead. Without a plan a call
