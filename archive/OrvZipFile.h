@@ -175,7 +175,7 @@ private:
 
     char m_path[260];
     char m_folder[260];
-    TemporaryFile m_workCopy; // the work copy (or the new archive) while a change runs
+    HeldTemporaryFile m_workCopy; // the work copy (or the new archive) while a change runs
     unsigned long m_count;
     unsigned long m_capacity;
     OrvZipFileEntry* m_catalogue;

@@ -160,9 +160,13 @@ bool OrvZipFile::MakeWorkFile(FileHandle& target) {
         m_lastError = OZF_ERROR_BACKUP;
         return false;
     }
-    target =
-        FileHandle(files::Create(m_workCopy.Path(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
+    // A handle of the change's own to the work copy, which goes when both are closed: the work
+    // copy cannot be opened again by its name, which is to be deleted.
+    HANDLE own = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), m_workCopy.Handle(), GetCurrentProcess(), &own, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS))
+        own = INVALID_HANDLE_VALUE;
+    target = FileHandle(own);
     if (!target.IsValid()) {
         m_lastError = OZF_ERROR_OPEN_TEMP_FILE;
         m_workCopy.Delete();
@@ -192,8 +196,7 @@ bool OrvZipFile::CommitWorkFile() {
     bool flushed = files::Flush(m_file.Get());
     m_file.Close();
     m_held.Close(); // from here to the rename below another program could take the archive
-    if (!flushed ||
-        !m_workCopy.MoveTo(m_path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!flushed || !m_workCopy.Commit(m_path, true)) {
         m_lastError = OZF_ERROR_COMMIT;
         m_workCopy.Delete();
         return false;

@@ -15,7 +15,7 @@ HANDLE OpenForSequentialRead(const char* path) {
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
 }
 
-bool MakeTempBeside(const char* path, TemporaryFile& temp) {
+bool MakeTempBeside(const char* path, HeldTemporaryFile& temp) {
     char folder[kPathCapacity];
     if (!CopyText(folder, sizeof folder, path)) {
         temp.Delete();
@@ -110,14 +110,14 @@ void CreateFoldersOf(const char* dest) {
     CreateFolders(folder);
 }
 
-// Puts the new file in place of dest; a read-only dest is made writable for the rename and keeps
-// its attribute when the rename fails.
-bool PutInPlace(const char* made, const char* dest, DWORD existing) {
+// Puts the new file in place of dest, with its attributes; a read-only dest is made writable for
+// the rename and keeps its attribute when the rename fails.
+bool PutInPlace(HeldTemporaryFile& made, const char* dest, DWORD existing, DWORD attributes) {
     bool readOnly = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY);
     if (readOnly &&
         !files::SetAttributes(dest, existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
         return false;
-    if (files::Move(made, dest, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (made.Commit(dest, true, attributes))
         return true;
     if (readOnly)
         files::SetAttributes(dest, existing);
@@ -131,44 +131,39 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expect
                                 OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
                                 const char* caption, HWND owner, const FILETIME* stamp) {
     CreateFoldersOf(dest);
-    TemporaryFile made;
+    HeldTemporaryFile made;
     if (!MakeTempBeside(dest, made))
         return DecompressResult::Failed;
-    FileHandle out(files::Create(made.Path(), GENERIC_WRITE, 0, CREATE_ALWAYS,
-                                 attributes | FILE_FLAG_SEQUENTIAL_SCAN));
-    if (!out.IsValid())
-        return DecompressResult::Failed;
-    HandleByteSink sink(out.Get());
+    HandleByteSink sink(made.Handle());
     // Decoding stops as soon as the output passes the recorded length, and fails short of it.
     DecodeResult decoded = DecodeMemberData(data, size, expectedLength, sink);
     if (decoded.status == DecodeStatus::ReadFailed)
         return DecompressResult::ReadFailed;
     if (decoded.status != DecodeStatus::Done)
         return DecompressResult::Failed;
-    if (stamp != nullptr && !(attributes & FILE_ATTRIBUTE_READONLY))
-        files::SetLastWriteTime(out.Get(), stamp);
-    out.Close();
-    // The file was there (empty) before it was opened, so its attributes are set now.
-    if (attributes != FILE_ATTRIBUTE_NORMAL && !files::SetAttributes(made.Path(), attributes))
-        return DecompressResult::Failed;
-    if (stamp != nullptr && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (stamp != nullptr && !readOnly)
+        files::SetLastWriteTime(made.Handle(), stamp);
+    // The attributes come with the name, so that a file made read-only can still be marked for
+    // deletion until then.
+    const DWORD given = attributes != FILE_ATTRIBUTE_NORMAL ? attributes : 0;
+    // Most destinations are new: one rename that replaces nothing finds that out. Anything in
+    // the way goes under the read-only policy first.
+    if (!made.Commit(dest, false, given)) {
+        DWORD existing = GetFileAttributesA(dest);
+        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) ||
+            !MayReplace(dest, existing, policy, messageFormat, caption, owner) ||
+            !PutInPlace(made, dest, existing, given))
+            return DecompressResult::Failed;
+    }
+    if (stamp != nullptr && readOnly) {
         // A file made read-only gets its time stamp only where it can still be opened for
         // writing.
-        FileHandle again(files::Create(made.Path(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
+        FileHandle again(files::Create(dest, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS));
         if (again.IsValid())
             files::SetLastWriteTime(again.Get(), stamp);
     }
-    // Most destinations are new: one rename that replaces nothing finds that out. Anything in
-    // the way goes under the read-only policy first.
-    if (!files::Move(made.Path(), dest, MOVEFILE_WRITE_THROUGH)) {
-        DWORD existing = GetFileAttributesA(dest);
-        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) ||
-            !MayReplace(dest, existing, policy, messageFormat, caption, owner) ||
-            !PutInPlace(made.Path(), dest, existing))
-            return DecompressResult::Failed;
-    }
-    made.Keep();
     return DecompressResult::Written;
 }
 

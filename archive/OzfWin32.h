@@ -17,8 +17,9 @@ namespace ozf {
 HANDLE OpenForSequentialRead(const char* path);
 
 // Makes temp a new, empty, uniquely named file with the prefix "ozf" in the folder of path (the
-// current folder when path names none). False, nothing held, when no name can be had.
-bool MakeTempBeside(const char* path, TemporaryFile& temp);
+// current folder when path names none), held open: it goes with its handle, also when the
+// process is killed, unless it takes its real name. False, nothing held, when none can be made.
+bool MakeTempBeside(const char* path, HeldTemporaryFile& temp);
 
 // Creates every missing folder of path, the deepest last; drive roots are never created, and
 // failures are passed over.
@@ -58,10 +59,11 @@ enum class DecompressResult {
 // policy (asked once the data has been decoded); a read-only dest may be confirmed through a
 // Yes/No prompt owned by owner. The data is decoded into a new file beside dest, which replaces
 // dest only when decoding succeeded and gave exactly expectedLength bytes (compared in 64 bits:
-// decoding stops once it passes them); on every failure dest stays as it was and the new file is
-// deleted. With stamp given, the new file's last-write time becomes *stamp: through the handle
-// that wrote it, or, for a file made read-only, only when it can be opened again for writing
-// (which Windows refuses).
+// decoding stops once it passes them), taking its attributes with its name; on every failure,
+// and when the process is killed, dest stays as it was and the new file goes. With stamp given,
+// the new file's last-write time becomes *stamp: through the handle that wrote it, or, for a file
+// made read-only, only when it can be opened again for writing once in place (which Windows
+// refuses).
 DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expectedLength,
                                 const char* dest, DWORD attributes,
                                 OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,

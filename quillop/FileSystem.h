@@ -22,3 +22,6 @@ bool CreateFolderLogged(const char* path, const char* section, InstallLogWriter&
 std::string FoldedPath(const char* path);
 // The prefix of the installer's temporary files.
 constexpr char kTemporaryFilePrefix[] = "WI";
+// What a member decoded for comparison is named: its reservation's name ("WI<hex>.tmp") with this
+// in place of ".tmp".
+constexpr char kDecodedMemberExtension[] = ".new";

@@ -10,6 +10,8 @@
 #include "core/LogEntries.h"
 #include "core/VersionText.h"
 
+#include <cstring>
+
 bool Installer::OpenOwnArchive(const char* path) {
     uint32_t headerOffset = 0;
     {
@@ -143,9 +145,22 @@ bool Installer::MayExist(const char* folder, const char* destination) const {
 
 bool Installer::ReplaceExisting(const char* name, const char* destination,
                                 InstallProgress& progress) {
+    // The member is decoded under a name of the reservation's, in the temporary folder: while it
+    // is decoded only files that go with this process are there (the reservation and the
+    // archive's own file that is being written), whenever it is killed.
+    char folder[MAX_PATH + 1];
+    HeldTemporaryFile reservation;
+    if (!GetTemporaryFolder(folder, sizeof folder) ||
+        !reservation.Create(folder, kTemporaryFilePrefix))
+        return false;
+    char decoded[MAX_PATH];
+    const size_t stem = std::strlen(reservation.Path()) - (sizeof ".tmp" - 1);
+    decoded[0] = '\0';
+    if (!AppendTextN(decoded, sizeof decoded, reservation.Path(), stem) ||
+        !AppendText(decoded, sizeof decoded, kDecodedMemberExtension))
+        return false;
     TemporaryFile temporary;
-    if (!temporary.CreateInTemporaryFolder(kTemporaryFilePrefix) ||
-        !m_archive.ExtractFile(name, temporary.Path()))
+    if (!m_archive.ExtractFile(name, decoded) || !temporary.Adopt(decoded))
         return false;
     char oldVersion[32];
     char newVersion[32];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +32,31 @@ FolderState ReadFolderState(const std::string& folder) {
 bool IsOurTemporary(const std::string& relativePath) {
     size_t slash = relativePath.rfind('\\');
     std::string name = slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
+    const size_t mark = name.rfind(".~");
+    if (mark != std::string::npos && mark > 0 && name.size() == mark + 6 &&
+        name.find_first_not_of("0123456789ABCDEFabcdef", mark + 2) == std::string::npos)
+        return true;
     if (name.size() < 8 || name.substr(name.size() - 4) != ".tmp")
         return false;
     std::string prefix = name.substr(0, 3);
     for (char& c : prefix)
         c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return prefix == "ozf" || prefix == "orv";
+}
+
+std::vector<std::string> OurFilesInTemporaryFolder() {
+    std::vector<std::string> ours;
+    char folder[MAX_PATH];
+    DWORD n = GetTempPathA(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder)
+        return ours;
+    if (folder[n - 1] == '\\')
+        --n; // ListFolder adds the backslash
+    for (const FolderEntry& entry : ListFolder(std::string(folder, n))) {
+        if (!entry.isFolder && IsOurTemporary(entry.name))
+            ours.push_back(entry.name);
+    }
+    return ours;
 }
 
 FolderState WithoutTemporaries(const FolderState& state) {
@@ -243,12 +263,13 @@ void SweepACrashAtEveryCall(const SweepOperation& op) {
     if (!op.crashSafe)
         GTEST_SKIP() << "written into a file in place, which a crash can leave cut";
     const Expected expected = Learn(op);
-    unsigned long before = 0, part = 0, done = 0;
+    unsigned long before = 0, part = 0, done = 0, nothingLeft = 0;
     for (unsigned long n = 1; n <= expected.calls; ++n) {
         SCOPED_TRACE("crash at call " + std::to_string(n) + " of " +
                      std::to_string(expected.calls));
         TestDir dir;
         op.prepare(dir.Path());
+        const std::vector<std::string> oursBefore = OurFilesInTemporaryFolder();
         ChildRun run = RunWithFaultPlan(CrashCommand(op, dir.Path()),
                                         op.command != nullptr ? op.module : g_module,
                                         "crash " + std::to_string(n));
@@ -267,11 +288,28 @@ void SweepACrashAtEveryCall(const SweepOperation& op) {
             ++before;
         else if (index > 1)
             ++part;
+
+        if (op.nextUse != nullptr)
+            op.nextUse(dir.Path());
+        std::string left;
+        for (const auto& [name, bytes] : ReadFolderState(dir.Path())) {
+            if (IsOurTemporary(name))
+                left += " " + name;
+        }
+        for (const std::string& name : OurFilesInTemporaryFolder()) {
+            if (std::find(oursBefore.begin(), oursBefore.end(), name) == oursBefore.end())
+                left += " (temporary folder) " + name;
+        }
+        EXPECT_EQ(left, "") << "files of ours left after the next use";
+        if (left.empty())
+            ++nothingLeft;
     }
     std::printf("sweep %s: a crash at each of %lu calls: %lu left the state before, %lu a "
-                "completed step, %lu the end state%s\n",
+                "completed step, %lu the end state%s; %lu of %lu left no file of ours after the "
+                "next use\n",
                 op.name, expected.calls, before, part, done,
-                op.recover != nullptr ? ", each after the next run finished it" : "");
+                op.recover != nullptr ? ", each after the next run finished it" : "", nothingLeft,
+                expected.calls);
 }
 
 std::string SweepTestName(const SweepOperation& op) {

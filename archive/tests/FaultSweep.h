@@ -6,8 +6,8 @@
 // the whole operation makes, then fails each call in turn (and, in a second test, ends the
 // process at each call in turn) and checks that the folder holds the state before or a
 // completed one, never anything cut, and nothing of ours but our temporary files under their
-// own names where a failed delete or a crash left them; and that a failure says so with the
-// right error.
+// own names where a failed delete or a crash left them; that a failure says so with the right
+// error; and that after a crash and the next use of the files no file of ours is left anywhere.
 #pragma once
 
 #include "FileCalls.h"
@@ -20,8 +20,12 @@
 using FolderState = std::map<std::string, std::vector<unsigned char>>;
 FolderState ReadFolderState(const std::string& folder);
 
-// True for the names our temporary files get ("<prefix><hex>.tmp", prefix "ozf" or "orv").
+// True for the names our temporary files get: "<prefix><hex>.tmp" with the prefix "ozf" or
+// "orv", and "<file>.~<4 hex digits>" for a copy named after the file it is to replace.
 bool IsOurTemporary(const std::string& relativePath);
+
+// The names of the files of ours (IsOurTemporary) directly in the system's temporary folder.
+std::vector<std::string> OurFilesInTemporaryFolder();
 
 // state without our temporary files.
 FolderState WithoutTemporaries(const FolderState& state);
@@ -64,6 +68,10 @@ struct SweepOperation {
     // For an operation whose next run finishes what a crash cut short: run after each crash,
     // after which the folder must hold exactly a complete state, with no temporary file left.
     void (*recover)(const std::string& dir) = nullptr;
+    // What the next use of the folder's files does after a crash (opening the archive again, the
+    // next run of the program), after which no file of ours may be left, in the folder or in the
+    // system's temporary folder. Null: nothing runs, and the same holds right after the crash.
+    void (*nextUse)(const std::string& dir) = nullptr;
 };
 
 // The GoogleTest checks of the two sweeps, and what they found.

@@ -1,7 +1,8 @@
 // Every file call of the archive's changes and of extraction, failed in turn and then crashed at
 // in turn: whatever call goes wrong, the folder afterwards holds the state before the operation
-// or one it completed, never a cut archive or a cut file, and nothing of ours but (after a crash)
-// temporary files under their own names. The crash runs start this program again with
+// or one it completed, never a cut archive or a cut file, and nothing of ours but (after a failed
+// delete) temporary files under their own names; after a crash, once the archive is opened again,
+// no file of ours is left in the folder or the temporary folder. The crash runs start this program again with
 // "--operation NAME FOLDER" and a fault plan; it then runs that one operation and ends.
 #include "FaultSweep.h"
 #include "FileCalls.h"
@@ -64,6 +65,17 @@ bool AddAndSave(const std::string& dir, int steps, long* error, bool workCopy) {
     return ok;
 }
 
+// The next use of a folder after a crash: each archive in it opened again and closed.
+void OpenEachArchive(const std::string& dir) {
+    for (const FolderEntry& entry : ListFolder(dir)) {
+        if (!entry.isFolder && entry.name.size() > 4 &&
+            entry.name.compare(entry.name.size() - 4, 4, ".ozf") == 0) {
+            OrvZipFile zip((dir + "\\" + entry.name).c_str(), OZF_MODE_READ);
+            EXPECT_TRUE(zip.IsOpen()) << entry.name;
+        }
+    }
+}
+
 const SweepOperation kOperations[] = {
     {"add-and-save", 3, true,
      [](const std::string& dir) {
@@ -73,7 +85,7 @@ const SweepOperation kOperations[] = {
      [](const std::string& dir, int steps, long* error) {
          return AddAndSave(dir, steps, error, true);
      },
-     RightArchiveError},
+     RightArchiveError, nullptr, nullptr, nullptr, OpenEachArchive},
     {"add-and-save-without-work-copy", 3, false,
      [](const std::string& dir) {
          Source(dir, "a.txt", 3000, 1);
@@ -82,7 +94,7 @@ const SweepOperation kOperations[] = {
      [](const std::string& dir, int steps, long* error) {
          return AddAndSave(dir, steps, error, false);
      },
-     RightArchiveError},
+     RightArchiveError, nullptr, nullptr, nullptr, OpenEachArchive},
     {"add-to-existing", 1, true,
      [](const std::string& dir) {
          Source(dir, "a.txt", 3000, 1);
@@ -99,7 +111,7 @@ const SweepOperation kOperations[] = {
          *error = zip.GetLastError();
          return ok;
      },
-     RightArchiveError},
+     RightArchiveError, nullptr, nullptr, nullptr, OpenEachArchive},
     {"remove", 1, true,
      [](const std::string& dir) {
          Source(dir, "a.txt", 3000, 1);
@@ -115,7 +127,7 @@ const SweepOperation kOperations[] = {
          *error = zip.GetLastError();
          return ok;
      },
-     RightArchiveError},
+     RightArchiveError, nullptr, nullptr, nullptr, OpenEachArchive},
     {"extract", 3, true,
      [](const std::string& dir) {
          Source(dir, "a.txt", 3000, 1);
@@ -135,7 +147,7 @@ const SweepOperation kOperations[] = {
          *error = zip.GetLastError();
          return ok;
      },
-     RightArchiveError},
+     RightArchiveError, nullptr, nullptr, nullptr, OpenEachArchive},
 };
 
 class FaultSweep : public ::testing::TestWithParam<SweepOperation> {};

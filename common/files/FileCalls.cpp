@@ -1,3 +1,8 @@
+// A held temporary file is marked and named through its handle (SetFileInformationByHandle, of
+// Windows Vista, the lowest system the programs' manifests support).
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+
 #include "FileCalls.h"
 
 #include <cstdio>
@@ -18,6 +23,8 @@ struct Plan {
     unsigned long calls = 0;
     bool fired = false;
     CallKind firedKind = CallKind::Create;
+    bool oneKind = false; // only calls of `kind` are counted
+    CallKind kind = CallKind::Create;
     char log[MAX_PATH] = {};
 };
 
@@ -86,10 +93,16 @@ void ReadEnvironment() {
         mode = FaultMode::Crash;
     else
         return;
+    // "crash N write": the Nth write ends the process.
+    const char* last = std::strrchr(text, ' ');
+    const bool writesOnly = mode != FaultMode::Count && last != nullptr &&
+                            std::strcmp(last + 1, "write") == 0;
     n = GetEnvironmentVariableA("TRAZZLE_FILE_FAULT_LOG", g_plan.log, sizeof g_plan.log);
     if (n >= sizeof g_plan.log)
         g_plan.log[0] = '\0';
     SetFaultPlan(mode, target);
+    g_plan.oneKind = writesOnly;
+    g_plan.kind = CallKind::Write;
     std::atexit(LogCountAtExit);
 }
 
@@ -97,7 +110,7 @@ void ReadEnvironment() {
 bool Faulted(CallKind kind) {
     if (!g_plan.read)
         ReadEnvironment();
-    if (!g_plan.active)
+    if (!g_plan.active || (g_plan.oneKind && kind != g_plan.kind))
         return false;
     ++g_plan.calls;
     if (g_plan.fired || g_plan.calls != g_plan.target)
@@ -124,6 +137,7 @@ void SetFaultPlan(FaultMode mode, unsigned long n) {
     g_plan.target = mode == FaultMode::Fail || mode == FaultMode::Crash ? n : 0;
     g_plan.calls = 0;
     g_plan.fired = false;
+    g_plan.oneKind = false;
 }
 
 unsigned long CallsCounted() {
@@ -154,6 +168,103 @@ bool CreateTempName(const char* folder, const char* prefix, char* name) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool MarkForDeletion(HANDLE file, bool on) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = on ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
+}
+
+// Attributes through the handle; 0 leaves them as they are.
+bool SetHandleAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic = {}; // times of 0 stay as they are
+    basic.FileAttributes = attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+bool RenameThrough(HANDLE file, const char* to, bool replace) {
+    // The wide name, its terminator included, follows the fixed part of the information.
+    constexpr int kWideCapacity = MAX_PATH;
+    const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, to, -1, nullptr, 0);
+    if (length <= 0 || length > kWideCapacity) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    alignas(FILE_RENAME_INFO) unsigned char buffer[sizeof(FILE_RENAME_INFO) +
+                                                   kWideCapacity * sizeof(WCHAR)] = {};
+    FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = nullptr;
+    MultiByteToWideChar(CP_ACP, 0, to, -1, rename->FileName, length);
+    rename->FileNameLength = static_cast<DWORD>((length - 1) * sizeof(WCHAR));
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, sizeof buffer) != 0;
+}
+
+} // namespace
+
+HANDLE CreateHeldTemp(const char* folder, const char* prefix, char* name) {
+    name[0] = '\0';
+    if (Faulted(CallKind::Create))
+        return INVALID_HANDLE_VALUE;
+    // Names are tried from a start that differs between processes and runs; CREATE_NEW makes
+    // the file or fails, so two owners never share one. A name another process holds marked
+    // for deletion is refused as denied, which is also what a folder closed to us answers.
+    constexpr unsigned kAttempts = 0x10000;
+    constexpr unsigned kDenialsAllowed = 16;
+    const unsigned long start = (GetCurrentProcessId() << 8) ^ GetTickCount();
+    unsigned denials = 0;
+    for (unsigned i = 0; i < kAttempts; ++i) {
+        char path[MAX_PATH];
+        const size_t folderLength = std::strlen(folder);
+        const char* separator = folderLength > 0 && folder[folderLength - 1] != '\\' ? "\\" : "";
+        int n = std::snprintf(path, sizeof path, "%s%s%.3s%04lX.tmp", folder, separator, prefix,
+                              (start + i) & 0xFFFFul);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return INVALID_HANDLE_VALUE;
+        }
+        HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            // From here on the system deletes the file when its last handle closes.
+            if (!MarkForDeletion(file, true)) {
+                const DWORD error = ::GetLastError();
+                CloseHandle(file);
+                DeleteFileA(path);
+                SetLastError(error);
+                return INVALID_HANDLE_VALUE;
+            }
+            std::memcpy(name, path, static_cast<size_t>(n) + 1);
+            return file;
+        }
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ACCESS_DENIED && ++denials <= kDenialsAllowed)
+            continue;
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool NameHeld(HANDLE file, const char* to, bool replace, DWORD attributes) {
+    if (Faulted(CallKind::Rename))
+        return false;
+    if (!MarkForDeletion(file, false))
+        return false;
+    if ((attributes == 0 || SetHandleAttributes(file, attributes)) &&
+        RenameThrough(file, to, replace))
+        return true;
+    const DWORD error = ::GetLastError();
+    // Marked again, as it was: a read-only file cannot be, so it is made plain first.
+    if (attributes != 0 && attributes != FILE_ATTRIBUTE_NORMAL)
+        SetHandleAttributes(file, FILE_ATTRIBUTE_NORMAL);
+    MarkForDeletion(file, true);
+    SetLastError(error);
+    return false;
 }
 
 bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got) {

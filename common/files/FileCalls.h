@@ -10,6 +10,7 @@
 //   "<module> count"    count the calls only
 //   "<module> fail N"   the Nth call fails with ERROR_WRITE_FAULT (N from 1)
 //   "<module> crash N"  the process ends at the Nth call, before it is made, with kCrashExit
+//   "<module> fail N write", "<module> crash N write"  the same, of the write calls only
 // for example "Zendrel.exe fail 17". With TRAZZLE_FILE_FAULT_LOG naming a file, the count of
 // calls seen is written there when the process ends, or "fired N K" (K the call's kind) when the
 // fault was reached. In-process tests set a plan with SetFaultPlan instead. Without a plan a call
@@ -42,6 +43,19 @@ bool CreateFolder(const char* path);
 // A new, empty, uniquely named file "<prefix><hex>.tmp" in folder; its name goes to name (MAX_PATH
 // characters). False when none can be made.
 bool CreateTempName(const char* folder, const char* prefix, char* name);
+// A new, uniquely named file "<prefix><4 hex digits>.tmp" (prefix at most three characters) in
+// folder, open for reading and writing, shared with no one, and marked for deletion: the system
+// deletes it when its handle closes, also when the process is killed, until NameHeld gives it a
+// name. Its full path goes to name (MAX_PATH characters; empty on failure). INVALID_HANDLE_VALUE
+// when none can be made. One call of the seam: the file is marked right after it is made.
+HANDLE CreateHeldTemp(const char* folder, const char* prefix, char* name);
+// rename
+// Gives the file that CreateHeldTemp made the name to (over a file there when replace), with
+// attributes (0: as they are), through its handle: the mark is taken off just before the rename.
+// False when it cannot be renamed: GetLastError tells why, and the file is marked again (made
+// plain first when it was given attributes), so that it still goes when its handle closes. One
+// call of the seam; the handle stays open.
+bool NameHeld(HANDLE file, const char* to, bool replace, DWORD attributes);
 // read
 bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got);
 // write

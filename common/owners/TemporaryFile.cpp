@@ -58,6 +58,84 @@ bool TemporaryFile::CreateInTemporaryFolder(const char* prefix) {
     return GetTemporaryFolder(folder, sizeof folder) && Create(folder, prefix);
 }
 
+namespace {
+
+constexpr char kNamedAfterMark[] = ".~";
+constexpr size_t kNamedAfterDigits = 4;
+
+// True when name is "<base>.~<4 hex digits>".
+bool IsNamedAfter(const char* name, const char* base) {
+    const size_t baseLength = std::strlen(base);
+    const size_t markLength = sizeof kNamedAfterMark - 1;
+    if (std::strlen(name) != baseLength + markLength + kNamedAfterDigits ||
+        _strnicmp(name, base, baseLength) != 0 ||
+        std::strncmp(name + baseLength, kNamedAfterMark, markLength) != 0)
+        return false;
+    for (size_t i = baseLength + markLength; name[i] != '\0'; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TemporaryFile::CreateNamedAfter(const char* path) {
+    Delete();
+    // Names are tried from a start that differs between processes and runs; CREATE_NEW makes
+    // the file or fails, so two owners never share one.
+    const unsigned long start = (GetCurrentProcessId() << 8) ^ GetTickCount();
+    constexpr unsigned kAttempts = 0x10000;
+    for (unsigned i = 0; i < kAttempts; ++i) {
+        char name[MAX_PATH];
+        int n = std::snprintf(name, sizeof name, "%s%s%04lX", path, kNamedAfterMark,
+                              (start + i) & 0xFFFFul);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof name)
+            return false;
+        FileHandle made(files::Create(name, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        if (made.IsValid()) {
+            static_assert(sizeof m_path == sizeof name);
+            CopyWhole(m_path, name);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+void RemoveLeftAfter(const char* path) {
+    const char* slash = std::strrchr(path, '\\');
+    const size_t folderLength = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    char pattern[MAX_PATH];
+    if (!CopyText(pattern, sizeof pattern, path) || !AppendText(pattern, sizeof pattern, "*"))
+        return;
+    WIN32_FIND_DATAA data;
+    FindHandle find(FindFirstFileA(pattern, &data));
+    if (!find.IsValid())
+        return;
+    do {
+        char file[MAX_PATH] = "";
+        // A file someone still holds open is refused: it is that one's.
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            IsNamedAfter(data.cFileName, path + folderLength) &&
+            AppendTextN(file, sizeof file, path, folderLength) &&
+            AppendText(file, sizeof file, data.cFileName))
+            DeleteWritable(file);
+    } while (FindNextFileA(find.Get(), &data));
+}
+
+bool TemporaryFile::Adopt(const char* path) {
+    Delete();
+    if (path == nullptr || !CopyText(m_path, sizeof m_path, path)) {
+        m_path[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
 bool TemporaryFile::MoveTo(const char* target, DWORD moveFlags) {
     if (!IsHeld()) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -74,6 +152,52 @@ void TemporaryFile::Delete() {
         DeleteWritable(m_path);
     }
     Keep();
+}
+
+HeldTemporaryFile::HeldTemporaryFile(HeldTemporaryFile&& other) noexcept {
+    CopyWhole(m_path, other.m_path);
+    m_file = other.m_file;
+    other.m_path[0] = '\0';
+    other.m_file = INVALID_HANDLE_VALUE;
+}
+
+HeldTemporaryFile& HeldTemporaryFile::operator=(HeldTemporaryFile&& other) noexcept {
+    if (this != &other) {
+        Delete();
+        CopyWhole(m_path, other.m_path);
+        m_file = other.m_file;
+        other.m_path[0] = '\0';
+        other.m_file = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+}
+
+bool HeldTemporaryFile::Create(const char* folder, const char* prefix) {
+    Delete();
+    m_file = files::CreateHeldTemp(folder, prefix, m_path);
+    if (m_file == INVALID_HANDLE_VALUE)
+        m_path[0] = '\0';
+    return IsHeld();
+}
+
+bool HeldTemporaryFile::Commit(const char* target, bool replace, DWORD attributes) {
+    if (!IsHeld()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (!files::NameHeld(m_file, target, replace, attributes))
+        return false;
+    CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+    m_path[0] = '\0';
+    return true;
+}
+
+void HeldTemporaryFile::Delete() {
+    if (IsHeld())
+        CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+    m_path[0] = '\0';
 }
 
 

@@ -25,11 +25,19 @@ public:
     bool Create(const char* folder, const char* prefix);
     // The same in the system's temporary folder.
     bool CreateInTemporaryFolder(const char* prefix);
+    // Makes a new, empty file named after the file at path, "<path>.~<4 hex digits>", in its
+    // folder, for a copy of that file that is opened by its name: a run after one that was killed
+    // finds what it left there by that name (RemoveLeftAfter). False when none can be made or
+    // the name does not fit: nothing is then held.
+    bool CreateNamedAfter(const char* path);
 
     bool IsHeld() const { return m_path[0] != '\0'; }
     // The file's full path; empty when nothing is held.
     const char* Path() const { return m_path; }
 
+    // Takes over the file at path, which this run made by other means, to be deleted like one
+    // made here. False when path does not fit: nothing is then held.
+    bool Adopt(const char* path);
     // Renames the file to target (MoveFileEx with moveFlags); it is then no longer this owner's.
     // False when it cannot be moved: GetLastError tells why, and the file stays this owner's.
     bool MoveTo(const char* target, DWORD moveFlags);
@@ -40,6 +48,48 @@ public:
 
 private:
     char m_path[MAX_PATH] = {};
+};
+
+// Deletes every file that TemporaryFile::CreateNamedAfter(path) made and no one holds open: what a
+// killed run left. Only a caller that holds path, shared with no one, or knows that nothing else
+// works on it, may call it.
+void RemoveLeftAfter(const char* path);
+
+// One file made under a unique name ("<prefix><4 hex digits>.tmp", prefix at most three
+// characters) and held open from then on, for reading and writing through Handle(), shared with no
+// one: the system deletes it when its handle closes, also when the process is killed, unless it
+// took its real name first. Nothing can open it by its name meanwhile (Windows refuses to open a
+// file that is to be deleted), so everything done to it goes through the handle. Move-only.
+class HeldTemporaryFile {
+public:
+    HeldTemporaryFile() = default;
+    ~HeldTemporaryFile() { Delete(); }
+    HeldTemporaryFile(HeldTemporaryFile&& other) noexcept;
+    HeldTemporaryFile& operator=(HeldTemporaryFile&& other) noexcept;
+    HeldTemporaryFile(const HeldTemporaryFile&) = delete;
+    HeldTemporaryFile& operator=(const HeldTemporaryFile&) = delete;
+
+    // Makes a new, empty file in folder. False when none can be made: nothing is then held.
+    // A file held before is deleted first.
+    bool Create(const char* folder, const char* prefix);
+
+    bool IsHeld() const { return m_file != INVALID_HANDLE_VALUE; }
+    // The open file; INVALID_HANDLE_VALUE when nothing is held. It stays this owner's.
+    HANDLE Handle() const { return m_file; }
+    // The file's full path while it is held; empty when nothing is held.
+    const char* Path() const { return m_path; }
+
+    // Gives the file the name target (replacing a file of that name when replace), with
+    // attributes (0: as they are), and closes it: it is then no longer this owner's. False when
+    // it cannot be renamed: GetLastError tells why, and the file stays this owner's, to go as
+    // before.
+    bool Commit(const char* target, bool replace, DWORD attributes = 0);
+    // Closes the file, which the system then deletes; nothing is held afterwards.
+    void Delete();
+
+private:
+    char m_path[MAX_PATH] = {};
+    HANDLE m_file = INVALID_HANDLE_VALUE;
 };
 
 // One folder made under a unique name ("<prefix><8 hex digits>.tmp") and, when its owner goes,

@@ -1,5 +1,6 @@
-// Quillop.exe stopped dead at several points of a silent installation, as a kill stops it, and
-// TrazzleUninstall.exe run afterwards: nothing of the product is left, the player's files stay.
+// Quillop.exe stopped dead at several points of a silent installation, as a kill stops it (also
+// while a member is decoded), and TrazzleUninstall.exe run afterwards: nothing of the product is
+// left, no temporary file of the member being decoded either, the player's files stay.
 #include "UninstallFixture.h"
 
 #include <algorithm>
@@ -13,16 +14,19 @@ const char* const kGameKey = "SOFTWARE\\Kelbrin\\Gorvath";
 constexpr DWORD kStoppedExitCode = 86;
 
 struct StopCase {
-    const char* point;  // QUILLOP_TEST_STOP
+    const char* point;  // QUILLOP_TEST_STOP, or
+    const char* faults; // TRAZZLE_FILE_FAULTS: killed at one of its file calls
     bool registryWritten; // the product's setup keys are there when it stops
 };
 
-// The installer's archive holds five members: the uninstaller first, Zendrel third.
+// The installer's archive holds five members: the uninstaller first (about 25 writes of decoded
+// data), Zendrel third. Killed at the 40th write, it dies while the second member is decoded.
 const StopCase kStops[] = {
-    {"after-member:1", false},
-    {"after-member:3", false},
-    {"after-member:5", false},
-    {"before-log", true},
+    {"after-member:1", nullptr, false},
+    {"after-member:3", nullptr, false},
+    {"after-member:5", nullptr, false},
+    {"before-log", nullptr, true},
+    {nullptr, "Quillop.exe crash 40 write", false},
 };
 
 class InterruptedInstallTest : public UninstallTest,
@@ -41,10 +45,12 @@ TEST_P(InterruptedInstallTest, UninstallerRemovesWhatTheJournalNames) {
     const std::string product = ProductFolder();
     {
         SetEnvironmentVariableA("QUILLOP_TEST_STOP", stop.point);
+        SetEnvironmentVariableA("TRAZZLE_FILE_FAULTS", stop.faults);
         ProgramRun installer;
         const bool started = installer.Start(BuildPath(QUILLOP_EXE),
                                              "-silent -trazzledir=\"" + product + "\"");
         SetEnvironmentVariableA("QUILLOP_TEST_STOP", nullptr);
+        SetEnvironmentVariableA("TRAZZLE_FILE_FAULTS", nullptr);
         ASSERT_TRUE(started);
         DWORD code = 0;
         ASSERT_TRUE(installer.WaitForExit(&code, 120000));
@@ -90,7 +96,8 @@ TEST_P(InterruptedInstallTest, UninstallerRemovesWhatTheJournalNames) {
 
 INSTANTIATE_TEST_SUITE_P(Stops, InterruptedInstallTest, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<StopCase>& info) {
-                             std::string name = info.param.point;
+                             std::string name =
+                                 info.param.point ? info.param.point : info.param.faults;
                              name.erase(std::remove_if(name.begin(), name.end(),
                                                        [](char c) { return !std::isalnum(
                                                                         static_cast<unsigned char>(c)); }),

@@ -104,20 +104,7 @@ int OpenForReading(const Arguments& args, const char* fullPath, OrvZipFile& zip,
     return kExitOk;
 }
 
-// Makes temp a new, empty file in the folder of a target file, which it is to replace; false when
-// none can be made there.
-bool CreateBeside(TemporaryFile& temp, const char* targetFullPath) {
-    char folder[kPath];
-    if (!CopyText(folder, sizeof folder, targetFullPath)) // cut, it would be another folder
-        return false;
-    char* slash = std::strrchr(folder, '\\');
-    if (slash == nullptr)
-        return false;
-    slash[1] = '\0';
-    return temp.Create(folder, "ozf");
-}
-
-// Puts a finished temporary file in place of the target it was made beside.
+// Puts a finished copy named after its target (TemporaryFile::CreateNamedAfter) in its place.
 bool ReplaceTarget(TemporaryFile& temp, const char* targetFullPath) {
     return temp.MoveTo(targetFullPath, MOVEFILE_REPLACE_EXISTING);
 }
@@ -164,7 +151,7 @@ int List(const Arguments& args, const char* fullPath) {
 
 int Create(const Arguments& args, const char* fullPath) {
     TemporaryFile temp;
-    if (!CreateBeside(temp, fullPath))
+    if (!temp.CreateNamedAfter(fullPath))
         return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
     unsigned long count = 0;
     {
@@ -209,8 +196,10 @@ bool CopyRest(HANDLE source, HANDLE out) {
 // file; the finished copy is flushed and replaces the archive in one rename with write-through.
 // The archive is held, shared with no one, from before the copy to the rename. Whatever fails,
 // and wherever the program dies, the archive's name holds the old archive byte for byte (none
-// when there was none) or the whole new one; a crash may leave the copy under its own
-// temporary name. change(zip) prints its own failure and returns its exit code, or kExitOk.
+// when there was none) or the whole new one. The copy is opened by its name, so it cannot be
+// one that goes with its handle: it is named after the archive, and a crash may leave it there,
+// for the next change of that archive to remove once it holds the archive. change(zip) prints
+// its own failure and returns its exit code, or kExitOk.
 template <typename Change>
 int ChangeOnCopy(const Arguments& args, const char* fullPath, bool mayCreate, Change change,
                  unsigned long* count) {
@@ -227,8 +216,10 @@ int ChangeOnCopy(const Arguments& args, const char* fullPath, bool mayCreate, Ch
         if (!held.IsValid())
             return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_FILE));
     }
+    // Held, the archive is no other run's to change: what copies of it are left are no one's.
+    RemoveLeftAfter(fullPath);
     TemporaryFile copy;
-    if (!CreateBeside(copy, fullPath))
+    if (!copy.CreateNamedAfter(fullPath))
         return Fail(args.archive, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
     if (exists) {
         FileHandle out(files::Create(copy.Path(), GENERIC_WRITE, 0, OPEN_EXISTING,
@@ -416,21 +407,16 @@ int Append(const Arguments& args) {
     if (exeSize + archiveSize > 0xFFFFFFFFull)
         return Fail(args.out, "the result would be larger than 4 GiB");
 
-    TemporaryFile temp;
-    if (!CreateBeside(temp, out))
+    // Written through the handle it was made with, and gone with it unless it takes out's name.
+    HeldTemporaryFile temp;
+    if (!ozf::MakeTempBeside(out, temp))
         return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
-    {
-        FileHandle file(files::Create(temp.Path(), GENERIC_WRITE, 0, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
-        if (!file.IsValid())
-            return Fail(args.out, OzfErrorText(OZF_ERROR_OPEN_TEMP_FILE));
-        uint64_t exeCopied = 0, archiveCopied = 0;
-        if (!CopyWhole(exe, file.Get(), &exeCopied) || exeCopied != exeSize)
-            return Fail(args.exe, "the file cannot be read whole, or the output written");
-        if (!CopyWhole(archive, file.Get(), &archiveCopied) || archiveCopied != archiveSize)
-            return Fail(args.archive, "the file cannot be read whole, or the output written");
-    }
-    if (!ReplaceTarget(temp, out))
+    uint64_t exeCopied = 0, archiveCopied = 0;
+    if (!CopyWhole(exe, temp.Handle(), &exeCopied) || exeCopied != exeSize)
+        return Fail(args.exe, "the file cannot be read whole, or the output written");
+    if (!CopyWhole(archive, temp.Handle(), &archiveCopied) || archiveCopied != archiveSize)
+        return Fail(args.archive, "the file cannot be read whole, or the output written");
+    if (!temp.Commit(out, true))
         return Fail(args.out, "the output cannot replace the file of that name");
     std::printf("%s: %" PRIu64 " bytes of program, archive at byte %" PRIu64 " (%" PRIu64
                 " bytes)\n",

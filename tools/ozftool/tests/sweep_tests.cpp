@@ -1,7 +1,8 @@
 // ozftool add and remove, each file call of the real program failed in turn and then crashed at in
 // turn: the archive's name holds the old archive byte for byte or the whole new one, a failure
 // exits with 1, and nothing else is left but (after a crash or a failed delete) our temporary
-// files under their own names.
+// files under their own names; the next run on the archive after a crash removes what the crash
+// left, so that no file of ours is left in the folder or the temporary folder.
 #include "FaultSweep.h"
 #include "OrvZipFile.h"
 #include "TestFiles.h"
@@ -61,18 +62,26 @@ bool ExitsWithOne(long error, bool) {
     return error == 1;
 }
 
+std::string AddCommand(const std::string& dir) {
+    return ToolCommand({"add", dir + "\\old.ozf", dir + "\\d.txt", dir + "\\e.txt", "--name",
+                        "B.TXT", dir + "\\e.txt"});
+}
+
+std::string RemoveCommand(const std::string& dir) {
+    return ToolCommand({"remove", dir + "\\old.ozf", "a.txt", "C.TXT"});
+}
+
+// The next run of the tool after a crash: the same command once more, without faults.
+template <std::string (*command)(const std::string&)> void RunAgain(const std::string& dir) {
+    RunWithFaultPlan(command(dir), "ozftool.exe", "count");
+}
+
+
 const SweepOperation kOperations[] = {
-    {"ozftool-add", 1, true, ThreeMembersAndTwoFiles, nullptr, ExitsWithOne,
-     [](const std::string& dir) {
-         return ToolCommand({"add", dir + "\\old.ozf", dir + "\\d.txt", dir + "\\e.txt", "--name",
-                             "B.TXT", dir + "\\e.txt"});
-     },
-     "ozftool.exe"},
-    {"ozftool-remove", 1, true, ThreeMembersAndTwoFiles, nullptr, ExitsWithOne,
-     [](const std::string& dir) {
-         return ToolCommand({"remove", dir + "\\old.ozf", "a.txt", "C.TXT"});
-     },
-     "ozftool.exe"},
+    {"ozftool-add", 1, true, ThreeMembersAndTwoFiles, nullptr, ExitsWithOne, AddCommand,
+     "ozftool.exe", nullptr, RunAgain<AddCommand>},
+    {"ozftool-remove", 1, true, ThreeMembersAndTwoFiles, nullptr, ExitsWithOne, RemoveCommand,
+     "ozftool.exe", nullptr, RunAgain<RemoveCommand>},
 };
 
 class ToolSweep : public ::testing::TestWithParam<SweepOperation> {};
