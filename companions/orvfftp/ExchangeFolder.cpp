@@ -148,17 +148,13 @@ FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder) {
 
 FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name, bool replace,
                               const std::function<bool(HANDLE)>& write) {
-    TemporaryFile temp;
+    // Held from its making to its naming: a killed upload leaves no file behind.
+    HeldTemporaryFile temp;
     if (!temp.Create(folder.c_str(), kTemporaryPrefix))
         return FO_ERROR_EXCHANGE_IO;
-    {
-        FileHandle file(files::Create(temp.Path(), GENERIC_READ | GENERIC_WRITE, 0,
-                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL));
-        if (!file.IsValid() || !write(file.Get()) || !files::Flush(file.Get()))
-            return FO_ERROR_EXCHANGE_IO;
-    }
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (temp.MoveTo((folder + "\\" + name).c_str(), flags))
+    if (!write(temp.Handle()) || !files::Flush(temp.Handle()))
+        return FO_ERROR_EXCHANGE_IO;
+    if (temp.Commit((folder + "\\" + name).c_str(), replace))
         return FO_OK;
     const DWORD moved = GetLastError();
     return !replace && (moved == ERROR_ALREADY_EXISTS || moved == ERROR_FILE_EXISTS)

@@ -44,8 +44,9 @@ FO_STATUS ExchangeFolder(ExchangeSubfolder which, std::string& folder);
 // Writes a file in folder through a temporary file: write(handle) fills it (false: it failed),
 // then the temporary file is flushed and renamed to name. With replace an existing file of that
 // name is replaced in the same rename; without, an existing file stays and the answer is
-// FO_ERROR_NAME_TAKEN. FO_ERROR_EXCHANGE_IO when anything fails. However it ends, no temporary
-// file is left and the file under name is either the old one or the whole new one.
+// FO_ERROR_NAME_TAKEN. FO_ERROR_EXCHANGE_IO when anything fails. However it ends, even when the
+// process is killed, no temporary file is left and the file under name is either the old one or
+// the whole new one.
 FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name, bool replace,
                               const std::function<bool(HANDLE)>& write);
 
