@@ -12,6 +12,7 @@
 // (files with the ozftool figures), for a closer look at one row. benchmarks/run-peers times a
 // zip tool on the same data.
 #include "BoundedText.h"
+#include "ChildProcess.h"
 #include "OrvZipFile.h"
 #include "OzfFormat.h"
 #include "TestFiles.h"
@@ -490,19 +491,21 @@ double RunTool(const std::string& tool, const std::string& args, const std::stri
     FileHandle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                                nullptr));
+    HANDLE error = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(),
+                    &error, 0, TRUE, DUPLICATE_SAME_ACCESS);
+    FileHandle errorCopy(error);
     std::string commandLine = "\"" + tool + "\" " + args;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul.Get();
-    startup.hStdOutput = nul.Get();
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION started{};
+    StandardHandles standard;
+    standard.input = nul.Get();
+    standard.output = nul.Get();
+    standard.error = errorCopy.Get();
+    StartedProcess started;
     Clock clock;
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        folder.c_str(), &startup, &started))
+    if (!StartWithOnlyHandles(nullptr, commandLine.data(), nullptr, 0, 0, &started, standard,
+                              folder.c_str()))
         Die(tool, "cannot be started");
-    FileHandle process(started.hProcess), thread(started.hThread);
+    const ProcessHandle& process = started.process;
     WaitForSingleObject(process.Get(), INFINITE);
     double seconds = clock.Seconds();
     DWORD code = 1;

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr DWORD kNoStandardHandlesBit = 1u << 30;
+// The probe's exit code bit for a standard output or error handle.
+constexpr DWORD kStandardHandleBit = 1u << 30;
 
 // An event that any child started with inheritance could take along.
 EventHandle InheritableEvent() {
@@ -61,7 +62,27 @@ TEST(StartWithOnlyHandles, TheChildGetsNoStandardHandlesEvenWhenThisProcessHasTh
     SetStdHandle(STD_OUTPUT_HANDLE, writeEnd.Get());
     const DWORD code = RunProbe({}, {});
     SetStdHandle(STD_OUTPUT_HANDLE, before);
-    EXPECT_EQ(code & kNoStandardHandlesBit, 0u);
+    EXPECT_EQ(code & kStandardHandleBit, 0u);
+}
+
+TEST(StartWithOnlyHandles, TheStandardHandlesGivenAreTheChildsOnly) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    ASSERT_TRUE(CreatePipe(&read, &write, &inherit, 0));
+    FileHandle readEnd(read), writeEnd(write);
+    EventHandle other = InheritableEvent();
+    std::string line = "\"" HANDLE_PROBE_EXE "\" " + Number(writeEnd.Get()) + " " +
+                       Number(other.Get());
+    StandardHandles standard;
+    standard.output = writeEnd.Get();
+    StartedProcess started;
+    ASSERT_TRUE(StartWithOnlyHandles(HANDLE_PROBE_EXE, line.data(), nullptr, 0, 0, &started,
+                                     standard));
+    ASSERT_EQ(WaitForSingleObject(started.process.Get(), 30000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(started.process.Get(), &code);
+    // It holds its output (bit 0 clear), not the other event (bit 1), and has a standard handle.
+    EXPECT_EQ(code, kStandardHandleBit | 2u);
 }
 
 TEST(StartWithOnlyHandles, AProgramThatIsNotThereIsReported) {

@@ -1,5 +1,6 @@
 // Runs the real ozftool.exe as a child process, as a person at a console would, and checks its
 // exit code, what it printed and the files it made.
+#include "ChildProcess.h"
 #include "OzfBytes.h"
 #include "OzfFormat.h"
 #include "OzfTypes.h"
@@ -67,19 +68,15 @@ ToolRun RunTool(const std::vector<std::string>& args) {
     std::string commandLine = Quote(ToolPath());
     for (const std::string& a : args)
         commandLine.append(1, ' ').append(Quote(a));
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul.Get();
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                        nullptr, nullptr, &startup, &process)) {
+    StandardHandles standard;
+    standard.input = nul.Get();
+    standard.output = writeEnd;
+    standard.error = writeEnd;
+    StartedProcess child;
+    if (!StartWithOnlyHandles(nullptr, commandLine.data(), nullptr, 0, 0, &child, standard)) {
         ADD_FAILURE() << "cannot start " << commandLine;
         return run;
     }
-    StartedProcess child(process);
     writer.Close(); // only the child writes now, so the pipe breaks when it ends
 
     const DWORD started = GetTickCount();
