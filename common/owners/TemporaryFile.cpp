@@ -2,10 +2,12 @@
 
 #include "BoundedText.h"
 #include "FileCalls.h"
+#include "HexDigits.h"
 #include "Win32Owners.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -72,8 +74,7 @@ bool IsNamedAfter(const char* name, const char* base) {
         std::strncmp(name + baseLength, kNamedAfterMark, markLength) != 0)
         return false;
     for (size_t i = baseLength + markLength; name[i] != '\0'; ++i) {
-        const char c = name[i];
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+        if (HexValue(name[i]) < 0)
             return false;
     }
     return true;
@@ -154,28 +155,26 @@ void TemporaryFile::Delete() {
     Keep();
 }
 
-HeldTemporaryFile::HeldTemporaryFile(HeldTemporaryFile&& other) noexcept {
+HeldTemporaryFile::HeldTemporaryFile(HeldTemporaryFile&& other) noexcept
+    : m_file(std::move(other.m_file)) {
     CopyWhole(m_path, other.m_path);
-    m_file = other.m_file;
     other.m_path[0] = '\0';
-    other.m_file = INVALID_HANDLE_VALUE;
 }
 
 HeldTemporaryFile& HeldTemporaryFile::operator=(HeldTemporaryFile&& other) noexcept {
     if (this != &other) {
         Delete();
         CopyWhole(m_path, other.m_path);
-        m_file = other.m_file;
+        m_file = std::move(other.m_file);
         other.m_path[0] = '\0';
-        other.m_file = INVALID_HANDLE_VALUE;
     }
     return *this;
 }
 
 bool HeldTemporaryFile::Create(const char* folder, const char* prefix) {
     Delete();
-    m_file = files::CreateHeldTemp(folder, prefix, m_path);
-    if (m_file == INVALID_HANDLE_VALUE)
+    m_file.Reset(files::CreateHeldTemp(folder, prefix, m_path));
+    if (!m_file.IsValid())
         m_path[0] = '\0';
     return IsHeld();
 }
@@ -185,18 +184,15 @@ bool HeldTemporaryFile::Commit(const char* target, bool replace, DWORD attribute
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
-    if (!files::NameHeld(m_file, target, replace, attributes))
+    if (!files::NameHeld(m_file.Get(), target, replace, attributes))
         return false;
-    CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
+    m_file.Close();
     m_path[0] = '\0';
     return true;
 }
 
 void HeldTemporaryFile::Delete() {
-    if (IsHeld())
-        CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
+    m_file.Close(); // the system deletes the file as its handle closes
     m_path[0] = '\0';
 }
 

@@ -1,6 +1,8 @@
 // The owners of one temporary file and of one temporary folder, and the system's temporary folder.
 #pragma once
 
+#include "Win32Owners.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -73,9 +75,9 @@ public:
     // A file held before is deleted first.
     bool Create(const char* folder, const char* prefix);
 
-    bool IsHeld() const { return m_file != INVALID_HANDLE_VALUE; }
+    bool IsHeld() const { return m_file.IsValid(); }
     // The open file; INVALID_HANDLE_VALUE when nothing is held. It stays this owner's.
-    HANDLE Handle() const { return m_file; }
+    HANDLE Handle() const { return m_file.Get(); }
     // The file's full path while it is held; empty when nothing is held.
     const char* Path() const { return m_path; }
 
@@ -89,7 +91,7 @@ public:
 
 private:
     char m_path[MAX_PATH] = {};
-    HANDLE m_file = INVALID_HANDLE_VALUE;
+    FileHandle m_file;
 };
 
 // One folder made under a unique name ("<prefix><8 hex digits>.tmp") and, when its owner goes,
