@@ -220,6 +220,13 @@ private:
 
     void OnBody(beast::error_code ec, size_t) {
         if (ec == http::error::body_limit) {
+            // The part of an upload already written goes before the answer, not after it.
+            if (m_fileParser) {
+                beast::error_code closed;
+                m_fileParser->get().body().file().close(closed);
+                m_fileParser.reset();
+            }
+            m_temp.reset();
             RefuseAndClose(413, "The request's body is larger than this address takes.");
             return;
         }
