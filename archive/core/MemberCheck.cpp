@@ -3,7 +3,7 @@
 #include "BoundedText.h"
 #include "OzfMemberData.h"
 
-namespace ozftool {
+namespace ozf {
 
 namespace {
 
@@ -72,4 +72,4 @@ const char* MemberStatusText(MemberStatus status) {
     return "unknown";
 }
 
-} // namespace ozftool
+} // namespace ozf

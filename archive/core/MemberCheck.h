@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ozftool {
+namespace ozf {
 
 enum class MemberStatus {
     Good,
@@ -36,4 +36,4 @@ MemberCheckResult CheckMemberData(ozf::ByteSource& source, uint32_t dataOffset,
 // A short English description of a status ("gzip data cut short").
 const char* MemberStatusText(MemberStatus status);
 
-} // namespace ozftool
+} // namespace ozf

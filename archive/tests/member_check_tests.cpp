@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace ozftool;
+using namespace ozf;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "BoundedText.h"
 #include "FileCalls.h"
-#include "HexDigits.h"
+#include "Text.h"
 #include "Win32Owners.h"
 
 #include <cstdio>

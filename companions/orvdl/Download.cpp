@@ -90,7 +90,7 @@ Report FolderReport(DownloadFolderStatus status, const char* folder) {
 // The information file's bytes for the record; false when its raw form cannot be had.
 bool InfoFileOf(const TransferLibrary& library, FFTP_META record, std::vector<uint8_t>& info) {
     uint32_t size = library.GetRawMetaDataSize(record);
-    if (size == 0 || size > orvfftp::kMaxRawMetaDataLength)
+    if (size == 0 || size > exchange::kMaxRawMetaDataLength)
         return false;
     std::vector<uint8_t> raw(size);
     return library.GetRawMetaDataCopy(record, raw.data(), size) == FO_OK &&
@@ -99,20 +99,20 @@ bool InfoFileOf(const TransferLibrary& library, FFTP_META record, std::vector<ui
 
 // Checks the downloaded archive at path, letting the progress window work between members; a
 // good one's digest ("sha256:<hex>") goes to digest.
-orvdl::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& progress,
+ozf::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& progress,
                                           std::string& digest) {
     MappedFile mapped;
     if (!mapped.Open(path)) {
-        orvdl::ArchiveCheckResult unreadable;
-        unreadable.status = orvdl::ArchiveCheckStatus::NotAnArchive;
+        ozf::ArchiveCheckResult unreadable;
+        unreadable.status = ozf::ArchiveCheckStatus::NotAnArchive;
         return unreadable;
     }
     ozf::MemoryByteSource records(mapped.Bytes(), mapped.Size());
     ozf::MemoryByteSource data(mapped.Bytes(), mapped.Size());
-    orvdl::ArchiveCheckResult checked =
-        orvdl::CheckArchive(records, data, ozf::ReadArchiveLimits(),
+    ozf::ArchiveCheckResult checked =
+        ozf::CheckArchive(records, data, ozf::ReadArchiveLimits(),
                             ProgressWindow::KeepGoing, &progress);
-    if (checked.status == orvdl::ArchiveCheckStatus::Good) {
+    if (checked.status == ozf::ArchiveCheckStatus::Good) {
         orvfftp::Sha256 hash;
         hash.Update(mapped.Bytes(), mapped.Size());
         uint8_t bytes[orvfftp::kSha256Size];
@@ -217,12 +217,12 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
     text = std::string("Checking \"") + name + "\"...";
     progress.SetText(text.c_str());
     std::string digest;
-    orvdl::ArchiveCheckResult checked = CheckDownloaded(archiveTemp.Path(), progress, digest);
-    if (checked.status == orvdl::ArchiveCheckStatus::Stopped)
+    ozf::ArchiveCheckResult checked = CheckDownloaded(archiveTemp.Path(), progress, digest);
+    if (checked.status == ozf::ArchiveCheckStatus::Stopped)
         return MakeReport(Outcome::Cancelled, name);
-    if (checked.status != orvdl::ArchiveCheckStatus::Good) {
+    if (checked.status != ozf::ArchiveCheckStatus::Good) {
         char fault[512];
-        orvdl::DescribeArchiveFault(checked, fault, sizeof fault);
+        ozf::DescribeArchiveFault(checked, fault, sizeof fault);
         return MakeReport(Outcome::Damaged, name, fault);
     }
     if (!WriteWholeFile(infoTemp.Path(), info))

@@ -41,7 +41,7 @@ struct QueryRecord {
 };
 
 std::string ControlText(HWND control) {
-    char text[orvfftp::kMaxSearchTextLength + 1] = {};
+    char text[exchange::kMaxSearchTextLength + 1] = {};
     GetWindowTextA(control, text, sizeof text);
     return text;
 }
@@ -103,9 +103,9 @@ bool ListWindow::FetchPage(std::string& text) {
         return false;
     }
     query.Set(m_library, kDataTypeKey, m_dataType);
-    query.Set(m_library, orvfftp::kSearchTextKey, m_text);
-    query.Set(m_library, orvfftp::kSearchAfterKey, m_next);
-    query.Set(m_library, orvfftp::kSearchLimitKey, std::to_string(kBrowsePageSize));
+    query.Set(m_library, exchange::kSearchTextKey, m_text);
+    query.Set(m_library, exchange::kSearchAfterKey, m_next);
+    query.Set(m_library, exchange::kSearchLimitKey, std::to_string(kBrowsePageSize));
     RecordListHandle list(m_library);
     FO_STATUS status = m_library.Search(m_object, query.handle.Get(), list.Receive());
     if (status != FO_OK || list.Get() == 0) {
@@ -123,7 +123,7 @@ bool ListWindow::FetchPage(std::string& text) {
         if (!row.name.empty())
             m_rows.push_back(std::move(row));
     }
-    const char* next = m_library.GetMetaDataValue(query.handle.Get(), orvfftp::kSearchNextKey, 0);
+    const char* next = m_library.GetMetaDataValue(query.handle.Get(), exchange::kSearchNextKey, 0);
     m_next = next != nullptr && m_rows.size() < kMaxBrowseFiles ? next : "";
     return true;
 }
@@ -152,7 +152,7 @@ INT_PTR ListWindow::OnInitDialog() {
     for (const FileKindRow& kind : kFileKinds)
         SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind.listLabel));
     SendMessageA(kinds, CB_SETCURSEL, 0, 0);
-    SendDlgItemMessageA(Window(), IDC_LIST_SEARCH, EM_LIMITTEXT, orvfftp::kMaxSearchTextLength, 0);
+    SendDlgItemMessageA(Window(), IDC_LIST_SEARCH, EM_LIMITTEXT, exchange::kMaxSearchTextLength, 0);
     ShowRows();
     if (!m_rows.empty()) {
         ListView_SetItemState(m_files, 0, LVIS_SELECTED | LVIS_FOCUSED,

@@ -124,7 +124,7 @@ bool IsWholeEntry(HANDLE file, size_t headerLength, uint32_t archiveSize) {
 }
 
 std::string EntryPath(const std::string& folder, const char* name) {
-    return folder + "\\" + EntryFileName(name);
+    return folder + "\\" + exchange::EntryFileName(name);
 }
 
 } // namespace
@@ -162,7 +162,7 @@ FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name
                : FO_ERROR_EXCHANGE_IO;
 }
 
-FO_STATUS ReadEntryHeader(const std::string& path, EntryHeader& header, FileHandle* file) {
+FO_STATUS ReadEntryHeader(const std::string& path, exchange::EntryHeader& header, FileHandle* file) {
     // Shared for deleting, so that an update may replace the entry while it is read.
     FileHandle opened(files::Create(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING,
@@ -173,10 +173,10 @@ FO_STATUS ReadEntryHeader(const std::string& path, EntryHeader& header, FileHand
                    ? FO_ERROR_NOT_FOUND
                    : FO_ERROR_EXCHANGE_IO;
     }
-    uint8_t prefix[kEntryPrefixSize];
+    uint8_t prefix[exchange::kEntryPrefixSize];
     if (!ReadAll(opened.Get(), prefix, sizeof prefix))
         return FO_ERROR_EXCHANGE_IO;
-    size_t length = EntryHeaderDeclaredLength(prefix);
+    size_t length = exchange::EntryHeaderDeclaredLength(prefix);
     if (length == 0)
         return FO_ERROR_EXCHANGE_IO;
     std::vector<uint8_t> bytes;
@@ -186,9 +186,9 @@ FO_STATUS ReadEntryHeader(const std::string& path, EntryHeader& header, FileHand
     } catch (const std::bad_alloc&) {
         return FO_ERROR_EXCHANGE_IO;
     }
-    EntryHeader read;
+    exchange::EntryHeader read;
     if (!ReadAll(opened.Get(), bytes.data() + sizeof prefix, length - sizeof prefix) ||
-        !ParseEntryHeader(bytes.data(), bytes.size(), read) ||
+        !exchange::ParseEntryHeader(bytes.data(), bytes.size(), read) ||
         !IsWholeEntry(opened.Get(), length, read.archiveSize))
         return FO_ERROR_EXCHANGE_IO;
     header = std::move(read);
@@ -197,17 +197,17 @@ FO_STATUS ReadEntryHeader(const std::string& path, EntryHeader& header, FileHand
     return FO_OK;
 }
 
-FO_STATUS LookUpEntry(const char* name, EntryHeader& header, FileHandle* file) {
-    if (!IsValidExchangeName(name))
+FO_STATUS LookUpEntry(const char* name, exchange::EntryHeader& header, FileHandle* file) {
+    if (!exchange::IsValidExchangeName(name))
         return FO_ERROR_BAD_NAME;
     std::string folder;
     FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Files, folder);
     return status != FO_OK ? status : ReadEntryHeader(EntryPath(folder, name), header, file);
 }
 
-FO_STATUS StoreEntry(const char* owner, const char* name, const MetaDataRecord& record,
+FO_STATUS StoreEntry(const char* owner, const char* name, const exchange::MetaDataRecord& record,
                      const char* archivePath, bool replace) {
-    if (!IsValidExchangeName(name))
+    if (!exchange::IsValidExchangeName(name))
         return FO_ERROR_BAD_NAME;
     if (archivePath == nullptr)
         return FO_ERROR_BAD_ARGUMENT;
@@ -216,11 +216,11 @@ FO_STATUS StoreEntry(const char* owner, const char* name, const MetaDataRecord& 
     if (status != FO_OK)
         return status;
 
-    EntryHeader header;
+    exchange::EntryHeader header;
     header.owner = owner != nullptr ? owner : "";
     header.name = name;
     if (replace) {
-        EntryHeader stored;
+        exchange::EntryHeader stored;
         status = ReadEntryHeader(EntryPath(folder, name), stored, nullptr);
         if (status != FO_OK)
             return status;
@@ -230,7 +230,7 @@ FO_STATUS StoreEntry(const char* owner, const char* name, const MetaDataRecord& 
         header.name = stored.name;
     } else {
         // A name is taken by any file under it, whole or not; a look that fails is no answer.
-        EntryHeader stored;
+        exchange::EntryHeader stored;
         const std::string path = EntryPath(folder, name);
         status = ReadEntryHeader(path, stored, nullptr);
         if (status == FO_OK ||
@@ -240,7 +240,7 @@ FO_STATUS StoreEntry(const char* owner, const char* name, const MetaDataRecord& 
         if (status != FO_ERROR_NOT_FOUND)
             return status;
     }
-    if (!CopyStoredKeys(record, header.record))
+    if (!exchange::CopyStoredKeys(record, header.record))
         return FO_ERROR_EXCHANGE_IO;
 
     FileHandle source(files::Create(archivePath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
@@ -250,11 +250,11 @@ FO_STATUS StoreEntry(const char* owner, const char* name, const MetaDataRecord& 
         return FO_ERROR_SOURCE_UNREADABLE;
     header.archiveSize = static_cast<uint32_t>(size.QuadPart);
     std::vector<uint8_t> bytes;
-    if (!EncodeEntryHeader(header, bytes))
+    if (!exchange::EncodeEntryHeader(header, bytes))
         return FO_ERROR_BAD_ARGUMENT;
 
     bool sourceFailed = false;
-    status = WriteFileAtomically(folder, EntryFileName(name), replace, [&](HANDLE target) {
+    status = WriteFileAtomically(folder, exchange::EntryFileName(name), replace, [&](HANDLE target) {
         if (!WriteAll(target, bytes.data(), bytes.size()))
             return false;
         sourceFailed = !CopyArchiveBody(source.Get(), header.archiveSize, target);
@@ -267,7 +267,7 @@ FO_STATUS CopyStoredArchive(const char* name, const char* destPath, FO_PROGRESS_
                             void* context) {
     if (destPath == nullptr || destPath[0] == '\0')
         return FO_ERROR_BAD_ARGUMENT;
-    EntryHeader header;
+    exchange::EntryHeader header;
     FileHandle source;
     FO_STATUS status = LookUpEntry(name, header, &source);
     if (status != FO_OK)
@@ -301,14 +301,14 @@ FO_STATUS CopyStoredArchive(const char* name, const char* destPath, FO_PROGRESS_
     return status;
 }
 
-FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
+FO_STATUS ListEntries(const char* dataType, std::vector<exchange::EntryHeader>& entries) {
     std::string folder;
     FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Files, folder);
     if (status != FO_OK)
         return status;
     std::vector<std::string> files;
     WIN32_FIND_DATAA data;
-    FindHandle find(FindFirstFileA((folder + "\\*" + kEntryExtension).c_str(), &data));
+    FindHandle find(FindFirstFileA((folder + "\\*" + exchange::kEntryExtension).c_str(), &data));
     if (find.IsValid()) {
         do {
             if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -316,13 +316,13 @@ FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
         } while (FindNextFileA(find.Get(), &data));
     }
     std::sort(files.begin(), files.end());
-    std::vector<EntryHeader> found;
+    std::vector<exchange::EntryHeader> found;
     for (const std::string& file : files) {
-        EntryHeader header;
+        exchange::EntryHeader header;
         if (ReadEntryHeader(folder + "\\" + file, header, nullptr) != FO_OK ||
-            EntryFileName(header.name.c_str()) != file)
+            exchange::EntryFileName(header.name.c_str()) != file)
             continue;
-        const MetaDataEntry* type = header.record.Find(kDataTypeKey);
+        const exchange::MetaDataEntry* type = header.record.Find(kDataTypeKey);
         if (dataType == nullptr || dataType[0] == '\0' ||
             (type != nullptr && EqualsNoCase(type->Text(), dataType)))
             found.push_back(std::move(header));
@@ -331,26 +331,26 @@ FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries) {
     return FO_OK;
 }
 
-FO_STATUS SearchEntries(const SearchQuery& query, std::vector<EntryHeader>& entries,
+FO_STATUS SearchEntries(const exchange::SearchQuery& query, std::vector<exchange::EntryHeader>& entries,
                         std::string& next) {
-    std::vector<EntryHeader> all;
+    std::vector<exchange::EntryHeader> all;
     FO_STATUS status = ListEntries(query.dataType.c_str(), all);
     if (status != FO_OK)
         return status;
-    auto text = [](const EntryHeader& header, const char* key) {
-        const MetaDataEntry* entry = header.record.Find(key);
+    auto text = [](const exchange::EntryHeader& header, const char* key) {
+        const exchange::MetaDataEntry* entry = header.record.Find(key);
         return entry != nullptr
                    ? std::string_view(entry->Text(), strnlen(entry->Text(), entry->Size()))
                    : std::string_view();
     };
-    std::vector<SearchItem> items;
+    std::vector<exchange::SearchItem> items;
     items.reserve(all.size());
-    for (const EntryHeader& header : all)
-        items.push_back({EntryFileName(header.name.c_str()), header.name,
+    for (const exchange::EntryHeader& header : all)
+        items.push_back({exchange::EntryFileName(header.name.c_str()), header.name,
                          text(header, kAuthorNameKey), text(header, kDescriptionKey)});
     std::string following;
-    std::vector<size_t> page = SearchPageOf(items, query, following);
-    std::vector<EntryHeader> picked;
+    std::vector<size_t> page = exchange::SearchPageOf(items, query, following);
+    std::vector<exchange::EntryHeader> picked;
     picked.reserve(page.size());
     for (size_t i : page)
         picked.push_back(std::move(all[i]));
@@ -359,14 +359,14 @@ FO_STATUS SearchEntries(const SearchQuery& query, std::vector<EntryHeader>& entr
     return FO_OK;
 }
 
-FO_STATUS FindAccount(const char* name, AccountRecord& account) {
-    if (!IsValidAccountName(name))
+FO_STATUS FindAccount(const char* name, exchange::AccountRecord& account) {
+    if (!exchange::IsValidAccountName(name))
         return FO_ERROR_BAD_NAME;
     std::string folder;
     FO_STATUS status = ExchangeFolder(ExchangeSubfolder::Accounts, folder);
     if (status != FO_OK)
         return status;
-    std::string path = folder + "\\" + AccountFileName(name);
+    std::string path = folder + "\\" + exchange::AccountFileName(name);
     FileHandle file(files::Create(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
     if (!file.IsValid()) {
@@ -375,11 +375,11 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account) {
                    ? FO_ERROR_NOT_FOUND
                    : FO_ERROR_EXCHANGE_IO;
     }
-    char text[kMaxAccountFileSize + 1];
+    char text[exchange::kMaxAccountFileSize + 1];
     DWORD read = 0;
-    AccountRecord parsed;
+    exchange::AccountRecord parsed;
     if (!files::Read(file.Get(), text, sizeof text, &read) ||
-        !ParseAccountFile(text, read, parsed) || !EqualsNoCase(parsed.name.c_str(), name))
+        !exchange::ParseAccountFile(text, read, parsed) || !EqualsNoCase(parsed.name.c_str(), name))
         return FO_ERROR_EXCHANGE_IO;
     account = parsed;
     return FO_OK;
@@ -387,8 +387,8 @@ FO_STATUS FindAccount(const char* name, AccountRecord& account) {
 
 namespace {
 
-FO_STATUS WriteAccount(const AccountRecord& account, bool replace) {
-    std::string text = FormatAccountFile(account);
+FO_STATUS WriteAccount(const exchange::AccountRecord& account, bool replace) {
+    std::string text = exchange::FormatAccountFile(account);
     if (text.empty())
         return FO_ERROR_BAD_NAME;
     std::string folder;
@@ -396,17 +396,17 @@ FO_STATUS WriteAccount(const AccountRecord& account, bool replace) {
     if (status != FO_OK)
         return status;
     return WriteFileAtomically(
-        folder, AccountFileName(account.name.c_str()), replace,
+        folder, exchange::AccountFileName(account.name.c_str()), replace,
         [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
 }
 
 } // namespace
 
-FO_STATUS CreateAccount(const AccountRecord& account) {
+FO_STATUS CreateAccount(const exchange::AccountRecord& account) {
     return WriteAccount(account, false);
 }
 
-FO_STATUS ReplaceAccount(const AccountRecord& account) {
+FO_STATUS ReplaceAccount(const exchange::AccountRecord& account) {
     return WriteAccount(account, true);
 }
 

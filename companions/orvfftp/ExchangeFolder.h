@@ -25,7 +25,7 @@ namespace orvfftp {
 
 // Longest exchange folder accepted: its files' full paths must fit in MAX_PATH.
 constexpr size_t kMaxExchangeFolderLength =
-    MAX_PATH - 1 - (sizeof "\\Accounts\\" - 1) - kMaxExchangeNameLength - (sizeof ".account" - 1);
+    MAX_PATH - 1 - (sizeof "\\Accounts\\" - 1) - exchange::kMaxExchangeNameLength - (sizeof ".account" - 1);
 
 // The prefix of the temporary files the exchange writes through (TemporaryFile.h).
 constexpr char kTemporaryPrefix[] = "orv";
@@ -54,18 +54,18 @@ FO_STATUS WriteFileAtomically(const std::string& folder, const std::string& name
 // such file, FO_ERROR_EXCHANGE_IO when it cannot be read or is not a whole entry file (its length
 // is not header + archive). On success *file (when not null) is the open file, positioned at the
 // first byte of the archive; on failure header and *file are unchanged.
-FO_STATUS ReadEntryHeader(const std::string& path, EntryHeader& header, FileHandle* file);
+FO_STATUS ReadEntryHeader(const std::string& path, exchange::EntryHeader& header, FileHandle* file);
 
 // The stored entry of an archive name. FO_ERROR_BAD_NAME for a name the exchange does not
 // accept; otherwise as ReadEntryHeader.
-FO_STATUS LookUpEntry(const char* name, EntryHeader& header, FileHandle* file);
+FO_STATUS LookUpEntry(const char* name, exchange::EntryHeader& header, FileHandle* file);
 
 // Stores the archive at archivePath under name with record (its stored keys) for owner: as a new
 // name (replace false: FO_ERROR_NAME_TAKEN when it is taken) or over an existing entry of owner
 // (replace true: FO_ERROR_NOT_FOUND when there is none, FO_ERROR_NOT_OWNER when the entry's owner
 // is another account ignoring case; the entry keeps its first owner and the spelling of its name).
 // FO_ERROR_SOURCE_UNREADABLE when the archive cannot be read whole.
-FO_STATUS StoreEntry(const char* owner, const char* name, const MetaDataRecord& record,
+FO_STATUS StoreEntry(const char* owner, const char* name, const exchange::MetaDataRecord& record,
                      const char* archivePath, bool replace);
 
 // Copies the archive stored under name into destPath (created or overwritten) in chunks, calling
@@ -77,22 +77,22 @@ FO_STATUS CopyStoredArchive(const char* name, const char* destPath, FO_PROGRESS_
 
 // The headers of every whole entry whose "FileDataType" equals dataType ignoring case (null or
 // empty: all), ordered by their file names. Entries that are not whole are left out.
-FO_STATUS ListEntries(const char* dataType, std::vector<EntryHeader>& entries);
+FO_STATUS ListEntries(const char* dataType, std::vector<exchange::EntryHeader>& entries);
 
 // One page of the entries that query picks (SearchPage.h), ordered by name as ListEntries orders
 // them; next receives the cursor of the following page, empty after the last page.
-FO_STATUS SearchEntries(const SearchQuery& query, std::vector<EntryHeader>& entries,
+FO_STATUS SearchEntries(const exchange::SearchQuery& query, std::vector<exchange::EntryHeader>& entries,
                         std::string& next);
 
 // The account of name. FO_ERROR_NOT_FOUND when there is none, FO_ERROR_BAD_NAME for an invalid
 // name, FO_ERROR_EXCHANGE_IO when its file cannot be read or is not an account file.
-FO_STATUS FindAccount(const char* name, AccountRecord& account);
+FO_STATUS FindAccount(const char* name, exchange::AccountRecord& account);
 
 // Creates the account. FO_ERROR_NAME_TAKEN when an account of that name exists (of two programs
 // creating one name at once, one wins).
-FO_STATUS CreateAccount(const AccountRecord& account);
+FO_STATUS CreateAccount(const exchange::AccountRecord& account);
 
 // Writes account over the account file of its name in one step (an upgrade of its hash).
-FO_STATUS ReplaceAccount(const AccountRecord& account);
+FO_STATUS ReplaceAccount(const exchange::AccountRecord& account);
 
 } // namespace orvfftp

@@ -69,7 +69,7 @@ FO_STATUS PostCredentials(const ServiceAddress& address, const char* tail, Servi
 FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name, ServiceFile& file,
                         std::string& text) {
     std::string utf8Name;
-    if (!IsValidExchangeName(name.c_str()))
+    if (!exchange::IsValidExchangeName(name.c_str()))
         return FO_ERROR_BAD_NAME;
     if (!Utf8Of(name, utf8Name))
         return FO_ERROR_BAD_NAME;
@@ -158,11 +158,11 @@ void ServiceSignOut(const ServiceAddress& address, const SecretText& token) {
 
 FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
                        const std::string& user, const std::string& name,
-                       const MetaDataRecord& record, const char* archivePath, bool replace,
+                       const exchange::MetaDataRecord& record, const char* archivePath, bool replace,
                        std::string& text) {
     try {
         std::string utf8Name;
-        if (!IsValidExchangeName(name.c_str()) || !Utf8Of(name, utf8Name))
+        if (!exchange::IsValidExchangeName(name.c_str()) || !Utf8Of(name, utf8Name))
             return FO_ERROR_BAD_NAME;
         if (archivePath == nullptr)
             return FO_ERROR_BAD_ARGUMENT;
@@ -180,9 +180,9 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
                 return FO_ERROR_BAD_ANSWER;
             etag = stored.etag;
         }
-        MetaDataRecord stored;
+        exchange::MetaDataRecord stored;
         std::vector<uint8_t> raw;
-        if (!CopyStoredKeys(record, stored) || !MakeRawMetaData(stored, raw))
+        if (!exchange::CopyStoredKeys(record, stored) || !exchange::MakeRawMetaData(stored, raw))
             return FO_ERROR_BAD_ARGUMENT;
 
         FileHandle source(CreateFileA(archivePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -229,18 +229,18 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
 }
 
 FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
-                        MetaDataRecord& record, std::string& text) {
+                        exchange::MetaDataRecord& record, std::string& text) {
     try {
         ServiceConnection connection(address);
         ServiceFile file;
         FO_STATUS status = GetFileObject(connection, name, file, text);
         if (status != FO_OK)
             return status;
-        MetaDataRecord read;
+        exchange::MetaDataRecord read;
         std::string owner = SystemOf(file.owner);
         std::string spelled = SystemOf(file.name);
         std::string size = std::to_string(file.size);
-        if (!ParseRawMetaData(file.record.data(), file.record.size(), read) ||
+        if (!exchange::ParseRawMetaData(file.record.data(), file.record.size(), read) ||
             !read.Set(kOrigKey, owner.c_str(), owner.size() + 1) ||
             !read.Set(kFileNameKey, spelled.c_str(), spelled.size() + 1) ||
             !read.Set(kFileSizeKey, size.c_str(), size.size() + 1) ||
@@ -277,7 +277,7 @@ FO_STATUS ReadListPage(ServiceConnection& connection, const ServiceAddress& addr
     for (const ServiceFile& file : read) {
         ListedFile item;
         item.name = SystemOf(file.name);
-        if (!IsValidExchangeName(item.name.c_str()))
+        if (!exchange::IsValidExchangeName(item.name.c_str()))
             continue; // a name this system cannot spell: it could not be fetched
         item.kind = SystemOf(file.kind);
         item.author = SystemOf(file.author);
@@ -319,7 +319,7 @@ FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
     }
 }
 
-FO_STATUS ServiceSearch(const ServiceAddress& address, const SearchQuery& query,
+FO_STATUS ServiceSearch(const ServiceAddress& address, const exchange::SearchQuery& query,
                         std::vector<ListedFile>& files, std::string& next, std::string& text) {
     try {
         std::string kind, searched;
@@ -347,7 +347,7 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
         if (destPath == nullptr || destPath[0] == '\0')
             return FO_ERROR_BAD_ARGUMENT;
         std::string utf8Name;
-        if (!IsValidExchangeName(name.c_str()) || !Utf8Of(name, utf8Name))
+        if (!exchange::IsValidExchangeName(name.c_str()) || !Utf8Of(name, utf8Name))
             return FO_ERROR_BAD_NAME;
         ServiceConnection connection(address);
         TemporaryFile partial;

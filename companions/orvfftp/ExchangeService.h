@@ -54,14 +54,14 @@ void ServiceSignOut(const ServiceAddress& address, const SecretText& token);
 // version came first).
 FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
                        const std::string& user, const std::string& name,
-                       const MetaDataRecord& record, const char* archivePath, bool replace,
+                       const exchange::MetaDataRecord& record, const char* archivePath, bool replace,
                        std::string& text);
 
 // The stored record of name with the keys a list gives: "Orig" its owner, "FileName" its spelling
 // on the service, "FileSize" and "FileDigest" its archive's. FO_ERROR_NOT_FOUND when there is
 // none.
 FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
-                        MetaDataRecord& record, std::string& text);
+                        exchange::MetaDataRecord& record, std::string& text);
 
 // Every file whose kind is dataType (null or empty: all), ordered by name.
 FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
@@ -69,7 +69,7 @@ FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
 
 // One page of the files that query picks (SearchPage.h), ordered by name; next receives the
 // cursor of the following page (the service's own), empty after the last page.
-FO_STATUS ServiceSearch(const ServiceAddress& address, const SearchQuery& query,
+FO_STATUS ServiceSearch(const ServiceAddress& address, const exchange::SearchQuery& query,
                         std::vector<ListedFile>& files, std::string& next, std::string& text);
 
 // Fetches the archive of name into destPath, as CopyStoredArchive does for the folder: through a

@@ -15,8 +15,8 @@ HINSTANCE LibraryInstance() {
     return module;
 }
 
-uint32_t NewEntryRecord(Library& library, const EntryHeader& header) {
-    MetaDataRecord record;
+uint32_t NewEntryRecord(Library& library, const exchange::EntryHeader& header) {
+    exchange::MetaDataRecord record;
     std::string size = std::to_string(header.archiveSize);
     if (!record.CopyFrom(header.record) ||
         !record.Set(kOrigKey, header.owner.c_str(), header.owner.size() + 1) ||

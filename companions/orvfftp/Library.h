@@ -61,7 +61,7 @@ HINSTANCE LibraryInstance();
 // A new record in library for a stored entry, as both a look-up and a list hand it out: the
 // entry's stored keys, "Orig" (its first sender), "FileName" and "FileSize" (the archive's).
 // 0 when memory runs out.
-uint32_t NewEntryRecord(Library& library, const EntryHeader& header);
+uint32_t NewEntryRecord(Library& library, const exchange::EntryHeader& header);
 
 // Runs body(library) under the lock and returns its result; fallback when anything in it
 // throws, so that nothing leaves an entry point as an exception.

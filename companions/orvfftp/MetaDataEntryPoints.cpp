@@ -19,7 +19,7 @@ FFTP_META ORVFFTP_CALL FFTP_NewMetaData() {
 FFTP_META ORVFFTP_CALL FFTP_NewMetaDataRaw(const void* raw) {
     const uint8_t* bytes = static_cast<const uint8_t*>(raw);
     return WithLibrary<FFTP_META>(0, [&](Library& lib) {
-        return lib.records.NewFromRaw(bytes, orvfftp::RawMetaDataDeclaredLength(bytes));
+        return lib.records.NewFromRaw(bytes, exchange::RawMetaDataDeclaredLength(bytes));
     });
 }
 
@@ -39,8 +39,8 @@ uint32_t ORVFFTP_CALL FFTP_ReleaseMetaData(FFTP_META record) {
 // goes; null when the key is absent or the handle is bad. `reserved` is not used.
 const char* ORVFFTP_CALL FFTP_GetMetaDataValue(FFTP_META record, const char* key, uint32_t) {
     return WithLibrary<const char*>(nullptr, [&](Library& lib) -> const char* {
-        const orvfftp::MetaDataRecord* r = lib.records.Find(record);
-        const orvfftp::MetaDataEntry* entry = r ? r->Find(key) : nullptr;
+        const exchange::MetaDataRecord* r = lib.records.Find(record);
+        const exchange::MetaDataEntry* entry = r ? r->Find(key) : nullptr;
         return entry ? entry->Text() : nullptr;
     });
 }
@@ -58,7 +58,7 @@ uint32_t ORVFFTP_CALL FFTP_SetMetaDataValue(FFTP_META record, const char* key, c
 
 uint32_t ORVFFTP_CALL FFTP_GetRawMetaDataSize(FFTP_META record) {
     return WithLibrary<uint32_t>(0, [&](Library& lib) -> uint32_t {
-        const orvfftp::MetaDataRecord* r = lib.records.Find(record);
+        const exchange::MetaDataRecord* r = lib.records.Find(record);
         return r ? static_cast<uint32_t>(r->RawSize()) : 0;
     });
 }
@@ -72,10 +72,10 @@ const void* ORVFFTP_CALL FFTP_GetRawMetaData(FFTP_META record) {
 
 FO_STATUS ORVFFTP_CALL FFTP_GetRawMetaDataCopy(FFTP_META record, void* buffer, uint32_t capacity) {
     return WithLibrary<FO_STATUS>(FO_ERROR_BAD_ARGUMENT, [&](Library& lib) {
-        const orvfftp::MetaDataRecord* r = lib.records.Find(record);
+        const exchange::MetaDataRecord* r = lib.records.Find(record);
         if (!r)
             return FO_ERROR_BAD_HANDLE;
-        size_t written = orvfftp::WriteRawMetaData(*r, static_cast<uint8_t*>(buffer), capacity);
+        size_t written = exchange::WriteRawMetaData(*r, static_cast<uint8_t*>(buffer), capacity);
         return written != 0 ? FO_OK : FO_ERROR_BAD_ARGUMENT;
     });
 }

@@ -20,7 +20,7 @@ using orvfftp::WithLibrary;
 namespace {
 
 // A new record for a listed entry, as a look-up gives it (NewEntryRecord).
-uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
+uint32_t NewListedRecord(Library& lib, const exchange::EntryHeader& header) {
     return orvfftp::NewEntryRecord(lib, header);
 }
 
@@ -28,7 +28,7 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::EntryHeader& header) {
 // service's list carries ("FileName", "FileDataType", "AUTHNAME", "OBJDESC", "Orig" and
 // "FileSize"), and "FileDigest", the digest of its archive.
 uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
-    orvfftp::MetaDataRecord record;
+    exchange::MetaDataRecord record;
     std::string size = std::to_string(file.size);
     auto set = [&](const char* key, const std::string& value) {
         return record.Set(key, value.c_str(), value.size() + 1);
@@ -112,7 +112,7 @@ FO_STATUS ORVFFTP_CALL FO_DownloadMetaList(FO_OBJECT object, const char* dataTyp
             return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO,
                                           [&](Library& lib) { return MakeList(lib, files, list); });
         }
-        std::vector<orvfftp::EntryHeader> entries;
+        std::vector<exchange::EntryHeader> entries;
         FO_STATUS status = orvfftp::ListEntries(dataType, entries);
         if (status != FO_OK)
             return status;
@@ -135,12 +135,12 @@ FO_STATUS ORVFFTP_CALL FO_Search(FO_OBJECT object, FFTP_META query, FFTP_LIST* r
     if (results == nullptr)
         return FO_ERROR_BAD_ARGUMENT;
     try {
-        orvfftp::SearchQuery asked;
+        exchange::SearchQuery asked;
         FO_STATUS read = WithLibrary<FO_STATUS>(FO_ERROR_BAD_HANDLE, [&](Library& lib) {
-            const orvfftp::MetaDataRecord* record = lib.records.Find(query);
+            const exchange::MetaDataRecord* record = lib.records.Find(query);
             if (record == nullptr)
                 return FO_ERROR_BAD_HANDLE;
-            return orvfftp::ReadSearchQuery(*record, asked) ? FO_OK : FO_ERROR_BAD_ARGUMENT;
+            return exchange::ReadSearchQuery(*record, asked) ? FO_OK : FO_ERROR_BAD_ARGUMENT;
         });
         if (read != FO_OK)
             return read;
@@ -149,7 +149,7 @@ FO_STATUS ORVFFTP_CALL FO_Search(FO_OBJECT object, FFTP_META query, FFTP_LIST* r
             return location.refusal;
         std::string next;
         std::vector<orvfftp::ListedFile> files;
-        std::vector<orvfftp::EntryHeader> entries;
+        std::vector<exchange::EntryHeader> entries;
         FO_STATUS status;
         if (location.place == orvfftp::ExchangePlace::Service) {
             std::string text;
@@ -162,7 +162,7 @@ FO_STATUS ORVFFTP_CALL FO_Search(FO_OBJECT object, FFTP_META query, FFTP_LIST* r
         if (status != FO_OK)
             return status;
         return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
-            if (!lib.records.Set(query, orvfftp::kSearchNextKey, next.c_str(), next.size() + 1))
+            if (!lib.records.Set(query, exchange::kSearchNextKey, next.c_str(), next.size() + 1))
                 return FO_ERROR_BAD_ARGUMENT;
             return location.place == orvfftp::ExchangePlace::Service
                        ? MakeList(lib, files, results)

@@ -66,9 +66,9 @@ bool RandomBytes(uint8_t* bytes, size_t size) {
                                    BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
-bool DerivePasswordHash(const char* password, size_t length, const AccountRecord& account,
+bool DerivePasswordHash(const char* password, size_t length, const exchange::AccountRecord& account,
                         uint8_t* hash) {
-    SecureZeroMemory(hash, kAccountHashSize);
+    SecureZeroMemory(hash, exchange::kAccountHashSize);
     const Bcrypt& b = TheBcrypt();
     if (b.open == nullptr || b.close == nullptr || b.pbkdf2 == nullptr || password == nullptr)
         return false;
@@ -77,23 +77,23 @@ bool DerivePasswordHash(const char* password, size_t length, const AccountRecord
             b.open(&opened, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))
         return false;
     AlgorithmHandle algorithm(opened);
-    uint8_t salt[kAccountSaltSize];
+    uint8_t salt[exchange::kAccountSaltSize];
     CopyMemory(salt, account.salt, sizeof salt);
     NTSTATUS derived =
         b.pbkdf2(algorithm.Get(), reinterpret_cast<PUCHAR>(const_cast<char*>(password)),
                  static_cast<ULONG>(length), salt, sizeof salt, account.iterations, hash,
-                 kAccountHashSize, 0);
+                 exchange::kAccountHashSize, 0);
     if (!BCRYPT_SUCCESS(derived)) {
-        SecureZeroMemory(hash, kAccountHashSize);
+        SecureZeroMemory(hash, exchange::kAccountHashSize);
         return false;
     }
     return true;
 }
 
-bool MakeAccount(const char* name, const char* password, size_t length, AccountRecord& account) {
-    AccountRecord made;
+bool MakeAccount(const char* name, const char* password, size_t length, exchange::AccountRecord& account) {
+    exchange::AccountRecord made;
     made.name = name;
-    made.iterations = kAccountIterations;
+    made.iterations = exchange::kAccountIterations;
     if (!RandomBytes(made.salt, sizeof made.salt) ||
         !DerivePasswordHash(password, length, made, made.hash))
         return false;
@@ -102,10 +102,10 @@ bool MakeAccount(const char* name, const char* password, size_t length, AccountR
     return true;
 }
 
-bool IsAccountPassword(const AccountRecord& account, const char* password, size_t length) {
-    uint8_t hash[kAccountHashSize];
+bool IsAccountPassword(const exchange::AccountRecord& account, const char* password, size_t length) {
+    uint8_t hash[exchange::kAccountHashSize];
     bool same = DerivePasswordHash(password, length, account, hash) &&
-                EqualInConstantTime(hash, account.hash, sizeof hash);
+                exchange::EqualInConstantTime(hash, account.hash, sizeof hash);
     SecureZeroMemory(hash, sizeof hash);
     return same;
 }

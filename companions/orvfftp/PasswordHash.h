@@ -14,14 +14,14 @@ bool RandomBytes(uint8_t* bytes, size_t size);
 
 // PBKDF2-HMAC-SHA256 of the length bytes of password with the account's salt and iterations,
 // kAccountHashSize bytes into hash. False (hash zeroed) when the system cannot compute it.
-bool DerivePasswordHash(const char* password, size_t length, const AccountRecord& account,
+bool DerivePasswordHash(const char* password, size_t length, const exchange::AccountRecord& account,
                         uint8_t* hash);
 
 // A new account record for name and password: a fresh salt and its hash. False when the system
 // cannot make them.
-bool MakeAccount(const char* name, const char* password, size_t length, AccountRecord& account);
+bool MakeAccount(const char* name, const char* password, size_t length, exchange::AccountRecord& account);
 
 // Whether password is the account's, compared in constant time.
-bool IsAccountPassword(const AccountRecord& account, const char* password, size_t length);
+bool IsAccountPassword(const exchange::AccountRecord& account, const char* password, size_t length);
 
 } // namespace orvfftp

@@ -92,7 +92,7 @@ INT_PTR SignInDialog::OnMessage(UINT message, WPARAM, LPARAM) {
 
 INT_PTR SignInDialog::OnInitDialog() {
     HWND dialog = Window();
-    SendDlgItemMessageA(dialog, IDC_SIGN_IN_ACCOUNT, EM_SETLIMITTEXT, kMaxAccountNameLength, 0);
+    SendDlgItemMessageA(dialog, IDC_SIGN_IN_ACCOUNT, EM_SETLIMITTEXT, exchange::kMaxAccountNameLength, 0);
     SendDlgItemMessageA(dialog, IDC_SIGN_IN_PASSWORD, EM_SETLIMITTEXT, kMaxPasswordLength, 0);
     SetDlgItemTextA(dialog, IDC_SIGN_IN_ACCOUNT, m_lastAccount.c_str());
     if (m_lastFailed)
@@ -107,7 +107,7 @@ INT_PTR SignInDialog::OnInitDialog() {
 }
 
 void SignInDialog::OnOk() {
-    char name[kMaxAccountNameLength + 2] = {};
+    char name[exchange::kMaxAccountNameLength + 2] = {};
     GetDlgItemTextA(Window(), IDC_SIGN_IN_ACCOUNT, name, sizeof name);
     WidePassword typed;
     typed.length = GetDlgItemTextW(Window(), IDC_SIGN_IN_PASSWORD, typed.text,
@@ -115,7 +115,7 @@ void SignInDialog::OnOk() {
     PasswordForms password;
     password.utf8Length = Encode(CP_UTF8, typed, password.utf8, sizeof password.utf8);
     password.ansiLength = Encode(CP_ACP, typed, password.ansi, sizeof password.ansi);
-    if (!IsValidAccountName(name)) {
+    if (!exchange::IsValidAccountName(name)) {
         Explain(kBadNameText);
         return;
     }
@@ -133,7 +133,7 @@ void SignInDialog::OnOk() {
         SetCursor(old);
         return;
     }
-    AccountRecord account;
+    exchange::AccountRecord account;
     FO_STATUS found = FindAccount(name, account);
     if (found == FO_OK)
         SignInExisting(account, password);
@@ -144,18 +144,18 @@ void SignInDialog::OnOk() {
     SetCursor(old);
 }
 
-void SignInDialog::SignInExisting(const AccountRecord& account, const PasswordForms& password) {
+void SignInDialog::SignInExisting(const exchange::AccountRecord& account, const PasswordForms& password) {
     bool matches = IsAccountPassword(account, password.utf8, password.utf8Length);
-    if (!matches && NeedsUpgrade(account) && password.ansiLength != 0)
+    if (!matches && exchange::NeedsUpgrade(account) && password.ansiLength != 0)
         matches = IsAccountPassword(account, password.ansi, password.ansiLength);
     if (!matches) {
         End(FO_ERROR_SIGN_IN_FAILED, account.name);
         return;
     }
-    if (NeedsUpgrade(account)) {
+    if (exchange::NeedsUpgrade(account)) {
         // Its few rounds are good for this one sign-in only: it goes on with today's rounds,
         // a new salt and the UTF-8 form of its password.
-        AccountRecord upgraded;
+        exchange::AccountRecord upgraded;
         if (!MakeAccount(account.name.c_str(), password.utf8, password.utf8Length, upgraded)) {
             Explain(kSystemText);
             return;
@@ -176,7 +176,7 @@ void SignInDialog::OfferNewAccount(const char* name, const char* password, size_
     if (MessageBoxA(Window(), question.c_str(), kSignInCaption, MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
         return;
-    AccountRecord account;
+    exchange::AccountRecord account;
     if (!MakeAccount(name, password, length, account)) {
         Explain(kSystemText);
         return;

@@ -67,7 +67,7 @@ private:
     void OnOk();
     // Checks the password of an existing account, writes it again with today's rounds when it
     // has fewer, and ends the dialog; stays in it when that writing fails.
-    void SignInExisting(const AccountRecord& account, const PasswordForms& password);
+    void SignInExisting(const exchange::AccountRecord& account, const PasswordForms& password);
     // Asks to create the account and creates it; stays in the dialog on No or when it fails.
     void OfferNewAccount(const char* name, const char* password, size_t length);
     // The same on an exchange service.

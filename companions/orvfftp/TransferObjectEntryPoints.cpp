@@ -66,9 +66,9 @@ FO_STATUS Known(FO_OBJECT object) {
 }
 
 // A copy of the live record's entries.
-FO_STATUS CopyRecord(FFTP_META handle, orvfftp::MetaDataRecord& copy) {
+FO_STATUS CopyRecord(FFTP_META handle, exchange::MetaDataRecord& copy) {
     return WithLibrary<FO_STATUS>(FO_ERROR_BAD_ARGUMENT, [&](Library& lib) {
-        const orvfftp::MetaDataRecord* record = lib.records.Find(handle);
+        const exchange::MetaDataRecord* record = lib.records.Find(handle);
         if (record == nullptr)
             return FO_ERROR_BAD_HANDLE;
         return copy.CopyFrom(*record) ? FO_OK : FO_ERROR_BAD_ARGUMENT;
@@ -81,14 +81,14 @@ FO_STATUS StoreArchive(FO_OBJECT object, FFTP_META record, const char* path, boo
         std::string user;
         orvfftp::SecretText token;
         FO_STATUS status = SignedInUser(object, user, &token);
-        orvfftp::MetaDataRecord copy;
+        exchange::MetaDataRecord copy;
         if (status == FO_OK)
             status = CopyRecord(record, copy);
         if (status != FO_OK)
             return status;
         if (path == nullptr)
             return FO_ERROR_BAD_ARGUMENT;
-        std::string name = orvfftp::ArchiveNameOfPath(path);
+        std::string name = exchange::ArchiveNameOfPath(path);
         orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
         if (location.place == orvfftp::ExchangePlace::Refused)
             return location.refusal;
@@ -110,7 +110,7 @@ FO_STATUS LookUpServiceRecord(FO_OBJECT object, const orvfftp::ServiceAddress& a
                               const char* name, FFTP_META* record) {
     if (name == nullptr)
         return FO_ERROR_BAD_NAME;
-    orvfftp::MetaDataRecord stored;
+    exchange::MetaDataRecord stored;
     std::string text;
     FO_STATUS status = Remember(object, orvfftp::ServiceLookUp(address, name, stored, text), text);
     if (status != FO_OK)
@@ -135,7 +135,7 @@ FO_STATUS LookUpRecord(FO_OBJECT object, const char* name, FFTP_META* record) {
             return location.refusal;
         if (location.place == orvfftp::ExchangePlace::Service)
             return LookUpServiceRecord(object, location.address, name, record);
-        orvfftp::EntryHeader header;
+        exchange::EntryHeader header;
         FO_STATUS status = orvfftp::LookUpEntry(name, header, nullptr);
         if (status != FO_OK)
             return status;

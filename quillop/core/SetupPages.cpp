@@ -1,7 +1,7 @@
 #include "SetupPages.h"
 
 #include "BoundedText.h"
-#include "res/resource.h"
+#include "resource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/LogEntries.h"
+#include "LogEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/LogText.h"
-#include "core/TestStop.h"
+#include "LogText.h"
+#include "TestStop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/LogEntries.h"
-#include "core/MemberTags.h"
+#include "LogEntries.h"
+#include "MemberTags.h"
 
 #include <gtest/gtest.h>
 

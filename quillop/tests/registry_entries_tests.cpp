@@ -1,5 +1,5 @@
-#include "core/BuildSettings.h"
-#include "core/RegistryEntries.h"
+#include "BuildSettings.h"
+#include "RegistryEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Centring.h"
-#include "core/SetupPages.h"
+#include "SetupPages.h"
 
-#include "res/resource.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 

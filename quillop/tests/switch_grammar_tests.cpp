@@ -1,4 +1,4 @@
-#include "core/SwitchGrammar.h"
+#include "SwitchGrammar.h"
 
 #include <gtest/gtest.h>
 

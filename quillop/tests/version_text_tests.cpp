@@ -1,4 +1,4 @@
-#include "core/VersionText.h"
+#include "VersionText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Names.h"
 
 #include "ExchangeFormat.h"
-#include "Text.h"
+#include "Encodings.h"
 
 namespace exchange {
 
@@ -17,11 +17,11 @@ bool IsExchangeFileName(std::string_view name) {
     if (HasZero(name) || !IsValidUtf8(name) || name.size() < 4 ||
         FoldAscii(name.substr(name.size() - 4)) != ".ozf")
         return false;
-    return orvfftp::IsValidExchangeName(std::string(name).c_str());
+    return IsValidExchangeName(std::string(name).c_str());
 }
 
 bool IsExchangeAccountName(std::string_view name) {
-    return !HasZero(name) && orvfftp::IsValidAccountName(std::string(name).c_str());
+    return !HasZero(name) && IsValidAccountName(std::string(name).c_str());
 }
 
 std::string FoldName(std::string_view name) {

@@ -2,16 +2,16 @@
 
 #include "MetaDataKeys.h"
 #include "Names.h"
-#include "Text.h"
+#include "Encodings.h"
 
 namespace exchange {
 
 namespace {
 
 // The text of the first of the keys that the record holds.
-std::string TextOf(const orvfftp::MetaDataRecord& record, const char* key,
+std::string TextOf(const MetaDataRecord& record, const char* key,
                    const char* fallback = nullptr) {
-    const orvfftp::MetaDataEntry* entry = record.Find(key);
+    const MetaDataEntry* entry = record.Find(key);
     if (entry == nullptr && fallback != nullptr)
         entry = record.Find(fallback);
     return entry != nullptr ? RecordTextToUtf8(entry->Bytes(), entry->Size()) : std::string();
@@ -22,26 +22,26 @@ std::string TextOf(const orvfftp::MetaDataRecord& record, const char* key,
 std::optional<std::vector<uint8_t>> StampRecord(const std::vector<uint8_t>& raw,
                                                 const std::string& account,
                                                 const std::string& fileName) {
-    orvfftp::MetaDataRecord record;
-    if (orvfftp::RawMetaDataLength(raw.data(), raw.size()) != raw.size() ||
-        !orvfftp::ParseRawMetaData(raw.data(), raw.size(), record))
+    MetaDataRecord record;
+    if (RawMetaDataLength(raw.data(), raw.size()) != raw.size() ||
+        !ParseRawMetaData(raw.data(), raw.size(), record))
         return std::nullopt;
     std::vector<uint8_t> out;
     if (!record.Set(kOrigKey, account.c_str(), account.size() + 1) ||
         !record.Set(kFileNameKey, fileName.c_str(), fileName.size() + 1) ||
-        !orvfftp::MakeRawMetaData(record, out))
+        !MakeRawMetaData(record, out))
         return std::nullopt;
     return out;
 }
 
-RecordFields ReadRecordFields(const orvfftp::MetaDataRecord& record) {
+RecordFields ReadRecordFields(const MetaDataRecord& record) {
     return {TextOf(record, kDataTypeKey), TextOf(record, kListAuthorKey, kAuthorNameKey),
             TextOf(record, kListDescriptionKey, kDescriptionKey)};
 }
 
 RecordFields ReadRecordFields(const std::vector<uint8_t>& raw) {
-    orvfftp::MetaDataRecord record;
-    if (!orvfftp::ParseRawMetaData(raw.data(), raw.size(), record))
+    MetaDataRecord record;
+    if (!ParseRawMetaData(raw.data(), raw.size(), record))
         return {};
     return ReadRecordFields(record);
 }

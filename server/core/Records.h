@@ -33,7 +33,7 @@ struct RecordFields {
     std::string author;
     std::string description;
 };
-RecordFields ReadRecordFields(const orvfftp::MetaDataRecord& record);
+RecordFields ReadRecordFields(const MetaDataRecord& record);
 // The same from a stored raw form; empty fields when it does not parse.
 RecordFields ReadRecordFields(const std::vector<uint8_t>& raw);
 

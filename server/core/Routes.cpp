@@ -1,6 +1,6 @@
 #include "Routes.h"
 
-#include "Text.h"
+#include "Encodings.h"
 
 #include <charconv>
 

@@ -48,11 +48,11 @@ UploadVerdict CheckUploadedArchive(const uint8_t* data, size_t size) {
     ozf::MemoryByteSource records(data, size);
     ozf::MemoryByteSource memberData(data, size);
     // The downloader's default limits: what it refuses unread, the exchange does not keep.
-    orvdl::ArchiveCheckResult checked =
-        orvdl::CheckArchive(records, memberData, ozf::ArchiveLimits(), nullptr, nullptr);
-    if (checked.status != orvdl::ArchiveCheckStatus::Good) {
+    ozf::ArchiveCheckResult checked =
+        ozf::CheckArchive(records, memberData, ozf::ArchiveLimits(), nullptr, nullptr);
+    if (checked.status != ozf::ArchiveCheckStatus::Good) {
         char fault[512];
-        orvdl::DescribeArchiveFault(checked, fault, sizeof fault);
+        ozf::DescribeArchiveFault(checked, fault, sizeof fault);
         verdict.reason = std::string("This is not a valid archive: ") + fault + ".";
         return verdict;
     }

@@ -1,6 +1,6 @@
 #include "BlobStore.h"
 
-#include "Text.h"
+#include "Encodings.h"
 
 #include <sodium.h>
 

@@ -4,7 +4,7 @@
 #include "Log.h"
 #include "Names.h"
 #include "Records.h"
-#include "Text.h"
+#include "Encodings.h"
 #include "UploadCheck.h"
 
 #include <nlohmann/json.hpp>

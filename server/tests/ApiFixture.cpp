@@ -1,6 +1,6 @@
 #include "ApiFixture.h"
 
-#include "Text.h"
+#include "Encodings.h"
 
 namespace exchange_test {
 
@@ -64,7 +64,7 @@ Reply Api::PutNew(const std::string& token, const std::string& name, const std::
 }
 
 std::string Encoded(const std::string& name) {
-    return exchange::PercentEncode(name);
+    return PercentEncode(name);
 }
 
 std::string FileTarget(const std::string& name, const std::string& tail) {

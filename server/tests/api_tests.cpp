@@ -4,7 +4,7 @@
 // archives, and a server killed during an upload.
 #include "ApiFixture.h"
 #include "MetaDataRecord.h"
-#include "Text.h"
+#include "Encodings.h"
 
 #include <sodium.h>
 #include <unistd.h>
@@ -37,7 +37,7 @@ TEST_F(ApiTest, AccountsAndSessions) {
     std::string name = UniqueName("Carol");
     nlohmann::json body = {{"name", name}, {"password", "long enough"}};
     EXPECT_EQ(c.Send("POST", "/v1/accounts", body.dump()).status, 201u);
-    nlohmann::json other = {{"name", exchange::FoldAscii(name)}, {"password", "long enough"}};
+    nlohmann::json other = {{"name", FoldAscii(name)}, {"password", "long enough"}};
     Reply taken = c.Send("POST", "/v1/accounts", other.dump());
     EXPECT_EQ(taken.status, 409u);
     EXPECT_TRUE(taken.Json()["error"].is_string());
@@ -127,14 +127,14 @@ TEST_F(ApiTest, StoresReadsAndServesAFile) {
     EXPECT_EQ(file["downloads"], 0);
 
     // Any letter case reaches it; the name keeps its first spelling.
-    Reply got = api().Get(FileTarget(exchange::FoldAscii(name)));
+    Reply got = api().Get(FileTarget(FoldAscii(name)));
     ASSERT_EQ(got.status, 200u);
     EXPECT_EQ(got.Json()["name"], name);
     EXPECT_EQ(got.Header("etag"), put.Header("etag"));
     auto stored = exchange::Base64Decode(got.Json()["record"].get<std::string>());
     ASSERT_TRUE(stored);
-    orvfftp::MetaDataRecord kept;
-    ASSERT_TRUE(orvfftp::ParseRawMetaData(stored->data(), stored->size(), kept));
+    exchange::MetaDataRecord kept;
+    ASSERT_TRUE(exchange::ParseRawMetaData(stored->data(), stored->size(), kept));
     EXPECT_STREQ(kept.Find("Orig")->Text(), a.name.c_str());
     EXPECT_STREQ(kept.Find("FileName")->Text(), name.c_str());
     EXPECT_STREQ(kept.Find("Description")->Text(), "A red car");
@@ -227,7 +227,7 @@ TEST_F(ApiTest, OwnershipAndConditionalPut) {
     // Another account may not replace it, with or without conditions.
     EXPECT_EQ(api().PutNew(other.token, name, "theirs").status, 403u);
     EXPECT_EQ(api()
-                  .PutNew(other.token, exchange::FoldAscii(name) == name ? name : name, "x",
+                  .PutNew(other.token, FoldAscii(name) == name ? name : name, "x",
                           "Gorvath_skinfile", {{"If-Match", etag1}})
                   .status,
               403u);
@@ -266,7 +266,7 @@ TEST_F(ApiTest, OwnershipAndConditionalPut) {
     EXPECT_EQ("\"" + list[2]["etag"].get<std::string>() + "\"", etag1);
     EXPECT_EQ(Psql("SELECT count(*) FROM file_versions v JOIN files f ON f.id = v.file_id"
                    " WHERE f.folded = '" +
-                   exchange::FoldAscii(name) + "'"),
+                   FoldAscii(name) + "'"),
               "3\n");
 }
 
@@ -338,7 +338,7 @@ TEST_F(ApiTest, PagingWalksEveryFileOnceWhileFilesArrive) {
         EXPECT_EQ(unique.count(name), 1u) << name;
     std::vector<std::string> folded;
     for (const auto& n : seen)
-        folded.push_back(exchange::FoldAscii(n));
+        folded.push_back(FoldAscii(n));
     EXPECT_TRUE(std::is_sorted(folded.begin(), folded.end()));
 }
 
@@ -361,7 +361,7 @@ TEST_F(ApiTest, ListsFilterByKindAndText) {
         EXPECT_EQ(r.status, 200u) << r.body;
         return r.Json()["files"].size();
     };
-    std::string lower = exchange::FoldAscii(tag);
+    std::string lower = FoldAscii(tag);
     EXPECT_EQ(count("q=" + Encoded(lower)), 3u);
     EXPECT_EQ(count("q=" + Encoded(lower) + "&kind=gorvath_LOGOFILE"), 2u);
     EXPECT_EQ(count("q=" + Encoded(lower) + "&kind=Gorvath_skinfile"), 1u);
@@ -580,7 +580,7 @@ TEST_F(ApiTest, AServerKilledDuringAnUploadLeavesNothingHalfStored) {
     {
         uint8_t d[32];
         crypto_hash_sha256(d, archive.data(), archive.size());
-        digest += exchange::HexEncode(d, 32);
+        digest += HexEncode(d, 32);
     }
     std::string head = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
                        "\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n";

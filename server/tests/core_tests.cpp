@@ -8,7 +8,7 @@
 #include "OzfBytes.h"
 #include "Records.h"
 #include "Routes.h"
-#include "Text.h"
+#include "Encodings.h"
 #include "UploadCheck.h"
 
 #include <gtest/gtest.h>
@@ -173,14 +173,6 @@ TEST(Text, Encodings) {
     EXPECT_FALSE(Base64Decode("AAEC+v8"));
     EXPECT_FALSE(Base64Decode("AAEC v8="));
     EXPECT_FALSE(Base64Decode("AA=C"));
-    EXPECT_EQ(HexEncode(bytes, 3), "000102");
-
-    EXPECT_TRUE(IsValidUtf8("plain \xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80"));
-    for (const char* bad :
-         {"\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc3", "\xff", "\x80"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(IsValidUtf8(bad));
-    }
     EXPECT_EQ(Cp1252ToUtf8("\x80 caf\xe9 \x81"), "\xe2\x82\xac caf\xc3\xa9 \xef\xbf\xbd");
 }
 
@@ -211,8 +203,8 @@ TEST(Records, StampSetsOrigAndFileNameWhateverWasSent) {
                                                          {"Description", "A red car"}});
     auto stamped = StampRecord(raw, "alice", "Red.ozf");
     ASSERT_TRUE(stamped);
-    orvfftp::MetaDataRecord record;
-    ASSERT_TRUE(orvfftp::ParseRawMetaData(stamped->data(), stamped->size(), record));
+    MetaDataRecord record;
+    ASSERT_TRUE(ParseRawMetaData(stamped->data(), stamped->size(), record));
     EXPECT_EQ(record.Count(), 5u);
     EXPECT_STREQ(record.Find("Orig")->Text(), "alice");
     EXPECT_EQ(record.Find("Orig")->Size(), 6u);

@@ -8,7 +8,7 @@
 //   exchange-load idle PORT CONNS SECONDS                  keep-alive connections held idle
 #include "Archives.h"
 #include "OzfBytes.h"
-#include "Text.h"
+#include "Encodings.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -128,7 +128,7 @@ bool Store(Connection& c, const std::string& token, const std::string& name,
                "application/octet-stream", token, &answer) != 201)
         return false;
     std::string digest = nlohmann::json::parse(answer, nullptr, false).value("digest", "");
-    unsigned put = c.Send(http::verb::put, "/v1/files/" + exchange::PercentEncode(name),
+    unsigned put = c.Send(http::verb::put, "/v1/files/" + PercentEncode(name),
                           RecordBody(digest, "bench " + name), "application/json", token);
     return put == 201 || put == 200;
 }
@@ -183,7 +183,7 @@ int Big(uint16_t port, const std::string& token, const std::string& name) {
                "application/octet-stream", token, &answer) != 201)
         return 1;
     std::string digest = nlohmann::json::parse(answer, nullptr, false).value("digest", "");
-    if (c.Send(http::verb::put, "/v1/files/" + exchange::PercentEncode(name),
+    if (c.Send(http::verb::put, "/v1/files/" + PercentEncode(name),
                RecordBody(digest, "one MiB"), "application/json", token) != 201)
         return 1;
     std::printf("%s %zu\n", digest.c_str(), archive.size());

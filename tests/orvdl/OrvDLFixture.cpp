@@ -106,7 +106,7 @@ void OrvDLTest::Publish(const std::string& name, const std::vector<unsigned char
     TestDir scratch;
     std::string path = scratch / "upload.ozf";
     ASSERT_TRUE(WriteBytes(path, archive));
-    orvfftp::MetaDataRecord record;
+    exchange::MetaDataRecord record;
     ASSERT_TRUE(record.Set("FileDataType", dataType.c_str(), dataType.size() + 1));
     ASSERT_TRUE(record.Set("AUTHNAME", author.c_str(), author.size() + 1));
     ASSERT_TRUE(record.Set("OBJDESC", description.c_str(), description.size() + 1));

@@ -3,7 +3,7 @@
 // every box read and answered, and the files, log and registry values read back.
 #include "QuillopFixture.h"
 #include "Win32Owners.h"
-#include "res/resource.h"
+#include "resource.h"
 
 #include <dlgs.h>
 

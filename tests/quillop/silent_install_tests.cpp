@@ -4,7 +4,7 @@
 #include "QuillopFixture.h"
 
 #include "DownloaderRegistryLayout.h"
-#include "core/LogText.h"
+#include "LogText.h"
 
 #include <algorithm>
 

@@ -42,12 +42,12 @@ bool MakeArchive(const std::string& path, const std::vector<TestMember>& members
 }
 
 bool MakeInfoFile(const std::string& path, const char* dataType) {
-    orvfftp::MetaDataRecord record;
+    exchange::MetaDataRecord record;
     record.Set("AUTHNAME", "Test Author", 12);
     if (dataType != nullptr)
         record.Set("FileDataType", dataType, std::strlen(dataType) + 1);
     std::vector<uint8_t> raw;
-    if (!orvfftp::MakeRawMetaData(record, raw))
+    if (!exchange::MakeRawMetaData(record, raw))
         return false;
     const char header[] = "Downloaded: red.ozf\r\n\r\n\0\0\0\0";
     std::string bytes(header, sizeof header - 1);

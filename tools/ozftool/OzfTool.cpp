@@ -306,9 +306,9 @@ public:
         ++m_members;
         if (m_failed)
             return true;
-        m_result = CheckMemberData(m_data, member.dataOffset, member.compressedSize,
+        m_result = ozf::CheckMemberData(m_data, member.dataOffset, member.compressedSize,
                                    member.uncompressedSize);
-        if (m_result.status != MemberStatus::Good) {
+        if (m_result.status != ozf::MemberStatus::Good) {
             m_failed = true;
             CopyTextCut(m_name, sizeof m_name, name); // only printed
         }
@@ -319,12 +319,12 @@ public:
 
     bool Failed() const { return m_failed; }
     const char* FailedName() const { return m_name; }
-    const MemberCheckResult& Result() const { return m_result; }
+    const ozf::MemberCheckResult& Result() const { return m_result; }
     unsigned long Members() const { return m_members; }
 
 private:
     ozf::ByteSource& m_data;
-    MemberCheckResult m_result;
+    ozf::MemberCheckResult m_result;
     char m_name[kPath] = {};
     bool m_failed = false;
     unsigned long m_members = 0;
@@ -346,10 +346,10 @@ int Test(const Arguments& args, const char* fullPath) {
     CheckingSink sink(dataSource);
     OZF_ERROR walked = ozf::WalkCatalogue(recordSource, offset, sink);
     if (sink.Failed()) {
-        const MemberCheckResult& r = sink.Result();
+        const ozf::MemberCheckResult& r = sink.Result();
         char reason[256];
         std::snprintf(reason, sizeof reason, "%s: %s%s%s%s", OzfErrorText(OZF_ERROR_DECOMPRESS),
-                      MemberStatusText(r.status), r.detail[0] ? " (" : "", r.detail,
+                      ozf::MemberStatusText(r.status), r.detail[0] ? " (" : "", r.detail,
                       r.detail[0] ? ")" : "");
         return Fail(args.archive, sink.FailedName(), reason);
     }

@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include "BoundedText.h"
-#include "HexDigits.h"
+#include "Text.h"
 
 #include <cstring>
 

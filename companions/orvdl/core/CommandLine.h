@@ -18,7 +18,7 @@ namespace orvdl {
 
 enum class CommandKind { ShowList, Download, Register, Unregister, Invalid };
 
-// The longest archive name the exchange keeps (orvfftp::kMaxExchangeNameLength).
+// The longest archive name the exchange keeps (exchange::kMaxExchangeNameLength).
 constexpr size_t kMaxArchiveNameLength = 128;
 
 struct Command {

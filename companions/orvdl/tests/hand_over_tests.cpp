@@ -15,11 +15,11 @@ using orvdl::CommandNamesProgram;
 // The file the receiving program reads: header, CR LF CR LF, the length, the raw record; the
 // record is found again from the bytes as the receiver finds it (8 bytes after the separator).
 TEST(InfoFile, LayoutAndRecordReadBack) {
-    orvfftp::MetaDataRecord record;
+    exchange::MetaDataRecord record;
     ASSERT_TRUE(record.Set("FileDataType", "Gorvath_skinfile", 17));
     ASSERT_TRUE(record.Set("AUTHNAME", "Ann", 4));
     std::vector<uint8_t> raw;
-    ASSERT_TRUE(orvfftp::MakeRawMetaData(record, raw));
+    ASSERT_TRUE(exchange::MakeRawMetaData(record, raw));
 
     std::vector<uint8_t> info;
     ASSERT_TRUE(orvdl::BuildInfoFile(raw.data(), raw.size(), info));
@@ -31,8 +31,8 @@ TEST(InfoFile, LayoutAndRecordReadBack) {
     uint32_t length = GetU32(info.data() + separator + 4);
     EXPECT_EQ(length, raw.size());
 
-    orvfftp::MetaDataRecord back;
-    ASSERT_TRUE(orvfftp::ParseRawMetaData(info.data() + separator + 8, raw.size(), back));
+    exchange::MetaDataRecord back;
+    ASSERT_TRUE(exchange::ParseRawMetaData(info.data() + separator + 8, raw.size(), back));
     ASSERT_NE(back.Find("FileDataType"), nullptr);
     EXPECT_STREQ(back.Find("FileDataType")->Text(), "Gorvath_skinfile");
     EXPECT_STREQ(back.Find("AUTHNAME")->Text(), "Ann");

@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "Text.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -282,8 +284,7 @@ bool ParseJson(std::string_view text, JsonValue& out) {
 }
 
 std::string JsonQuoted(std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
+        std::string out = "\"";
     for (char c : text) {
         unsigned char u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
@@ -291,51 +292,14 @@ std::string JsonQuoted(std::string_view text) {
             out += c;
         } else if (u < 0x20) {
             out += "\\u00";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
+            out += HexDigit(u >> 4);
+            out += HexDigit(u & 15);
         } else {
             out += c;
         }
     }
     out += '"';
     return out;
-}
-
-bool IsValidUtf8(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        size_t length;
-        uint32_t code;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-            code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 } // namespace orvfftp

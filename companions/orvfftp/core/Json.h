@@ -54,7 +54,4 @@ bool ParseJson(std::string_view text, JsonValue& out);
 // (UTF-8) as they are.
 std::string JsonQuoted(std::string_view text);
 
-// Whether the bytes are valid UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
 } // namespace orvfftp

@@ -5,7 +5,7 @@
 
 namespace orvfftp {
 
-uint32_t MetaDataStore::Add(const MetaDataRecord* source) {
+uint32_t MetaDataStore::Add(const exchange::MetaDataRecord* source) {
     std::unique_ptr<Stored> stored(new (std::nothrow) Stored);
     if (!stored || (source && !stored->record.CopyFrom(*source)))
         return 0;
@@ -17,8 +17,8 @@ uint32_t MetaDataStore::New() {
 }
 
 uint32_t MetaDataStore::NewFromRaw(const uint8_t* raw, size_t available) {
-    MetaDataRecord record;
-    if (!ParseRawMetaData(raw, available, record))
+    exchange::MetaDataRecord record;
+    if (!exchange::ParseRawMetaData(raw, available, record))
         return 0;
     return Add(&record);
 }
@@ -45,7 +45,7 @@ uint32_t MetaDataStore::Release(uint32_t handle) {
     return left;
 }
 
-const MetaDataRecord* MetaDataStore::Find(uint32_t handle) const {
+const exchange::MetaDataRecord* MetaDataStore::Find(uint32_t handle) const {
     const Stored* stored = m_records.Find(handle);
     return stored ? &stored->record : nullptr;
 }
@@ -63,7 +63,7 @@ const uint8_t* MetaDataStore::RawForm(uint32_t handle, size_t& size) {
     if (!stored)
         return nullptr;
     if (!stored->rawCurrent) {
-        if (!MakeRawMetaData(stored->record, stored->raw))
+        if (!exchange::MakeRawMetaData(stored->record, stored->raw))
             return nullptr;
         stored->rawCurrent = true;
     }

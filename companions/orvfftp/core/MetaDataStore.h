@@ -27,7 +27,7 @@ public:
     uint32_t NewFromRaw(const uint8_t* raw, size_t available);
 
     // A new record holding a copy of record's entries; 0 when no handle or memory is left.
-    uint32_t NewFrom(const MetaDataRecord& record) { return Add(&record); }
+    uint32_t NewFrom(const exchange::MetaDataRecord& record) { return Add(&record); }
 
     // A new record holding a copy of source's entries; 0 when source is not a live record, or no
     // handle or memory is left. The copy and the source change independently.
@@ -42,7 +42,7 @@ public:
     uint32_t Release(uint32_t handle);
 
     // The record of handle, or null when it is not a live record.
-    const MetaDataRecord* Find(uint32_t handle) const;
+    const exchange::MetaDataRecord* Find(uint32_t handle) const;
 
     // MetaDataRecord::Set on the record of handle; false when handle is not a live record or Set
     // refuses.
@@ -57,13 +57,13 @@ public:
 
 private:
     struct Stored {
-        MetaDataRecord record;
+        exchange::MetaDataRecord record;
         uint32_t references = 1;
         std::vector<uint8_t> raw; // the raw form when rawCurrent
         bool rawCurrent = false;
     };
 
-    uint32_t Add(const MetaDataRecord* source);
+    uint32_t Add(const exchange::MetaDataRecord* source);
 
     HandleTable<Stored> m_records;
 };

@@ -5,6 +5,7 @@
 #include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
 #include "Sha256.h"
+#include "Text.h"
 
 #include <exception>
 
@@ -34,23 +35,6 @@ void SecretText::Wipe() {
     m_text.clear();
 }
 
-std::string PercentEncoded(std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
-        }
-    }
-    return out;
-}
-
 std::string ApiPath(const ServiceAddress& address, std::string_view tail) {
     std::string path = address.basePath;
     path += "v1/";
@@ -59,7 +43,7 @@ std::string ApiPath(const ServiceAddress& address, std::string_view tail) {
 }
 
 std::string FilePath(const ServiceAddress& address, std::string_view utf8Name) {
-    return ApiPath(address, "files/" + PercentEncoded(utf8Name));
+    return ApiPath(address, "files/" + PercentEncode(utf8Name));
 }
 
 std::string ArchivePath(const ServiceAddress& address, std::string_view utf8Name) {
@@ -70,11 +54,11 @@ std::string ListPath(const ServiceAddress& address, std::string_view kind, std::
                      size_t limit, std::string_view after) {
     std::string path = ApiPath(address, "files?limit=" + std::to_string(limit));
     if (!kind.empty())
-        path += "&kind=" + PercentEncoded(kind);
+        path += "&kind=" + PercentEncode(kind);
     if (!text.empty())
-        path += "&q=" + PercentEncoded(text);
+        path += "&q=" + PercentEncode(text);
     if (!after.empty())
-        path += "&after=" + PercentEncoded(after);
+        path += "&after=" + PercentEncode(after);
     return path;
 }
 
@@ -91,11 +75,10 @@ SecretText CredentialsBody(std::string_view name, const SecretText& password) {
             escaped[0] = '\\';
             escaped[1] = c;
         } else if (u < 0x20) {
-            static const char kHex[] = "0123456789abcdef";
             std::string_view code = "\\u00";
             code.copy(escaped, 4);
-            escaped[4] = kHex[u >> 4];
-            escaped[5] = kHex[u & 15];
+            escaped[4] = HexDigit(u >> 4);
+            escaped[5] = HexDigit(u & 15);
         }
         body.Append(escaped);
         volatile char* wipe = escaped;
@@ -152,8 +135,8 @@ bool ReadFile(const JsonValue& object, ServiceFile& file) {
     file.record.clear();
     if (const JsonValue* record = object.Find("record")) {
         if (!record->IsString() ||
-            !Base64Decode(record->Text(), kMaxRawMetaDataLength, file.record) ||
-            RawMetaDataLength(file.record.data(), file.record.size()) != file.record.size())
+            !Base64Decode(record->Text(), exchange::kMaxRawMetaDataLength, file.record) ||
+            exchange::RawMetaDataLength(file.record.data(), file.record.size()) != file.record.size())
             return false;
     }
     return true;

@@ -23,9 +23,11 @@
 #include <string_view>
 #include <vector>
 
-namespace orvfftp {
-
+namespace exchange {
 class MetaDataRecord;
+}
+
+namespace orvfftp {
 
 // A text that holds a secret (a password, a token, a body that carries one): its bytes are
 // overwritten when it goes or changes.
@@ -59,9 +61,6 @@ constexpr size_t kMaxAnswerBodySize = 8 * 1024 * 1024;
 constexpr size_t kMaxServiceTextLength = 400;
 // Files asked for per page of a list.
 constexpr size_t kListPageSize = 200;
-
-// text with every byte outside A-Z a-z 0-9 - . _ ~ written as %XX.
-std::string PercentEncoded(std::string_view text);
 
 // The paths of the calls, the address's base path before them.
 std::string ApiPath(const ServiceAddress& address, std::string_view tail);

@@ -170,7 +170,7 @@ TEST_F(LibraryTest, RawFormRoundTripAndRefusals) {
     EXPECT_EQ(api.FFTP_GetRawMetaDataSize(back), size);
 
     std::vector<uint8_t> tooLong =
-        RawBytes().Entry("k", "v").Bytes(static_cast<uint32_t>(orvfftp::kMaxRawMetaDataLength + 1));
+        RawBytes().Entry("k", "v").Bytes(static_cast<uint32_t>(exchange::kMaxRawMetaDataLength + 1));
     const std::vector<uint8_t> refused[] = {
         RawBytes().Entry("k", "v").Bytes({}, {}, "OMD0"),
         RawBytes().Entry("k", "v").Entry("K", "w").Bytes(),

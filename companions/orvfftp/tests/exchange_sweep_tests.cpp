@@ -43,8 +43,8 @@ private:
     std::optional<ScopedRegistryValue> m_setting;
 };
 
-orvfftp::MetaDataRecord Record(const char* description) {
-    orvfftp::MetaDataRecord record;
+exchange::MetaDataRecord Record(const char* description) {
+    exchange::MetaDataRecord record;
     record.Set(kDescriptionKey, description, std::strlen(description) + 1);
     record.Set(kDataTypeKey, "Gorvath_skinfile", sizeof "Gorvath_skinfile");
     return record;

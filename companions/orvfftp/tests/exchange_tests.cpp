@@ -375,7 +375,7 @@ TEST_F(StoreTest, TwoUploadsOfOneNameAtOnceLeaveOneWholeEntry) {
 }
 
 TEST_F(StoreTest, TwoCreationsOfOneAccountAtOnceLeaveOneAccount) {
-    orvfftp::AccountRecord accounts[2];
+    exchange::AccountRecord accounts[2];
     accounts[0].name = "Tamsin";
     accounts[1].name = "TAMSIN";
     std::memset(accounts[0].salt, 0x11, sizeof accounts[0].salt);
@@ -386,8 +386,8 @@ TEST_F(StoreTest, TwoCreationsOfOneAccountAtOnceLeaveOneAccount) {
     std::vector<FO_STATUS> statuses = {made[0], made[1]};
     std::sort(statuses.begin(), statuses.end());
     ASSERT_EQ(statuses, (std::vector<FO_STATUS>{FO_OK, FO_ERROR_NAME_TAKEN}));
-    const orvfftp::AccountRecord& winner = made[0] == FO_OK ? accounts[0] : accounts[1];
-    orvfftp::AccountRecord stored;
+    const exchange::AccountRecord& winner = made[0] == FO_OK ? accounts[0] : accounts[1];
+    exchange::AccountRecord stored;
     ASSERT_EQ(orvfftp::FindAccount("tamsin", stored), FO_OK);
     EXPECT_EQ(stored.name, winner.name);
     EXPECT_EQ(std::memcmp(stored.salt, winner.salt, sizeof stored.salt), 0);

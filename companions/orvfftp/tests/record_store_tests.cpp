@@ -12,7 +12,7 @@
 
 using orvfftp::HandleCounter;
 using orvfftp::HandleTable;
-using orvfftp::MetaDataRecord;
+using exchange::MetaDataRecord;
 using orvfftp::MetaDataStore;
 
 namespace {
@@ -39,16 +39,16 @@ TEST(MetaDataRecord, ValueWithoutTerminatorReadsAsText) {
 
 TEST(MetaDataRecord, RefusedSetsLeaveTheRecordUnchanged) {
     MetaDataRecord full;
-    for (size_t i = 0; i < orvfftp::kMaxMetaDataEntries; ++i)
+    for (size_t i = 0; i < exchange::kMaxMetaDataEntries; ++i)
         ASSERT_TRUE(full.Set(NumberedKey("k", i).c_str(), "", 0));
     MetaDataRecord large;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(large.Set(NumberedKey("v", i).c_str(),
-                              std::string(orvfftp::kMaxMetaDataValueSize, 'x').c_str(),
-                              orvfftp::kMaxMetaDataValueSize));
-    std::string longKey(orvfftp::kMaxMetaDataKeyLength + 1, 'k');
-    std::string bigValue(orvfftp::kMaxMetaDataValueSize + 1, 'v');
-    std::string nearlyMax(orvfftp::kMaxMetaDataValueSize, 'w');
+                              std::string(exchange::kMaxMetaDataValueSize, 'x').c_str(),
+                              exchange::kMaxMetaDataValueSize));
+    std::string longKey(exchange::kMaxMetaDataKeyLength + 1, 'k');
+    std::string bigValue(exchange::kMaxMetaDataValueSize + 1, 'v');
+    std::string nearlyMax(exchange::kMaxMetaDataValueSize, 'w');
     struct Case {
         const char* label;
         MetaDataRecord* record;

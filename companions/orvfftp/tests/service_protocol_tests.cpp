@@ -16,6 +16,7 @@
 namespace {
 
 using namespace orvfftp;
+using namespace exchange;
 
 TEST(Json, ValidDocumentsAreRead) {
     JsonValue value;

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace orvfftp;
+using namespace exchange;
 using SignInTest = ExchangeTest;
 
 constexpr char kPassword[] = "Blue Tarvek 77";

@@ -43,11 +43,11 @@ std::vector<uint8_t> SmallArchive(const std::string& seed) {
 }
 
 std::vector<uint8_t> RawRecord(const std::vector<std::pair<std::string, std::string>>& values) {
-    orvfftp::MetaDataRecord record;
+    exchange::MetaDataRecord record;
     for (const auto& [key, value] : values)
         record.Set(key.c_str(), value.c_str(), value.size() + 1);
     std::vector<uint8_t> raw;
-    orvfftp::MakeRawMetaData(record, raw);
+    exchange::MakeRawMetaData(record, raw);
     return raw;
 }
 

@@ -1,5 +1,7 @@
 #include "InstallJournal.h"
 
+#include "Text.h"
+
 #include <cstring>
 
 const char kJournalFileName[] = "ozfjournal.tmp";
@@ -58,14 +60,6 @@ void CopyName(char* out, const uint8_t* text, size_t length) {
     out[length] = '\0';
 }
 
-int HexDigit(uint8_t c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // One line without its CR LF into entry; false when it is not a folder or file line.
 bool ParseLine(const uint8_t* line, size_t length, JournalEntry* entry) {
     if (length < 2 || line[1] != ' ')
@@ -85,7 +79,7 @@ bool ParseLine(const uint8_t* line, size_t length, JournalEntry* entry) {
         return false;
     uint32_t attributes = 0;
     for (size_t i = 0; i < 8; ++i) {
-        const int digit = HexDigit(rest[i]);
+        const int digit = HexValue(static_cast<char>(rest[i]), HexCase::Upper);
         if (digit < 0)
             return false;
         attributes = (attributes << 4) | static_cast<uint32_t>(digit);
@@ -166,11 +160,10 @@ bool JournalWriter::AddFile(const char* destination, const char* staged, const c
         !IsStagingName(Bytes(kept), keptLength, true))
         return false;
     char prefix[12];
-    static const char kDigits[] = "0123456789ABCDEF";
     prefix[0] = 'F';
     prefix[1] = ' ';
     for (int i = 0; i < 8; ++i)
-        prefix[2 + i] = kDigits[(attributes >> (28 - 4 * i)) & 0xF];
+        prefix[2 + i] = HexDigit((attributes >> (28 - 4 * i)) & 0xF, HexCase::Upper);
     prefix[10] = ' ';
     const size_t total = 11 + stagedLength + 1 + keptLength + 1 + destinationLength + 2;
     if (!m_good || m_finished || total > m_capacity - m_size)

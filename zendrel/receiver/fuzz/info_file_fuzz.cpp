@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (raw == nullptr)
         return 0;
     Require(found && raw == data + offset);
-    const size_t length = orvfftp::RawMetaDataLength(raw, size - offset);
+    const size_t length = exchange::RawMetaDataLength(raw, size - offset);
     Require(length != 0 && length <= size - offset);
-    orvfftp::MetaDataRecord record;
-    Require(orvfftp::ParseRawMetaData(raw, size - offset, record));
+    exchange::MetaDataRecord record;
+    Require(exchange::ParseRawMetaData(raw, size - offset, record));
     return 0;
 }

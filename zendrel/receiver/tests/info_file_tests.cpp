@@ -23,11 +23,11 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 Bytes RawRecord(const char* dataType) {
-    orvfftp::MetaDataRecord record;
+    exchange::MetaDataRecord record;
     EXPECT_TRUE(record.Set("FileDataType", dataType, std::string(dataType).size() + 1));
     EXPECT_TRUE(record.Set("AUTHNAME", "someone", 8));
     Bytes raw;
-    EXPECT_TRUE(orvfftp::MakeRawMetaData(record, raw));
+    EXPECT_TRUE(exchange::MakeRawMetaData(record, raw));
     return raw;
 }
 

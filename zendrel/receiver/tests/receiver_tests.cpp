@@ -223,10 +223,10 @@ TEST_F(WithLibrary, TransferObjectHoldsOneObject) {
 }
 
 std::string RawRecord(const char* dataType) {
-    orvfftp::MetaDataRecord record;
+    exchange::MetaDataRecord record;
     record.Set("FileDataType", dataType, std::strlen(dataType) + 1);
     std::vector<uint8_t> raw;
-    orvfftp::MakeRawMetaData(record, raw);
+    exchange::MakeRawMetaData(record, raw);
     return std::string(raw.begin(), raw.end());
 }
 

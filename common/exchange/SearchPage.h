@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvfftp {
+namespace exchange {
 
 // The query record's keys. Each is optional:
 //   "FileDataType"  only files of this data type (ignoring case; absent or empty: every kind)
@@ -59,4 +59,4 @@ struct SearchItem {
 std::vector<size_t> SearchPageOf(const std::vector<SearchItem>& ordered, const SearchQuery& query,
                                  std::string& next);
 
-} // namespace orvfftp
+} // namespace exchange

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-namespace orvdl {
+namespace ozf {
 
 namespace {
 
@@ -39,10 +39,10 @@ public:
             Fail(ArchiveCheckStatus::HostileMember, name, "");
             return true;
         }
-        ozftool::MemberCheckResult checked = ozftool::CheckMemberData(
+        ozf::MemberCheckResult checked = ozf::CheckMemberData(
             m_data, member.dataOffset, member.compressedSize, member.uncompressedSize);
-        if (checked.status != ozftool::MemberStatus::Good)
-            Fail(ArchiveCheckStatus::BadMember, name, ozftool::MemberStatusText(checked.status));
+        if (checked.status != ozf::MemberStatus::Good)
+            Fail(ArchiveCheckStatus::BadMember, name, ozf::MemberStatusText(checked.status));
         return true;
     }
     void SetFormatVersion(uint32_t) override {}
@@ -82,9 +82,9 @@ ArchiveCheckResult CheckArchive(ozf::ByteSource& records, ozf::ByteSource& data,
     return result;
 }
 
-} // namespace orvdl
+} // namespace ozf
 
-namespace orvdl {
+namespace ozf {
 
 void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t cap) {
     // A message for the user: a long member name in it is cut to fit.
@@ -124,4 +124,4 @@ void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t ca
     }
 }
 
-} // namespace orvdl
+} // namespace ozf

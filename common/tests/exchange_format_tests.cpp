@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace orvfftp;
+using namespace exchange;
 
 TEST(ExchangeNames, ArchiveNamesAreCheckedLikeMemberNames) {
     struct Case {

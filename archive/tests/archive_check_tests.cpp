@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using orvdl::ArchiveCheckStatus;
+using ozf::ArchiveCheckStatus;
 
 namespace {
 
@@ -36,13 +36,13 @@ std::vector<uint8_t> Archive(const std::vector<Member>& members) {
     return bytes.Bytes();
 }
 
-orvdl::ArchiveCheckResult Check(const std::vector<uint8_t>& bytes,
-                                orvdl::CheckKeepGoing keepGoing = nullptr,
+ozf::ArchiveCheckResult Check(const std::vector<uint8_t>& bytes,
+                                ozf::CheckKeepGoing keepGoing = nullptr,
                                 void* context = nullptr,
                                 const ozf::ArchiveLimits& limits = ozf::ArchiveLimits()) {
     ozf::MemoryByteSource records(bytes.data(), bytes.size());
     ozf::MemoryByteSource data(bytes.data(), bytes.size());
-    return orvdl::CheckArchive(records, data, limits, keepGoing, context);
+    return ozf::CheckArchive(records, data, limits, keepGoing, context);
 }
 
 // Flips one byte of the gzip data of the first member (inside its deflate stream).
@@ -92,11 +92,11 @@ TEST(ArchiveCheck, Faults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        orvdl::ArchiveCheckResult result = Check(c.bytes);
+        ozf::ArchiveCheckResult result = Check(c.bytes);
         EXPECT_EQ(result.status, c.status);
         EXPECT_STREQ(result.member, c.member);
         char fault[512];
-        orvdl::DescribeArchiveFault(result, fault, sizeof fault);
+        ozf::DescribeArchiveFault(result, fault, sizeof fault);
         EXPECT_NE(std::string(fault), "");
         if (c.member[0] != '\0') {
             EXPECT_NE(std::string(fault).find(c.member), std::string::npos) << fault;
@@ -154,10 +154,10 @@ TEST(ArchiveCheck, BombsAreRefused) {
             ++*static_cast<int*>(context);
             return true;
         };
-        orvdl::ArchiveCheckResult result = Check(c.bytes, count, &membersDecoded, c.limits);
+        ozf::ArchiveCheckResult result = Check(c.bytes, count, &membersDecoded, c.limits);
         EXPECT_EQ(result.status, c.status);
         char fault[512];
-        orvdl::DescribeArchiveFault(result, fault, sizeof fault);
+        ozf::DescribeArchiveFault(result, fault, sizeof fault);
         EXPECT_NE(std::string(fault).find(c.fault), std::string::npos) << fault;
         if (c.status == ArchiveCheckStatus::TooManyMembers) {
             EXPECT_EQ(membersDecoded, 10); // the eleventh member stops the walk

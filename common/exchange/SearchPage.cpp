@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace orvfftp {
+namespace exchange {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::vector<size_t> SearchPageOf(const std::vector<SearchItem>& ordered, const S
     return page;
 }
 
-} // namespace orvfftp
+} // namespace exchange

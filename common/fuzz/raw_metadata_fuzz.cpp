@@ -6,7 +6,7 @@
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace orvfftp;
+    using namespace exchange;
     const size_t length = RawMetaDataLength(data, size);
     Require(length <= size);
     if (size >= kRawMetaDataHeaderSize)

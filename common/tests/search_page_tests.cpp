@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace orvfftp;
+using namespace exchange;
 
 MetaDataRecord RecordOf(const std::vector<std::pair<std::string, std::string>>& keys) {
     MetaDataRecord record;

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-namespace orvdl {
+namespace ozf {
 
 enum class ArchiveCheckStatus {
     Good,
@@ -40,12 +40,12 @@ ArchiveCheckResult CheckArchive(ozf::ByteSource& records, ozf::ByteSource& data,
                                 const ozf::ArchiveLimits& limits, CheckKeepGoing keepGoing,
                                 void* context);
 
-} // namespace orvdl
+} // namespace ozf
 
-namespace orvdl {
+namespace ozf {
 
 // What is wrong with a checked archive, as the end of a sentence ("it holds no files"), into out
 // (capacity cap); empty for Good and Stopped.
 void DescribeArchiveFault(const ArchiveCheckResult& result, char* out, size_t cap);
 
-} // namespace orvdl
+} // namespace ozf

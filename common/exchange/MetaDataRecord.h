@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace orvfftp {
+namespace exchange {
 
 constexpr size_t kMaxMetaDataEntries = 256;
 constexpr size_t kMaxMetaDataKeyLength = 255;
@@ -99,7 +99,7 @@ size_t WriteRawMetaData(const MetaDataRecord& record, uint8_t* dst, size_t cap);
 // The raw form of record as a byte vector. False, out empty, when memory runs out.
 bool MakeRawMetaData(const MetaDataRecord& record, std::vector<uint8_t>& out);
 
-} // namespace orvfftp
+} // namespace exchange
 
 // The length check under its plain name, for readers of raw forms outside the library.
-using orvfftp::RawMetaDataLength;
+using exchange::RawMetaDataLength;

@@ -22,7 +22,7 @@ public:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace orvdl;
+    using namespace ozf;
     ozf::MemoryByteSource records(data, size), bytes(data, size);
     ozf::ArchiveLimits limits = ozf::LimitsFromSettings(1, 64);
     ArchiveCheckResult result = CheckArchive(records, bytes, limits, nullptr, nullptr);

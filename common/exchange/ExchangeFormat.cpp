@@ -3,12 +3,13 @@
 #include "BoundedText.h"
 #include "LittleEndian.h"
 #include "OzfNames.h"
+#include "Text.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-namespace orvfftp {
+namespace exchange {
 
 namespace {
 
@@ -18,30 +19,8 @@ void AppendField(std::vector<uint8_t>& out, const void* bytes, size_t n) {
     out.insert(out.end(), b, b + n);
 }
 
-// Reads a u32 length at pos and the bytes it counts, within size; false when they do not fit or
-// the length exceeds limit.
-bool TakeField(const uint8_t* p, size_t size, size_t& pos, size_t limit, const uint8_t*& field,
-               size_t& length) {
-    if (size - pos < 4)
-        return false;
-    length = GetU32(p + pos);
-    pos += 4;
-    if (length > limit || length > size - pos)
-        return false;
-    field = p + pos;
-    pos += length;
-    return true;
-}
-
 bool IsAsciiLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-std::string LowerCase(const char* name) {
-    std::string lower(name);
-    for (char& c : lower)
-        c = AsciiLower(c);
-    return lower;
 }
 
 // A text field: length bytes that must form a name accepted by valid.
@@ -63,22 +42,6 @@ bool IsLibraryKey(const char* key) {
            EqualsNoCase(key, kFileSizeKey) || EqualsNoCase(key, kFileDigestKey);
 }
 
-void AppendHex(std::string& out, const uint8_t* bytes, size_t n) {
-    static const char kDigits[] = "0123456789abcdef";
-    for (size_t i = 0; i < n; ++i) {
-        out.push_back(kDigits[bytes[i] >> 4]);
-        out.push_back(kDigits[bytes[i] & 15]);
-    }
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Takes the line "<label><value>\r\n" at pos; false when the text there is not such a line.
 bool TakeLine(const std::string& text, size_t& pos, const char* label, std::string& value) {
     size_t labelLength = std::strlen(label);
@@ -96,8 +59,8 @@ bool ParseHex(const std::string& hex, uint8_t* out, size_t n) {
     if (hex.size() != 2 * n)
         return false;
     for (size_t i = 0; i < n; ++i) {
-        int high = HexDigit(hex[2 * i]);
-        int low = HexDigit(hex[2 * i + 1]);
+        int high = HexValue(hex[2 * i], HexCase::Lower);
+        int low = HexValue(hex[2 * i + 1], HexCase::Lower);
         if (high < 0 || low < 0)
             return false;
         out[i] = static_cast<uint8_t>(high << 4 | low);
@@ -167,12 +130,12 @@ std::string ArchiveNameOfPath(const char* path) {
 }
 
 std::string EntryFileName(const char* exchangeName) {
-    return IsValidExchangeName(exchangeName) ? LowerCase(exchangeName) + kEntryExtension
+    return IsValidExchangeName(exchangeName) ? FoldAscii(exchangeName) + kEntryExtension
                                              : std::string();
 }
 
 std::string AccountFileName(const char* accountName) {
-    return IsValidAccountName(accountName) ? LowerCase(accountName) + kAccountExtension
+    return IsValidAccountName(accountName) ? FoldAscii(accountName) + kAccountExtension
                                            : std::string();
 }
 
@@ -289,4 +252,4 @@ bool EqualInConstantTime(const uint8_t* a, const uint8_t* b, size_t n) {
     return difference == 0;
 }
 
-} // namespace orvfftp
+} // namespace exchange

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-using orvfftp::kMaxMetaDataEntries;
-using orvfftp::kMaxMetaDataKeyLength;
-using orvfftp::kMaxMetaDataValueSize;
-using orvfftp::kMaxRawMetaDataLength;
-using orvfftp::MetaDataRecord;
+using exchange::kMaxMetaDataEntries;
+using exchange::kMaxMetaDataKeyLength;
+using exchange::kMaxMetaDataValueSize;
+using exchange::kMaxRawMetaDataLength;
+using exchange::MetaDataRecord;
 
 namespace {
 
 std::vector<uint8_t> ValueOf(const MetaDataRecord& record, const char* key) {
-    const orvfftp::MetaDataEntry* e = record.Find(key);
+    const exchange::MetaDataEntry* e = record.Find(key);
     return e ? std::vector<uint8_t>(e->Bytes(), e->Bytes() + e->Size()) : std::vector<uint8_t>();
 }
 
@@ -37,7 +37,7 @@ TEST(RawForm, WriterLaysOutTheDocumentedBytes) {
     ASSERT_TRUE(record.Set("Ab", "xyz", 3));
     ASSERT_TRUE(record.Set("K", nullptr, 0));
     std::vector<uint8_t> raw;
-    ASSERT_TRUE(orvfftp::MakeRawMetaData(record, raw));
+    ASSERT_TRUE(exchange::MakeRawMetaData(record, raw));
     EXPECT_EQ(raw, RawBytes().Entry("Ab", "xyz").Entry("K", "").Bytes());
     EXPECT_EQ(raw.size(), record.RawSize());
     EXPECT_EQ(RawMetaDataLength(raw.data(), raw.size()), 12u + 4 + 2 + 4 + 3 + 4 + 1 + 4);
@@ -46,12 +46,12 @@ TEST(RawForm, WriterLaysOutTheDocumentedBytes) {
 TEST(RawForm, RoundTripKeepsKeysOrderAndBytes) {
     MetaDataRecord record = SampleRecord();
     std::vector<uint8_t> raw;
-    ASSERT_TRUE(orvfftp::MakeRawMetaData(record, raw));
+    ASSERT_TRUE(exchange::MakeRawMetaData(record, raw));
     ASSERT_EQ(RawMetaDataLength(raw.data(), raw.size()), raw.size());
 
     MetaDataRecord back;
     ASSERT_TRUE(back.Set("Stale", "gone", 4));
-    ASSERT_TRUE(orvfftp::ParseRawMetaData(raw.data(), raw.size(), back));
+    ASSERT_TRUE(exchange::ParseRawMetaData(raw.data(), raw.size(), back));
     ASSERT_EQ(back.Count(), record.Count());
     EXPECT_EQ(back.Find("Stale"), nullptr);
     for (size_t i = 0; i < record.Count(); ++i) {
@@ -69,10 +69,10 @@ TEST(RawForm, RoundTripKeepsKeysOrderAndBytes) {
 TEST(RawForm, WriterRefusesASmallBuffer) {
     MetaDataRecord record = SampleRecord();
     std::vector<uint8_t> buffer(record.RawSize(), 0xAA);
-    EXPECT_EQ(orvfftp::WriteRawMetaData(record, buffer.data(), buffer.size() - 1), 0u);
+    EXPECT_EQ(exchange::WriteRawMetaData(record, buffer.data(), buffer.size() - 1), 0u);
     EXPECT_EQ(buffer, std::vector<uint8_t>(record.RawSize(), 0xAA));
-    EXPECT_EQ(orvfftp::WriteRawMetaData(record, nullptr, 1000), 0u);
-    EXPECT_EQ(orvfftp::WriteRawMetaData(record, buffer.data(), buffer.size()), buffer.size());
+    EXPECT_EQ(exchange::WriteRawMetaData(record, nullptr, 1000), 0u);
+    EXPECT_EQ(exchange::WriteRawMetaData(record, buffer.data(), buffer.size()), buffer.size());
 }
 
 TEST(RawForm, BytesAfterTheTotalAreNotPartOfIt) {
@@ -81,7 +81,7 @@ TEST(RawForm, BytesAfterTheTotalAreNotPartOfIt) {
     raw.insert(raw.end(), {'t', 'a', 'i', 'l'});
     EXPECT_EQ(RawMetaDataLength(raw.data(), raw.size()), total);
     MetaDataRecord record;
-    ASSERT_TRUE(orvfftp::ParseRawMetaData(raw.data(), raw.size(), record));
+    ASSERT_TRUE(exchange::ParseRawMetaData(raw.data(), raw.size(), record));
     EXPECT_EQ(record.Count(), 1u);
 }
 
@@ -146,7 +146,7 @@ TEST(RawForm, RefusesCutShortAndMalformedForms) {
         EXPECT_EQ(RawMetaDataLength(buffer.Data(), buffer.Size()), 0u);
         MetaDataRecord record;
         ASSERT_TRUE(record.Set("Kept", "1", 1));
-        EXPECT_FALSE(orvfftp::ParseRawMetaData(buffer.Data(), buffer.Size(), record));
+        EXPECT_FALSE(exchange::ParseRawMetaData(buffer.Data(), buffer.Size(), record));
         ASSERT_EQ(record.Count(), 1u) << "record unchanged";
         EXPECT_STREQ(record.Find("Kept")->Text(), "1");
     }
@@ -172,21 +172,21 @@ TEST(RawForm, FormsAtTheLimitsAreAccepted) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(RawMetaDataLength(c.bytes.data(), c.bytes.size()), c.bytes.size());
         MetaDataRecord record;
-        EXPECT_TRUE(orvfftp::ParseRawMetaData(c.bytes.data(), c.bytes.size(), record));
+        EXPECT_TRUE(exchange::ParseRawMetaData(c.bytes.data(), c.bytes.size(), record));
         EXPECT_EQ(record.RawSize(), c.bytes.size());
     }
 }
 
 TEST(RawForm, EveryCutOfAValidFormIsRefusedWithoutReadingPastIt) {
     std::vector<uint8_t> raw;
-    ASSERT_TRUE(orvfftp::MakeRawMetaData(SampleRecord(), raw));
+    ASSERT_TRUE(exchange::MakeRawMetaData(SampleRecord(), raw));
     for (size_t n = 0; n < raw.size(); ++n) {
         SCOPED_TRACE(n);
         GuardedBuffer prefix(raw.data(), n);
         ASSERT_TRUE(prefix.IsValid());
         EXPECT_EQ(RawMetaDataLength(prefix.Data(), n), 0u);
         MetaDataRecord record;
-        EXPECT_FALSE(orvfftp::ParseRawMetaData(prefix.Data(), n, record));
+        EXPECT_FALSE(exchange::ParseRawMetaData(prefix.Data(), n, record));
     }
     GuardedBuffer whole(raw);
     EXPECT_EQ(RawMetaDataLength(whole.Data(), whole.Size()), raw.size());
@@ -194,9 +194,9 @@ TEST(RawForm, EveryCutOfAValidFormIsRefusedWithoutReadingPastIt) {
 
 TEST(RawForm, DeclaredLengthReadsTheHeaderOnly) {
     std::vector<uint8_t> raw = RawBytes().Entry("k", "v").Bytes();
-    EXPECT_EQ(orvfftp::RawMetaDataDeclaredLength(raw.data()), raw.size());
+    EXPECT_EQ(exchange::RawMetaDataDeclaredLength(raw.data()), raw.size());
     GuardedBuffer header(raw.data(), 8);
-    EXPECT_EQ(orvfftp::RawMetaDataDeclaredLength(header.Data()), raw.size());
+    EXPECT_EQ(exchange::RawMetaDataDeclaredLength(header.Data()), raw.size());
     const BadCase refused[] = {
         {"wrong magic", RawBytes().Bytes({}, {}, "XMD1")},
         {"total below the header", RawBytes().Bytes(11)},
@@ -204,9 +204,9 @@ TEST(RawForm, DeclaredLengthReadsTheHeaderOnly) {
     };
     for (const BadCase& c : refused) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(orvfftp::RawMetaDataDeclaredLength(c.bytes.data()), 0u);
+        EXPECT_EQ(exchange::RawMetaDataDeclaredLength(c.bytes.data()), 0u);
     }
-    EXPECT_EQ(orvfftp::RawMetaDataDeclaredLength(nullptr), 0u);
+    EXPECT_EQ(exchange::RawMetaDataDeclaredLength(nullptr), 0u);
     EXPECT_EQ(RawMetaDataLength(nullptr, 100), 0u);
 }
 

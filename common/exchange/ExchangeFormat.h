@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-namespace orvfftp {
+namespace exchange {
 
 // Account names: 1 to kMaxAccountNameLength letters, digits, '_', '-', '.' and blanks, beginning
 // with a letter or digit, not ending in a blank or '.', no two blanks in a row, and not a device
@@ -141,4 +141,4 @@ bool ParseAccountFile(const char* text, size_t size, AccountRecord& out);
 // Compares n bytes in a time that does not depend on where they differ.
 bool EqualInConstantTime(const uint8_t* a, const uint8_t* b, size_t n);
 
-} // namespace orvfftp
+} // namespace exchange

@@ -2,12 +2,13 @@
 
 #include "BoundedText.h"
 #include "LittleEndian.h"
+#include "Text.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-namespace orvfftp {
+namespace exchange {
 
 namespace {
 
@@ -34,21 +35,6 @@ struct RawEntry {
     const uint8_t* value;
     size_t valueSize;
 };
-
-// Reads the u32 length at pos and the bytes it counts, all within total. False when they do not
-// fit or the length exceeds limit.
-bool TakeField(const uint8_t* p, size_t total, size_t& pos, size_t limit, const uint8_t*& field,
-               size_t& length) {
-    if (total - pos < 4)
-        return false;
-    length = GetU32(p + pos);
-    pos += 4;
-    if (length > limit || length > total - pos)
-        return false;
-    field = p + pos;
-    pos += length;
-    return true;
-}
 
 // Validates the raw form at p and calls visit(entry) for each entry in order; visit returns false
 // to stop. Returns the form's total, or 0 when it is not valid or visit stopped.
@@ -194,4 +180,4 @@ bool MakeRawMetaData(const MetaDataRecord& record, std::vector<uint8_t>& out) {
     return true;
 }
 
-} // namespace orvfftp
+} // namespace exchange

@@ -9,7 +9,7 @@
 namespace {
 
 void CheckName(const std::string& name) {
-    using namespace orvfftp;
+    using namespace exchange;
     if (IsValidExchangeName(name.c_str())) {
         std::string file = EntryFileName(name.c_str());
         Require(!file.empty());
@@ -28,7 +28,7 @@ void CheckName(const std::string& name) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace orvfftp;
+    using namespace exchange;
     CheckName(FuzzText(data, size));
 
     if (size >= kEntryPrefixSize) {
