@@ -111,9 +111,16 @@ bool TakeCredentials(const std::string& text, std::string& name, std::string& pa
            TakeString(body, "password", password);
 }
 
+// The key of the lock on an archive's file, from the SQL of its digest: an upload holds the lock
+// shared from before it gives the file its name to its commit; the sweep takes it alone before it
+// removes files.
+std::string BlobFileLock(const char* digest) {
+    return std::string("('x' || left(") + digest + ", 16))::bit(64)::bigint";
+}
+
 // Charges an archive to an account's quota unless it is charged already. False when it would
-// pass the quota (the caller's transaction then must not commit). Run last before the commit:
-// the account's row stays locked until then.
+// pass the quota (the caller's transaction then must not commit). Run late: the account's row
+// stays locked until the commit.
 bool ChargeQuota(pqxx::work& tx, int64_t account, const std::string& hex, int64_t size,
                  uint64_t quota) {
     pqxx::result added =
@@ -359,13 +366,15 @@ Response Exchange::UploadBlob(Request& request, ConnectionPool::Lease& lease) {
     tx.exec_params("INSERT INTO blob_uploads (account_id, digest) VALUES ($1, $2)"
                    " ON CONFLICT (account_id, digest) DO UPDATE SET uploaded = now()",
                    account.id, hex);
-    if (!m_blobs.Commit(request.bodyFile, hex))
-        return Error(500, "The archive could not be stored.");
+    // The quota before the file takes its digest's name: an upload refused leaves no archive.
     if (!ChargeQuota(tx, account.id, hex, size, m_config.quotaBytes)) {
         Response r = Error(507, "This account's quota is used up.");
         r.account = account.name;
         return r;
     }
+    tx.exec_params("SELECT pg_advisory_xact_lock_shared(" + BlobFileLock("$1") + ")", hex);
+    if (!m_blobs.Commit(request.bodyFile, hex))
+        return Error(500, "The archive could not be stored.");
     tx.commit();
     Response answer = Answer(201, {{"digest", DigestName(hex)}, {"size", size}});
     answer.account = account.name;
@@ -658,9 +667,27 @@ long Exchange::CollectGarbage() {
                     " WHERE a.id = c.account_id");
             gone = tx.exec(
                 "DELETE FROM blobs WHERE digest IN (SELECT digest FROM doomed) RETURNING digest");
-            for (const auto& row : gone)
-                m_blobs.Remove(row[0].as<std::string>());
             tx.commit();
+            // The files go once no row names them. An upload of the same bytes meanwhile may
+            // have named one again: the locks wait for those storing their file, and the rows
+            // read after them show those that did.
+            if (!gone.empty()) {
+                std::string digests;
+                for (const auto& row : gone)
+                    digests += (digests.empty() ? "{" : ",") + row[0].as<std::string>();
+                digests += "}";
+                pqxx::work files(lease.Connection());
+                files.exec_params("SELECT pg_advisory_xact_lock(" + BlobFileLock("d") +
+                                      ") FROM unnest($1::text[]) AS d ORDER BY d",
+                                  digests);
+                pqxx::result unnamed = files.exec_params(
+                    "SELECT d FROM unnest($1::text[]) AS d"
+                    " WHERE NOT EXISTS (SELECT 1 FROM blobs b WHERE b.digest = d)",
+                    digests);
+                for (const auto& row : unnamed)
+                    m_blobs.Remove(row[0].as<std::string>());
+                files.commit();
+            }
             return static_cast<long>(gone.size());
         } catch (const pqxx::broken_connection&) {
             lease.Broken();
