@@ -606,9 +606,9 @@ TEST_F(ApiTest, ASweepWhoseCommitFailsKeepsTheArchivesItsRowsName) {
         EXPECT_EQ(kept.status, 200u) << kept.body;
         EXPECT_EQ(kept.body, AsString(archive));
     }
-    // Once commits go through, the next sweep removes both.
+    // Once commits go through, the next sweep removes the row, then the file.
     EXPECT_TRUE(WaitFor([&] { return s.Get("/v1/blobs/sha256:" + hex).status == 404; }, 20));
-    EXPECT_FALSE(Stored(s_dir + "/blobs", hex));
+    EXPECT_TRUE(WaitFor([&] { return !Stored(s_dir + "/blobs", hex); }, 10));
 }
 
 TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
@@ -626,9 +626,8 @@ TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
     for (const std::string& d : {named, unnamed})
         AgePastADay(d.substr(7));
     EXPECT_TRUE(WaitFor([&] { return s.Get("/v1/blobs/" + unnamed).status == 404; }, 20));
-    EXPECT_FALSE(
-        RunCommand("ls " + s_dir + "/blobs/" + unnamed.substr(7, 2)).find(unnamed.substr(7)) !=
-        std::string::npos);
+    // The file goes just after the commit that removes the row.
+    EXPECT_TRUE(WaitFor([&] { return !Stored(s_dir + "/blobs", unnamed.substr(7)); }, 10));
     EXPECT_EQ(s.Get("/v1/blobs/" + named).status, 200u);
     EXPECT_EQ(s.Get("/v1/blobs/" + fresh).status, 200u);
     // The removed archive no longer counts against the quota; the other two do.
