@@ -3,11 +3,13 @@
 #include "BlobStore.h"
 #include "Config.h"
 #include "ConnectionPool.h"
+#include "DownloadCounter.h"
 #include "Exchange.h"
 #include "HttpServer.h"
 #include "Log.h"
 #include "Migrations.h"
 #include "Passwords.h"
+#include "Sweep.h"
 
 #include <pqxx/pqxx>
 #include <sodium.h>
@@ -30,8 +32,10 @@ unsigned Cores() {
 // its own until it ends; the last counts are written then.
 class Housekeeper {
 public:
-    Housekeeper(exchange::Exchange& exchange, unsigned intervalSeconds)
-        : m_exchange(exchange), m_thread([this, intervalSeconds] { Run(intervalSeconds); }) {}
+    Housekeeper(exchange::DownloadCounter& downloads, exchange::Sweep& sweep,
+                unsigned intervalSeconds)
+        : m_downloads(downloads), m_sweep(sweep),
+          m_thread([this, intervalSeconds] { Run(intervalSeconds); }) {}
     ~Housekeeper() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -39,7 +43,7 @@ public:
         }
         m_wake.notify_all();
         m_thread.join();
-        m_exchange.FlushDownloads();
+        m_downloads.Flush();
     }
 
 private:
@@ -48,9 +52,9 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; })) {
             lock.unlock();
-            m_exchange.FlushDownloads();
+            m_downloads.Flush();
             if (std::chrono::steady_clock::now() >= nextSweep) {
-                long removed = m_exchange.CollectGarbage();
+                long removed = m_sweep.Run();
                 if (removed > 0)
                     exchange::Log("sweep: " + std::to_string(removed) +
                                   " archives that no file names were removed");
@@ -61,7 +65,8 @@ private:
         }
     }
 
-    exchange::Exchange& m_exchange;
+    exchange::DownloadCounter& m_downloads;
+    exchange::Sweep& m_sweep;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;
@@ -115,7 +120,9 @@ int main(int argc, char** argv) {
     }
     exchange::ConnectionPool pool(config.databaseUrl, config.workers);
     exchange::PasswordHasher hasher(config.hashLimit, std::chrono::seconds(5));
-    exchange::Exchange service(config, pool, blobs, hasher,
+    exchange::DownloadCounter downloads(pool);
+    exchange::Sweep sweep(pool, blobs);
+    exchange::Exchange service(config, pool, blobs, hasher, downloads,
                                [] { return std::chrono::steady_clock::now(); });
     exchange::HttpServer server(config, service);
     if (!server.Listen(error)) {
@@ -125,7 +132,7 @@ int main(int argc, char** argv) {
     exchange::Log("listening on " + config.listenHost + ":" + std::to_string(server.Port()) +
                   " with " + std::to_string(config.workers) + " workers");
     {
-        Housekeeper housekeeper(service, config.gcIntervalSeconds);
+        Housekeeper housekeeper(downloads, sweep, config.gcIntervalSeconds);
         server.Run();
     }
     exchange::Log("stopped");

@@ -2,91 +2,126 @@
 
 #include "Encodings.h"
 
-#include <charconv>
-
 namespace exchange {
 
 namespace {
 
-struct Segments {
+// The segments of a path that begins with '/': "/v1/files/" is "v1", "files", "".
+std::vector<std::string_view> SplitPath(std::string_view path) {
     std::vector<std::string_view> parts;
-    bool trailingSlash = false;
-};
-
-Segments SplitPath(std::string_view path) {
-    Segments s;
-    size_t start = 1; // path begins with '/'
-    while (start <= path.size()) {
+    size_t start = 1;
+    while (true) {
         size_t slash = path.find('/', start);
         if (slash == std::string_view::npos) {
-            s.parts.push_back(path.substr(start));
-            break;
+            parts.push_back(path.substr(start));
+            return parts;
         }
-        s.parts.push_back(path.substr(start, slash - start));
+        parts.push_back(path.substr(start, slash - start));
         start = slash + 1;
     }
-    return s;
-}
-
-Route Found(Endpoint endpoint, Method method, std::initializer_list<Method> accepted,
-            const char* allowed) {
-    Route r;
-    r.endpoint = endpoint;
-    for (Method m : accepted) {
-        if (m == method)
-            r.methodAllowed = true;
-    }
-    r.allowed = allowed;
-    return r;
 }
 
 } // namespace
 
-Route MatchRoute(Method method, std::string_view target) {
+std::string_view MethodName(Method method) {
+    switch (method) {
+    case Method::Get:
+        return "GET";
+    case Method::Post:
+        return "POST";
+    case Method::Put:
+        return "PUT";
+    case Method::Delete:
+        return "DELETE";
+    case Method::Other:
+        break;
+    }
+    return "";
+}
+
+RouteTable::RouteTable(const std::vector<RouteSpec>& specs, const BodyLimits& limits)
+    : m_smallLimit(limits.small) {
+    for (const RouteSpec& spec : specs) {
+        Entry entry;
+        entry.pattern = std::string(spec.pattern);
+        entry.method = spec.method;
+        entry.body.kind = spec.body;
+        entry.body.limit = spec.limit == BodyLimit::Put       ? limits.put
+                           : spec.limit == BodyLimit::Archive ? limits.archive
+                                                              : limits.small;
+        if (!spec.pattern.empty() && spec.pattern[0] == '/') {
+            for (std::string_view part : SplitPath(spec.pattern)) {
+                Segment segment;
+                segment.kind = part == "{name}"     ? Segment::Decoded
+                               : part == "{digest}" ? Segment::Raw
+                                                    : Segment::Literal;
+                segment.text = std::string(part);
+                entry.segments.push_back(std::move(segment));
+            }
+        }
+        m_entries.push_back(std::move(entry));
+    }
+}
+
+bool RouteTable::Fits(const Entry& entry, const std::vector<std::string_view>& path,
+                      RouteMatch& match) {
+    if (entry.segments.empty() || entry.segments.size() != path.size())
+        return false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const Segment& segment = entry.segments[i];
+        if (segment.kind == Segment::Literal ? path[i] != segment.text : path[i].empty())
+            return false;
+    }
+    for (size_t i = 0; i < path.size(); ++i) {
+        const Segment& segment = entry.segments[i];
+        if (segment.kind == Segment::Raw) {
+            match.name = std::string(path[i]);
+        } else if (segment.kind == Segment::Decoded) {
+            std::optional<std::string> decoded = PercentDecode(path[i], false);
+            match.nameDecoded = decoded.has_value();
+            match.name = decoded.value_or(std::string());
+        }
+    }
+    return true;
+}
+
+RouteMatch RouteTable::Match(Method method, std::string_view target) const {
     size_t question = target.find('?');
     std::string_view path = target.substr(0, question);
-    std::string_view query =
-        question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
-    Route none;
-    if (path.size() < 4 || path.substr(0, 4) != "/v1/")
-        return none;
-    std::vector<std::string_view> parts = SplitPath(path).parts;
-    parts.erase(parts.begin()); // "v1"
-    using M = Method;
-    Route r;
-    if (parts.size() == 1 && parts[0] == "accounts") {
-        r = Found(Endpoint::Accounts, method, {M::Post}, "POST");
-    } else if (parts.size() == 1 && parts[0] == "sessions") {
-        r = Found(Endpoint::Sessions, method, {M::Post}, "POST");
-    } else if (parts.size() == 2 && parts[0] == "sessions" && parts[1] == "current") {
-        r = Found(Endpoint::CurrentSession, method, {M::Delete}, "DELETE");
-    } else if (parts.size() == 1 && parts[0] == "blobs") {
-        r = Found(Endpoint::Blobs, method, {M::Post}, "POST");
-    } else if (parts.size() == 2 && parts[0] == "blobs" && !parts[1].empty()) {
-        r = Found(Endpoint::Blob, method, {M::Get}, "GET");
-        r.name = std::string(parts[1]);
-    } else if (parts.size() == 1 && parts[0] == "files") {
-        r = Found(Endpoint::Files, method, {M::Get}, "GET");
-    } else if ((parts.size() == 2 || parts.size() == 3) && parts[0] == "files" &&
-               !parts[1].empty()) {
-        if (parts.size() == 2)
-            r = Found(Endpoint::File, method, {M::Get, M::Put}, "GET, PUT");
-        else if (parts[2] == "versions")
-            r = Found(Endpoint::FileVersions, method, {M::Get}, "GET");
-        else if (parts[2] == "archive")
-            r = Found(Endpoint::FileArchive, method, {M::Get}, "GET");
-        else
-            return none;
-        std::optional<std::string> decoded = PercentDecode(parts[1], false);
-        r.nameDecoded = decoded.has_value();
-        r.name = decoded.value_or(std::string());
-    } else if (parts.size() == 1 && parts[0] == "health") {
-        r = Found(Endpoint::Health, method, {M::Get}, "GET");
-    } else {
-        return none;
+    RouteMatch match;
+    if (path.empty() || path[0] != '/')
+        return match;
+    std::vector<std::string_view> parts = SplitPath(path);
+    bool pathFound = false;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        RouteMatch fitted;
+        if (!Fits(m_entries[i], parts, fitted))
+            continue;
+        if (!pathFound) {
+            pathFound = true;
+            match.kind = RouteMatch::WrongMethod;
+            match.name = fitted.name;
+            match.nameDecoded = fitted.nameDecoded;
+        } else {
+            match.allowed += ", ";
+        }
+        match.allowed += MethodName(m_entries[i].method);
+        if (match.kind == RouteMatch::WrongMethod && m_entries[i].method == method) {
+            match.kind = RouteMatch::Found;
+            match.index = i;
+            match.name = std::move(fitted.name);
+            match.nameDecoded = fitted.nameDecoded;
+        }
     }
-    r.query = std::string(query);
-    return r;
+    if (pathFound && question != std::string_view::npos)
+        match.query = std::string(target.substr(question + 1));
+    return match;
+}
+
+BodyRule RouteTable::Body(const RouteMatch& match) const {
+    if (match.kind != RouteMatch::Found || match.index >= m_entries.size())
+        return BodyRule{BodyKind::Text, m_smallLimit};
+    return m_entries[match.index].body;
 }
 
 std::string LoggablePath(std::string_view target) {
@@ -133,57 +168,6 @@ std::optional<std::vector<std::pair<std::string, std::string>>> ParseQuery(std::
         query = query.substr(amp + 1);
     }
     return out;
-}
-
-std::optional<ListQuery> ParseListQuery(std::string_view query, std::string& error) {
-    auto pairs = ParseQuery(query);
-    if (!pairs) {
-        error = "The query holds a malformed escape.";
-        return std::nullopt;
-    }
-    ListQuery list;
-    for (const auto& [key, value] : *pairs) {
-        if (key == "kind") {
-            list.kind = value;
-        } else if (key == "q") {
-            list.text = value;
-        } else if (key == "limit") {
-            size_t limit = 0;
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), limit);
-            if (ec != std::errc() || end != value.data() + value.size() || limit < 1 ||
-                limit > kMaxListLimit) {
-                error = "The limit must be a number from 1 to 200.";
-                return std::nullopt;
-            }
-            list.limit = limit;
-        } else if (key == "after") {
-            list.after = DecodeCursor(value);
-            if (!list.after) {
-                error = "The cursor is not one this exchange gave.";
-                return std::nullopt;
-            }
-        }
-    }
-    if (!IsValidUtf8(list.kind) || !IsValidUtf8(list.text) || list.text.size() > kMaxSearchBytes ||
-        list.kind.size() > kMaxSearchBytes || list.text.find('\0') != std::string::npos ||
-        list.kind.find('\0') != std::string::npos) {
-        error = "The kind and the search text must be UTF-8 texts of at most 256 bytes.";
-        return std::nullopt;
-    }
-    return list;
-}
-
-std::string EncodeCursor(std::string_view foldedName) {
-    return Base64UrlEncode(foldedName);
-}
-
-std::optional<std::string> DecodeCursor(std::string_view cursor) {
-    if (cursor.empty() || cursor.size() > 256)
-        return std::nullopt;
-    auto bytes = Base64UrlDecode(cursor);
-    if (!bytes || bytes->empty() || !IsValidUtf8(*bytes) || bytes->find('\0') != std::string::npos)
-        return std::nullopt;
-    return bytes;
 }
 
 } // namespace exchange

@@ -1,8 +1,12 @@
-// Which endpoint of the exchange's API a request's method and target name, and the query of a
-// file list. Free of sockets.
+// A route table: path patterns with the method each takes and how its body is read and bounded,
+// matched against a request's method and target. The table's entries are data that the service
+// gives; from them follow which entry answers, the Allow header of a 405 and the body's limit
+// before the body is read. Also the target as it may be logged and the split of a query. Free of
+// sockets.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,54 +17,92 @@ namespace exchange {
 
 enum class Method { Get, Post, Put, Delete, Other };
 
-enum class Endpoint {
-    None, // nothing is there: 404
-    Accounts,
-    Sessions,
-    CurrentSession,
-    Blobs,
-    Blob,         // name holds the digest's text as sent
-    Files,        // query holds the query text
-    File,         // name holds the decoded file name
-    FileVersions, // "
-    FileArchive,  // "
-    Health,
+// "GET", "POST", "PUT", "DELETE"; "" for Other.
+std::string_view MethodName(Method method);
+
+// How a body is read: into memory as a text (JSON), or into a temporary file (an archive).
+enum class BodyKind { Text, File };
+
+// Which bound a body has. Small is fixed; the others are settings.
+enum class BodyLimit { Small, Put, Archive };
+
+constexpr uint64_t kSmallBodyLimit = 64 * 1024;
+
+struct BodyLimits {
+    uint64_t small = kSmallBodyLimit;
+    uint64_t put = 0;     // the largest PUT of a file's record (a setting)
+    uint64_t archive = 0; // the largest archive (a setting)
 };
 
-struct Route {
-    Endpoint endpoint = Endpoint::None;
-    bool methodAllowed = false; // the endpoint exists but takes another method: 405
-    std::string allowed;        // the Allow header's value for a 405
-    std::string name;           // percent-decoded; see nameDecoded
-    bool nameDecoded = true;    // false when the path segment held a malformed escape
-    std::string query;          // the raw text after '?'
+// One method at one path pattern. A pattern is '/' and segments joined by '/'; a segment is a
+// literal or a capture of one non-empty segment: {name} is percent-decoded, {digest} is kept as
+// sent. A pattern holds at most one capture.
+struct RouteSpec {
+    std::string_view pattern;
+    Method method = Method::Other;
+    BodyKind body = BodyKind::Text;
+    BodyLimit limit = BodyLimit::Small;
 };
 
-Route MatchRoute(Method method, std::string_view target);
+struct RouteMatch {
+    enum Kind {
+        NotFound,    // no pattern matches the path: 404
+        WrongMethod, // a pattern matches, but with other methods: 405
+        Found,
+    } kind = NotFound;
+    size_t index = 0;        // the entry, when Found
+    std::string allowed;     // the methods of the path's entries, for the Allow header
+    std::string name;        // the captured segment; empty when nameDecoded is false
+    bool nameDecoded = true; // false when a {name} segment held a malformed escape
+    std::string query;       // the raw text after '?', when the path matched
+};
+
+// How a request's body is to be read.
+struct BodyRule {
+    BodyKind kind = BodyKind::Text;
+    uint64_t limit = kSmallBodyLimit;
+};
+
+class RouteTable {
+public:
+    // Entries are matched in their order; the first whose pattern and method fit answers.
+    RouteTable(const std::vector<RouteSpec>& specs, const BodyLimits& limits);
+
+    RouteMatch Match(Method method, std::string_view target) const;
+
+    // The body's rule of the matched entry; a request that no entry takes (a 404 or a 405) still
+    // has its body read as a small text.
+    BodyRule Body(const RouteMatch& match) const;
+
+    size_t Size() const { return m_entries.size(); }
+    // The pattern and method of entry index (< Size()).
+    const std::string& Pattern(size_t index) const { return m_entries[index].pattern; }
+    Method MethodOf(size_t index) const { return m_entries[index].method; }
+
+private:
+    struct Segment {
+        enum Kind { Literal, Decoded, Raw } kind = Literal;
+        std::string text; // the literal
+    };
+    struct Entry {
+        std::string pattern;
+        std::vector<Segment> segments;
+        Method method;
+        BodyRule body;
+    };
+
+    // Whether the path's segments fit the entry; the capture into match when they do.
+    static bool Fits(const Entry& entry, const std::vector<std::string_view>& path,
+                     RouteMatch& match);
+
+    std::vector<Entry> m_entries;
+    uint64_t m_smallLimit;
+};
 
 // The target as it may be logged: its path, and of the query only the parameter names.
 std::string LoggablePath(std::string_view target);
 
 // Splits a query into decoded name and value pairs. nullopt on a malformed escape.
 std::optional<std::vector<std::pair<std::string, std::string>>> ParseQuery(std::string_view query);
-
-// GET /v1/files parameters.
-constexpr size_t kDefaultListLimit = 50;
-constexpr size_t kMaxListLimit = 200;
-constexpr size_t kMaxSearchBytes = 256;
-
-struct ListQuery {
-    std::string kind; // empty: any
-    std::string text; // empty: any
-    size_t limit = kDefaultListLimit;
-    std::optional<std::string> after; // the folded name the page starts after
-};
-
-// The list query, or nullopt with error set to a sentence for a person.
-std::optional<ListQuery> ParseListQuery(std::string_view query, std::string& error);
-
-// A cursor names the folded name of the last file of a page.
-std::string EncodeCursor(std::string_view foldedName);
-std::optional<std::string> DecodeCursor(std::string_view cursor);
 
 } // namespace exchange

@@ -28,7 +28,6 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr size_t kHeaderLimit = 16 * 1024;
-constexpr uint64_t kSmallBodyLimit = 64 * 1024;
 constexpr uint64_t kDrainLimit = 4 << 20;
 constexpr auto kStopDeadline = std::chrono::seconds(10);
 
@@ -57,13 +56,13 @@ class Session;
 } // namespace
 
 struct HttpServer::State {
-    State(const Config& c, Exchange& e)
-        : config(c), exchange(e), workers(c.workers != 0 ? c.workers : Cores()),
+    State(const Config& c, RequestHandler& h)
+        : config(c), handler(h), workers(c.workers != 0 ? c.workers : Cores()),
           ioThreads(c.ioThreads != 0 ? c.ioThreads : std::max(1u, Cores() / 2)), io(ioThreads),
           acceptor(io) {}
 
     const Config& config;
-    Exchange& exchange;
+    RequestHandler& handler;
     asio::thread_pool workers;
     unsigned ioThreads;
     asio::io_context io;
@@ -147,7 +146,7 @@ private:
         m_request.method = MethodOf(header.method());
         m_request.target = std::string(header.target());
         m_methodText = std::string(header.method_string());
-        m_request.route = MatchRoute(m_request.method, m_request.target);
+        m_request.route = m_state.handler.Routes().Match(m_request.method, m_request.target);
         m_request.clientAddress =
             ClientAddress(m_peer, header["X-Forwarded-For"], m_state.config.trustedProxies);
         m_request.authorization = std::string(header[http::field::authorization]);
@@ -160,22 +159,17 @@ private:
         m_request.range = std::string(header[http::field::range]);
         m_keepAlive = header.keep_alive();
 
-        bool archive = m_request.route.endpoint == Endpoint::Blobs &&
-                       m_request.method == Method::Post && m_request.route.methodAllowed;
-        uint64_t limit =
-            archive ? m_state.config.maxArchiveBytes
-            : m_request.route.endpoint == Endpoint::File && m_request.method == Method::Put
-                ? m_state.config.maxPutBytes
-                : kSmallBodyLimit;
-        if (m_header->content_length() && *m_header->content_length() > limit) {
+        BodyRule body = m_state.handler.Routes().Body(m_request.route);
+        bool toFile = body.kind == BodyKind::File;
+        if (m_header->content_length() && *m_header->content_length() > body.limit) {
             RefuseAndClose(413, "The request's body is larger than this address takes.");
             return;
         }
-        if (archive) {
+        if (toFile) {
             m_request.bodyFile = TempFile();
-            m_temp.emplace(m_state.exchange.Blobs().NewTemp());
+            m_temp.emplace(m_state.handler.NewBodyFile());
             m_fileParser.emplace(std::move(*m_header));
-            m_fileParser->body_limit(limit);
+            m_fileParser->body_limit(body.limit);
             beast::error_code opened;
             m_fileParser->get().body().open(m_temp->Path().c_str(), beast::file_mode::write,
                                             opened);
@@ -186,33 +180,33 @@ private:
             }
         } else {
             m_stringParser.emplace(std::move(*m_header));
-            m_stringParser->body_limit(limit);
+            m_stringParser->body_limit(body.limit);
         }
         m_header.reset();
-        ContinueIfAsked(archive);
+        ContinueIfAsked(toFile);
     }
 
-    void ContinueIfAsked(bool archive) {
-        const auto& header = archive ? m_fileParser->get().base() : m_stringParser->get().base();
+    void ContinueIfAsked(bool toFile) {
+        const auto& header = toFile ? m_fileParser->get().base() : m_stringParser->get().base();
         if (!beast::iequals(header[http::field::expect], "100-continue")) {
-            ReadBody(archive);
+            ReadBody(toFile);
             return;
         }
         static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
         m_stream.expires_after(std::chrono::seconds(m_state.config.readTimeoutSeconds));
         asio::async_write(m_stream, asio::buffer(kContinue, sizeof kContinue - 1),
-                          [self = shared_from_this(), archive](beast::error_code ec, size_t) {
+                          [self = shared_from_this(), toFile](beast::error_code ec, size_t) {
                               if (ec)
                                   self->Close();
                               else
-                                  self->ReadBody(archive);
+                                  self->ReadBody(toFile);
                           });
     }
 
-    void ReadBody(bool archive) {
+    void ReadBody(bool toFile) {
         m_stream.expires_after(std::chrono::seconds(m_state.config.readTimeoutSeconds));
         auto done = beast::bind_front_handler(&Session::OnBody, shared_from_this());
-        if (archive)
+        if (toFile)
             http::async_read(m_stream, m_buffer, *m_fileParser, std::move(done));
         else
             http::async_read(m_stream, m_buffer, *m_stringParser, std::move(done));
@@ -248,7 +242,7 @@ private:
         // The worker answers; the answer is written back on this connection's strand.
         asio::post(m_state.workers, [self = shared_from_this()] {
             auto response =
-                std::make_shared<Response>(self->m_state.exchange.Handle(self->m_request));
+                std::make_shared<Response>(self->m_state.handler.Handle(self->m_request));
             asio::post(self->m_stream.get_executor(),
                        [self, response] { self->Respond(std::move(*response)); });
         });
@@ -478,8 +472,8 @@ void HttpServer::State::Accept() {
     });
 }
 
-HttpServer::HttpServer(const Config& config, Exchange& exchange)
-    : m_state(std::make_unique<State>(config, exchange)) {}
+HttpServer::HttpServer(const Config& config, RequestHandler& handler)
+    : m_state(std::make_unique<State>(config, handler)) {}
 
 HttpServer::~HttpServer() {
     m_state->workers.join();

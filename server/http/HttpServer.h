@@ -1,10 +1,11 @@
 // The exchange over HTTP/1.1 (Boost.Beast): asynchronous connections on a few network threads,
-// keep-alive, read and idle timeouts, header and body limits. Each request's work runs on a
+// keep-alive, read and idle timeouts, header and body limits. Once a request's header is in, the
+// handler's route table says how its body is read and bounded; the handler's work runs on a
 // request worker (its database calls block), and its answer is written back asynchronously.
 #pragma once
 
 #include "Config.h"
-#include "Exchange.h"
+#include "Request.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,7 @@ namespace exchange {
 
 class HttpServer {
 public:
-    HttpServer(const Config& config, Exchange& exchange);
+    HttpServer(const Config& config, RequestHandler& handler);
     ~HttpServer();
 
     // Binds the listening socket. False with error set when it cannot.

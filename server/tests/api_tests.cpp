@@ -1,7 +1,7 @@
 // The exchange's API against a real server and PostgreSQL: statuses, names, ownership and the
 // create race, conditional PUT, paging while files arrive, refused archives, secrets kept out of
-// the database and the log, the sign-in limit, downloads and ranges, the sweep of unnamed
-// archives, and a server killed during an upload.
+// the database and the log, the sign-in limit, downloads and ranges, the quota, the sweep of
+// unnamed archives (also one whose commit fails), and a server killed during an upload.
 #include "ApiFixture.h"
 #include "MetaDataRecord.h"
 #include "Encodings.h"
@@ -28,6 +28,24 @@ size_t StoredFiles(const std::string& blobDir) {
 }
 size_t TempFiles(const std::string& blobDir) {
     return std::stoul(RunCommand("find '" + blobDir + "/tmp' -type f | wc -l"));
+}
+
+// The hex digits of an archive's digest, and whether the blob folder holds its file.
+std::string HexDigest(const std::vector<uint8_t>& archive) {
+    uint8_t d[32];
+    crypto_hash_sha256(d, archive.data(), archive.size());
+    return HexEncode(d, 32);
+}
+bool Stored(const std::string& blobDir, const std::string& hex) {
+    return access((blobDir + "/" + hex.substr(0, 2) + "/" + hex).c_str(), F_OK) == 0;
+}
+
+// Makes an archive's rows look a day old, as the sweep wants them.
+void AgePastADay(const std::string& hex) {
+    Psql("UPDATE blobs SET created = now() - interval '25 hours' WHERE digest = '" + hex +
+         "'; UPDATE blob_uploads SET uploaded = now() - interval '25 hours'"
+         " WHERE digest = '" +
+         hex + "'");
 }
 
 } // namespace
@@ -532,6 +550,67 @@ TEST_F(ApiTest, QuotaCountsUploadsAndOwnedFiles) {
               "0\n");
 }
 
+// The quota is checked before the archive takes its digest's name: one refused leaves neither a
+// row nor a file.
+TEST_F(ApiTest, AnUploadOverTheQuotaLeavesNoArchiveBehind) {
+    auto archive = SmallArchive(UniqueName("over the quota"));
+    std::string hex = HexDigest(archive);
+    ServerProcess small(s_dir + "/blobs", {"--quota", std::to_string(archive.size() - 1)});
+    ASSERT_TRUE(small.Start()) << small.Log();
+    Api q(small.Port());
+    Account a = q.NewAccount("overquota");
+    Reply full = q.Upload(a.token, archive);
+    EXPECT_EQ(full.status, 507u) << full.body;
+    EXPECT_EQ(Psql("SELECT count(*) FROM blobs WHERE digest = '" + hex + "'"), "0\n");
+    EXPECT_FALSE(Stored(s_dir + "/blobs", hex));
+    EXPECT_EQ(TempFiles(s_dir + "/blobs"), 0u);
+}
+
+// A trigger that fails every commit deleting the row of one archive, for as long as it lives.
+class FailingDelete {
+public:
+    explicit FailingDelete(const std::string& hex) {
+        Psql("CREATE FUNCTION refuse_blob_delete() RETURNS trigger LANGUAGE plpgsql AS $$"
+             " BEGIN IF OLD.digest = '" +
+             hex +
+             "' THEN RAISE EXCEPTION 'this archive stays'; END IF; RETURN NULL; END $$;"
+             " CREATE CONSTRAINT TRIGGER refuse_blob_delete AFTER DELETE ON blobs"
+             " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_blob_delete()");
+    }
+    ~FailingDelete() {
+        Psql("DROP TRIGGER refuse_blob_delete ON blobs; DROP FUNCTION refuse_blob_delete()");
+    }
+};
+
+// The sweep removes an archive's file only once the commit that forgets its row is through.
+TEST_F(ApiTest, ASweepWhoseCommitFailsKeepsTheArchivesItsRowsName) {
+    ServerProcess sweeping(s_dir + "/blobs", {"--gc-interval", "1"});
+    ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
+    Api s(sweeping.Port());
+    Account a = s.NewAccount("sweepfail");
+    auto archive = SmallArchive(UniqueName("kept by a failed commit"));
+    std::string hex = HexDigest(archive);
+    ASSERT_EQ(s.UploadDigest(a.token, archive), "sha256:" + hex);
+    {
+        FailingDelete failing(hex);
+        AgePastADay(hex);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return sweeping.Log().find("the sweep of unnamed archives failed") !=
+                       std::string::npos;
+            },
+            20))
+            << sweeping.Log();
+        EXPECT_TRUE(Stored(s_dir + "/blobs", hex));
+        Reply kept = s.Get("/v1/blobs/sha256:" + hex);
+        EXPECT_EQ(kept.status, 200u) << kept.body;
+        EXPECT_EQ(kept.body, AsString(archive));
+    }
+    // Once commits go through, the next sweep removes the row, then the file.
+    EXPECT_TRUE(WaitFor([&] { return s.Get("/v1/blobs/sha256:" + hex).status == 404; }, 20));
+    EXPECT_TRUE(WaitFor([&] { return !Stored(s_dir + "/blobs", hex); }, 10));
+}
+
 TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
     ServerProcess sweeping(s_dir + "/blobs", {"--gc-interval", "1"});
     ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
@@ -545,15 +624,10 @@ TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
                   .status,
               201u);
     for (const std::string& d : {named, unnamed})
-        Psql("UPDATE blobs SET created = now() - interval '25 hours' WHERE digest = '" +
-             d.substr(7) +
-             "'; UPDATE blob_uploads SET uploaded = now() - interval '25 hours'"
-             " WHERE digest = '" +
-             d.substr(7) + "'");
+        AgePastADay(d.substr(7));
     EXPECT_TRUE(WaitFor([&] { return s.Get("/v1/blobs/" + unnamed).status == 404; }, 20));
-    EXPECT_FALSE(
-        RunCommand("ls " + s_dir + "/blobs/" + unnamed.substr(7, 2)).find(unnamed.substr(7)) !=
-        std::string::npos);
+    // The file goes just after the commit that removes the row.
+    EXPECT_TRUE(WaitFor([&] { return !Stored(s_dir + "/blobs", unnamed.substr(7)); }, 10));
     EXPECT_EQ(s.Get("/v1/blobs/" + named).status, 200u);
     EXPECT_EQ(s.Get("/v1/blobs/" + fresh).status, 200u);
     // The removed archive no longer counts against the quota; the other two do.
@@ -576,12 +650,7 @@ TEST_F(ApiTest, AServerKilledDuringAnUploadLeavesNothingHalfStored) {
 
     // An upload whose body is half sent when the server dies.
     auto archive = ArchiveOf({{"big.bin", std::string(300000, 'q') + UniqueName("x")}});
-    std::string digest = "sha256:";
-    {
-        uint8_t d[32];
-        crypto_hash_sha256(d, archive.data(), archive.size());
-        digest += HexEncode(d, 32);
-    }
+    std::string digest = "sha256:" + HexDigest(archive);
     std::string head = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
                        "\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n";
     std::string half = head + AsString(archive).substr(0, archive.size() / 2);

@@ -1,9 +1,10 @@
-// The pure parts of the exchange: names, routes, queries and cursors, records and their JSON,
-// ranges, client addresses, log lines, settings and the upload check.
+// The pure parts of the exchange: names, the route table, list queries and cursors, records and
+// their JSON, ranges, client addresses, log lines, settings and the upload check.
 #include "Archives.h"
 #include "Config.h"
 #include "HostileNames.h"
 #include "Http.h"
+#include "ListQuery.h"
 #include "Names.h"
 #include "OzfBytes.h"
 #include "Records.h"
@@ -93,42 +94,68 @@ TEST(Names, AccountsPasswordsAndDigests) {
     EXPECT_FALSE(ParseDigest("md5:" + hex));
 }
 
-TEST(Routes, EndpointsMethodsAndNames) {
+// A table of its own: literal and captured segments, the first entry of a path and method
+// answering, the Allow header of every method the path takes, and each body's rule.
+TEST(Routes, TableMatchesPathsMethodsCapturesAndBodies) {
+    using K = BodyKind;
+    using L = BodyLimit;
+    RouteTable table({{"/a", Method::Post},
+                      {"/a/{name}", Method::Get},
+                      {"/a/{name}", Method::Put, K::Text, L::Put},
+                      {"/a/{name}/b", Method::Get},
+                      {"/c/{digest}", Method::Post, K::File, L::Archive},
+                      {"/c/d", Method::Delete}},
+                     BodyLimits{100, 200, 300});
+    constexpr auto Found = RouteMatch::Found, Wrong = RouteMatch::WrongMethod,
+                   None = RouteMatch::NotFound;
     struct Case {
         Method method;
         const char* target;
-        Endpoint endpoint;
-        bool allowed;
+        RouteMatch::Kind kind;
+        size_t index; // when Found
+        const char* allowed;
         const char* name;
+        const char* query;
+        BodyKind body;
+        uint64_t limit;
     } cases[] = {
-        {Method::Post, "/v1/accounts", Endpoint::Accounts, true, ""},
-        {Method::Get, "/v1/accounts", Endpoint::Accounts, false, ""},
-        {Method::Post, "/v1/sessions", Endpoint::Sessions, true, ""},
-        {Method::Delete, "/v1/sessions/current", Endpoint::CurrentSession, true, ""},
-        {Method::Post, "/v1/blobs", Endpoint::Blobs, true, ""},
-        {Method::Get, "/v1/blobs/sha256:ab", Endpoint::Blob, true, "sha256:ab"},
-        {Method::Get, "/v1/files?kind=x", Endpoint::Files, true, ""},
-        {Method::Put, "/v1/files/Red%20Skin.ozf", Endpoint::File, true, "Red Skin.ozf"},
-        {Method::Delete, "/v1/files/a.ozf", Endpoint::File, false, "a.ozf"},
-        {Method::Get, "/v1/files/a%2F..%2Fb.ozf/versions", Endpoint::FileVersions, true,
-         "a/../b.ozf"},
-        {Method::Get, "/v1/files/a.ozf/archive", Endpoint::FileArchive, true, "a.ozf"},
-        {Method::Get, "/v1/health", Endpoint::Health, true, ""},
-        {Method::Get, "/v1/files/a.ozf/other", Endpoint::None, false, ""},
-        {Method::Get, "/v1/files/", Endpoint::None, false, ""},
-        {Method::Get, "/v2/health", Endpoint::None, false, ""},
-        {Method::Get, "/", Endpoint::None, false, ""},
-        {Method::Get, "/v1/health/", Endpoint::None, false, ""},
+        {Method::Post, "/a", Found, 0, "POST", "", "", K::Text, 100},
+        {Method::Get, "/a?x=1", Wrong, 0, "POST", "", "x=1", K::Text, 100},
+        {Method::Get, "/a/Red%20Skin", Found, 1, "GET, PUT", "Red Skin", "", K::Text, 100},
+        {Method::Put, "/a/x?y=%41", Found, 2, "GET, PUT", "x", "y=%41", K::Text, 200},
+        {Method::Delete, "/a/x", Wrong, 0, "GET, PUT", "x", "", K::Text, 100},
+        {Method::Other, "/a/x", Wrong, 0, "GET, PUT", "x", "", K::Text, 100},
+        {Method::Get, "/a/a%2Fb/b", Found, 3, "GET", "a/b", "", K::Text, 100},
+        {Method::Post, "/c/%41", Found, 4, "POST", "%41", "", K::File, 300},
+        {Method::Post, "/c/d", Found, 4, "POST, DELETE", "d", "", K::File, 300},
+        {Method::Delete, "/c/d", Found, 5, "POST, DELETE", "", "", K::Text, 100},
+        {Method::Post, "/a/", None, 0, "", "", "", K::Text, 100},
+        {Method::Get, "/a/x/", None, 0, "", "", "", K::Text, 100},
+        {Method::Get, "/a//b", None, 0, "", "", "", K::Text, 100},
+        {Method::Get, "/a/x/c?q", None, 0, "", "", "", K::Text, 100},
+        {Method::Post, "/%61", None, 0, "", "", "", K::Text, 100},
+        {Method::Post, "a", None, 0, "", "", "", K::Text, 100},
+        {Method::Post, "", None, 0, "", "", "", K::Text, 100},
+        {Method::Get, "*", None, 0, "", "", "", K::Text, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        Route r = MatchRoute(c.method, c.target);
-        EXPECT_EQ(r.endpoint, c.endpoint);
-        EXPECT_EQ(r.methodAllowed, c.allowed);
-        EXPECT_EQ(r.name, c.name);
+        RouteMatch m = table.Match(c.method, c.target);
+        EXPECT_EQ(m.kind, c.kind);
+        if (c.kind == Found) {
+            EXPECT_EQ(m.index, c.index);
+        }
+        EXPECT_EQ(m.allowed, c.allowed);
+        EXPECT_EQ(m.name, c.name);
+        EXPECT_TRUE(m.nameDecoded);
+        EXPECT_EQ(m.query, c.query);
+        EXPECT_EQ(table.Body(m).kind, c.body);
+        EXPECT_EQ(table.Body(m).limit, c.limit);
     }
-    EXPECT_FALSE(MatchRoute(Method::Get, "/v1/files/a%zz.ozf").nameDecoded);
-    EXPECT_EQ(MatchRoute(Method::Delete, "/v1/files/a.ozf").allowed, "GET, PUT");
+    RouteMatch malformed = table.Match(Method::Get, "/a/x%zz");
+    EXPECT_EQ(malformed.kind, Found);
+    EXPECT_FALSE(malformed.nameDecoded);
+    EXPECT_EQ(malformed.name, "");
 }
 
 TEST(Routes, ListQueries) {

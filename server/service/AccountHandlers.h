@@ -1,0 +1,41 @@
+// Accounts and sessions: POST /v1/accounts, POST /v1/sessions (sign-in, under the sign-in limit)
+// and DELETE /v1/sessions/current; and the account a request's bearer token signs in.
+#pragma once
+
+#include "ConnectionPool.h"
+#include "Passwords.h"
+#include "Queries.h"
+#include "Request.h"
+#include "SignInLimiter.h"
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace exchange {
+
+// The account of the request's bearer token; nullopt when it has none, or one unknown or expired.
+std::optional<queries::AccountRow> SignedIn(const Request& request, pqxx::connection& connection);
+
+class AccountHandlers {
+public:
+    using Clock = SignInLimiter::Clock;
+
+    AccountHandlers(PasswordHasher& hasher, std::function<Clock::time_point()> now)
+        : m_hasher(hasher), m_now(std::move(now)) {}
+
+    Response CreateAccount(Request& request, ConnectionPool::Lease& lease);
+    Response SignIn(Request& request, ConnectionPool::Lease& lease);
+    Response SignOut(Request& request, ConnectionPool::Lease& lease);
+
+private:
+    // Ends a sign-in attempt that the limiter began, on every path out of SignIn.
+    class Attempt;
+
+    PasswordHasher& m_hasher;
+    std::function<Clock::time_point()> m_now;
+    std::mutex m_limiterMutex;
+    SignInLimiter m_limiter;
+};
+
+} // namespace exchange

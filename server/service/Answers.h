@@ -1,0 +1,29 @@
+// What the handlers answer with and how they read a JSON body.
+#pragma once
+
+#include "Request.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <string>
+
+namespace exchange {
+
+Response Answer(unsigned status, const nlohmann::json& body);
+// {"error": text}.
+Response Error(unsigned status, const std::string& text);
+// The same for a signed-in account, which the log names.
+Response Refused(unsigned status, const std::string& text, const std::string& account);
+// 401 with WWW-Authenticate.
+Response NeedsSignIn();
+
+// The JSON object of a body, or a discarded value.
+nlohmann::json ParseObject(const std::string& body);
+// The text of object[key]; false when there is none or it is not a text.
+bool TakeString(const nlohmann::json& object, const char* key, std::string& out);
+
+// bytes random bytes as URL-safe base64 (tokens and etags).
+std::string RandomText(size_t bytes);
+
+} // namespace exchange

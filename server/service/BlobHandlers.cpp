@@ -1,0 +1,104 @@
+#include "BlobHandlers.h"
+
+#include "AccountHandlers.h"
+#include "Answers.h"
+#include "Http.h"
+#include "Log.h"
+#include "Names.h"
+#include "Queries.h"
+#include "Records.h"
+#include "Encodings.h"
+#include "UploadCheck.h"
+
+#include <pqxx/pqxx>
+#include <sodium.h>
+
+namespace exchange {
+
+namespace {
+
+std::string Sha256Hex(const uint8_t* data, size_t size) {
+    uint8_t digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, data, size);
+    return HexEncode(digest, sizeof digest);
+}
+
+} // namespace
+
+Response BlobHandlers::Upload(Request& request, ConnectionPool::Lease& lease) {
+    pqxx::connection& connection = lease.Connection();
+    std::optional<queries::AccountRow> account = SignedIn(request, connection);
+    if (!account)
+        return NeedsSignIn();
+    MappedFile bytes(request.bodyFile.Path());
+    if (!bytes.Ok())
+        return Error(500, "The upload could not be read back.");
+    if (bytes.Size() > m_config.maxArchiveBytes)
+        return Error(413, "The archive is larger than the exchange takes.");
+    UploadVerdict verdict = CheckUploadedArchive(bytes.Data(), bytes.Size());
+    if (!verdict.good)
+        return Refused(422, verdict.reason, account->name);
+    std::string hex = Sha256Hex(bytes.Data(), bytes.Size());
+    int64_t size = static_cast<int64_t>(bytes.Size());
+    pqxx::work tx(connection);
+    queries::UpsertBlob(tx, hex, size);
+    queries::RecordUpload(tx, account->id, hex);
+    // The quota before the file takes its digest's name: an upload refused leaves no archive.
+    if (!queries::ChargeQuota(tx, account->id, hex, size, m_config.quotaBytes))
+        return Refused(507, "This account's quota is used up.", account->name);
+    queries::LockBlobFileShared(tx, hex);
+    if (!m_blobs.Commit(request.bodyFile, hex))
+        return Error(500, "The archive could not be stored.");
+    tx.commit();
+    Response answer = Answer(201, {{"digest", DigestName(hex)}, {"size", size}});
+    answer.account = account->name;
+    return answer;
+}
+
+Response BlobHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
+    std::optional<std::string> hex = ParseDigest(request.route.name);
+    if (!hex)
+        return Error(400, "An archive is named as sha256:<64 hex digits>.");
+    pqxx::nontransaction tx(lease.Connection());
+    std::optional<int64_t> size = queries::BlobSize(tx, *hex);
+    if (!size)
+        return Error(404, "No archive on the exchange has this digest.");
+    Response answer = Send(request, *hex, static_cast<uint64_t>(*size), 0);
+    if (answer.status == 200 || answer.status == 206)
+        answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    return answer;
+}
+
+Response BlobHandlers::Send(const Request& request, const std::string& hex, uint64_t size,
+                            int64_t fileId) {
+    UniqueFd fd = m_blobs.Open(hex);
+    if (fd.Get() < 0) {
+        Log("error: the archive file of sha256:" + hex + " is missing");
+        return Error(500, "The archive's bytes are missing on the exchange.");
+    }
+    ByteRange range = ParseRange(request.range, size);
+    Response answer;
+    answer.headers.emplace_back("ETag", QuotedEtag(DigestName(hex)));
+    answer.headers.emplace_back("Accept-Ranges", "bytes");
+    if (range.kind == ByteRange::Unsatisfiable) {
+        answer = Error(416, "The range lies outside the archive.");
+        answer.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+        return answer;
+    }
+    answer.contentType = "application/octet-stream";
+    answer.file = std::move(fd);
+    answer.fileOffset = range.first;
+    answer.fileLength = range.length;
+    if (range.kind == ByteRange::Part) {
+        answer.status = 206;
+        answer.headers.emplace_back("Content-Range",
+                                    "bytes " + std::to_string(range.first) + "-" +
+                                        std::to_string(range.first + range.length - 1) + "/" +
+                                        std::to_string(size));
+    } else if (fileId != 0) {
+        answer.whenSent = [&downloads = m_downloads, fileId] { downloads.Count(fileId); };
+    }
+    return answer;
+}
+
+} // namespace exchange

@@ -1,0 +1,35 @@
+// Archives by their digest: POST /v1/blobs (an upload, checked, charged to the quota and stored
+// under its digest) and GET /v1/blobs/{digest}; and the sending of an archive's bytes, which a
+// file's archive shares.
+#pragma once
+
+#include "BlobStore.h"
+#include "Config.h"
+#include "ConnectionPool.h"
+#include "DownloadCounter.h"
+#include "Request.h"
+
+#include <cstdint>
+#include <string>
+
+namespace exchange {
+
+class BlobHandlers {
+public:
+    BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads)
+        : m_config(config), m_blobs(blobs), m_downloads(downloads) {}
+
+    Response Upload(Request& request, ConnectionPool::Lease& lease);
+    Response Get(Request& request, ConnectionPool::Lease& lease);
+
+    // The archive's bytes, whole or the range the request asks for. A whole one sent counts as a
+    // download of fileId unless that is 0.
+    Response Send(const Request& request, const std::string& hex, uint64_t size, int64_t fileId);
+
+private:
+    const Config& m_config;
+    BlobStore& m_blobs;
+    DownloadCounter& m_downloads;
+};
+
+} // namespace exchange

@@ -1,0 +1,170 @@
+#include "FileHandlers.h"
+
+#include "AccountHandlers.h"
+#include "Answers.h"
+#include "ListQuery.h"
+#include "Names.h"
+#include "Queries.h"
+#include "Records.h"
+#include "Encodings.h"
+
+#include <pqxx/pqxx>
+
+namespace exchange {
+
+namespace {
+
+using nlohmann::json;
+
+bool NamesAFile(const Request& request) {
+    return request.route.nameDecoded && IsExchangeFileName(request.route.name);
+}
+
+Response NotAFileName() {
+    return Error(400, "This is not a name the exchange takes.");
+}
+
+Response NoSuchFile() {
+    return Error(404, "There is no file of this name on the exchange.");
+}
+
+std::string Folded(const Request& request) {
+    return FoldName(request.route.name);
+}
+
+} // namespace
+
+Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {
+    std::string error;
+    std::optional<ListQuery> query = ParseListQuery(request.route.query, error);
+    if (!query)
+        return Error(400, error);
+    pqxx::nontransaction tx(lease.Connection());
+    std::vector<queries::FileRow> rows = queries::ListFiles(tx, *query);
+    json files = json::array();
+    json next = nullptr;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i == query->limit) {
+            next = EncodeCursor(rows[i - 1].folded);
+            break;
+        }
+        files.push_back(FileObject(rows[i].summary));
+    }
+    return Answer(200, {{"files", files}, {"next", next}});
+}
+
+Response FileHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
+    if (!NamesAFile(request))
+        return NotAFileName();
+    pqxx::nontransaction tx(lease.Connection());
+    std::optional<queries::FileWithRecordRow> found = queries::FileWithRecord(tx, Folded(request));
+    if (!found)
+        return NoSuchFile();
+    json object = FileObject(found->file.summary);
+    object["record"] = Base64Encode(found->record.data(), found->record.size());
+    Response answer = Answer(200, object);
+    answer.headers.emplace_back("ETag", QuotedEtag(found->file.summary.etag));
+    return answer;
+}
+
+Response FileHandlers::Put(Request& request, ConnectionPool::Lease& lease) {
+    pqxx::connection& connection = lease.Connection();
+    std::optional<queries::AccountRow> account = SignedIn(request, connection);
+    if (!account)
+        return NeedsSignIn();
+    auto refuse = [&account](unsigned status, const std::string& text) {
+        return Refused(status, text, account->name);
+    };
+    const std::string& name = request.route.name;
+    if (!NamesAFile(request))
+        return refuse(400, "This is not a name the exchange takes: a plain file name of at most "
+                           "128 bytes ending in .ozf.");
+    json body = ParseObject(request.body);
+    std::string recordText, archive;
+    if (body.is_discarded() || !TakeString(body, "record", recordText) ||
+        !TakeString(body, "archive", archive))
+        return refuse(400, "The body must be a JSON object with a record and an archive.");
+    std::optional<std::vector<uint8_t>> raw = Base64Decode(recordText);
+    std::optional<std::vector<uint8_t>> stamped;
+    if (raw)
+        stamped = StampRecord(*raw, account->name, name);
+    if (!stamped)
+        return refuse(400, "The record is not a valid raw form.");
+    std::optional<std::string> hex = ParseDigest(archive);
+    if (!hex)
+        return refuse(400, "The archive must be named as sha256:<64 hex digits>.");
+
+    pqxx::work tx(connection);
+    std::optional<int64_t> size = queries::NamedBlobSize(tx, *hex);
+    if (!size)
+        return refuse(400, "The digest names no archive on the exchange: upload it first.");
+    std::string folded = FoldName(name);
+    std::optional<queries::LockedFileRow> file = queries::LockFile(tx, folded);
+    std::optional<int64_t> created;
+    if (!file) {
+        if (request.hasIfMatch)
+            return refuse(412, "There is no file of this name to replace.");
+        created = queries::InsertFile(tx, folded, name, account->id);
+        if (!created)
+            file = queries::LockFile(tx, folded); // another request created it meanwhile
+    }
+    int64_t fileId = 0;
+    if (created) {
+        fileId = *created;
+    } else {
+        if (request.hasIfNoneMatch)
+            return refuse(412, "A file of this name is already on the exchange.");
+        if (!file) // files are never removed: only a database gone wrong gets here
+            return refuse(500, "The exchange failed to answer.");
+        if (file->ownerId != account->id)
+            return refuse(403, "Another account owns this file.");
+        if (request.hasIfMatch && request.ifMatch != "*") {
+            std::optional<std::string> tag = UnquoteEtag(request.ifMatch);
+            if (!tag || *tag != file->etag)
+                return refuse(412, "The file has changed since that version.");
+        }
+        fileId = file->id;
+    }
+    RecordFields fields = ReadRecordFields(*stamped);
+    std::string etag = RandomText(16);
+    int64_t version = queries::InsertVersion(tx, fileId, etag, *hex, *size, *stamped, fields);
+    queries::SetCurrentVersion(tx, fileId, version, etag, *hex, *size, fields);
+    queries::FileRow row = queries::FileById(tx, fileId);
+    if (!queries::ChargeQuota(tx, account->id, *hex, *size, m_config.quotaBytes))
+        return refuse(507, "This account's quota is used up.");
+    tx.commit();
+    json object = FileObject(row.summary);
+    object["record"] = Base64Encode(stamped->data(), stamped->size());
+    Response answer = Answer(created ? 201 : 200, object);
+    answer.headers.emplace_back("ETag", QuotedEtag(etag));
+    answer.account = account->name;
+    return answer;
+}
+
+Response FileHandlers::Versions(Request& request, ConnectionPool::Lease& lease) {
+    if (!NamesAFile(request))
+        return NotAFileName();
+    pqxx::nontransaction tx(lease.Connection());
+    std::optional<int64_t> file = queries::NamedFileId(tx, Folded(request));
+    if (!file)
+        return NoSuchFile();
+    json versions = json::array();
+    for (const queries::VersionRow& v : queries::Versions(tx, *file))
+        versions.push_back({{"etag", v.etag},
+                            {"digest", DigestName(v.digestHex)},
+                            {"size", v.size},
+                            {"updated", v.created}});
+    return Answer(200, {{"versions", versions}});
+}
+
+Response FileHandlers::Archive(Request& request, ConnectionPool::Lease& lease) {
+    if (!NamesAFile(request))
+        return NotAFileName();
+    pqxx::nontransaction tx(lease.Connection());
+    std::optional<queries::FileArchiveRow> file = queries::FileArchive(tx, Folded(request));
+    if (!file)
+        return NoSuchFile();
+    return m_blobs.Send(request, file->digestHex, static_cast<uint64_t>(file->size), file->fileId);
+}
+
+} // namespace exchange

@@ -1,0 +1,345 @@
+#include "Queries.h"
+
+#include "Names.h"
+
+#include <pqxx/pqxx>
+#include <sodium.h>
+
+namespace exchange::queries {
+
+namespace {
+
+// A timestamp's text: to_char(<timestamp> AT TIME ZONE 'UTC', kTimeFormat).
+const std::string kTimeFormat = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
+
+std::string UtcText(const std::string& timestamp) {
+    return "to_char(" + timestamp + " AT TIME ZONE 'UTC', " + kTimeFormat + ")";
+}
+
+pqxx::binarystring TokenHash(const std::string& token) {
+    uint8_t digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const uint8_t*>(token.data()), token.size());
+    return pqxx::binarystring(digest, sizeof digest);
+}
+
+// The key of the advisory lock on an archive's file, from the SQL of its digest.
+std::string BlobFileKey(const std::string& digest) {
+    return "('x' || left(" + digest + ", 16))::bit(64)::bigint";
+}
+
+// Digests (hex digits, nothing to escape) as an array's text.
+std::string DigestArray(const std::vector<std::string>& digests) {
+    std::string text = "{";
+    for (const std::string& hex : digests)
+        text += (text.size() > 1 ? "," : "") + hex;
+    return text + "}";
+}
+
+std::vector<std::string> Digests(const pqxx::result& rows) {
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows)
+        out.push_back(row["digest"].as<std::string>());
+    return out;
+}
+
+// The one list of a file's columns, as lists and reads show it; conditions follow with AND.
+const std::string kFileSelect =
+    "SELECT f.id, f.folded, f.name, f.kind, f.author, f.description, a.name AS owner, f.size,"
+    " f.digest, " +
+    UtcText("f.updated") +
+    " AS updated, f.downloads, f.etag"
+    " FROM files f JOIN accounts a ON a.id = f.owner_id WHERE f.version_id IS NOT NULL";
+
+// Reads the rows of kFileSelect; the columns are looked up by name once, in any row of a result.
+class FileColumns {
+public:
+    explicit FileColumns(const pqxx::row& r)
+        : m_id(r.column_number("id")), m_folded(r.column_number("folded")),
+          m_name(r.column_number("name")), m_kind(r.column_number("kind")),
+          m_author(r.column_number("author")), m_description(r.column_number("description")),
+          m_owner(r.column_number("owner")), m_size(r.column_number("size")),
+          m_digest(r.column_number("digest")), m_updated(r.column_number("updated")),
+          m_downloads(r.column_number("downloads")), m_etag(r.column_number("etag")) {}
+
+    FileRow Read(const pqxx::row& row) const {
+        FileRow f;
+        f.id = row[m_id].as<int64_t>();
+        f.folded = row[m_folded].as<std::string>();
+        f.summary.name = row[m_name].as<std::string>();
+        f.summary.kind = row[m_kind].as<std::string>();
+        f.summary.author = row[m_author].as<std::string>();
+        f.summary.description = row[m_description].as<std::string>();
+        f.summary.owner = row[m_owner].as<std::string>();
+        f.summary.size = row[m_size].as<int64_t>();
+        f.summary.digestHex = row[m_digest].as<std::string>();
+        f.summary.updated = row[m_updated].as<std::string>();
+        f.summary.downloads = row[m_downloads].as<int64_t>();
+        f.summary.etag = row[m_etag].as<std::string>();
+        return f;
+    }
+
+private:
+    pqxx::row::size_type m_id, m_folded, m_name, m_kind, m_author, m_description, m_owner, m_size,
+        m_digest, m_updated, m_downloads, m_etag;
+};
+
+} // namespace
+
+bool AccountNameTaken(Tx& tx, const std::string& folded) {
+    return !tx.exec_params("SELECT 1 FROM accounts WHERE folded = $1", folded).empty();
+}
+
+bool InsertAccount(Tx& tx, const std::string& name, const std::string& folded,
+                   const std::string& passwordHash) {
+    return !tx.exec_params("INSERT INTO accounts (name, folded, password_hash)"
+                           " VALUES ($1, $2, $3) ON CONFLICT (folded) DO NOTHING RETURNING name",
+                           name, folded, passwordHash)
+                .empty();
+}
+
+std::optional<CredentialsRow> Credentials(Tx& tx, const std::string& folded) {
+    pqxx::result r =
+        tx.exec_params("SELECT id, name, password_hash FROM accounts WHERE folded = $1", folded);
+    if (r.empty())
+        return std::nullopt;
+    return CredentialsRow{r[0]["id"].as<int64_t>(), r[0]["name"].as<std::string>(),
+                          r[0]["password_hash"].as<std::string>()};
+}
+
+std::string InsertSession(Tx& tx, const std::string& token, int64_t account) {
+    return tx
+        .exec_params1("INSERT INTO sessions (token_hash, account_id, expires)"
+                      " VALUES ($1, $2, now() + interval '24 hours')"
+                      " RETURNING " +
+                          UtcText("expires") + " AS expires",
+                      TokenHash(token), account)["expires"]
+        .as<std::string>();
+}
+
+std::optional<AccountRow> SessionAccount(Tx& tx, const std::string& token) {
+    pqxx::result r = tx.exec_params("SELECT a.id, a.name FROM sessions s JOIN accounts a"
+                                    " ON a.id = s.account_id"
+                                    " WHERE s.token_hash = $1 AND s.expires > now()",
+                                    TokenHash(token));
+    if (r.empty())
+        return std::nullopt;
+    return AccountRow{r[0]["id"].as<int64_t>(), r[0]["name"].as<std::string>()};
+}
+
+std::optional<std::string> DeleteSession(Tx& tx, const std::string& token) {
+    pqxx::result r = tx.exec_params("DELETE FROM sessions s USING accounts a"
+                                    " WHERE s.token_hash = $1 AND s.expires > now()"
+                                    " AND a.id = s.account_id RETURNING a.name",
+                                    TokenHash(token));
+    if (r.empty())
+        return std::nullopt;
+    return r[0]["name"].as<std::string>();
+}
+
+void UpsertBlob(Tx& tx, const std::string& hex, int64_t size) {
+    tx.exec_params("INSERT INTO blobs (digest, size) VALUES ($1, $2)"
+                   " ON CONFLICT (digest) DO UPDATE SET size = EXCLUDED.size",
+                   hex, size);
+}
+
+void RecordUpload(Tx& tx, int64_t account, const std::string& hex) {
+    tx.exec_params("INSERT INTO blob_uploads (account_id, digest) VALUES ($1, $2)"
+                   " ON CONFLICT (account_id, digest) DO UPDATE SET uploaded = now()",
+                   account, hex);
+}
+
+bool ChargeQuota(Tx& tx, int64_t account, const std::string& hex, int64_t size, uint64_t quota) {
+    pqxx::result added =
+        tx.exec_params("INSERT INTO quota_charges (account_id, digest, size) VALUES ($1, $2, $3)"
+                       " ON CONFLICT (account_id, digest) DO NOTHING RETURNING 1",
+                       account, hex, size);
+    if (added.empty())
+        return true;
+    return !tx.exec_params("UPDATE accounts SET quota_used = quota_used + $2"
+                           " WHERE id = $1 AND quota_used + $2 <= $3 RETURNING 1",
+                           account, size, static_cast<int64_t>(quota))
+                .empty();
+}
+
+void LockBlobFileShared(Tx& tx, const std::string& hex) {
+    tx.exec_params("SELECT pg_advisory_xact_lock_shared(" + BlobFileKey("$1") + ")", hex);
+}
+
+std::optional<int64_t> BlobSize(Tx& tx, const std::string& hex) {
+    pqxx::result r = tx.exec_params("SELECT size FROM blobs WHERE digest = $1", hex);
+    if (r.empty())
+        return std::nullopt;
+    return r[0]["size"].as<int64_t>();
+}
+
+std::optional<int64_t> NamedBlobSize(Tx& tx, const std::string& hex) {
+    pqxx::result r = tx.exec_params("SELECT size FROM blobs WHERE digest = $1 FOR KEY SHARE", hex);
+    if (r.empty())
+        return std::nullopt;
+    return r[0]["size"].as<int64_t>();
+}
+
+std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query) {
+    // Lists are the busiest query: one prepared statement for each combination of filters, so
+    // that each keeps a plan that walks the names' index (preparing it again is a no-op).
+    bool byKind = !query.kind.empty();
+    bool byText = !query.text.empty();
+    std::string statement =
+        std::string("list_files") + (byKind ? "_kind" : "") + (byText ? "_text" : "");
+    std::string text = byKind ? "$4" : "$3";
+    tx.conn().prepare(
+        statement,
+        kFileSelect + " AND f.folded > $1" + (byKind ? " AND f.kind_folded = $3" : "") +
+            (byText ? " AND (strpos(lower(f.name), lower(" + text +
+                          ")) > 0 OR strpos(lower(f.author), lower(" + text +
+                          ")) > 0 OR strpos(lower(f.description), lower(" + text + ")) > 0)"
+                    : std::string()) +
+            " ORDER BY f.folded LIMIT $2");
+    long limit = static_cast<long>(query.limit + 1);
+    std::string after = query.after.value_or(std::string());
+    pqxx::result rows = byKind && byText ? tx.exec_prepared(statement, after, limit,
+                                                            FoldName(query.kind), query.text)
+                        : byKind ? tx.exec_prepared(statement, after, limit, FoldName(query.kind))
+                        : byText ? tx.exec_prepared(statement, after, limit, query.text)
+                                 : tx.exec_prepared(statement, after, limit);
+    std::vector<FileRow> files;
+    if (rows.empty())
+        return files;
+    FileColumns columns(rows[0]);
+    files.reserve(rows.size());
+    for (const auto& row : rows)
+        files.push_back(columns.Read(row));
+    return files;
+}
+
+std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const std::string& folded) {
+    pqxx::result r = tx.exec_params("WITH f AS (" + kFileSelect +
+                                        " AND f.folded = $1)"
+                                        " SELECT f.*, v.record FROM f JOIN files x ON x.id = f.id"
+                                        " JOIN file_versions v ON v.id = x.version_id",
+                                    folded);
+    if (r.empty())
+        return std::nullopt;
+    pqxx::binarystring record(r[0]["record"]);
+    return FileWithRecordRow{FileColumns(r[0]).Read(r[0]),
+                             std::vector<uint8_t>(record.begin(), record.end())};
+}
+
+FileRow FileById(Tx& tx, int64_t id) {
+    pqxx::row row = tx.exec_params1(kFileSelect + " AND f.id = $1", id);
+    return FileColumns(row).Read(row);
+}
+
+std::optional<FileArchiveRow> FileArchive(Tx& tx, const std::string& folded) {
+    pqxx::result r = tx.exec_params(
+        "SELECT id, digest, size FROM files WHERE folded = $1 AND version_id IS NOT NULL", folded);
+    if (r.empty())
+        return std::nullopt;
+    return FileArchiveRow{r[0]["id"].as<int64_t>(), r[0]["digest"].as<std::string>(),
+                          r[0]["size"].as<int64_t>()};
+}
+
+std::optional<int64_t> NamedFileId(Tx& tx, const std::string& folded) {
+    pqxx::result r =
+        tx.exec_params("SELECT id FROM files WHERE folded = $1 AND version_id IS NOT NULL", folded);
+    if (r.empty())
+        return std::nullopt;
+    return r[0]["id"].as<int64_t>();
+}
+
+std::vector<VersionRow> Versions(Tx& tx, int64_t fileId) {
+    pqxx::result rows = tx.exec_params("SELECT etag, digest, size, " + UtcText("created") +
+                                           " AS created FROM file_versions WHERE file_id = $1"
+                                           " ORDER BY id DESC",
+                                       fileId);
+    std::vector<VersionRow> versions;
+    versions.reserve(rows.size());
+    for (const auto& row : rows)
+        versions.push_back({row["etag"].as<std::string>(), row["digest"].as<std::string>(),
+                            row["size"].as<int64_t>(), row["created"].as<std::string>()});
+    return versions;
+}
+
+std::optional<LockedFileRow> LockFile(Tx& tx, const std::string& folded) {
+    pqxx::result r =
+        tx.exec_params("SELECT id, owner_id, etag FROM files WHERE folded = $1 FOR UPDATE", folded);
+    if (r.empty())
+        return std::nullopt;
+    return LockedFileRow{r[0]["id"].as<int64_t>(), r[0]["owner_id"].as<int64_t>(),
+                         r[0]["etag"].as<std::string>()};
+}
+
+std::optional<int64_t> InsertFile(Tx& tx, const std::string& folded, const std::string& name,
+                                  int64_t owner) {
+    pqxx::result r = tx.exec_params("INSERT INTO files (folded, name, owner_id) VALUES ($1, $2, $3)"
+                                    " ON CONFLICT (folded) DO NOTHING RETURNING id",
+                                    folded, name, owner);
+    if (r.empty())
+        return std::nullopt;
+    return r[0]["id"].as<int64_t>();
+}
+
+int64_t InsertVersion(Tx& tx, int64_t fileId, const std::string& etag, const std::string& hex,
+                      int64_t size, const std::vector<uint8_t>& record,
+                      const RecordFields& fields) {
+    return tx
+        .exec_params1("INSERT INTO file_versions"
+                      " (file_id, etag, digest, size, record, kind, author, description)"
+                      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+                      fileId, etag, hex, size, pqxx::binarystring(record.data(), record.size()),
+                      fields.kind, fields.author, fields.description)["id"]
+        .as<int64_t>();
+}
+
+void SetCurrentVersion(Tx& tx, int64_t fileId, int64_t versionId, const std::string& etag,
+                       const std::string& hex, int64_t size, const RecordFields& fields) {
+    tx.exec_params("UPDATE files SET version_id = $2, etag = $3, digest = $4, size = $5,"
+                   " kind = $6, kind_folded = $7, author = $8, description = $9, updated = now()"
+                   " WHERE id = $1",
+                   fileId, versionId, etag, hex, size, fields.kind, FoldName(fields.kind),
+                   fields.author, fields.description);
+}
+
+void AddDownloads(Tx& tx, int64_t fileId, int64_t count) {
+    tx.exec_params("UPDATE files SET downloads = downloads + $2 WHERE id = $1", fileId, count);
+}
+
+void DeleteExpiredSessions(Tx& tx) {
+    tx.exec("DELETE FROM sessions WHERE expires <= now()");
+}
+
+std::vector<std::string> DeleteUnnamedBlobs(Tx& tx) {
+    tx.exec("CREATE TEMP TABLE doomed ON COMMIT DROP AS"
+            " SELECT b.digest FROM blobs b WHERE b.created < now() - interval '24 hours'"
+            " AND NOT EXISTS (SELECT 1 FROM file_versions v WHERE v.digest = b.digest)"
+            " AND NOT EXISTS (SELECT 1 FROM blob_uploads u WHERE u.digest = b.digest"
+            " AND u.uploaded >= now() - interval '24 hours')"
+            " ORDER BY b.digest LIMIT 1000 FOR UPDATE SKIP LOCKED");
+    // Each archive leaves the quotas it was charged to.
+    tx.exec("UPDATE accounts a SET quota_used = a.quota_used - c.total FROM ("
+            " SELECT q.account_id, sum(q.size) AS total FROM quota_charges q"
+            " JOIN doomed d ON d.digest = q.digest GROUP BY q.account_id) c"
+            " WHERE a.id = c.account_id");
+    return Digests(
+        tx.exec("DELETE FROM blobs WHERE digest IN (SELECT digest FROM doomed) RETURNING digest"));
+}
+
+void LockBlobFiles(Tx& tx, const std::vector<std::string>& digests) {
+    tx.exec_params("SELECT pg_advisory_xact_lock(" + BlobFileKey("d.digest") +
+                       ") FROM unnest($1::text[]) AS d (digest) ORDER BY d.digest",
+                   DigestArray(digests));
+}
+
+std::vector<std::string> WithoutRows(Tx& tx, const std::vector<std::string>& digests) {
+    return Digests(tx.exec_params("SELECT d.digest FROM unnest($1::text[]) AS d (digest)"
+                                  " WHERE NOT EXISTS (SELECT 1 FROM blobs b"
+                                  " WHERE b.digest = d.digest)",
+                                  DigestArray(digests)));
+}
+
+void Ping(Tx& tx) {
+    tx.exec("SELECT 1");
+}
+
+} // namespace exchange::queries

@@ -1,0 +1,137 @@
+// Every statement the exchange sends to its database, one function each, and the rows they give.
+// Callers own the transaction (and so the order of a commit and what follows it); nothing here
+// knows of requests or answers. Columns are read by name; the columns of a file are listed and
+// read in one place (FileRow). Times are ISO 8601 texts in UTC.
+#pragma once
+
+#include "ListQuery.h"
+#include "Records.h"
+
+#include <pqxx/transaction_base>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace exchange::queries {
+
+using Tx = pqxx::transaction_base;
+
+// Accounts and sessions. A session is kept by its token's SHA-256, never by the token.
+
+struct AccountRow {
+    int64_t id = 0;
+    std::string name;
+};
+
+struct CredentialsRow {
+    int64_t id = 0;
+    std::string name;
+    std::string passwordHash;
+};
+
+bool AccountNameTaken(Tx& tx, const std::string& folded);
+// False when another account took the folded name first.
+bool InsertAccount(Tx& tx, const std::string& name, const std::string& folded,
+                   const std::string& passwordHash);
+std::optional<CredentialsRow> Credentials(Tx& tx, const std::string& folded);
+// A session of 24 hours; when it expires.
+std::string InsertSession(Tx& tx, const std::string& token, int64_t account);
+// The account of a session that has not expired.
+std::optional<AccountRow> SessionAccount(Tx& tx, const std::string& token);
+// Ends a session that has not expired; its account's name, nullopt when there was none.
+std::optional<std::string> DeleteSession(Tx& tx, const std::string& token);
+
+// Archives (blobs), who uploaded them and quotas. Digests are 64 lower-case hex digits.
+
+// The archive's row, made or kept; locked from here to the commit, so that no sweep removes the
+// archive meanwhile.
+void UpsertBlob(Tx& tx, const std::string& hex, int64_t size);
+// The account's upload of the archive, now.
+void RecordUpload(Tx& tx, int64_t account, const std::string& hex);
+// Charges an archive to an account's quota unless it is charged already. False when it would
+// pass the quota (the transaction then must not commit). The account's row stays locked to the
+// commit: run it late.
+bool ChargeQuota(Tx& tx, int64_t account, const std::string& hex, int64_t size, uint64_t quota);
+// The lock on an archive's file, shared, to the commit: taken by an upload before it gives the
+// file its digest's name, so that a sweep does not remove the file it named meanwhile.
+void LockBlobFileShared(Tx& tx, const std::string& hex);
+// The archive's size, nullopt when it is not stored. NamedBlobSize also keeps its row from a
+// sweep to the commit, for a file version that will name it.
+std::optional<int64_t> BlobSize(Tx& tx, const std::string& hex);
+std::optional<int64_t> NamedBlobSize(Tx& tx, const std::string& hex);
+
+// Files and their versions. Names are given folded (FoldName).
+
+struct FileRow {
+    int64_t id = 0;
+    std::string folded;
+    FileSummary summary;
+};
+
+struct FileWithRecordRow {
+    FileRow file;
+    std::vector<uint8_t> record;
+};
+
+struct FileArchiveRow {
+    int64_t fileId = 0;
+    std::string digestHex;
+    int64_t size = 0;
+};
+
+struct LockedFileRow {
+    int64_t id = 0;
+    int64_t ownerId = 0;
+    std::string etag;
+};
+
+struct VersionRow {
+    std::string etag;
+    std::string digestHex;
+    int64_t size = 0;
+    std::string created;
+};
+
+// The files after query.after in name order, of the kind and holding the text it asks for: up
+// to query.limit + 1 of them (one more tells that a next page follows).
+std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query);
+// A file with a current version, and that version's record.
+std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const std::string& folded);
+// A file by id (throws when there is none with a current version).
+FileRow FileById(Tx& tx, int64_t id);
+// The archive of a file's current version.
+std::optional<FileArchiveRow> FileArchive(Tx& tx, const std::string& folded);
+// The id of a file with a current version.
+std::optional<int64_t> NamedFileId(Tx& tx, const std::string& folded);
+// A file's versions, the newest first.
+std::vector<VersionRow> Versions(Tx& tx, int64_t fileId);
+// The file's row, locked to the commit.
+std::optional<LockedFileRow> LockFile(Tx& tx, const std::string& folded);
+// A new file without versions, its row locked; nullopt when another made one of that name first.
+std::optional<int64_t> InsertFile(Tx& tx, const std::string& folded, const std::string& name,
+                                  int64_t owner);
+// A new version of a file, made its current one; the version's id.
+int64_t InsertVersion(Tx& tx, int64_t fileId, const std::string& etag, const std::string& hex,
+                      int64_t size, const std::vector<uint8_t>& record, const RecordFields& fields);
+void SetCurrentVersion(Tx& tx, int64_t fileId, int64_t versionId, const std::string& etag,
+                       const std::string& hex, int64_t size, const RecordFields& fields);
+void AddDownloads(Tx& tx, int64_t fileId, int64_t count);
+
+// The sweep.
+
+void DeleteExpiredSessions(Tx& tx);
+// Deletes the rows of up to 1000 archives that no file version names and that nobody uploaded
+// in the last 24 hours, created more than 24 hours ago, each refunded to the quotas it was
+// charged to; their digests. Rows another transaction holds are skipped.
+std::vector<std::string> DeleteUnnamedBlobs(Tx& tx);
+// The archives' file locks alone, to the commit (waits for the uploads holding them).
+void LockBlobFiles(Tx& tx, const std::vector<std::string>& digests);
+// The digests that no archive's row has.
+std::vector<std::string> WithoutRows(Tx& tx, const std::vector<std::string>& digests);
+
+// Whether the database answers (throws when it does not).
+void Ping(Tx& tx);
+
+} // namespace exchange::queries

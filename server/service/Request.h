@@ -1,0 +1,60 @@
+// A request and its answer as the network layer (http/) and the service pass them, and what the
+// network layer asks of the service: the route table, a file for a body read to a file, and the
+// answer.
+#pragma once
+
+#include "BlobStore.h"
+#include "Routes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace exchange {
+
+struct Request {
+    Method method = Method::Other;
+    std::string target;
+    RouteMatch route;
+    std::string clientAddress;
+    std::string authorization;
+    std::string ifMatch;
+    std::string ifNoneMatch;
+    std::string range;
+    bool hasIfMatch = false;
+    bool hasIfNoneMatch = false;
+    std::string body;  // a body of kind Text
+    TempFile bodyFile; // a body of kind File
+};
+
+struct Response {
+    unsigned status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string contentType = "application/json";
+    std::string body;
+    // A file answer: length bytes of file from offset.
+    UniqueFd file;
+    uint64_t fileOffset = 0;
+    uint64_t fileLength = 0;
+    // Run on the network thread once the whole answer has been sent (the count of a download);
+    // it must be quick.
+    std::function<void()> whenSent;
+    std::string account; // the signed-in account, for the log
+};
+
+class RequestHandler {
+public:
+    // Matches a request once its header is in (Match) and says how its body is read (Body).
+    virtual const RouteTable& Routes() const = 0;
+    // A new temporary file's name for a body of kind File (the file is not made).
+    virtual TempFile NewBodyFile() = 0;
+    // The answer to a whole request; runs on a request worker.
+    virtual Response Handle(Request& request) = 0;
+
+protected:
+    ~RequestHandler() = default;
+};
+
+} // namespace exchange
