@@ -98,7 +98,7 @@ bool InfoFileOf(const TransferLibrary& library, FFTP_META record, std::vector<ui
 }
 
 // Checks the downloaded archive at path, letting the progress window work between members; a
-// good one's digest ("sha256:<hex>") goes to digest.
+// good one's digest ("sha256:<hex>") goes to digest (empty when the system cannot compute it).
 ozf::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& progress,
                                           std::string& digest) {
     MappedFile mapped;
@@ -112,13 +112,8 @@ ozf::ArchiveCheckResult CheckDownloaded(const char* path, ProgressWindow& progre
     ozf::ArchiveCheckResult checked =
         ozf::CheckArchive(records, data, ozf::ReadArchiveLimits(),
                             ProgressWindow::KeepGoing, &progress);
-    if (checked.status == ozf::ArchiveCheckStatus::Good) {
-        orvfftp::Sha256 hash;
-        hash.Update(mapped.Bytes(), mapped.Size());
-        uint8_t bytes[orvfftp::kSha256Size];
-        hash.Finish(bytes);
-        digest = orvfftp::DigestText(bytes);
-    }
+    if (checked.status == ozf::ArchiveCheckStatus::Good)
+        digest = orvfftp::DigestTextOf(mapped.Bytes(), mapped.Size());
     return checked;
 }
 

@@ -439,9 +439,9 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
                 DeleteFileA(destPath);
             return firstBreak != FO_OK && broken ? firstBreak : status;
         }
+        // Bytes that cannot be checked count as not the stored ones.
         uint8_t digest[kSha256Size];
-        hash.Finish(digest);
-        if (DigestText(digest) != DigestOfEtag(plan.Etag())) {
+        if (!hash.Finish(digest) || DigestText(digest) != DigestOfEtag(plan.Etag())) {
             DeleteFileA(destPath);
             return FO_ERROR_DIGEST_MISMATCH;
         }

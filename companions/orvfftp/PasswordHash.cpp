@@ -1,63 +1,8 @@
 #include "PasswordHash.h"
 
-#include "BoundedText.h"
-#include "Win32Owners.h"
-
-#include <windows.h>
-
-#include <bcrypt.h>
+#include "Bcrypt.h"
 
 namespace orvfftp {
-
-namespace {
-
-typedef NTSTATUS(WINAPI* OpenProviderProc)(BCRYPT_ALG_HANDLE*, LPCWSTR, LPCWSTR, ULONG);
-typedef NTSTATUS(WINAPI* CloseProviderProc)(BCRYPT_ALG_HANDLE, ULONG);
-typedef NTSTATUS(WINAPI* GenRandomProc)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG);
-typedef NTSTATUS(WINAPI* DerivePbkdf2Proc)(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, PUCHAR, ULONG,
-                                           ULONGLONG, PUCHAR, ULONG, ULONG);
-
-// bcrypt.dll from the system folder (never from the program's folder), kept for the process.
-struct Bcrypt {
-    OpenProviderProc open = nullptr;
-    CloseProviderProc close = nullptr;
-    GenRandomProc random = nullptr;
-    DerivePbkdf2Proc pbkdf2 = nullptr;
-
-    Bcrypt() {
-        char path[MAX_PATH];
-        UINT length = GetSystemDirectoryA(path, sizeof path);
-        if (length == 0 || length >= sizeof path || !AppendText(path, sizeof path, "\\bcrypt.dll"))
-            return;
-        HMODULE module = LoadLibraryA(path);
-        if (module == nullptr)
-            return;
-        open = Find<OpenProviderProc>(module, "BCryptOpenAlgorithmProvider");
-        close = Find<CloseProviderProc>(module, "BCryptCloseAlgorithmProvider");
-        random = Find<GenRandomProc>(module, "BCryptGenRandom");
-        pbkdf2 = Find<DerivePbkdf2Proc>(module, "BCryptDeriveKeyPBKDF2");
-    }
-
-    template <class F> static F Find(HMODULE module, const char* name) {
-        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-    }
-};
-
-const Bcrypt& TheBcrypt() {
-    static const Bcrypt bcrypt;
-    return bcrypt;
-}
-
-// An algorithm provider opened through bcrypt.dll, closed through it.
-struct AlgorithmTraits {
-    using Handle = BCRYPT_ALG_HANDLE;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle algorithm) { return algorithm != nullptr; }
-    static void Close(Handle algorithm) { TheBcrypt().close(algorithm, 0); }
-};
-using AlgorithmHandle = UniqueHandle<AlgorithmTraits>;
-
-} // namespace
 
 bool RandomBytes(uint8_t* bytes, size_t size) {
     const Bcrypt& b = TheBcrypt();

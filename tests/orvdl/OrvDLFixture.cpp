@@ -187,9 +187,5 @@ std::optional<orvdl::InstalledFile> OrvDLTest::InstalledRecord(const std::string
 }
 
 std::string DigestOf(const std::vector<unsigned char>& bytes) {
-    orvfftp::Sha256 hash;
-    hash.Update(bytes.data(), bytes.size());
-    uint8_t digest[orvfftp::kSha256Size];
-    hash.Finish(digest);
-    return orvfftp::DigestText(digest);
+    return orvfftp::DigestTextOf(bytes.data(), bytes.size());
 }

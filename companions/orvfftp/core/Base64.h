@@ -1,5 +1,6 @@
 // Base64 (RFC 4648, with padding): how a record's raw form travels inside the service's JSON.
-// Free of windows.h.
+// Free of windows.h. Kept by hand rather than crypt32's CryptStringToBinary, which (under Wine)
+// takes blanks, line breaks, missing or misplaced padding and stray bits that this refuses.
 #pragma once
 
 #include <cstddef>

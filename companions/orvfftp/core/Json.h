@@ -1,57 +1,36 @@
-// A small JSON reader and the quoting of texts for JSON bodies: what the transfer library needs
-// of the exchange service's answers. Free of windows.h.
+// The JSON of the exchange service's answers and of the bodies sent to it, through nlohmann-json
+// (header only), with the bounds that keep a hostile answer harmless. No exception of
+// nlohmann-json's leaves these functions (JsonText, like any text built, can only run out of
+// memory). Free of windows.h.
 //
-// The reader takes UTF-8 text as RFC 8259 gives it, with limits that keep a hostile answer
-// harmless: at most kMaxJsonDepth nested arrays and objects, and the caller bounds the text's
-// length. Strings come out as UTF-8 (escapes decoded, surrogate pairs joined); a string holding
-// a zero byte or invalid UTF-8 is refused.
+// ParseJson takes UTF-8 text as RFC 8259 gives it; nlohmann-json refuses invalid UTF-8 (overlong
+// forms and surrogates included), lone surrogate escapes and numbers past a double's range. On
+// top of that a text is refused when it is longer than the caller's bound, nests more than
+// kMaxJsonDepth arrays and objects, starts with a byte order mark, or holds a key or string with
+// a zero byte. Of a name that appears twice in one object, the last value counts.
 #pragma once
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace orvfftp {
 
 constexpr size_t kMaxJsonDepth = 32;
 
-class JsonValue {
-public:
-    enum class Type { Null, Bool, Number, String, Array, Object };
+// Reads text, at most maxSize bytes, as one JSON value (blanks around it allowed). False, out
+// unchanged, when it is longer, not valid JSON as above, or memory runs out.
+bool ParseJson(std::string_view text, size_t maxSize, nlohmann::json& out);
 
-    Type GetType() const { return m_type; }
-    bool IsString() const { return m_type == Type::String; }
-    bool IsNull() const { return m_type == Type::Null; }
+// True, with count set, for a number written as a whole number from 0 to 2^53 (no sign,
+// fraction or exponent); false, count unchanged, for any other value.
+bool JsonCount(const nlohmann::json& value, uint64_t& count);
 
-    // The string's text; empty for anything else.
-    const std::string& Text() const { return m_text; }
-    // True, with *value set, for a number that is a whole number from 0 to 2^53.
-    bool Count(uint64_t* value) const;
-    const std::vector<JsonValue>& Items() const { return m_items; }
-    // The member named key of an object (the first of that name), or null.
-    const JsonValue* Find(std::string_view key) const;
-
-private:
-    friend class JsonReader;
-    Type m_type = Type::Null;
-    bool m_bool = false;
-    double m_number = 0;
-    bool m_whole = false;   // the number was written without fraction or exponent
-    uint64_t m_wholeValue = 0;
-    std::string m_text;
-    std::vector<JsonValue> m_items;                      // arrays, and the values of an object
-    std::vector<std::string> m_keys;                     // an object's keys, one per item
-};
-
-// Reads text as one JSON value (blanks around it allowed). False, out unchanged, when it is not
-// valid JSON, nests deeper than kMaxJsonDepth, or memory runs out.
-bool ParseJson(std::string_view text, JsonValue& out);
-
-// text as a JSON string, quotes included: '"', '\\' and control characters escaped; other bytes
-// (UTF-8) as they are.
-std::string JsonQuoted(std::string_view text);
+// value as compact JSON text: in strings '"', '\\' and control characters escaped, other bytes
+// (UTF-8) as they are, and a byte that is not part of UTF-8 as U+FFFD.
+std::string JsonText(const nlohmann::json& value);
 
 } // namespace orvfftp

@@ -1,10 +1,10 @@
 #include "ServiceProtocol.h"
 
+#include "ArchiveDigest.h"
 #include "Base64.h"
 #include "Json.h"
 #include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
-#include "Sha256.h"
 #include "Text.h"
 
 #include <exception>
@@ -64,7 +64,7 @@ std::string ListPath(const ServiceAddress& address, std::string_view kind, std::
 
 SecretText CredentialsBody(std::string_view name, const SecretText& password) {
     SecretText body("{\"name\":");
-    body.Append(JsonQuoted(name));
+    body.Append(JsonText(nlohmann::json(name)));
     body.Append(",\"password\":");
     // The quoted password is itself a secret: it is built in a SecretText, not a std::string.
     body.Append("\"");
@@ -90,42 +90,56 @@ SecretText CredentialsBody(std::string_view name, const SecretText& password) {
 }
 
 std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest) {
-    return "{\"record\":\"" + Base64Encode(raw.data(), raw.size()) +
-           "\",\"archive\":" + JsonQuoted(digest) + "}";
+    return JsonText({{"record", Base64Encode(raw.data(), raw.size())}, {"archive", digest}});
 }
 
 namespace {
 
-// The string member key of the JSON object body, or null.
-const JsonValue* StringMember(const JsonValue& object, std::string_view key) {
-    const JsonValue* member = object.Find(key);
-    return member != nullptr && member->IsString() ? member : nullptr;
+using nlohmann::json;
+
+bool ParseAnswer(std::string_view body, json& answer) {
+    return ParseJson(body, kMaxAnswerBodySize, answer);
+}
+
+// The member key of the JSON object, or null (also when object is no object).
+const json* Member(const json& object, std::string_view key) {
+    if (!object.is_object())
+        return nullptr;
+    auto found = object.find(key);
+    return found != object.end() ? &*found : nullptr;
+}
+
+// The text of the string member key of the JSON object, or null.
+const std::string* StringMember(const json& object, std::string_view key) {
+    const json* member = Member(object, key);
+    return member != nullptr ? member->get_ptr<const json::string_t*>() : nullptr;
 }
 
 // A text member that may be missing or null (an empty text then).
-bool OptionalText(const JsonValue& object, std::string_view key, std::string& out) {
-    const JsonValue* member = object.Find(key);
-    if (member == nullptr || member->IsNull()) {
+bool OptionalText(const json& object, std::string_view key, std::string& out) {
+    const json* member = Member(object, key);
+    if (member == nullptr || member->is_null()) {
         out.clear();
         return true;
     }
-    if (!member->IsString())
+    const std::string* text = member->get_ptr<const json::string_t*>();
+    if (text == nullptr)
         return false;
-    out = member->Text();
+    out = *text;
     return true;
 }
 
-bool ReadFile(const JsonValue& object, ServiceFile& file) {
-    const JsonValue* name = StringMember(object, "name");
-    const JsonValue* digest = StringMember(object, "digest");
-    const JsonValue* size = object.Find("size");
-    if (name == nullptr || digest == nullptr || size == nullptr || !size->Count(&file.size) ||
-        !IsDigestText(digest->Text()) || name->Text().empty())
+bool ReadFile(const json& object, ServiceFile& file) {
+    const std::string* name = StringMember(object, "name");
+    const std::string* digest = StringMember(object, "digest");
+    const json* size = Member(object, "size");
+    if (name == nullptr || digest == nullptr || size == nullptr || !JsonCount(*size, file.size) ||
+        !IsDigestText(*digest) || name->empty())
         return false;
-    file.name = name->Text();
-    file.digest = digest->Text();
-    const JsonValue* downloads = object.Find("downloads");
-    if (downloads == nullptr || !downloads->Count(&file.downloads))
+    file.name = *name;
+    file.digest = *digest;
+    const json* downloads = Member(object, "downloads");
+    if (downloads == nullptr || !JsonCount(*downloads, file.downloads))
         file.downloads = 0;
     if (!OptionalText(object, "kind", file.kind) || !OptionalText(object, "author", file.author) ||
         !OptionalText(object, "description", file.description) ||
@@ -133,9 +147,9 @@ bool ReadFile(const JsonValue& object, ServiceFile& file) {
         !OptionalText(object, "updated", file.updated))
         return false;
     file.record.clear();
-    if (const JsonValue* record = object.Find("record")) {
-        if (!record->IsString() ||
-            !Base64Decode(record->Text(), exchange::kMaxRawMetaDataLength, file.record) ||
+    if (const json* record = Member(object, "record")) {
+        const std::string* text = record->get_ptr<const json::string_t*>();
+        if (text == nullptr || !Base64Decode(*text, exchange::kMaxRawMetaDataLength, file.record) ||
             exchange::RawMetaDataLength(file.record.data(), file.record.size()) != file.record.size())
             return false;
     }
@@ -145,35 +159,35 @@ bool ReadFile(const JsonValue& object, ServiceFile& file) {
 } // namespace
 
 bool ReadSessionToken(std::string_view body, SecretText& token) {
-    JsonValue answer;
-    if (!ParseJson(body, answer))
+    json answer;
+    if (!ParseAnswer(body, answer))
         return false;
-    const JsonValue* member = StringMember(answer, "token");
-    if (member == nullptr || member->Text().empty())
+    const std::string* member = StringMember(answer, "token");
+    if (member == nullptr || member->empty())
         return false;
-    token.Assign(member->Text());
+    token.Assign(*member);
     return true;
 }
 
 bool ReadBlobDigest(std::string_view body, std::string& digest) {
-    JsonValue answer;
-    if (!ParseJson(body, answer))
+    json answer;
+    if (!ParseAnswer(body, answer))
         return false;
-    const JsonValue* member = StringMember(answer, "digest");
-    if (member == nullptr || !IsDigestText(member->Text()))
+    const std::string* member = StringMember(answer, "digest");
+    if (member == nullptr || !IsDigestText(*member))
         return false;
-    digest = member->Text();
+    digest = *member;
     return true;
 }
 
 std::string ReadErrorText(std::string_view body) {
-    JsonValue answer;
-    if (!ParseJson(body, answer))
+    json answer;
+    if (!ParseAnswer(body, answer))
         return std::string();
-    const JsonValue* member = StringMember(answer, "error");
+    const std::string* member = StringMember(answer, "error");
     if (member == nullptr)
         return std::string();
-    std::string text = member->Text();
+    std::string text = *member;
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
@@ -188,10 +202,9 @@ std::string ReadErrorText(std::string_view body) {
 }
 
 bool ReadFileObject(std::string_view body, ServiceFile& file) {
-    JsonValue answer;
+    json answer;
     ServiceFile read;
-    if (!ParseJson(body, answer) || answer.GetType() != JsonValue::Type::Object ||
-        !ReadFile(answer, read))
+    if (!ParseAnswer(body, answer) || !answer.is_object() || !ReadFile(answer, read))
         return false;
     file = std::move(read);
     return true;
@@ -199,21 +212,22 @@ bool ReadFileObject(std::string_view body, ServiceFile& file) {
 
 bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next) {
     try {
-        JsonValue answer;
-        if (!ParseJson(body, answer))
+        json answer;
+        if (!ParseAnswer(body, answer))
             return false;
-        const JsonValue* list = answer.Find("files");
-        const JsonValue* cursor = answer.Find("next");
-        if (list == nullptr || list->GetType() != JsonValue::Type::Array || cursor == nullptr ||
-            !(cursor->IsNull() || (cursor->IsString() && !cursor->Text().empty())))
+        const json* list = Member(answer, "files");
+        const json* cursor = Member(answer, "next");
+        const std::string* cursorText =
+            cursor != nullptr ? cursor->get_ptr<const json::string_t*>() : nullptr;
+        if (list == nullptr || !list->is_array() || cursor == nullptr ||
+            !(cursor->is_null() || (cursorText != nullptr && !cursorText->empty())))
             return false;
-        std::vector<ServiceFile> read(list->Items().size());
+        std::vector<ServiceFile> read(list->size());
         for (size_t i = 0; i < read.size(); ++i)
-            if (list->Items()[i].GetType() != JsonValue::Type::Object ||
-                !ReadFile(list->Items()[i], read[i]))
+            if (!(*list)[i].is_object() || !ReadFile((*list)[i], read[i]))
                 return false;
         files.swap(read);
-        next = cursor->IsNull() ? std::string() : cursor->Text();
+        next = cursor->is_null() ? std::string() : *cursorText;
         return true;
     } catch (const std::exception&) {
         return false;

@@ -1,12 +1,12 @@
-// The exchange service's answers and requests without a network: the JSON reader, base64, the
-// digest, the request paths and bodies, the reading of answers and which status each becomes,
-// and the resumption of a broken download.
+// The exchange service's answers and requests without a network: the bounded JSON reading,
+// base64, the digest's text, the request paths and bodies, the reading of answers and which
+// status each becomes, and the resumption of a broken download.
+#include "ArchiveDigest.h"
 #include "Base64.h"
 #include "Json.h"
 #include "MetaDataRecord.h"
 #include "ResumePlan.h"
 #include "ServiceProtocol.h"
-#include "Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +17,67 @@ namespace {
 
 using namespace orvfftp;
 using namespace exchange;
+using nlohmann::json;
+
+constexpr size_t kTextBound = 1000;
+
+// The text of a JSON string; a marker for any other value.
+std::string TextOf(const json& value) {
+    const std::string* text = value.get_ptr<const json::string_t*>();
+    return text != nullptr ? *text : "(not a string)";
+}
+
+// The text of the object's string member key; a marker when there is none.
+std::string MemberText(const json& object, const char* key) {
+    return object.is_object() && object.contains(key) ? TextOf(object.at(key)) : "(no member)";
+}
 
 TEST(Json, ValidDocumentsAreRead) {
-    JsonValue value;
+    json value;
     ASSERT_TRUE(ParseJson(" {\"a\": [1, 2.5, -3e2, true, false, null], \"b\": {\"c\": \"d\"}} ",
-                          value));
-    const JsonValue* a = value.Find("a");
-    ASSERT_NE(a, nullptr);
-    ASSERT_EQ(a->Items().size(), 6u);
+                          kTextBound, value));
+    ASSERT_TRUE(value.contains("a"));
+    const json& a = value.at("a");
+    ASSERT_EQ(a.size(), 6u);
     uint64_t count = 0;
-    EXPECT_TRUE(a->Items()[0].Count(&count));
+    EXPECT_TRUE(JsonCount(a[0], count));
     EXPECT_EQ(count, 1u);
-    EXPECT_FALSE(a->Items()[1].Count(&count)) << "2.5 is no count";
-    EXPECT_FALSE(a->Items()[2].Count(&count)) << "a negative number is no count";
-    EXPECT_EQ(a->Items()[3].GetType(), JsonValue::Type::Bool);
-    EXPECT_TRUE(a->Items()[5].IsNull());
-    ASSERT_NE(value.Find("b"), nullptr);
-    EXPECT_EQ(value.Find("b")->Find("c")->Text(), "d");
-    EXPECT_EQ(value.Find("c"), nullptr);
+    EXPECT_FALSE(JsonCount(a[1], count)) << "2.5 is no count";
+    EXPECT_FALSE(JsonCount(a[2], count)) << "a negative number is no count";
+    EXPECT_EQ(count, 1u) << "unchanged";
+    EXPECT_TRUE(a[3].is_boolean());
+    EXPECT_TRUE(a[5].is_null());
+    ASSERT_TRUE(value.contains("b"));
+    EXPECT_EQ(MemberText(value.at("b"), "c"), "d");
+    EXPECT_FALSE(value.contains("c"));
+}
+
+TEST(Json, CountsAreWholeNumbersUpToTwoToThe53) {
+    struct Case {
+        const char* json;
+        bool isCount;
+        uint64_t count;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"1234", true, 1234},
+        {"9007199254740992", true, 9007199254740992u},
+        {"9007199254740993", false, 0},
+        {"18446744073709551616", false, 0},
+        {"-0", false, 0},
+        {"1.0", false, 0},
+        {"1e2", false, 0},
+        {"\"7\"", false, 0},
+        {"true", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        json value;
+        ASSERT_TRUE(ParseJson(c.json, kTextBound, value));
+        uint64_t count = 99;
+        EXPECT_EQ(JsonCount(value, count), c.isCount);
+        EXPECT_EQ(count, c.isCount ? c.count : 99u);
+    }
 }
 
 TEST(Json, StringEscapesBecomeUtf8) {
@@ -52,12 +95,12 @@ TEST(Json, StringEscapesBecomeUtf8) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        JsonValue value;
-        ASSERT_TRUE(ParseJson(c.json, value));
-        EXPECT_EQ(value.Text(), c.text);
-        JsonValue again;
-        ASSERT_TRUE(ParseJson(JsonQuoted(value.Text()), again)) << "quoting reads back";
-        EXPECT_EQ(again.Text(), c.text);
+        json value;
+        ASSERT_TRUE(ParseJson(c.json, kTextBound, value));
+        EXPECT_EQ(TextOf(value), c.text);
+        json again;
+        ASSERT_TRUE(ParseJson(JsonText(value), kTextBound, again)) << "the written text reads back";
+        EXPECT_EQ(TextOf(again), c.text);
     }
 }
 
@@ -67,17 +110,21 @@ TEST(Json, MalformedOrHostileDocumentsAreRefused) {
         "", " ", "{", "}", "[1,]", "{\"a\":}", "{\"a\" 1}", "{a:1}", "[1 2]", "01", "1.", ".5",
         "-", "1e", "+1", "tru", "nul", "\"open", "\"\\x\"", "\"\\u12\"", "\"\\ud800\"",
         "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"\\u0000\"", "\"tab\tin\"", "\"\xc3\"",
-        "\"\xed\xa0\x80\"", "\"\xc0\xaf\"", "1 2", "{} x", "1e999",
+        "\"\xed\xa0\x80\"", "\"\xc0\xaf\"", "1 2", "{} x", "1e999", "{\"a\\u0000\":1}",
+        "\xef\xbb\xbf{}",
     };
     for (const char* c : cases) {
         SCOPED_TRACE(c);
-        JsonValue value;
-        EXPECT_FALSE(ParseJson(c, value));
+        json value = "before";
+        EXPECT_FALSE(ParseJson(c, kTextBound, value));
+        EXPECT_EQ(TextOf(value), "before") << "unchanged";
     }
-    JsonValue value;
-    EXPECT_FALSE(ParseJson(deep + std::string(kMaxJsonDepth + 1, ']'), value));
+    json value;
+    EXPECT_FALSE(ParseJson(deep + std::string(kMaxJsonDepth + 1, ']'), kTextBound, value));
     std::string justDeepEnough(kMaxJsonDepth, '[');
-    EXPECT_TRUE(ParseJson(justDeepEnough + std::string(kMaxJsonDepth, ']'), value));
+    EXPECT_TRUE(ParseJson(justDeepEnough + std::string(kMaxJsonDepth, ']'), kTextBound, value));
+    EXPECT_TRUE(ParseJson("[1, 2]", 6, value));
+    EXPECT_FALSE(ParseJson("[1, 2]", 5, value)) << "longer than the bound";
 }
 
 TEST(Base64, EncodesAndDecodesEveryLength) {
@@ -117,38 +164,14 @@ TEST(Base64, MalformedTextIsRefused) {
     }
 }
 
-std::string DigestOf(const std::string& text, size_t piece) {
-    Sha256 hash;
-    for (size_t i = 0; i < text.size(); i += piece)
-        hash.Update(reinterpret_cast<const uint8_t*>(text.data()) + i,
-                    std::min(piece, text.size() - i));
+TEST(ArchiveDigest, DigestTexts) {
     uint8_t digest[kSha256Size];
-    hash.Finish(digest);
-    return DigestText(digest);
-}
-
-TEST(Sha256, KnownDigestsInAnyPieces) {
-    struct Case {
-        std::string text;
-        const char* digest;
-    };
-    const Case cases[] = {
-        {"", "sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "sha256:248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'),
-         "sha256:cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const Case& c : cases) {
-        for (size_t piece : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(100000)}) {
-            if (piece == 1 && c.text.size() > 1000)
-                continue;
-            SCOPED_TRACE(testing::Message() << c.text.size() << " bytes in pieces of " << piece);
-            EXPECT_EQ(DigestOf(c.text, piece), c.digest);
-        }
-    }
-    EXPECT_TRUE(IsDigestText(cases[0].digest));
+    for (size_t i = 0; i < kSha256Size; ++i)
+        digest[i] = static_cast<uint8_t>(i * 9);
+    EXPECT_EQ(DigestText(digest),
+              "sha256:0009121b242d363f48515a636c757e879099a2abb4bdc6cfd8e1eaf3fc050e17");
+    EXPECT_TRUE(IsDigestText(DigestText(digest)));
+    EXPECT_TRUE(IsDigestText("sha256:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
     EXPECT_FALSE(IsDigestText("sha256:E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"));
     EXPECT_FALSE(IsDigestText("sha1:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b8"));
     EXPECT_FALSE(IsDigestText("sha256:e3b0"));
@@ -166,15 +189,15 @@ TEST(ServiceRequests, PathsAndBodies) {
 
     SecretText password("p\"w\\\x01");
     SecretText body = CredentialsBody("Tamsin", password);
-    JsonValue value;
-    ASSERT_TRUE(ParseJson(body.View(), value));
-    EXPECT_EQ(value.Find("name")->Text(), "Tamsin");
-    EXPECT_EQ(value.Find("password")->Text(), "p\"w\\\x01");
+    json value;
+    ASSERT_TRUE(ParseJson(body.View(), kTextBound, value));
+    EXPECT_EQ(MemberText(value, "name"), "Tamsin");
+    EXPECT_EQ(MemberText(value, "password"), "p\"w\\\x01");
 
     std::vector<uint8_t> raw = {'O', 'M', 'D', '1', 12, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(ParseJson(StoreFileBody(raw, "sha256:00"), value));
-    EXPECT_EQ(value.Find("record")->Text(), "T01EMQwAAAAAAAAA");
-    EXPECT_EQ(value.Find("archive")->Text(), "sha256:00");
+    ASSERT_TRUE(ParseJson(StoreFileBody(raw, "sha256:00"), kTextBound, value));
+    EXPECT_EQ(MemberText(value, "record"), "T01EMQwAAAAAAAAA");
+    EXPECT_EQ(MemberText(value, "archive"), "sha256:00");
 }
 
 TEST(ServiceRequests, SecretTextsAreWipedWhenTheyChange) {
