@@ -4,6 +4,7 @@
 // (defaults 640000, 100000 and 10000; the count doubles from SMALLEST)
 #include "OrvZipFile.h"
 #include "OzfFormat.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 
@@ -38,20 +39,20 @@ bool WriteArchiveOfEmptyMembers(const std::string& path, unsigned long count) {
     uint8_t trailer[ozf::kTrailerSize];
     ozf::EncodeTrailer(trailer, count, 0, static_cast<uint32_t>(bytes.size() + ozf::kTrailerSize));
     bytes.insert(bytes.end(), trailer, trailer + sizeof trailer);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return false;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    BOOL ok =
+        WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     return ok && written == bytes.size();
 }
 
 void RemoveFolder(const std::string& folder) {
     WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    FindHandle find(FindFirstFileA((folder + "\\*").c_str(), &data));
+    if (find.IsValid()) {
         do {
             std::string name = data.cFileName;
             if (name == "." || name == "..")
@@ -60,9 +61,9 @@ void RemoveFolder(const std::string& folder) {
                 RemoveFolder(folder + "\\" + name);
             else
                 DeleteFileA((folder + "\\" + name).c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
+        } while (FindNextFileA(find.Get(), &data));
     }
+    find.Close(); // the search ends before its folder goes
     RemoveDirectoryA(folder.c_str());
 }
 

@@ -1,11 +1,9 @@
 #include "InstallLogWriter.h"
 
 #include "BoundedText.h"
+#include "FileCalls.h"
 #include "FileSystem.h"
 #include "InstallLogLayout.h"
-
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -20,20 +18,7 @@ bool ReadWholeFile(const char* path, std::string* data, bool* found) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     const DWORD error = GetLastError();
     *found = file.IsValid() || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND);
-    if (!file.IsValid())
-        return false;
-    DWORD high = 0;
-    const DWORD size = GetFileSize(file.Get(), &high);
-    if (size == INVALID_FILE_SIZE || high != 0 || size > kMaxReadBytes)
-        return false;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size + 1]);
-    if (!buffer)
-        return false;
-    DWORD read = 0;
-    if (size > 0 && (!ReadFile(file.Get(), buffer.get(), size, &read, nullptr) || read != size))
-        return false;
-    data->assign(buffer.get(), read);
-    return true;
+    return file.IsValid() && files::ReadWhole(file.Get(), kMaxReadBytes, *data);
 }
 
 } // namespace
@@ -120,12 +105,7 @@ void InstallLogWriter::Keep(const char* section, const char* key, const char* va
 bool InstallLogWriter::WriteWhole(const std::string& text) {
     FileHandle file(CreateFileA(m_logPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid())
-        return false;
-    DWORD written = 0;
-    return WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                     nullptr) &&
-           written == text.size();
+    return file.IsValid() && files::WriteWhole(file.Get(), text.data(), text.size());
 }
 
 void InstallLogWriter::WriteThroughProfile() {

@@ -4,6 +4,7 @@
 #include "BoundedText.h"
 #include "Centring.h"
 #include "FolderPicker.h"
+#include "Win32Owners.h"
 #include "core/LogEntries.h"
 #include "core/SetupPages.h"
 #include "res/resource.h"
@@ -32,13 +33,11 @@ void ApplyEnabled(HWND dialog, int id, ControlChange change) {
 // One line of a one-pixel solid pen of colour from `from` through `corner` to `to`, the end
 // point left out as LineTo does.
 void DrawEdge(HDC dc, int colour, POINT from, POINT corner, POINT to) {
-    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(colour));
-    HGDIOBJ previous = SelectObject(dc, pen);
+    PenHandle pen(CreatePen(PS_SOLID, 1, GetSysColor(colour)));
+    SelectedObject selected(dc, pen.Get());
     MoveToEx(dc, from.x, from.y, nullptr);
     LineTo(dc, corner.x, corner.y);
     LineTo(dc, to.x, to.y);
-    SelectObject(dc, previous);
-    DeleteObject(pen);
 }
 
 // The place of the bar: the hidden list box's rectangle in the dialog's client coordinates.
@@ -62,9 +61,8 @@ void InvalidateBar(HWND dialog) {
 }
 
 void FillWithColour(HDC dc, const RECT& part, int colour) {
-    HBRUSH brush = CreateSolidBrush(GetSysColor(colour));
-    FillRect(dc, &part, brush);
-    DeleteObject(brush);
+    BrushHandle brush(CreateSolidBrush(GetSysColor(colour)));
+    FillRect(dc, &part, brush.Get());
 }
 
 } // namespace

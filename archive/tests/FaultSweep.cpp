@@ -1,6 +1,7 @@
 #include "FaultSweep.h"
 
 #include "TestFiles.h"
+#include "Win32Owners.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -110,11 +111,12 @@ ChildRun RunWithFaultPlan(const std::string& commandLine, const std::string& mod
         run.exitCode = 0xFFFFFFFF;
         return run;
     }
-    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 0xFFFFFFFE);
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
+    {
+        const StartedProcess child(process);
+        if (WaitForSingleObject(child.process.Get(), 60000) != WAIT_OBJECT_0)
+            TerminateProcess(child.process.Get(), 0xFFFFFFFE);
+        GetExitCodeProcess(child.process.Get(), &run.exitCode);
+    }
     std::vector<unsigned char> bytes = ReadBytes(log);
     std::string text(bytes.begin(), bytes.end());
     DeleteFileA(log);

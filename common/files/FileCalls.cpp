@@ -5,9 +5,15 @@
 
 #include "FileCalls.h"
 
+#include "Win32Owners.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace files {
 
@@ -34,13 +40,12 @@ Plan g_plan;
 void WriteLog(const char* text) {
     if (g_plan.log[0] == '\0')
         return;
-    HANDLE file = CreateFileA(g_plan.log, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileA(g_plan.log, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return;
     DWORD written = 0;
-    WriteFile(file, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.Get(), text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
 }
 
 void LogCountAtExit() {
@@ -227,19 +232,19 @@ HANDLE CreateHeldTemp(const char* folder, const char* prefix, char* name) {
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return INVALID_HANDLE_VALUE;
         }
-        HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        FileHandle file(CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.IsValid()) {
             // From here on the system deletes the file when its last handle closes.
-            if (!MarkForDeletion(file, true)) {
+            if (!MarkForDeletion(file.Get(), true)) {
                 const DWORD error = ::GetLastError();
-                CloseHandle(file);
+                file.Close();
                 DeleteFileA(path);
                 SetLastError(error);
                 return INVALID_HANDLE_VALUE;
             }
             std::memcpy(name, path, static_cast<size_t>(n) + 1);
-            return file;
+            return file.Release();
         }
         const DWORD error = ::GetLastError();
         if (error == ERROR_ACCESS_DENIED && ++denials <= kDenialsAllowed)
@@ -275,6 +280,100 @@ bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got) {
 bool Write(HANDLE file, const void* data, DWORD size, DWORD* written) {
     *written = 0;
     return !Faulted(CallKind::Write) && WriteFile(file, data, size, written, nullptr) != 0;
+}
+
+bool ReadExactly(HANDLE file, void* buffer, size_t size) {
+    uint8_t* at = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        DWORD got = 0;
+        if (!Read(file, at, static_cast<DWORD>(std::min<size_t>(size, kChunkSize)), &got))
+            return false;
+        if (got == 0) {
+            SetLastError(ERROR_HANDLE_EOF);
+            return false;
+        }
+        at += got;
+        size -= got;
+    }
+    return true;
+}
+
+namespace {
+
+template <class Bytes> bool ReadWholeInto(HANDLE file, size_t maxSize, Bytes& bytes) {
+    bytes.clear();
+    LARGE_INTEGER size;
+    const LARGE_INTEGER start = {};
+    if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        return false;
+    if (size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > maxSize) {
+        SetLastError(ERROR_FILE_TOO_LARGE);
+        return false;
+    }
+    try {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    } catch (const std::length_error&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    if (!ReadExactly(file, bytes.data(), bytes.size())) {
+        const DWORD error = ::GetLastError();
+        bytes.clear();
+        SetLastError(error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadWhole(HANDLE file, size_t maxSize, std::vector<uint8_t>& bytes) {
+    return ReadWholeInto(file, maxSize, bytes);
+}
+
+bool ReadWhole(HANDLE file, size_t maxSize, std::string& bytes) {
+    return ReadWholeInto(file, maxSize, bytes);
+}
+
+bool WriteWhole(HANDLE file, const void* bytes, size_t size) {
+    const uint8_t* at = static_cast<const uint8_t*>(bytes);
+    while (size > 0) {
+        DWORD written = 0;
+        if (!Write(file, at, static_cast<DWORD>(std::min<size_t>(size, kChunkSize)), &written))
+            return false;
+        if (written == 0) {
+            SetLastError(ERROR_HANDLE_DISK_FULL);
+            return false;
+        }
+        at += written;
+        size -= written;
+    }
+    return true;
+}
+
+CopyEnd CopyRest(HANDLE from, HANDLE to, uint64_t limit, uint64_t* copied,
+                 ChunkCopied copiedChunk, void* context) {
+    *copied = 0;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkSize]);
+    if (!buffer)
+        return CopyEnd::NoMemory;
+    while (*copied < limit) {
+        DWORD got = 0;
+        if (!Read(from, buffer.get(),
+                  static_cast<DWORD>(std::min<uint64_t>(limit - *copied, kChunkSize)), &got))
+            return CopyEnd::ReadFailed;
+        if (got == 0)
+            break;
+        if (!WriteWhole(to, buffer.get(), got))
+            return CopyEnd::WriteFailed;
+        *copied += got;
+        if (copiedChunk != nullptr && !copiedChunk(context, buffer.get(), got))
+            return CopyEnd::Stopped;
+    }
+    return CopyEnd::Done;
 }
 
 bool SetEnd(HANDLE file) {

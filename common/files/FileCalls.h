@@ -19,6 +19,11 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace files {
 
 enum class FaultMode { None, Count, Fail, Crash };
@@ -63,6 +68,33 @@ bool Write(HANDLE file, const void* data, DWORD size, DWORD* written);
 bool SetEnd(HANDLE file);
 // The whole file from, its attributes included, written over or as to (CopyFile).
 bool Copy(const char* from, const char* to);
+// Whole files and buffers, through Read and Write above (so that a plan counts and fails each
+// call they make). Each call moves at most kChunkSize bytes.
+constexpr DWORD kChunkSize = 64 * 1024;
+// read
+// Exactly size bytes from the file's current position; false when a read fails or the file ends
+// first (GetLastError then answers ERROR_HANDLE_EOF). A read that gives part is read on from.
+bool ReadExactly(HANDLE file, void* buffer, size_t size);
+// The whole of file, from its start, when its size is at most maxSize (a larger one is refused
+// before any byte is read: GetLastError then answers ERROR_FILE_TOO_LARGE). An empty file is read
+// without a call. False when it cannot be read whole or memory runs out; bytes is then empty.
+bool ReadWhole(HANDLE file, size_t maxSize, std::vector<uint8_t>& bytes);
+bool ReadWhole(HANDLE file, size_t maxSize, std::string& bytes);
+// write
+// All size bytes at the file's current position; a write that takes part is written on from.
+// False when a write fails or takes nothing.
+bool WriteWhole(HANDLE file, const void* bytes, size_t size);
+// How CopyRest ended: Done when from ended or limit bytes were copied.
+enum class CopyEnd { Done, NoMemory, ReadFailed, WriteFailed, Stopped };
+// Told of each chunk once it is written; false stops the copy (CopyEnd::Stopped).
+using ChunkCopied = bool (*)(void* context, const void* bytes, DWORD size);
+constexpr uint64_t kToTheEnd = UINT64_MAX;
+// Copies from's bytes from its current position on, up to its end but at most limit bytes, to
+// to's current position, through a buffer of kChunkSize bytes. *copied receives the number of
+// bytes copied (after a failure, those of the chunks before it): fewer than limit after Done
+// means from ended first. copiedChunk, when given, is told of each chunk with context.
+CopyEnd CopyRest(HANDLE from, HANDLE to, uint64_t limit, uint64_t* copied,
+                 ChunkCopied copiedChunk = nullptr, void* context = nullptr);
 // flush
 bool Flush(HANDLE file);
 // rename

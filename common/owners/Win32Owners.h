@@ -1,7 +1,7 @@
-// Owners of the kernel objects and registry keys the programs open: each closes what it holds
-// when it goes, on every path. One template does the owning; a traits type says, for each kind of
-// handle, which value holds nothing and how one is closed. Window handles are not owned here: the
-// window manager ends windows.
+// Owners of the kernel objects, registry keys, GDI objects and device contexts the programs open:
+// each closes what it holds when it goes, on every path. One template does the owning; a traits
+// type says, for each kind of handle, which value holds nothing and how one is closed. Window
+// handles are not owned here: the window manager ends windows.
 #pragma once
 
 #include <windows.h>
@@ -11,9 +11,12 @@
 
 // One owned handle of the kind Traits describes. Traits gives
 //   Handle              the handle's type,
-//   Invalid()           the value an owner of nothing holds,
-//   IsValid(handle)     whether handle is one to close,
+//   Invalid()           the value an owner of nothing holds (static),
+//   IsValid(handle)     whether handle is one to close (static),
 //   Close(handle)       how it is closed (called only for a valid handle).
+// Where closing needs more than the handle (the window a device context came from, the library
+// that handed the handle out), Traits holds that and the owner keeps it beside the handle: it goes
+// with the handle when the owner is moved, and Reset keeps it. Traits without state cost nothing.
 // Move-only: the handle goes with the owner it is moved to; the moved-from owner holds nothing.
 template <class Traits> class UniqueHandle {
 public:
@@ -21,11 +24,18 @@ public:
 
     UniqueHandle() = default;
     explicit UniqueHandle(Handle handle) : m_handle(handle) {}
+    // An owner of nothing yet, that closes what it comes to hold as traits says.
+    explicit UniqueHandle(const Traits& traits) : m_traits(traits) {}
+    UniqueHandle(Handle handle, const Traits& traits) : m_traits(traits), m_handle(handle) {}
     ~UniqueHandle() { Close(); }
-    UniqueHandle(UniqueHandle&& other) noexcept : m_handle(other.Release()) {}
+    UniqueHandle(UniqueHandle&& other) noexcept
+        : m_traits(other.m_traits), m_handle(other.Release()) {}
     UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other)
-            Reset(other.Release());
+        if (this != &other) {
+            Close();
+            m_traits = other.m_traits;
+            m_handle = other.Release();
+        }
         return *this;
     }
     UniqueHandle(const UniqueHandle&) = delete;
@@ -39,7 +49,7 @@ public:
     void Reset(Handle handle) {
         Handle old = std::exchange(m_handle, handle);
         if (Traits::IsValid(old))
-            Traits::Close(old);
+            m_traits.Close(old);
     }
     void Close() { Reset(Traits::Invalid()); }
     // Closes what is held and gives the place where a call that opens a handle stores it; the
@@ -50,6 +60,7 @@ public:
     }
 
 private:
+    [[no_unique_address]] Traits m_traits;
     Handle m_handle = Traits::Invalid();
 };
 
@@ -100,10 +111,11 @@ struct MappedViewTraits {
     static void Close(Handle view) { UnmapViewOfFile(view); }
 };
 
-// A module loaded by LoadLibrary.
+// A module loaded by LoadLibrary. An owner of nothing is made at compile time, so that one can be
+// part of a program's state that is there before any code runs.
 struct ModuleHandleTraits {
     using Handle = HMODULE;
-    static Handle Invalid() { return nullptr; }
+    static constexpr Handle Invalid() { return nullptr; }
     static bool IsValid(Handle module) { return module != nullptr; }
     static void Close(Handle module) { FreeLibrary(module); }
 };
@@ -116,12 +128,39 @@ struct RegistryKeyTraits {
     static void Close(Handle key) { RegCloseKey(key); }
 };
 
-// A bitmap made by GDI (the program that made it deletes it; a control shown it only uses it).
-struct BitmapTraits {
-    using Handle = HBITMAP;
+// Memory of GlobalAlloc's.
+struct GlobalMemoryTraits {
+    using Handle = HGLOBAL;
     static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle bitmap) { return bitmap != nullptr; }
-    static void Close(Handle bitmap) { DeleteObject(bitmap); }
+    static bool IsValid(Handle memory) { return memory != nullptr; }
+    static void Close(Handle memory) { GlobalFree(memory); }
+};
+
+// A pen, brush or bitmap made by GDI (the program that made it deletes it; a control shown a
+// bitmap only uses it). It is deleted only once no device context holds it selected.
+template <class Object> struct GdiObjectTraits {
+    using Handle = Object;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle object) { return object != nullptr; }
+    static void Close(Handle object) { DeleteObject(object); }
+};
+
+// A device context made by CreateCompatibleDC.
+struct MemoryDCTraits {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle dc) { return dc != nullptr; }
+    static void Close(Handle dc) { DeleteDC(dc); }
+};
+
+// A device context that GetDC or GetWindowDC gave for window (null: the screen); it goes back to
+// that window.
+struct WindowDCTraits {
+    using Handle = HDC;
+    HWND window = nullptr;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle dc) { return dc != nullptr; }
+    void Close(Handle dc) const { ReleaseDC(window, dc); }
 };
 
 using FileHandle = UniqueHandle<FileHandleTraits>;
@@ -135,7 +174,40 @@ using MappedView = UniqueHandle<MappedViewTraits>;
 using ModuleHandle = UniqueHandle<ModuleHandleTraits>;
 // A bare key, for calls that RegistryKey does not wrap; RegistryKey holds one.
 using RegistryKeyHandle = UniqueHandle<RegistryKeyTraits>;
-using BitmapHandle = UniqueHandle<BitmapTraits>;
+using GlobalMemory = UniqueHandle<GlobalMemoryTraits>;
+using BitmapHandle = UniqueHandle<GdiObjectTraits<HBITMAP>>;
+using PenHandle = UniqueHandle<GdiObjectTraits<HPEN>>;
+using BrushHandle = UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using MemoryDC = UniqueHandle<MemoryDCTraits>;
+using WindowDC = UniqueHandle<WindowDCTraits>;
+
+// The device context of window's client area (null: of the screen), owned.
+inline WindowDC ClientDC(HWND window) {
+    return WindowDC(GetDC(window), WindowDCTraits{window});
+}
+
+// One object selected into a device context for as long as this lives; the object it replaced is
+// selected again when it goes. Declared after the owner of the object, so that the object is out
+// of the device context before it is deleted.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object)
+        : m_dc(dc), m_previous(dc != nullptr && object != nullptr ? SelectObject(dc, object)
+                                                                  : nullptr) {}
+    ~SelectedObject() {
+        if (IsSelected())
+            SelectObject(m_dc, m_previous);
+    }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+    // False when the object could not be selected.
+    bool IsSelected() const { return m_previous != nullptr && m_previous != HGDI_ERROR; }
+
+private:
+    HDC m_dc;
+    HGDIOBJ m_previous;
+};
 
 // The process and thread handles that CreateProcess hands back, owned together.
 struct StartedProcess {

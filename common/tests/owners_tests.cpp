@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +63,54 @@ TEST_F(UniqueHandleTest, ReleaseResetCloseAndReceive) {
     owner.Close();
     owner.Close();
     EXPECT_EQ(g_closed, (std::vector<int>{2, 4, 6}));
+}
+
+// A closer with state of its own, as a device context's window or a library's handle need:
+// every close is recorded with the tag of the owner's closer.
+std::vector<std::pair<char, int>> g_tagged;
+
+struct TaggedTraits {
+    using Handle = int;
+    char tag = '?';
+    static Handle Invalid() { return 0; }
+    static bool IsValid(Handle handle) { return handle != 0; }
+    void Close(Handle handle) const { g_tagged.emplace_back(tag, handle); }
+};
+using Tagged = UniqueHandle<TaggedTraits>;
+
+// The closer goes with the handle it closes: a handle is closed by the closer it was given with,
+// wherever it was moved; Reset and Receive keep the owner's closer.
+TEST(UniqueHandleWithState, AHandleIsClosedByTheCloserItCameWith) {
+    g_tagged.clear();
+    {
+        Tagged a(1, TaggedTraits{'a'});
+        Tagged b(2, TaggedTraits{'b'});
+        a.Reset(3);
+        Tagged c(std::move(b));
+        a = std::move(c); // 3 goes through a's closer; a takes 2 and b's closer with it
+        Tagged d(TaggedTraits{'d'});
+        *d.Receive() = 4;
+    }
+    const std::vector<std::pair<char, int>> want = {{'a', 1}, {'a', 3}, {'d', 4}, {'b', 2}};
+    EXPECT_EQ(g_tagged, want);
+}
+
+// An object selected for a scope is out of the device context again once the scope ends, so
+// that its owner, made before, can delete it.
+TEST(SelectedObject, PutsBackWhatItReplaced) {
+    MemoryDC dc(CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(dc.IsValid());
+    BitmapHandle bitmap(CreateCompatibleBitmap(dc.Get(), 4, 4));
+    ASSERT_TRUE(bitmap.IsValid());
+    const HGDIOBJ before = GetCurrentObject(dc.Get(), OBJ_BITMAP);
+    ASSERT_NE(before, nullptr);
+    {
+        SelectedObject selected(dc.Get(), bitmap.Get());
+        EXPECT_TRUE(selected.IsSelected());
+        EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_BITMAP), bitmap.Get());
+    }
+    EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_BITMAP), before);
+    EXPECT_FALSE(SelectedObject(nullptr, bitmap.Get()).IsSelected());
 }
 
 // A file that another open would have to share is free again once its owner has closed it.

@@ -4,6 +4,7 @@
 #include "ArchiveSettings.h"
 #include "BoundedText.h"
 #include "DownloadFolder.h"
+#include "FileCalls.h"
 #include "HandOver.h"
 #include "InstalledStore.h"
 #include "ListColumns.h"
@@ -66,11 +67,8 @@ private:
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
     FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    return file.IsValid() &&
-           WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                     nullptr) &&
-           written == bytes.size() && FlushFileBuffers(file.Get());
+    return file.IsValid() && files::WriteWhole(file.Get(), bytes.data(), bytes.size()) &&
+           FlushFileBuffers(file.Get());
 }
 
 Report FolderReport(DownloadFolderStatus status, const char* folder) {

@@ -1,6 +1,7 @@
 #include "InstalledStore.h"
 
 #include "DownloadFolder.h"
+#include "FileCalls.h"
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
 
@@ -29,14 +30,8 @@ orvdl::InstalledFiles ReadFrom(const std::string& path) {
     orvdl::InstalledFiles files;
     FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > kMaxFileSize)
-        return files;
-    std::string text(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!text.empty() &&
-        (!ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
-         read != text.size()))
+    std::string text;
+    if (!file.IsValid() || !files::ReadWhole(file.Get(), kMaxFileSize, text))
         return files;
     files.Read(text);
     return files;
@@ -74,11 +69,8 @@ bool RememberInstalledFile(const char* name, const std::string& digest) {
     {
         FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        if (!file.IsValid() ||
-            !WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written,
-                       nullptr) ||
-            written != text.size() || !FlushFileBuffers(file.Get()))
+        if (!file.IsValid() || !files::WriteWhole(file.Get(), text.data(), text.size()) ||
+            !FlushFileBuffers(file.Get()))
             return false;
     }
     return temp.MoveTo(path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

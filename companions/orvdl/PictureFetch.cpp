@@ -1,11 +1,13 @@
 #include "PictureFetch.h"
 
+#include "FileCalls.h"
 #include "OrvZipFile.h"
 #include "Picture.h"
 #include "TemporaryFile.h"
 
 #include <olectl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,44 +22,6 @@ FetchedPicture Caption(const char* text, bool lasting = true) {
     return picture;
 }
 
-// A device context of the screen, released when it goes.
-class ScreenDC {
-public:
-    ScreenDC() : m_dc(GetDC(nullptr)) {}
-    ~ScreenDC() {
-        if (m_dc != nullptr)
-            ReleaseDC(nullptr, m_dc);
-    }
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    HDC Get() const { return m_dc; }
-
-private:
-    HDC m_dc;
-};
-
-// A memory device context with one bitmap selected into it, put back when it goes.
-class MemoryDC {
-public:
-    MemoryDC(HDC like, HBITMAP bitmap) : m_dc(CreateCompatibleDC(like)) {
-        if (m_dc != nullptr)
-            m_old = SelectObject(m_dc, bitmap);
-    }
-    ~MemoryDC() {
-        if (m_dc != nullptr) {
-            SelectObject(m_dc, m_old);
-            DeleteDC(m_dc);
-        }
-    }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-    HDC Get() const { return m_dc; }
-
-private:
-    HDC m_dc;
-    HGDIOBJ m_old = nullptr;
-};
-
 // A bitmap of the box's size in the dialog's colour with source (width x height) scaled to fit
 // in its middle; null when it cannot be made. (A picture control fills what a smaller bitmap
 // leaves free with the bitmap's first pixel.)
@@ -65,14 +29,17 @@ BitmapHandle Fitted(HBITMAP source, int width, int height, int boxWidth, int box
     orvdl::PictureSize size = orvdl::FitInside(width, height, boxWidth, boxHeight);
     if (size.width == 0)
         return BitmapHandle();
-    ScreenDC screen;
+    WindowDC screen = ClientDC(nullptr);
     BitmapHandle fitted(CreateCompatibleBitmap(screen.Get(), boxWidth, boxHeight));
     if (!fitted.IsValid())
         return fitted;
-    MemoryDC from(screen.Get(), source);
-    MemoryDC to(screen.Get(), fitted.Get());
-    if (from.Get() == nullptr || to.Get() == nullptr)
+    MemoryDC from(CreateCompatibleDC(screen.Get()));
+    MemoryDC to(CreateCompatibleDC(screen.Get()));
+    if (!from.IsValid() || !to.IsValid())
         return BitmapHandle();
+    // Selected after the bitmap's owner was made, so put back before it may be deleted.
+    SelectedObject fromSelected(from.Get(), source);
+    SelectedObject toSelected(to.Get(), fitted.Get());
     RECT whole = {0, 0, boxWidth, boxHeight};
     FillRect(to.Get(), &whole, GetSysColorBrush(COLOR_3DFACE));
     SetStretchBltMode(to.Get(), HALFTONE);
@@ -99,28 +66,25 @@ BitmapHandle LoadBitmapFile(const char* path, int boxWidth, int boxHeight, SIZE&
 BitmapHandle LoadJpegFile(const char* path, int boxWidth, int boxHeight, SIZE& original) {
     FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file.IsValid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart == 0 ||
-        size.QuadPart > kMaxPictureMemberSize)
+    std::vector<uint8_t> read;
+    if (!file.IsValid() || !files::ReadWhole(file.Get(), kMaxPictureMemberSize, read) ||
+        read.empty())
         return BitmapHandle();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(size.QuadPart));
-    if (memory == nullptr)
+    file.Close();
+    GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, read.size()));
+    if (!memory.IsValid())
         return BitmapHandle();
-    void* bytes = GlobalLock(memory);
-    DWORD read = 0;
-    bool whole = bytes != nullptr &&
-                 ReadFile(file.Get(), bytes, static_cast<DWORD>(size.QuadPart), &read, nullptr) &&
-                 read == size.QuadPart;
-    if (bytes != nullptr)
-        GlobalUnlock(memory);
+    void* bytes = GlobalLock(memory.Get());
+    if (bytes == nullptr)
+        return BitmapHandle();
+    std::memcpy(bytes, read.data(), read.size());
+    GlobalUnlock(memory.Get());
     IStream* stream = nullptr;
-    // The stream frees the memory when it goes.
-    if (!whole || CreateStreamOnHGlobal(memory, TRUE, &stream) != S_OK) {
-        GlobalFree(memory);
+    if (CreateStreamOnHGlobal(memory.Get(), TRUE, &stream) != S_OK)
         return BitmapHandle();
-    }
+    memory.Release(); // the stream frees it when it goes
     IPicture* picture = nullptr;
-    HRESULT loaded = OleLoadPicture(stream, static_cast<LONG>(size.QuadPart), FALSE, IID_IPicture,
+    HRESULT loaded = OleLoadPicture(stream, static_cast<LONG>(read.size()), FALSE, IID_IPicture,
                                     reinterpret_cast<void**>(&picture));
     stream->Release();
     if (loaded != S_OK || picture == nullptr)

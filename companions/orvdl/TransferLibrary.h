@@ -8,8 +8,6 @@
 
 #include <windows.h>
 
-#include <utility>
-
 class TransferLibrary {
 public:
     TransferLibrary() = default;
@@ -50,30 +48,20 @@ private:
     char m_path[MAX_PATH] = {};
 };
 
-// A handle of the library and the entry point that releases it; the release runs when the owner
-// goes. Release receives the library and the handle.
-template <class Handle, void (*Release)(const TransferLibrary&, Handle)> class LibraryHandle {
-public:
-    explicit LibraryHandle(const TransferLibrary& library) : m_library(library) {}
-    ~LibraryHandle() { Reset(); }
-    LibraryHandle(const LibraryHandle&) = delete;
-    LibraryHandle& operator=(const LibraryHandle&) = delete;
-
-    Handle Get() const { return m_handle; }
-    // For the entry points that fill in a new handle; the one held before is released first.
-    Handle* Receive() {
-        Reset();
-        return &m_handle;
-    }
-    void Reset() {
-        if (m_handle != 0)
-            Release(m_library, std::exchange(m_handle, Handle{}));
-    }
-
-private:
-    const TransferLibrary& m_library;
-    Handle m_handle{};
+// A handle of the library's and the entry point that releases it, which receives the library
+// and the handle; the owner keeps the library beside the handle, and is made for it:
+// LibraryHandle<...> owner(library).
+template <class Value, void (*Release)(const TransferLibrary&, Value)> struct LibraryHandleTraits {
+    using Handle = Value;
+    // Not explicit: an owner is made from the library alone.
+    LibraryHandleTraits(const TransferLibrary& library) : library(&library) {}
+    static Handle Invalid() { return Handle{}; }
+    static bool IsValid(Handle handle) { return handle != Handle{}; }
+    void Close(Handle handle) const { Release(*library, handle); }
+    const TransferLibrary* library;
 };
+template <class Value, void (*Release)(const TransferLibrary&, Value)>
+using LibraryHandle = UniqueHandle<LibraryHandleTraits<Value, Release>>;
 
 void ReleaseTransferObject(const TransferLibrary& library, FO_OBJECT object);
 void ReleaseRecord(const TransferLibrary& library, FFTP_META record);

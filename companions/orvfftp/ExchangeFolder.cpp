@@ -17,7 +17,6 @@ namespace orvfftp {
 
 namespace {
 
-constexpr DWORD kChunkSize = 64 * 1024;
 constexpr char kDefaultExchangeBelowCommonData[] = "\\Orv\\Trazzle\\Exchange";
 
 // The exchange folder itself: the setting, else the default below the common application data.
@@ -60,52 +59,22 @@ bool MakeFolders(const std::string& folder) {
     return files::CreateFolder(folder.c_str()) || IsFolder(folder.c_str());
 }
 
-bool WriteAll(HANDLE file, const void* bytes, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    while (size > 0) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, kChunkSize));
-        DWORD written = 0;
-        if (!files::Write(file, p, chunk, &written) || written != chunk)
-            return false;
-        p += chunk;
-        size -= chunk;
-    }
-    return true;
-}
-
-bool ReadAll(HANDLE file, void* bytes, size_t size) {
-    uint8_t* p = static_cast<uint8_t*>(bytes);
-    while (size > 0) {
-        DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, kChunkSize));
-        DWORD read = 0;
-        if (!files::Read(file, p, chunk, &read) || read != chunk)
-            return false;
-        p += chunk;
-        size -= chunk;
-    }
+// Adds each chunk copied to the CRC it points at.
+bool AddToCrc(void* context, const void* bytes, DWORD size) {
+    uLong* crc = static_cast<uLong*>(context);
+    *crc = crc32(*crc, static_cast<const Bytef*>(bytes), size);
     return true;
 }
 
 // Copies the whole file source to target after the header, then writes its size and CRC into the
 // header (at offsets 8 and 12). False when source ends early or grows while it is read.
 bool CopyArchiveBody(HANDLE source, uint32_t size, HANDLE target) {
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkSize]);
-    if (!buffer)
-        return false;
     uLong crc = crc32(0, nullptr, 0);
-    uint32_t done = 0;
-    for (;;) {
-        DWORD read = 0;
-        if (!files::Read(source, buffer.get(), kChunkSize, &read))
-            return false;
-        if (read == 0)
-            break;
-        if (read > size - done || !WriteAll(target, buffer.get(), read))
-            return false;
-        crc = crc32(crc, buffer.get(), read);
-        done += read;
-    }
-    if (done != size)
+    uint64_t done = 0;
+    // One byte more than its size is asked for, so that a source that grew is seen.
+    if (files::CopyRest(source, target, uint64_t{size} + 1, &done, AddToCrc, &crc) !=
+            files::CopyEnd::Done ||
+        done != size)
         return false;
     uint8_t sizeAndCrc[8];
     for (int i = 0; i < 4; ++i) {
@@ -113,7 +82,7 @@ bool CopyArchiveBody(HANDLE source, uint32_t size, HANDLE target) {
         sizeAndCrc[4 + i] = static_cast<uint8_t>(crc >> (8 * i));
     }
     return SetFilePointer(target, 8, nullptr, FILE_BEGIN) == 8 &&
-           WriteAll(target, sizeAndCrc, sizeof sizeAndCrc);
+           files::WriteWhole(target, sizeAndCrc, sizeof sizeAndCrc);
 }
 
 bool IsWholeEntry(HANDLE file, size_t headerLength, uint32_t archiveSize) {
@@ -174,7 +143,7 @@ FO_STATUS ReadEntryHeader(const std::string& path, exchange::EntryHeader& header
                    : FO_ERROR_EXCHANGE_IO;
     }
     uint8_t prefix[exchange::kEntryPrefixSize];
-    if (!ReadAll(opened.Get(), prefix, sizeof prefix))
+    if (!files::ReadExactly(opened.Get(), prefix, sizeof prefix))
         return FO_ERROR_EXCHANGE_IO;
     size_t length = exchange::EntryHeaderDeclaredLength(prefix);
     if (length == 0)
@@ -187,7 +156,7 @@ FO_STATUS ReadEntryHeader(const std::string& path, exchange::EntryHeader& header
         return FO_ERROR_EXCHANGE_IO;
     }
     exchange::EntryHeader read;
-    if (!ReadAll(opened.Get(), bytes.data() + sizeof prefix, length - sizeof prefix) ||
+    if (!files::ReadExactly(opened.Get(), bytes.data() + sizeof prefix, length - sizeof prefix) ||
         !exchange::ParseEntryHeader(bytes.data(), bytes.size(), read) ||
         !IsWholeEntry(opened.Get(), length, read.archiveSize))
         return FO_ERROR_EXCHANGE_IO;
@@ -255,7 +224,7 @@ FO_STATUS StoreEntry(const char* owner, const char* name, const exchange::MetaDa
 
     bool sourceFailed = false;
     status = WriteFileAtomically(folder, exchange::EntryFileName(name), replace, [&](HANDLE target) {
-        if (!WriteAll(target, bytes.data(), bytes.size()))
+        if (!files::WriteWhole(target, bytes.data(), bytes.size()))
             return false;
         sourceFailed = !CopyArchiveBody(source.Get(), header.archiveSize, target);
         return !sourceFailed;
@@ -272,29 +241,43 @@ FO_STATUS CopyStoredArchive(const char* name, const char* destPath, FO_PROGRESS_
     FO_STATUS status = LookUpEntry(name, header, &source);
     if (status != FO_OK)
         return status;
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkSize]);
     FileHandle target(files::Create(destPath, GENERIC_WRITE, 0, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL));
     if (!target.IsValid())
         return FO_ERROR_TARGET_UNWRITABLE;
-    status = buffer ? FO_OK : FO_ERROR_EXCHANGE_IO;
-    uLong crc = crc32(0, nullptr, 0);
-    uint32_t done = 0;
-    while (status == FO_OK && done < header.archiveSize) {
-        DWORD chunk = std::min<uint32_t>(kChunkSize, header.archiveSize - done);
-        if (!ReadAll(source.Get(), buffer.get(), chunk)) {
-            status = FO_ERROR_EXCHANGE_IO;
-        } else if (!WriteAll(target.Get(), buffer.get(), chunk)) {
-            status = FO_ERROR_TARGET_UNWRITABLE;
-        } else {
-            crc = crc32(crc, buffer.get(), chunk);
-            done += chunk;
-            if (progress != nullptr && progress(context, done, header.archiveSize) == 0)
-                status = FO_ERROR_TRANSFER_CANCELLED;
-        }
-    }
-    if (status == FO_OK && crc != header.archiveCrc)
+    // The CRC and the progress after each chunk; the progress may cancel.
+    struct Copying {
+        uLong crc;
+        uint32_t done;
+        uint32_t total;
+        FO_PROGRESS_PROC progress;
+        void* context;
+    } copying{crc32(0, nullptr, 0), 0, header.archiveSize, progress, context};
+    auto chunkCopied = [](void* state, const void* bytes, DWORD size) {
+        Copying& c = *static_cast<Copying*>(state);
+        c.crc = crc32(c.crc, static_cast<const Bytef*>(bytes), size);
+        c.done += size;
+        return c.progress == nullptr || c.progress(c.context, c.done, c.total) != 0;
+    };
+    uint64_t copied = 0;
+    switch (files::CopyRest(source.Get(), target.Get(), header.archiveSize, &copied, chunkCopied,
+                            &copying)) {
+    case files::CopyEnd::Done:
+        status = copied == header.archiveSize && copying.crc == header.archiveCrc
+                     ? FO_OK
+                     : FO_ERROR_EXCHANGE_IO;
+        break;
+    case files::CopyEnd::WriteFailed:
+        status = FO_ERROR_TARGET_UNWRITABLE;
+        break;
+    case files::CopyEnd::Stopped:
+        status = FO_ERROR_TRANSFER_CANCELLED;
+        break;
+    case files::CopyEnd::NoMemory:
+    case files::CopyEnd::ReadFailed:
         status = FO_ERROR_EXCHANGE_IO;
+        break;
+    }
     target.Close();
     if (status != FO_OK)
         files::Delete(destPath);
@@ -375,11 +358,11 @@ FO_STATUS FindAccount(const char* name, exchange::AccountRecord& account) {
                    ? FO_ERROR_NOT_FOUND
                    : FO_ERROR_EXCHANGE_IO;
     }
-    char text[exchange::kMaxAccountFileSize + 1];
-    DWORD read = 0;
+    std::string text;
     exchange::AccountRecord parsed;
-    if (!files::Read(file.Get(), text, sizeof text, &read) ||
-        !exchange::ParseAccountFile(text, read, parsed) || !EqualsNoCase(parsed.name.c_str(), name))
+    if (!files::ReadWhole(file.Get(), exchange::kMaxAccountFileSize, text) ||
+        !exchange::ParseAccountFile(text.data(), text.size(), parsed) ||
+        !EqualsNoCase(parsed.name.c_str(), name))
         return FO_ERROR_EXCHANGE_IO;
     account = parsed;
     return FO_OK;
@@ -397,7 +380,7 @@ FO_STATUS WriteAccount(const exchange::AccountRecord& account, bool replace) {
         return status;
     return WriteFileAtomically(
         folder, exchange::AccountFileName(account.name.c_str()), replace,
-        [&](HANDLE file) { return WriteAll(file, text.data(), text.size()); });
+        [&](HANDLE file) { return files::WriteWhole(file, text.data(), text.size()); });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "BoundedText.h"
 #include "ExchangeFolder.h"
+#include "FileCalls.h"
 #include "MetaDataKeys.h"
 #include "ResumePlan.h"
 #include "ServiceConnection.h"
@@ -86,11 +87,6 @@ FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name, 
 
 bool Truncate(HANDLE file) {
     return SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file);
-}
-
-bool WriteWhole(HANDLE file, const uint8_t* bytes, size_t size) {
-    DWORD written = 0;
-    return WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size;
 }
 
 // The folder part of path ("." when it has none).
@@ -403,7 +399,7 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
                     stop = FO_ERROR_BAD_ANSWER;
                     return false;
                 }
-                if (!WriteWhole(partialFile.Get(), bytes, size)) {
+                if (!files::WriteWhole(partialFile.Get(), bytes, size)) {
                     stop = FO_ERROR_TARGET_UNWRITABLE;
                     return false;
                 }

@@ -8,6 +8,7 @@
 #include "ServiceAddress.h"
 #include "ServiceProtocol.h"
 #include "TransferStatus.h"
+#include "Win32Owners.h"
 
 #include <windows.h>
 #include <winhttp.h>
@@ -20,35 +21,14 @@
 
 namespace orvfftp {
 
-// One WinHTTP handle, closed when it goes.
-class InternetHandle {
-public:
-    InternetHandle() = default;
-    explicit InternetHandle(HINTERNET handle) : m_handle(handle) {}
-    ~InternetHandle() { Close(); }
-    InternetHandle(InternetHandle&& other) noexcept
-        : m_handle(std::exchange(other.m_handle, nullptr)) {}
-    InternetHandle& operator=(InternetHandle&& other) noexcept {
-        if (this != &other) {
-            Close();
-            m_handle = std::exchange(other.m_handle, nullptr);
-        }
-        return *this;
-    }
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-
-    bool IsValid() const { return m_handle != nullptr; }
-    HINTERNET Get() const { return m_handle; }
-    void Close() {
-        if (m_handle != nullptr)
-            WinHttpCloseHandle(m_handle);
-        m_handle = nullptr;
-    }
-
-private:
-    HINTERNET m_handle = nullptr;
+// A WinHTTP session, connection or request.
+struct InternetHandleTraits {
+    using Handle = HINTERNET;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle handle) { return handle != nullptr; }
+    static void Close(Handle handle) { WinHttpCloseHandle(handle); }
 };
+using InternetHandle = UniqueHandle<InternetHandleTraits>;
 
 struct ServiceRequest {
     const wchar_t* method = L"GET";

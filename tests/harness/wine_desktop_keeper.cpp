@@ -5,6 +5,8 @@
 // them). Started once with its output sent nowhere, this program makes the desktop start from it
 // and keeps it in use, so no test ever starts it. It makes one window that is never shown, says
 // so by creating the file named on its command line, and runs until it is ended.
+#include "Win32Owners.h"
+
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
@@ -19,11 +21,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     if (window == nullptr)
         return 1;
     if (commandLine != nullptr && commandLine[0] != '\0') {
-        HANDLE ready = CreateFileA(commandLine, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (ready == INVALID_HANDLE_VALUE)
+        const FileHandle ready(CreateFileA(commandLine, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!ready.IsValid())
             return 1;
-        CloseHandle(ready);
     }
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0)

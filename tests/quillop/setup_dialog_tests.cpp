@@ -143,10 +143,10 @@ void ExpectSunkenFrame(HWND dialog) {
         {bar.right - 2, bar.bottom - 2, COLOR_3DLIGHT, "light"},
         {bar.right - 1, bar.bottom - 1, COLOR_3DHILIGHT, "highlight"},
     };
-    HDC screen = GetDC(nullptr);
+    const WindowDC screen = ClientDC(nullptr);
     for (const Corner& corner : corners)
-        EXPECT_EQ(GetPixel(screen, corner.x, corner.y), GetSysColor(corner.colour)) << corner.name;
-    ReleaseDC(nullptr, screen);
+        EXPECT_EQ(GetPixel(screen.Get(), corner.x, corner.y), GetSysColor(corner.colour))
+            << corner.name;
 }
 
 // Moves a box to the screen's top left corner, off the centred dialog, so that the dialog can be
@@ -161,13 +161,13 @@ void MoveAside(HWND box) {
 long FilledPixels(HWND dialog) {
     RECT inside = BarInside(dialog);
     int y = (inside.top + inside.bottom) / 2;
-    HDC screen = GetDC(nullptr);
+    const WindowDC screen = ClientDC(nullptr);
     COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     COLORREF background = GetSysColor(COLOR_WINDOW);
     long filled = 0;
     long result = 0;
     for (int x = inside.left; x < inside.right; ++x) {
-        COLORREF colour = GetPixel(screen, x, y);
+        COLORREF colour = GetPixel(screen.Get(), x, y);
         if (colour == highlight && filled == x - inside.left) {
             ++filled;
         } else if (colour != background) {
@@ -175,7 +175,6 @@ long FilledPixels(HWND dialog) {
             break;
         }
     }
-    ReleaseDC(nullptr, screen);
     return result < 0 ? -1 : filled;
 }
 
@@ -557,10 +556,8 @@ TEST_F(SetupDialogTest, FolderThatCannotBeCreatedReturnsToTheConfirmPage) {
     RECT inside = BarInside(dialog);
     COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_TRUE(WaitUntil([&] {
-        HDC screen = GetDC(nullptr);
-        COLORREF colour = GetPixel(screen, inside.left + 1, (inside.top + inside.bottom) / 2);
-        ReleaseDC(nullptr, screen);
-        return colour == face;
+        const WindowDC screen = ClientDC(nullptr);
+        return GetPixel(screen.Get(), inside.left + 1, (inside.top + inside.bottom) / 2) == face;
     }));
     CancelSetup();
     ExpectNothingInstalled();

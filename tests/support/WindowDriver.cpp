@@ -228,8 +228,8 @@ void AppendPngChunk(std::vector<unsigned char>& out, const char* type,
 // The window's pixels as top-down BGRA rows; empty when it cannot be drawn.
 std::vector<unsigned char> WindowPixels(HWND window, int width, int height) {
     std::vector<unsigned char> pixels;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
+    WindowDC screen = ClientDC(nullptr);
+    MemoryDC memory(CreateCompatibleDC(screen.Get()));
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -238,31 +238,27 @@ std::vector<unsigned char> WindowPixels(HWND window, int width, int height) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (memory != nullptr && dib != nullptr && bits != nullptr) {
-        HGDIOBJ old = SelectObject(memory, dib);
+    BitmapHandle dib(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (memory.IsValid() && dib.IsValid() && bits != nullptr) {
+        SelectedObject selected(memory.Get(), dib.Get());
         // Painted first (by the window's own thread), then copied from the window's pixels;
         // PrintWindow when they cannot be read.
         RedrawWindow(window, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        HDC source = GetWindowDC(window);
-        bool drawn = source != nullptr && BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
-        if (source != nullptr)
-            ReleaseDC(window, source);
+        bool drawn = false;
+        {
+            WindowDC source(GetWindowDC(window), WindowDCTraits{window});
+            drawn = source.IsValid() &&
+                    BitBlt(memory.Get(), 0, 0, width, height, source.Get(), 0, 0, SRCCOPY);
+        }
         if (!drawn)
-            drawn = PrintWindow(window, memory, 0) != 0;
+            drawn = PrintWindow(window, memory.Get(), 0) != 0;
         GdiFlush();
         if (drawn) {
             const unsigned char* p = static_cast<const unsigned char*>(bits);
             pixels.assign(p, p + static_cast<size_t>(width) * height * 4);
         }
-        SelectObject(memory, old);
     }
-    if (dib != nullptr)
-        DeleteObject(dib);
-    if (memory != nullptr)
-        DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return pixels;
 }
 

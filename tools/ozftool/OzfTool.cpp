@@ -17,14 +17,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace ozftool {
 
 namespace {
 
-constexpr DWORD kCopyChunk = 65536;
 constexpr size_t kPath = ozf::kPathCapacity;
 
 int Fail(const char* subject, const char* reason) {
@@ -173,23 +170,6 @@ int Create(const Arguments& args, const char* fullPath) {
     return kExitOk;
 }
 
-// Copies what source holds from its current position to its end to the current end of out.
-bool CopyRest(HANDLE source, HANDLE out) {
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
-    if (!buffer)
-        return false;
-    for (;;) {
-        DWORD got = 0;
-        if (!files::Read(source, buffer.get(), kCopyChunk, &got))
-            return false;
-        if (got == 0)
-            return true;
-        DWORD written = 0;
-        if (!files::Write(out, buffer.get(), got, &written) || written != got)
-            return false;
-    }
-}
-
 // Makes a change to the archive at fullPath all or nothing. The change runs on a copy in the
 // archive's own folder (so that default names come out the same), opened with the library's work
 // copy off, so that the archive is copied once for the whole command and not twice for every
@@ -224,7 +204,10 @@ int ChangeOnCopy(const Arguments& args, const char* fullPath, bool mayCreate, Ch
     if (exists) {
         FileHandle out(files::Create(copy.Path(), GENERIC_WRITE, 0, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
-        if (!out.IsValid() || !CopyRest(held.Get(), out.Get()))
+        uint64_t copied = 0;
+        if (!out.IsValid() ||
+            files::CopyRest(held.Get(), out.Get(), files::kToTheEnd, &copied) !=
+                files::CopyEnd::Done)
             return Fail(args.archive, OzfErrorText(OZF_ERROR_BACKUP));
     }
     {
@@ -363,22 +346,8 @@ int Test(const Arguments& args, const char* fullPath) {
 // Copies the whole of source to the current end of out.
 bool CopyWhole(const char* source, HANDLE out, uint64_t* copied) {
     FileHandle in(ozf::OpenForSequentialRead(source));
-    if (!in.IsValid())
-        return false;
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kCopyChunk]);
-    if (!buffer)
-        return false;
-    for (;;) {
-        DWORD got = 0;
-        if (!files::Read(in.Get(), buffer.get(), kCopyChunk, &got))
-            return false;
-        if (got == 0)
-            return true;
-        DWORD written = 0;
-        if (!files::Write(out, buffer.get(), got, &written) || written != got)
-            return false;
-        *copied += got;
-    }
+    return in.IsValid() &&
+           files::CopyRest(in.Get(), out, files::kToTheEnd, copied) == files::CopyEnd::Done;
 }
 
 int Append(const Arguments& args) {

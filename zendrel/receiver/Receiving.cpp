@@ -12,47 +12,31 @@
 #include "TransferCalls.h"
 #include "Win32Owners.h"
 
-#include <memory>
-#include <new>
+#include <vector>
 
 namespace {
 
 constexpr const char* kReplaceCaption = "File was not copied.";
 
-// The whole file at path, read in one go; false when it cannot be read whole or is larger than
+// The whole file at path; false when it cannot be read whole or is larger than
 // kInfoFileSizeLimit.
-bool ReadWholeFile(const char* path, std::unique_ptr<uint8_t[]>* bytes, size_t* size) {
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
     FileHandle file(
         files::Create(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
-    if (!file.IsValid())
-        return false;
-    LARGE_INTEGER length;
-    if (!GetFileSizeEx(file.Get(), &length) || length.QuadPart < 0 ||
-        static_cast<uint64_t>(length.QuadPart) > kInfoFileSizeLimit)
-        return false;
-    DWORD want = static_cast<DWORD>(length.QuadPart);
-    bytes->reset(new (std::nothrow) uint8_t[want == 0 ? 1 : want]);
-    if (*bytes == nullptr)
-        return false;
-    DWORD got = 0;
-    if (want != 0 && (!files::Read(file.Get(), bytes->get(), want, &got) || got != want))
-        return false;
-    *size = want;
-    return true;
+    return file.IsValid() && files::ReadWhole(file.Get(), kInfoFileSizeLimit, bytes);
 }
 
 } // namespace
 
 MetaDataRef ReadInfoFile(const char* path) {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    if (!ReadWholeFile(path, &bytes, &size))
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
         return MetaDataRef();
-    const uint8_t* raw = InfoFileRawRecord(bytes.get(), size);
+    const uint8_t* raw = InfoFileRawRecord(bytes.data(), bytes.size());
     if (raw == nullptr)
         return MetaDataRef();
     FFTP_META made = FFTP_NewMetaDataRaw(raw);
-    bytes.reset();
+    std::vector<uint8_t>().swap(bytes);
     if (made == 0)
         return MetaDataRef();
     MetaDataRef record = MetaDataRef::CopyOf(made);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -150,13 +151,6 @@ std::unique_ptr<char[]> MakeJournal(const char* root, const char* staging, const
     return text;
 }
 
-bool WriteWhole(HANDLE file, const char* text, size_t size) {
-    DWORD written = 0;
-    return size <= 0xFFFFFFFFu &&
-           files::Write(file, text, static_cast<DWORD>(size), &written) && written == size &&
-           files::Flush(file);
-}
-
 // Puts each new file in place in one rename that replaces the old one, a copy of which is kept
 // in the staging folder first; on failure puts every old file back from its copy.
 bool PutAllInPlace(const Item* items, unsigned long count) {
@@ -233,30 +227,22 @@ void Recover(const char* root, const char* staging) {
             owner.Keep();
         return;
     }
-    LARGE_INTEGER length;
-    std::unique_ptr<uint8_t[]> bytes;
-    DWORD got = 0;
-    if (!GetFileSizeEx(file.Get(), &length) || length.QuadPart < 0 ||
-        static_cast<uint64_t>(length.QuadPart) > kJournalSizeLimit) {
-        owner.Keep(); // no journal of ours
-        return;
-    }
-    const DWORD size = static_cast<DWORD>(length.QuadPart);
-    bytes.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
-    if (!bytes || (size != 0 && (!files::Read(file.Get(), bytes.get(), size, &got) || got != size))) {
-        owner.Keep(); // unread, it may yet be needed
+    std::vector<uint8_t> bytes;
+    if (!files::ReadWhole(file.Get(), kJournalSizeLimit, bytes)) {
+        owner.Keep(); // too long for a journal of ours, or unread: it may yet be needed
         return;
     }
     file.Close();
+    const size_t size = bytes.size();
     // A journal cut while it was written: nothing had taken its place yet.
-    JournalReader reader(bytes.get(), size);
+    JournalReader reader(bytes.data(), size);
     if (!reader.IsWhole())
         return;
 
     unsigned long count = 0, folders = 0;
     JournalEntry entry;
     {
-        JournalReader counter(bytes.get(), size);
+        JournalReader counter(bytes.data(), size);
         while (counter.Next(&entry))
             ++(entry.kind == JournalEntryKind::File ? count : folders);
     }
@@ -334,7 +320,8 @@ bool InstallAllOrNothing(OrvZipFile& zip, const char* folder) {
     if (ok)
         text = MakeJournal(folder, staging.Path(), items.get(), count, made, firstFolder, &size);
     // Nothing takes its place before the journal is written whole.
-    const bool written = ok && text && WriteWhole(journal.Get(), text.get(), size);
+    const bool written = ok && text && files::WriteWhole(journal.Get(), text.get(), size) &&
+                         files::Flush(journal.Get());
     ok = written && made.MakePlanned() && PutAllInPlace(items.get(), count);
     journal.Close();
     if (!ok && written && !AllBack(items.get(), count)) {

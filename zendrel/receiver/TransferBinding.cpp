@@ -13,16 +13,19 @@ namespace {
 constexpr const char* kLibraryFile = "Orvfftp.DLL";
 
 struct TransferBindingState {
+    // On the wizard path the library stays loaded until the process ends: when the program's
+    // statics go, the library is given up, not freed. UnloadTransferLibrary frees it.
+    ~TransferBindingState() { library.Release(); }
+
     char libraryPath[MAX_PATH] = {};
-    // Not an owner: on the wizard path the library stays loaded until the process ends, which an
-    // owner destroyed with the program's statics would not allow; UnloadTransferLibrary frees it.
-    HMODULE library = nullptr;
+    ModuleHandle library;
     int32_t useCount = 0;
     int32_t loadStatus = TRANSFER_LOAD_OK;
     FARPROC entries[transfer::kEntryPointCount] = {};
 };
 
-TransferBindingState g_binding;
+// Made before any code runs, so that a call from another static's making finds it.
+constinit TransferBindingState g_binding;
 
 } // namespace
 
@@ -52,8 +55,8 @@ bool LoadTransferLibrary() {
         return true;
     g_binding.loadStatus = TRANSFER_LOAD_OK;
     const char* path = GetTransferLibraryPath();
-    g_binding.library = LoadTransferLibraryFile(path);
-    if (g_binding.library == nullptr) {
+    g_binding.library.Reset(LoadTransferLibraryFile(path));
+    if (!g_binding.library.IsValid()) {
         g_binding.loadStatus = TRANSFER_LOAD_NOT_FOUND;
         return false;
     }
@@ -69,8 +72,8 @@ bool ResolveTransferEntryPoints() {
     bool all = true;
     for (size_t i = 0; i < transfer::kEntryPointCount; ++i) {
         g_binding.entries[i] =
-            g_binding.library != nullptr
-                ? GetProcAddress(g_binding.library, transfer::kEntryPointNames[i])
+            g_binding.library.IsValid()
+                ? GetProcAddress(g_binding.library.Get(), transfer::kEntryPointNames[i])
                 : nullptr;
         all = all && g_binding.entries[i] != nullptr;
     }
@@ -85,10 +88,7 @@ void ClearTransferEntryPoints() {
 void UnloadTransferLibrary() {
     if (--g_binding.useCount == 0) {
         StopNetGravityAdProcessing();
-        if (g_binding.library != nullptr) {
-            FreeLibrary(g_binding.library);
-            g_binding.library = nullptr;
-        }
+        g_binding.library.Close();
         ClearTransferEntryPoints();
     }
     if (g_binding.useCount < 0)

@@ -1,6 +1,7 @@
 #include "CuttingProxy.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -69,7 +70,7 @@ CuttingProxy::CuttingProxy(uint16_t servicePort, Fault fault, uint64_t after)
         return;
     m_listener = ListenOnLoopback(&m_port);
     if (m_listener != INVALID_SOCKET)
-        m_acceptThread = CreateThread(nullptr, 0, AcceptLoop, this, 0, nullptr);
+        m_acceptThread.Reset(CreateThread(nullptr, 0, AcceptLoop, this, 0, nullptr));
 }
 
 CuttingProxy::~CuttingProxy() {
@@ -80,19 +81,15 @@ CuttingProxy::~CuttingProxy() {
     LeaveCriticalSection(&m_lock);
     if (listener != INVALID_SOCKET)
         closesocket(listener);
-    if (m_acceptThread != nullptr) {
-        WaitForSingleObject(m_acceptThread, INFINITE);
-        CloseHandle(m_acceptThread);
-    }
+    if (m_acceptThread.IsValid())
+        WaitForSingleObject(m_acceptThread.Get(), INFINITE);
     // A connection kept alive idles in its relay's wait: shutting it down ends the wait.
     for (Link* link : m_links) {
         shutdown(link->client, SD_BOTH);
         shutdown(link->service, SD_BOTH);
     }
-    for (HANDLE thread : m_threads) {
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    }
+    for (const ThreadHandle& thread : m_threads)
+        WaitForSingleObject(thread.Get(), INFINITE);
     for (Link* link : m_links) {
         closesocket(link->client);
         closesocket(link->service);
@@ -122,9 +119,9 @@ DWORD WINAPI CuttingProxy::AcceptLoop(LPVOID parameter) {
         auto* link = new Link{self, client, service};
         EnterCriticalSection(&self->m_lock);
         self->m_links.push_back(link);
-        HANDLE thread = CreateThread(nullptr, 0, Relay, link, 0, nullptr);
-        if (thread != nullptr)
-            self->m_threads.push_back(thread);
+        ThreadHandle thread(CreateThread(nullptr, 0, Relay, link, 0, nullptr));
+        if (thread.IsValid())
+            self->m_threads.push_back(std::move(thread));
         LeaveCriticalSection(&self->m_lock);
     }
 }

@@ -5,6 +5,8 @@
 // byte of the service's answer. Each connection has a thread of its own; every wait is bounded.
 #pragma once
 
+#include "Win32Owners.h"
+
 #include <winsock2.h>
 #include <windows.h>
 
@@ -53,9 +55,9 @@ private:
     volatile long m_connections = 0;
     volatile long m_struck = 0;
     volatile long m_stopping = 0;
-    HANDLE m_acceptThread = nullptr;
+    ThreadHandle m_acceptThread;
     CRITICAL_SECTION m_lock;
-    std::vector<HANDLE> m_threads; // under m_lock
+    std::vector<ThreadHandle> m_threads; // under m_lock
     std::vector<Link*> m_links;    // under m_lock; closed and freed by the destructor
 };
 

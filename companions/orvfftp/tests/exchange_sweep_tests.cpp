@@ -8,6 +8,7 @@
 #include "MetaDataKeys.h"
 #include "TestFiles.h"
 #include "TestRegistry.h"
+#include "Win32Owners.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -22,14 +23,12 @@ namespace {
 // (SweepEnvironment below).
 void UseExchangeIn(const std::string& dir) {
     const std::string root = dir + "\\Exchange";
-    HKEY key = nullptr;
+    RegistryKeyHandle key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kExchangeKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &key, nullptr) == ERROR_SUCCESS) {
-        RegSetValueExA(key, kExchangeValue, 0, REG_SZ,
+                        key.Receive(), nullptr) == ERROR_SUCCESS)
+        RegSetValueExA(key.Get(), kExchangeValue, 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(root.c_str()),
                        static_cast<DWORD>(root.size() + 1));
-        RegCloseKey(key);
-    }
 }
 
 class SweepEnvironment : public ::testing::Environment {
