@@ -31,11 +31,11 @@ constexpr char kAllKinds[] = "All kinds";
 // A record of the library's, released when it goes.
 struct QueryRecord {
     explicit QueryRecord(const TransferLibrary& library) : handle(library) {
-        *handle.Receive() = library.NewMetaData();
+        *handle.Receive() = library.CallFFTP_NewMetaData();
     }
     void Set(const TransferLibrary& library, const char* key, const std::string& value) {
-        library.SetMetaDataValue(handle.Get(), key, value.c_str(),
-                                 static_cast<uint32_t>(value.size() + 1));
+        library.CallFFTP_SetMetaDataValue(handle.Get(), key, value.c_str(),
+                                          static_cast<uint32_t>(value.size() + 1));
     }
     RecordHandle handle;
 };
@@ -77,7 +77,8 @@ bool ListWindow::StartSearch(std::string& text) {
 orvdl::BrowseRow ListWindow::RowOf(FFTP_META record) const {
     orvdl::BrowseRow row;
     auto value = [&](const char* key) {
-        const char* v = key != nullptr ? m_library.GetMetaDataValue(record, key, 0) : nullptr;
+        const char* v =
+            key != nullptr ? m_library.CallFFTP_GetMetaDataValue(record, key, 0) : nullptr;
         return v;
     };
     for (size_t c = 0; c < kListColumnCount; ++c) {
@@ -107,23 +108,24 @@ bool ListWindow::FetchPage(std::string& text) {
     query.Set(m_library, orvfftp::kSearchAfterKey, m_next);
     query.Set(m_library, orvfftp::kSearchLimitKey, std::to_string(kBrowsePageSize));
     RecordListHandle list(m_library);
-    FO_STATUS status = m_library.Search(m_object, query.handle.Get(), list.Receive());
+    FO_STATUS status = m_library.CallFO_Search(m_object, query.handle.Get(), list.Receive());
     if (status != FO_OK || list.Get() == 0) {
         text = m_library.StatusText(m_object, status != FO_OK ? status : FO_ERROR_BAD_HANDLE);
         m_next.clear(); // nothing more is asked for this search
         return false;
     }
-    uint32_t count = m_library.GetNumMetaInList(list.Get());
+    uint32_t count = m_library.CallFFTP_GetNumMetaInList(list.Get());
     for (uint32_t i = 0; i < count && m_rows.size() < kMaxBrowseFiles; ++i) {
         RecordHandle record(m_library);
-        *record.Receive() = m_library.Get1MetaFromList(list.Get(), i);
+        *record.Receive() = m_library.CallFFTP_Get1MetaFromList(list.Get(), i);
         if (record.Get() == 0)
             continue;
         orvdl::BrowseRow row = RowOf(record.Get());
         if (!row.name.empty())
             m_rows.push_back(std::move(row));
     }
-    const char* next = m_library.GetMetaDataValue(query.handle.Get(), orvfftp::kSearchNextKey, 0);
+    const char* next =
+        m_library.CallFFTP_GetMetaDataValue(query.handle.Get(), orvfftp::kSearchNextKey, 0);
     m_next = next != nullptr && m_rows.size() < kMaxBrowseFiles ? next : "";
     return true;
 }

@@ -19,7 +19,7 @@ orvdl::Report RunTransfers(HINSTANCE instance, const char* name) {
     if (!library.Load())
         return orvdl::MakeReport(orvdl::Outcome::LibraryMissing, library.Path());
     TransferObjectHandle object(library);
-    *object.Receive() = library.CreateFftpObject();
+    *object.Receive() = library.CallFO_CreateFftpObject();
     if (object.Get() == 0)
         return orvdl::MakeReport(orvdl::Outcome::NoTransferObject);
     if (name != nullptr)

@@ -1,8 +1,8 @@
 #include "TransferBinding.h"
 
 #include "RegistryLayout.h"
+#include "OrvfftpApi.h"
 #include "ResultCodes.h"
-#include "TransferCalls.h"
 #include "TransferEntryPoints.h"
 #include "TransferLibraryFile.h"
 #include "Win32Owners.h"
@@ -61,7 +61,9 @@ bool LoadTransferLibrary() {
         g_binding.loadStatus = TRANSFER_LOAD_MISSING_ENTRY;
         return false;
     }
-    StartNetGravityAdProcessing();
+    if (auto start = TransferEntryFunction<PFN_StartNetGravityAdProcessing>(
+            ENTRY_StartNetGravityAdProcessing))
+        start();
     return true;
 }
 
@@ -84,7 +86,9 @@ void ClearTransferEntryPoints() {
 
 void UnloadTransferLibrary() {
     if (--g_binding.useCount == 0) {
-        StopNetGravityAdProcessing();
+        if (auto stop = TransferEntryFunction<PFN_StopNetGravityAdProcessing>(
+                ENTRY_StopNetGravityAdProcessing))
+            stop();
         if (g_binding.library != nullptr) {
             FreeLibrary(g_binding.library);
             g_binding.library = nullptr;

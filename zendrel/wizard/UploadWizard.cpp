@@ -38,7 +38,7 @@ constexpr int kDescriptionLimit = 511;
 constexpr int kFrameButtons[] = {IDC_FRAME_HELP, IDC_FRAME_NEXT, IDC_FRAME_BACK, IDC_FRAME_QUIT};
 
 void SetValue(FFTP_META record, const char* key, const char* value) {
-    FFTP_SetMetaDataValue(record, key, value, static_cast<uint32_t>(std::strlen(value) + 1));
+    CallFFTP_SetMetaDataValue(record, key, value, static_cast<uint32_t>(std::strlen(value) + 1));
 }
 
 template <size_t N> void ReadItem(HWND page, int id, char (&field)[N]) {
@@ -236,7 +236,7 @@ void UploadWizard::ShowAttachmentPage() {
 void UploadWizard::DetectDefaultTextFile(AttachmentPage& page) {
     // A cut name would be another file's: nothing is proposed then.
     PathText candidate = ReplaceExtension(m_host.FilePath(), "txt");
-    if (candidate.whole && FO_FileExists(candidate.c_str()))
+    if (candidate.whole && CallFO_FileExists(candidate.c_str()))
         page.ShowTextFile(candidate.c_str());
     else
         page.TickNoAttachment();
@@ -347,7 +347,7 @@ FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
         status = m_transfer.UploadNewFile(&record, plan.path.c_str(), -1, -1);
         *sent = true;
     } else if (status == FO_OK) {
-        const char* orig = FFTP_GetMetaDataValue(existing, kOrigKey, 0);
+        const char* orig = CallFFTP_GetMetaDataValue(existing, kOrigKey, 0);
         if (!MayReplace(orig, m_userName)) {
             MessageBoxA(m_page, kNotOwnerText, kNotOwnerCaption, MB_OK);
         } else if (MessageBoxA(m_page, kReUploadText, kReUploadCaption, MB_YESNO) == IDYES) {

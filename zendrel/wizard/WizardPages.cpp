@@ -204,7 +204,7 @@ void AttachmentPage::ChooseTextFile() {
         FileDialog(Window(), kTextFileFilter, path, sizeof path, kTextFileTitle, OFN_HIDEREADONLY);
     if (!GetOpenFileNameA(&dialog))
         return;
-    if (FO_GetFileSize(path) > kTextFileLimit) {
+    if (CallFO_GetFileSize(path) > kTextFileLimit) {
         MessageBoxA(Window(), kTextFileTooBigText, kTextFileTooBigCaption, MB_OK);
         return;
     }
