@@ -2,7 +2,7 @@
 // (CommandLine.h); every outcome ends in at most one message box and an exit code (Outcome.h).
 #include "CommandLine.h"
 #include "Download.h"
-#include "ListWindow.h"
+#include "BrowserDialog.h"
 #include "Outcome.h"
 #include "ProtocolRegistration.h"
 #include "TransferLibrary.h"
@@ -24,7 +24,7 @@ orvdl::Report RunTransfers(HINSTANCE instance, const char* name) {
         return orvdl::MakeReport(orvdl::Outcome::NoTransferObject);
     if (name != nullptr)
         return DownloadArchive(library, object.Get(), instance, nullptr, name, true);
-    ListWindow window(library, object.Get(), instance);
+    BrowserDialog window(library, object.Get(), instance);
     return window.Run();
 }
 
