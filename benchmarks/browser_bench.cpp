@@ -3,7 +3,7 @@
 // setting pointing at it). Prints figures; asserts nothing.
 //
 //   browser_bench list FOLDER [ROUNDS]   OrvDL.exe (in FOLDER with its Orvfftp.dll) from its start
-//                                        to the first screen of its list window, and in this
+//                                        to the first screen of its browser dialog, and in this
 //                                        process the first page of FO_Search and every page
 //   browser_bench fetch FOLDER NAME URL [ROUNDS]
 //                                        FO_GetFile of NAME into a temporary file, and for
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr char kListCaption[] = "Trazzle Exchange";
+constexpr char kBrowserCaption[] = "Trazzle Exchange";
 constexpr DWORD kWaitMs = 60000;
 
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
@@ -161,7 +161,7 @@ int List(const std::string& folder, int rounds) {
     for (int i = 0; i < rounds; ++i) {
         // The list's first screen, and for Wine's part of it the start of the program to the
         // message box of a command line it refuses, without asking the exchange.
-        double screen = TimeToWindow(folder + "\\OrvDL.exe", "", kListCaption, true);
+        double screen = TimeToWindow(folder + "\\OrvDL.exe", "", kBrowserCaption, true);
         if (screen >= 0)
             screens.push_back(screen);
         double alone = TimeToWindow(folder + "\\OrvDL.exe", "--no-such-switch", nullptr, false);

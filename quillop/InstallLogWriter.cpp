@@ -43,7 +43,7 @@ bool InstallLogWriter::Begin(const char* logPath) {
         m_keepJournal = found;
         return true;
     }
-    m_kept = ReadJournalEntries(leftover.data(), leftover.size());
+    m_kept = ReadInstallLogJournal(leftover.data(), leftover.size());
     m_tookJournal = !m_kept.empty();
     // New entries follow the last whole one: an append that did not finish is cut off.
     if (OpenJournal()) {
@@ -109,7 +109,7 @@ bool InstallLogWriter::WriteWhole(const std::string& text) {
 }
 
 void InstallLogWriter::WriteThroughProfile() {
-    for (const JournalEntry& entry : m_kept)
+    for (const InstallLogJournalEntry& entry : m_kept)
         WritePrivateProfileStringA(entry.section.c_str(), entry.key.c_str(), entry.value.c_str(),
                                    m_logPath);
     // Flush the system's cache of the file.

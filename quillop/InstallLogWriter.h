@@ -56,7 +56,7 @@ private:
     // Journal entries waiting for the journal's folder to be made (the product folder's own
     // levels are announced before the folder that holds the journal exists).
     std::string m_backlog;
-    std::vector<JournalEntry> m_kept;
+    std::vector<InstallLogJournalEntry> m_kept;
     bool m_tookJournal = false;
     bool m_keepJournal = false; // a journal there before that could not be read
 };

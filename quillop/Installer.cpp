@@ -1,48 +1,66 @@
 #include "Installer.h"
 
 #include "BoundedText.h"
+#include "FileSystem.h"
+#include "InstallProgress.h"
+#include "ProgramRegistrations.h"
+#include "Registration.h"
 #include "core/LogEntries.h"
+#include "core/RegistryEntries.h"
+
+#include <windows.h>
 
 #include <cstdlib>
 
 Installer::Installer()
-    : m_bytesDone(0), m_bytesTotal(0), m_productFolder(), m_receiverFolder(), m_receiverId(),
-      m_displayName(), m_productId(), m_productFullName(), m_archive(nullptr), m_logPath(),
-      m_testStop(ParseStopPoint(std::getenv(kTestStopVariable))), m_installCommandCount(0),
-      m_installCommands() {}
+    : m_target(), m_logPath(), m_members(m_target, m_log),
+      m_testStop(ParseStopPoint(std::getenv(kTestStopVariable))) {}
 
 // The folders come from buffers of kInstallerTextCapacity and the ids are the build's own short
 // constants: none of these copies is ever cut.
 void Installer::SetFolders(const char* productFolder, const char* receiverFolder) {
-    (void)CopyText(m_productFolder, sizeof m_productFolder, productFolder);
-    (void)CopyText(m_receiverFolder, sizeof m_receiverFolder, receiverFolder);
+    (void)CopyText(m_target.productFolder, sizeof m_target.productFolder, productFolder);
+    (void)CopyText(m_target.receiverFolder, sizeof m_target.receiverFolder, receiverFolder);
 }
 
 void Installer::SetIds(const char* receiverId, const char* displayName, const char* productId,
                        const char* productFullName) {
-    (void)CopyText(m_receiverId, sizeof m_receiverId, receiverId);
-    (void)CopyText(m_displayName, sizeof m_displayName, displayName);
-    (void)CopyText(m_productId, sizeof m_productId, productId);
-    (void)CopyText(m_productFullName, sizeof m_productFullName, productFullName);
+    (void)CopyText(m_target.receiverId, sizeof m_target.receiverId, receiverId);
+    (void)CopyText(m_target.displayName, sizeof m_target.displayName, displayName);
+    (void)CopyText(m_target.productId, sizeof m_target.productId, productId);
+    (void)CopyText(m_target.productFullName, sizeof m_target.productFullName, productFullName);
 }
 
 void Installer::SetProductFolder(const char* folder) {
-    (void)CopyText(m_productFolder, sizeof m_productFolder, folder);
+    (void)CopyText(m_target.productFolder, sizeof m_target.productFolder, folder);
 }
 
 void Installer::InstallSilently(InstallProgress& progress) {
-    if (StartLog(m_productFolder) && InstallMembers(progress))
+    if (StartLog(m_target.productFolder) && InstallMembers(progress))
         RegisterProducts();
 }
 
-void Installer::QueueInstallCommand(const char* program, const char* argument) {
-    if (m_installCommandCount >= kMaxInstallCommands)
-        return;
-    InstallCommand& queued = m_installCommands[m_installCommandCount];
-    // Both come from a member whose whole command fits: neither is cut.
-    (void)CopyText(queued.program, sizeof queued.program, program);
-    (void)CopyText(queued.argument, sizeof queued.argument, argument);
-    ++m_installCommandCount;
+bool Installer::InstallMembers(InstallProgress& progress) {
+    char ownPath[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
+    if (length == 0 || length >= sizeof ownPath || !m_members.OpenOwnArchive(ownPath))
+        return false;
+
+    bool result = true;
+    const unsigned long count = m_members.MemberCount();
+    unsigned long bytesTotal = 0;
+    for (unsigned long i = 0; i < count; ++i)
+        bytesTotal += m_members.MemberSize(i);
+    progress.Start(bytesTotal);
+
+    for (unsigned long i = 0; i < count; ++i) {
+        if (!m_members.InstallMember(i, progress))
+            result = false;
+        StopHereForTest(StopPoint::AfterMember, i + 1);
+        progress.MemberDone(m_members.MemberSize(i));
+    }
+    m_members.CloseArchive();
+    return result;
 }
 
 bool Installer::StartLog(const char* folder) {
@@ -57,18 +75,36 @@ bool Installer::StartLog(const char* folder) {
     }
     bool existed = m_log.LogExists();
     char section[kInstallerTextCapacity];
-    if (!FormatSectionName(m_productId, kDirsWord, section, sizeof section))
+    if (!FormatSectionName(m_target.productId, kDirsWord, section, sizeof section))
         return false;
     std::vector<std::string> made;
     bool result = CreateFolderLogged(folder, section, m_log, &made);
-    for (const std::string& level : made)
-        m_madeFolders.insert(FoldedPath(level.c_str()));
+    m_members.AddMadeFolders(made);
     if (result && !existed) {
-        if (!FormatSectionName(m_productId, kFilesWord, section, sizeof section))
+        if (!FormatSectionName(m_target.productId, kFilesWord, section, sizeof section))
             return false;
         m_log.Write(section, m_logPath, "");
     }
     return result;
+}
+
+void Installer::RegisterProducts() {
+    const RegistrationInput input = {m_target.productId,   m_target.productFullName,
+                                     m_target.receiverId,  m_target.displayName,
+                                     m_target.productFolder, m_target.receiverFolder};
+    WriteProductEntries(input, m_log);
+    // Every entry is made: the log is written now, before the registrations.
+    StopHereForTest(StopPoint::BeforeLog, 0);
+    m_log.Finish();
+    // The installer runs as administrator, and the receiver's folder lies in the game's, which
+    // players may be able to write: it starts none of the programs it installed. What their
+    // "-register" would write, it writes itself for the installed file; an install command that
+    // asks for no registration of the product's programs is not carried out.
+    for (unsigned long i = 0; i < m_members.InstallCommandCount(); ++i) {
+        const InstallCommand& command = m_members.InstallCommandAt(i);
+        if (EqualsNoCase(command.argument, kRegisterArgument))
+            RegisterInstalledProgram(command.program);
+    }
 }
 
 void Installer::StopHereForTest(StopPoint::Kind point, unsigned long members) const {

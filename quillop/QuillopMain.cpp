@@ -3,6 +3,7 @@
 #include "AppStrings.h"
 #include "BoundWindow.h"
 #include "BoundedText.h"
+#include "InstallProgress.h"
 #include "Installer.h"
 #include "SetupDialog.h"
 #include "SystemSettings.h"
@@ -63,15 +64,6 @@ void ShowFolderRefused(HWND window, HINSTANCE instance, const char* folder) {
     std::snprintf(text, sizeof text, format, folder);
     MessageBoxA(window, text, caption, MB_OK | MB_ICONSTOP);
 }
-
-// The silent installation shows no progress. A newer member that cannot be copied over its file
-// is still reported, on purpose, in a box without owner: the user must learn that a file is old.
-class SilentProgress final : public InstallProgress {
-public:
-    void MemberStarting(const char*) override {}
-    void MemberDone() override {}
-    void CopyFailed(const char* destination) override { ShowCopyFailed(nullptr, destination); }
-};
 
 // The invisible main window, whose start message runs the installer's whole work once.
 class MainWindow final : public BoundWindow {
@@ -135,7 +127,8 @@ void MainWindow::RunInstaller() {
     installer.SetFolders(productFolder, receiverFolder);
     installer.SetIds(kReceiverId, kSetupDisplayName, kProductId, kProductFullName);
     if (m_switches.silent) {
-        SilentProgress progress;
+        // Shown in no dialog: only a member that could not be copied over its file is reported.
+        InstallProgress progress(m_instance);
         installer.InstallSilently(progress);
     } else {
         SetupDialog dialog(installer, m_instance, Window());

@@ -3,7 +3,6 @@
 #include "BoundedText.h"
 #include "FileSystem.h"
 #include "InstallLogWriter.h"
-#include "Installer.h"
 #include "MachineRegistrations.h"
 #include "ProgramRegistrations.h"
 #include "Win32Owners.h"
@@ -72,37 +71,26 @@ void WriteSetupKey(const char* id, const char* folder, const char* fullName,
         SetStepLogged(step, log);
 }
 
-void Installer::RegisterProducts() {
-    RegistrationInput input = {m_productId,  m_productFullName, m_receiverId,
-                               m_displayName, m_productFolder,   m_receiverFolder};
+void WriteProductEntries(const RegistrationInput& input, InstallLogWriter& log) {
     RegistrationStep steps[kMaxRegistrationSteps];
     size_t count = ListRegistrationSteps(input, steps);
     for (size_t i = 0; i < count; ++i) {
         if (steps[i].isLogEntry && steps[i].fits)
-            m_log.Write(steps[i].keysSection, steps[i].name, "");
+            log.Write(steps[i].keysSection, steps[i].name, "");
         else
-            SetStepLogged(steps[i], m_log);
+            SetStepLogged(steps[i], log);
     }
-    // Every entry is made: the log is written now, before the registrations.
-    StopHereForTest(StopPoint::BeforeLog, 0);
-    m_log.Finish();
-    // The installer runs as administrator, and the receiver's folder lies in the game's, which
-    // players may be able to write: it starts none of the programs it installed. What their
-    // "-register" would write, it writes itself for the installed file; an install command that
-    // asks for no registration of the product's programs is not carried out.
-    for (unsigned long i = 0; i < m_installCommandCount; ++i) {
-        const InstallCommand& command = m_installCommands[i];
-        if (!EqualsNoCase(command.argument, kRegisterArgument))
-            continue;
-        switch (RegistrationOfProgram(command.program)) {
-        case ProgramRegistration::ReceiverDataTypes:
-            WriteReceiverRegistrations(command.program);
-            break;
-        case ProgramRegistration::DownloaderProtocol:
-            WriteProtocolRegistration(command.program);
-            break;
-        case ProgramRegistration::None:
-            break;
-        }
+}
+
+void RegisterInstalledProgram(const char* program) {
+    switch (RegistrationOfProgram(program)) {
+    case ProgramRegistration::ReceiverDataTypes:
+        WriteReceiverRegistrations(program);
+        break;
+    case ProgramRegistration::DownloaderProtocol:
+        WriteProtocolRegistration(program);
+        break;
+    case ProgramRegistration::None:
+        break;
     }
 }

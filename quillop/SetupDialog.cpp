@@ -3,9 +3,12 @@
 #include "AppStrings.h"
 #include "BoundedText.h"
 #include "Centring.h"
+#include "FileSystem.h"
 #include "FolderPicker.h"
+#include "UiHelpers.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
+#include "core/MemberTags.h"
 #include "core/SetupPages.h"
 #include "res/resource.h"
 
@@ -21,9 +24,6 @@ constexpr int kFolderControls[] = {IDC_FOLDER_GROUP, IDC_PRODUCT_FOLDER, IDC_BRO
 
 // A text loaded with its display name in place may grow past one string's 255 characters.
 constexpr size_t kLoadedTextCapacity = 2 * kAppStringCapacity;
-
-// After each member the dialog handles its messages for this long.
-constexpr DWORD kPumpMilliseconds = 20;
 
 void ApplyEnabled(HWND dialog, int id, ControlChange change) {
     if (change != ControlChange::Keep)
@@ -67,14 +67,8 @@ void FillWithColour(HDC dc, const RECT& part, int colour) {
 
 } // namespace
 
-void ShowCopyFailed(HWND owner, const char* destination) {
-    char text[64 + kInstallerTextCapacity];
-    std::snprintf(text, sizeof text, "Unable to copy file: %s", destination);
-    MessageBoxA(owner, text, "Installation Error", MB_OK | MB_ICONSTOP);
-}
-
 SetupDialog::SetupDialog(Installer& installer, HINSTANCE instance, HWND owner)
-    : m_installer(installer), m_instance(instance), m_owner(owner) {}
+    : m_installer(installer), m_instance(instance), m_owner(owner), m_progress(instance) {}
 
 void SetupDialog::RunDialog() {
     RunModal(m_instance, IDD_SETUP, m_owner);
@@ -88,6 +82,7 @@ INT_PTR SetupDialog::OnMessage(UINT message, WPARAM, LPARAM) {
 }
 
 INT_PTR SetupDialog::OnInitDialog() {
+    m_progress.ShowIn(Window());
     if (m_installer.ProductFolder()[0] != '\0')
         SetDlgItemTextA(Window(), IDC_PRODUCT_FOLDER, m_installer.ProductFolder());
     CentreWindow(Window());
@@ -238,9 +233,9 @@ void SetupDialog::ShowCopyingPage() {
         GoBack();
         return;
     }
-    m_busy.BeginBusy();
-    bool installed = m_installer.InstallMembers(*this);
-    m_busy.EndBusy();
+    m_progress.BeginBusy();
+    bool installed = m_installer.InstallMembers(m_progress);
+    m_progress.EndBusy();
     if (!installed) {
         ShowTextBox(IDS_EXTRACT_FAILED, nullptr, IDS_EXTRACT_FAILED_CAPTION, MB_OK | MB_ICONSTOP);
         PostQuitMessage(-1);
@@ -342,8 +337,8 @@ void SetupDialog::PaintProgress() {
         DrawEdge(dc, COLOR_3DHILIGHT, {l, b - 1}, {x - 1, b - 1}, {x - 1, t});
         RECT inner = bar;
         InflateRect(&inner, -2, -2);
-        long filled = ProgressFillWidth(inner.right - inner.left, m_installer.BytesDone(),
-                                        m_installer.BytesTotal());
+        long filled = ProgressFillWidth(inner.right - inner.left, m_progress.BytesDone(),
+                                        m_progress.BytesTotal());
         RECT done = {inner.left, inner.top, inner.left + filled, inner.bottom};
         RECT rest = {inner.left + filled, inner.top, inner.right, inner.bottom};
         FillWithColour(dc, done, COLOR_HIGHLIGHT);
@@ -352,29 +347,6 @@ void SetupDialog::PaintProgress() {
     EndPaint(Window(), &paint);
 }
 
-void SetupDialog::MemberStarting(const char* storedName) {
-    char format[kAppStringCapacity];
-    LoadAppString(m_instance, IDS_EXTRACTING_MEMBER, format, sizeof format);
-    char text[kAppStringCapacity + kInstallerTextCapacity];
-    std::snprintf(text, sizeof text, format, storedName);
-    SetProgressText(text);
-}
-
-void SetupDialog::MemberDone() {
-    m_busy.EndBusy();
-    UpdateProgress();
-    m_busy.BeginBusy();
-}
-
-void SetupDialog::CopyFailed(const char* destination) {
-    ShowCopyFailed(Window(), destination);
-}
-
 void SetupDialog::SetProgressText(const char* text) {
     SetDlgItemTextA(Window(), IDC_PROGRESS_TEXT, text);
-}
-
-void SetupDialog::UpdateProgress() {
-    InvalidateRect(Window(), nullptr, FALSE);
-    PumpMessagesFor(kPumpMilliseconds);
 }

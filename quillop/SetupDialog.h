@@ -1,18 +1,18 @@
 // The setup dialog (template 130): four pages in one frame, the painted progress bar, Cancel and
 // its question, Browse with the folder picker, and the run of the installation on page 3. The
-// dialog owns its window and holds the payload installer by reference; it shows the
-// installation's progress.
+// dialog owns its window and holds the payload installer by reference; the installation's
+// progress is shown in it by its InstallProgress.
 #pragma once
 
 #include "BoundWindow.h"
+#include "InstallProgress.h"
 #include "Installer.h"
-#include "UiHelpers.h"
 
 #include <windows.h>
 
 #include <cstddef>
 
-class SetupDialog final : public BoundDialog, private InstallProgress {
+class SetupDialog final : public BoundDialog {
 public:
     // installer: installs on page 3 and takes the folder chosen with Browse; it outlives the
     // dialog. instance: the program's resources; owner: the main window.
@@ -27,14 +27,8 @@ private:
     bool OnCommand(WORD id, WORD code) override;
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // --- the installation's progress ---
-    void MemberStarting(const char* storedName) override;
-    void MemberDone() override;
-    void CopyFailed(const char* destination) override;
     // The progress line (control 1027).
     void SetProgressText(const char* text);
-    // Repaints the dialog and pumps messages for 20 ms.
-    void UpdateProgress();
 
     void PaintProgress();
     // Sets the controls, title and instructions of page (see core/SetupPages.h) and stores it as
@@ -70,9 +64,5 @@ private:
     HINSTANCE m_instance;
     HWND m_owner;
     int m_pageState = 0; // 0 before the dialog, then 1 to 4
-    BusyCursor m_busy;
+    InstallProgress m_progress;
 };
-
-// The message of a member that could not be copied over the existing file destination, owned
-// by owner (null: no owner).
-void ShowCopyFailed(HWND owner, const char* destination);

@@ -87,11 +87,11 @@ Report FolderReport(DownloadFolderStatus status, const char* folder) {
 
 // The information file's bytes for the record; false when its raw form cannot be had.
 bool InfoFileOf(const TransferLibrary& library, FFTP_META record, std::vector<uint8_t>& info) {
-    uint32_t size = library.GetRawMetaDataSize(record);
+    uint32_t size = library.CallFFTP_GetRawMetaDataSize(record);
     if (size == 0 || size > exchange::kMaxRawMetaDataLength)
         return false;
     std::vector<uint8_t> raw(size);
-    return library.GetRawMetaDataCopy(record, raw.data(), size) == FO_OK &&
+    return library.CallFFTP_GetRawMetaDataCopy(record, raw.data(), size) == FO_OK &&
            orvdl::BuildInfoFile(raw.data(), raw.size(), info);
 }
 
@@ -120,7 +120,7 @@ bool PlayerConsents(const TransferLibrary& library, FFTP_META record, HWND owner
     const char* values[orvdl::kListColumnCount];
     for (size_t i = 0; i < orvdl::kListColumnCount; ++i)
         values[i] = orvdl::kListColumns[i].key != nullptr
-                        ? library.GetMetaDataValue(record, orvdl::kListColumns[i].key, 0)
+                        ? library.CallFFTP_GetMetaDataValue(record, orvdl::kListColumns[i].key, 0)
                         : nullptr;
     char question[2048];
     orvdl::FormatConsentQuestion(values, question, sizeof question);
@@ -170,14 +170,14 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
         return MakeReport(Outcome::FolderUnusable, folder);
 
     RecordHandle record(library);
-    FO_STATUS status = library.GetMetaData(object, name, record.Receive());
+    FO_STATUS status = library.CallFO_GetMetaData(object, name, record.Receive());
     if (status == FO_ERROR_NOT_FOUND || (status == FO_OK && record.Get() == 0))
         return MakeReport(Outcome::NotFound, name);
     if (status != FO_OK)
         return MakeReport(Outcome::LookUpFailed, name, library.StatusText(object, status));
 
     char dataType[kDataTypeCapacity];
-    const char* value = library.GetMetaDataValue(record.Get(), kDataTypeKey, 0);
+    const char* value = library.CallFFTP_GetMetaDataValue(record.Get(), kDataTypeKey, 0);
     // Cut, the name could be another data type's: a name too long for one is registered nowhere.
     const bool whole = CopyText(dataType, sizeof dataType, value);
     DataTypeRegistration registration;
@@ -198,8 +198,8 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
     if (!archiveTemp.Create(folder, kTemporaryFilePrefix) ||
         !infoTemp.Create(folder, kTemporaryFilePrefix))
         return MakeReport(Outcome::NotSaved, name, folder);
-    status =
-        library.GetFile(object, name, archiveTemp.Path(), ProgressWindow::OnProgress, &progress);
+    status = library.CallFO_GetFile(object, name, archiveTemp.Path(), ProgressWindow::OnProgress,
+                                    &progress);
     if (progress.Cancelled() || status == FO_ERROR_TRANSFER_CANCELLED)
         return MakeReport(Outcome::Cancelled, name);
     if (status == FO_ERROR_NOT_FOUND)

@@ -2,7 +2,7 @@
 // (CommandLine.h); every outcome ends in at most one message box and an exit code (Outcome.h).
 #include "CommandLine.h"
 #include "Download.h"
-#include "ListWindow.h"
+#include "BrowserDialog.h"
 #include "Outcome.h"
 #include "ProtocolRegistration.h"
 #include "TransferLibrary.h"
@@ -19,12 +19,12 @@ orvdl::Report RunTransfers(HINSTANCE instance, const char* name) {
     if (!library.Load())
         return orvdl::MakeReport(orvdl::Outcome::LibraryMissing, library.Path());
     TransferObjectHandle object(library);
-    *object.Receive() = library.CreateFftpObject();
+    *object.Receive() = library.CallFO_CreateFftpObject();
     if (object.Get() == 0)
         return orvdl::MakeReport(orvdl::Outcome::NoTransferObject);
     if (name != nullptr)
         return DownloadArchive(library, object.Get(), instance, nullptr, name, true);
-    ListWindow window(library, object.Get(), instance);
+    BrowserDialog window(library, object.Get(), instance);
     return window.Run();
 }
 

@@ -109,7 +109,7 @@ FetchedPicture FetchPicture(const TransferLibrary& library, FO_OBJECT object, co
                             int width, int height) {
     TemporaryFile archive;
     if (!archive.CreateInTemporaryFolder(kTemporaryPrefix) ||
-        library.GetFile(object, name, archive.Path(), nullptr, nullptr) != FO_OK)
+        library.CallFO_GetFile(object, name, archive.Path(), nullptr, nullptr) != FO_OK)
         return Caption("The picture could not be fetched", false);
 
     OrvZipFile zip(archive.Path(), OZF_MODE_READ);

@@ -41,58 +41,59 @@ bool TransferLibrary::Load() {
     m_module.Reset(LoadTransferLibraryFile(m_path));
     if (!m_module.IsValid())
         return false;
-    bool all = Resolve(m_module.Get(), "FO_CreateFftpObject", CreateFftpObject);
-    all = Resolve(m_module.Get(), "FO_DeleteFftpObject", DeleteFftpObject) && all;
-    all = Resolve(m_module.Get(), "FO_GetMetaData", GetMetaData) && all;
-    all = Resolve(m_module.Get(), "FO_GetFile", GetFile) && all;
-    all = Resolve(m_module.Get(), "FO_Search", Search) && all;
-    all = Resolve(m_module.Get(), "FFTP_NewMetaData", NewMetaData) && all;
-    all = Resolve(m_module.Get(), "FFTP_SetMetaDataValue", SetMetaDataValue) && all;
-    all = Resolve(m_module.Get(), "FFTP_GetNumMetaInList", GetNumMetaInList) && all;
-    all = Resolve(m_module.Get(), "FFTP_Get1MetaFromList", Get1MetaFromList) && all;
-    all = Resolve(m_module.Get(), "FFTP_ReleaseMetaList", ReleaseMetaList) && all;
-    all = Resolve(m_module.Get(), "FFTP_GetMetaDataValue", GetMetaDataValue) && all;
-    all = Resolve(m_module.Get(), "FFTP_ReleaseMetaData", ReleaseMetaData) && all;
-    all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataSize", GetRawMetaDataSize) && all;
-    all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataCopy", GetRawMetaDataCopy) && all;
-    all = Resolve(m_module.Get(), "FO_TranslateError", TranslateError) && all;
+    bool all = Resolve(m_module.Get(), "FO_CreateFftpObject", CallFO_CreateFftpObject);
+    all = Resolve(m_module.Get(), "FO_DeleteFftpObject", CallFO_DeleteFftpObject) && all;
+    all = Resolve(m_module.Get(), "FO_GetMetaData", CallFO_GetMetaData) && all;
+    all = Resolve(m_module.Get(), "FO_GetFile", CallFO_GetFile) && all;
+    all = Resolve(m_module.Get(), "FO_Search", CallFO_Search) && all;
+    all = Resolve(m_module.Get(), "FFTP_NewMetaData", CallFFTP_NewMetaData) && all;
+    all = Resolve(m_module.Get(), "FFTP_SetMetaDataValue", CallFFTP_SetMetaDataValue) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetNumMetaInList", CallFFTP_GetNumMetaInList) && all;
+    all = Resolve(m_module.Get(), "FFTP_Get1MetaFromList", CallFFTP_Get1MetaFromList) && all;
+    all = Resolve(m_module.Get(), "FFTP_ReleaseMetaList", CallFFTP_ReleaseMetaList) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetMetaDataValue", CallFFTP_GetMetaDataValue) && all;
+    all = Resolve(m_module.Get(), "FFTP_ReleaseMetaData", CallFFTP_ReleaseMetaData) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataSize", CallFFTP_GetRawMetaDataSize) && all;
+    all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataCopy", CallFFTP_GetRawMetaDataCopy) && all;
+    all = Resolve(m_module.Get(), "FO_TranslateError", CallFO_TranslateError) && all;
     if (!all)
         Free();
     return all;
 }
 
 const char* TransferLibrary::StatusText(FO_OBJECT object, FO_STATUS status) const {
-    const char* text = TranslateError != nullptr ? TranslateError(object, status) : nullptr;
+    const char* text =
+        CallFO_TranslateError != nullptr ? CallFO_TranslateError(object, status) : nullptr;
     return text != nullptr && text[0] != '\0' ? text : "the transfer library reports a failure";
 }
 
 void TransferLibrary::Free() {
     m_module.Close();
-    CreateFftpObject = nullptr;
-    DeleteFftpObject = nullptr;
-    GetMetaData = nullptr;
-    GetFile = nullptr;
-    Search = nullptr;
-    NewMetaData = nullptr;
-    SetMetaDataValue = nullptr;
-    GetNumMetaInList = nullptr;
-    Get1MetaFromList = nullptr;
-    ReleaseMetaList = nullptr;
-    GetMetaDataValue = nullptr;
-    ReleaseMetaData = nullptr;
-    GetRawMetaDataSize = nullptr;
-    GetRawMetaDataCopy = nullptr;
-    TranslateError = nullptr;
+    CallFO_CreateFftpObject = nullptr;
+    CallFO_DeleteFftpObject = nullptr;
+    CallFO_GetMetaData = nullptr;
+    CallFO_GetFile = nullptr;
+    CallFO_Search = nullptr;
+    CallFFTP_NewMetaData = nullptr;
+    CallFFTP_SetMetaDataValue = nullptr;
+    CallFFTP_GetNumMetaInList = nullptr;
+    CallFFTP_Get1MetaFromList = nullptr;
+    CallFFTP_ReleaseMetaList = nullptr;
+    CallFFTP_GetMetaDataValue = nullptr;
+    CallFFTP_ReleaseMetaData = nullptr;
+    CallFFTP_GetRawMetaDataSize = nullptr;
+    CallFFTP_GetRawMetaDataCopy = nullptr;
+    CallFO_TranslateError = nullptr;
 }
 
 void ReleaseTransferObject(const TransferLibrary& library, FO_OBJECT object) {
-    library.DeleteFftpObject(object);
+    library.CallFO_DeleteFftpObject(object);
 }
 
 void ReleaseRecord(const TransferLibrary& library, FFTP_META record) {
-    library.ReleaseMetaData(record);
+    library.CallFFTP_ReleaseMetaData(record);
 }
 
 void ReleaseList(const TransferLibrary& library, FFTP_LIST list) {
-    library.ReleaseMetaList(list);
+    library.CallFFTP_ReleaseMetaList(list);
 }

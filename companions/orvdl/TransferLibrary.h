@@ -22,21 +22,23 @@ public:
     bool Load();
     const char* Path() const { return m_path; }
 
-    PFN_FO_CreateFftpObject CreateFftpObject = nullptr;
-    PFN_FO_DeleteFftpObject DeleteFftpObject = nullptr;
-    PFN_FO_GetMetaData GetMetaData = nullptr;
-    PFN_FO_GetFile GetFile = nullptr;
-    PFN_FO_Search Search = nullptr;
-    PFN_FFTP_NewMetaData NewMetaData = nullptr;
-    PFN_FFTP_SetMetaDataValue SetMetaDataValue = nullptr;
-    PFN_FFTP_GetNumMetaInList GetNumMetaInList = nullptr;
-    PFN_FFTP_Get1MetaFromList Get1MetaFromList = nullptr;
-    PFN_FFTP_ReleaseMetaList ReleaseMetaList = nullptr;
-    PFN_FFTP_GetMetaDataValue GetMetaDataValue = nullptr;
-    PFN_FFTP_ReleaseMetaData ReleaseMetaData = nullptr;
-    PFN_FFTP_GetRawMetaDataSize GetRawMetaDataSize = nullptr;
-    PFN_FFTP_GetRawMetaDataCopy GetRawMetaDataCopy = nullptr;
-    PFN_FO_TranslateError TranslateError = nullptr;
+    // The entry points, each named "Call" followed by the export it calls (CallFO_GetFile calls
+    // FO_GetFile); all resolved once Load succeeded, all null otherwise.
+    PFN_FO_CreateFftpObject CallFO_CreateFftpObject = nullptr;
+    PFN_FO_DeleteFftpObject CallFO_DeleteFftpObject = nullptr;
+    PFN_FO_GetMetaData CallFO_GetMetaData = nullptr;
+    PFN_FO_GetFile CallFO_GetFile = nullptr;
+    PFN_FO_Search CallFO_Search = nullptr;
+    PFN_FFTP_NewMetaData CallFFTP_NewMetaData = nullptr;
+    PFN_FFTP_SetMetaDataValue CallFFTP_SetMetaDataValue = nullptr;
+    PFN_FFTP_GetNumMetaInList CallFFTP_GetNumMetaInList = nullptr;
+    PFN_FFTP_Get1MetaFromList CallFFTP_Get1MetaFromList = nullptr;
+    PFN_FFTP_ReleaseMetaList CallFFTP_ReleaseMetaList = nullptr;
+    PFN_FFTP_GetMetaDataValue CallFFTP_GetMetaDataValue = nullptr;
+    PFN_FFTP_ReleaseMetaData CallFFTP_ReleaseMetaData = nullptr;
+    PFN_FFTP_GetRawMetaDataSize CallFFTP_GetRawMetaDataSize = nullptr;
+    PFN_FFTP_GetRawMetaDataCopy CallFFTP_GetRawMetaDataCopy = nullptr;
+    PFN_FO_TranslateError CallFO_TranslateError = nullptr;
 
     // The library's text for status, never null.
     const char* StatusText(FO_OBJECT object, FO_STATUS status) const;

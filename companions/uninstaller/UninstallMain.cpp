@@ -82,8 +82,8 @@ int Uninstall(const UninstallArgs& args) {
     // before it.
     InstallLog log;
     InstallLog journal;
-    const bool haveJournal = !setting.productFolder.empty() &&
-                             ReadInstallJournal(setting.journalPath, &journal);
+    const bool haveJournal =
+        !setting.productFolder.empty() && ReadInstallLogJournalFile(setting.journalPath, &journal);
     const bool haveLog = !setting.productFolder.empty() &&
                          (ReadInstallLog(setting.logPath, &log) ||
                           (haveJournal && NothingAt(setting.logPath)));
@@ -95,7 +95,7 @@ int Uninstall(const UninstallArgs& args) {
             game = MachineText(registry::kGameKey, registry::kGamePathValue);
         setting.receiverFolder = NormalisePath(ReceiverFolderOfGame(game));
     }
-    const bool unfinished = haveLog && haveJournal && MergeJournal(log, journal) > 0;
+    const bool unfinished = haveLog && haveJournal && MergeInstallLogJournal(log, journal) > 0;
     if (!haveLog) {
         ShowBox(args, std::string(kSetupDisplayName) + " cannot be removed: its install log \"" +
                           setting.productFolder + "\\" + kInstallLogName +

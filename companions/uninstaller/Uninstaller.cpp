@@ -105,12 +105,12 @@ bool ReadInstallLog(const std::string& path, InstallLog* log) {
     return true;
 }
 
-bool ReadInstallJournal(const std::string& path, InstallLog* journal) {
+bool ReadInstallLogJournalFile(const std::string& path, InstallLog* journal) {
     std::unique_ptr<char[]> data;
     DWORD size = 0;
     if (!ReadLogBytes(path, &data, &size))
         return false;
-    *journal = ParseInstallJournal(data.get(), size);
+    *journal = ParseInstallLogJournal(data.get(), size);
     return true;
 }
 

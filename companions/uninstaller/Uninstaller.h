@@ -4,7 +4,7 @@
 
 #include "CheckedEntry.h"
 #include "InstallLog.h"
-#include "JournalReader.h"
+#include "InstallLogJournal.h"
 #include "RemovalPlan.h"
 #include "RemovalReport.h"
 #include "RemovalRules.h"
@@ -20,9 +20,9 @@ std::string NormalisePath(const std::string& path);
 // Reads the install log at path. False when it cannot be read, is empty or is larger than
 // kMaxLogBytes: log is then not changed.
 bool ReadInstallLog(const std::string& path, InstallLog* log);
-// Reads the journal at path (see JournalReader.h), with the same limits. False when there is
+// Reads the journal at path (see InstallLogJournal.h), with the same limits. False when there is
 // none or it cannot be read: journal is then not changed.
-bool ReadInstallJournal(const std::string& path, InstallLog* journal);
+bool ReadInstallLogJournalFile(const std::string& path, InstallLog* journal);
 // Deletes the file at path through a handle checked as CheckedEntry checks it. Empty when it went
 // (*deleted true) or nothing was there (*deleted false); else the reason it stays, as the final
 // box lists it.

@@ -124,8 +124,8 @@ std::string LogText::Text() const {
     return text;
 }
 
-std::vector<JournalEntry> ReadJournalEntries(const char* data, size_t size) {
-    std::vector<JournalEntry> entries;
+std::vector<InstallLogJournalEntry> ReadInstallLogJournal(const char* data, size_t size) {
+    std::vector<InstallLogJournalEntry> entries;
     const size_t whole = CompleteJournalLength(data, size);
     std::string section;
     size_t pos = 0;

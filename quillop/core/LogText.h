@@ -51,13 +51,13 @@ bool IsPlainSectionName(const std::string& name);
 bool IsPlainKey(const std::string& key);
 bool IsPlainValue(const std::string& value);
 
-// One entry as a journal holds it.
-struct JournalEntry {
+// One entry as the install log's journal holds it.
+struct InstallLogJournalEntry {
     std::string section;
     std::string key;
     std::string value;
 };
 
-// The entries of the whole lines of a journal (see InstallLogLayout.h), in order: each "key=value"
-// line after a "[section]" line. Lines of another form are skipped.
-std::vector<JournalEntry> ReadJournalEntries(const char* data, size_t size);
+// The entries of the whole lines of the install log's journal (see InstallLogLayout.h), in order:
+// each "key=value" line after a "[section]" line. Lines of another form are skipped.
+std::vector<InstallLogJournalEntry> ReadInstallLogJournal(const char* data, size_t size);

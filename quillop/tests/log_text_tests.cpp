@@ -107,7 +107,7 @@ struct JournalCase {
     std::vector<std::string> entries; // section|key|value
 };
 
-TEST(LogText, ReadJournalEntriesTakesWholeEntriesInOrder) {
+TEST(LogText, ReadInstallLogJournalTakesWholeEntriesInOrder) {
     const JournalCase cases[] = {
         {"empty", "", {}},
         {"two entries", "[A]\r\nk=\r\n[B]\r\nC:\\x=C:\\x -u\r\n", {"A|k|", "B|C:\\x|C:\\x -u"}},
@@ -120,7 +120,7 @@ TEST(LogText, ReadJournalEntriesTakesWholeEntriesInOrder) {
     for (const JournalCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> read;
-        for (const JournalEntry& e : ReadJournalEntries(c.data.data(), c.data.size()))
+        for (const InstallLogJournalEntry& e : ReadInstallLogJournal(c.data.data(), c.data.size()))
             read.push_back(e.section + "|" + e.key + "|" + e.value);
         EXPECT_EQ(read, c.entries);
     }

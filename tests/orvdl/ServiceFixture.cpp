@@ -99,7 +99,8 @@ std::string OrvDLServiceTest::StatusText(FO_STATUS status) const {
 
 std::vector<std::string> OrvDLServiceTest::ListedNames(HWND window) const {
     std::vector<std::string> names;
-    for (const std::vector<std::string>& row : ListViewRows(GetDlgItem(window, IDC_LIST_FILES), 1))
+    for (const std::vector<std::string>& row :
+         ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), 1))
         names.push_back(row.at(0));
     return names;
 }

@@ -38,7 +38,7 @@ protected:
     // The library's text for status.
     std::string StatusText(FO_STATUS status) const;
 
-    // The names in the first column of the list window's list view.
+    // The names in the first column of the browser dialog's list view.
     std::vector<std::string> ListedNames(HWND window) const;
 
 private:

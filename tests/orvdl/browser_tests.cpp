@@ -1,4 +1,4 @@
-// OrvDL's list window as a browser of an exchange service, read back from its controls: pages
+// OrvDL's browser dialog as a browser of an exchange service, read back from its controls: pages
 // fetched as they come into view, the search box, the kind filter, the order of a clicked column
 // and the status line's count, the chosen file's picture and its cache, and the marks of what was
 // installed with the update that Download fetches. Every test searches for a stem of its own, so
@@ -78,31 +78,31 @@ std::string JpegFile() {
 
 class BrowserTest : public OrvDLServiceTest {
 protected:
-    // Starts OrvDL without arguments; m_window is then its list window and m_files its list.
+    // Starts OrvDL without arguments; m_window is then its browser dialog and m_files its list.
     void OpenBrowser() {
         Start("");
-        m_window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+        m_window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
         ASSERT_NE(m_window, nullptr);
-        m_files = GetDlgItem(m_window, IDC_LIST_FILES);
+        m_files = GetDlgItem(m_window, IDC_BROWSER_FILES);
         ASSERT_NE(m_files, nullptr);
     }
     // Types text into the search box (the status line then says the search is on its way) and
     // waits for the status line to say status.
     void Search(const std::string& text, const std::string& status) {
-        ASSERT_TRUE(SetControlText(m_window, IDC_LIST_SEARCH, text));
-        EXPECT_EQ(ControlText(m_window, IDC_LIST_STATUS), "Searching...");
+        ASSERT_TRUE(SetControlText(m_window, IDC_BROWSER_SEARCH, text));
+        EXPECT_EQ(ControlText(m_window, IDC_BROWSER_STATUS), "Searching...");
         ExpectStatus(status);
     }
     void ExpectStatus(const std::string& status) {
-        EXPECT_TRUE(WaitUntil([&] { return ControlText(m_window, IDC_LIST_STATUS) == status; }))
-            << ControlText(m_window, IDC_LIST_STATUS);
+        EXPECT_TRUE(WaitUntil([&] { return ControlText(m_window, IDC_BROWSER_STATUS) == status; }))
+            << ControlText(m_window, IDC_BROWSER_STATUS);
     }
     // Chooses entry index of the kind filter (0: every kind), as a click would; the search is
     // done when the call returns.
     void ChooseKind(int index) {
-        HWND kinds = GetDlgItem(m_window, IDC_LIST_KIND);
+        HWND kinds = GetDlgItem(m_window, IDC_BROWSER_KIND);
         ASSERT_NE(SendMessageA(kinds, CB_SETCURSEL, index, 0), CB_ERR);
-        SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_LIST_KIND, CBN_SELCHANGE),
+        SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_BROWSER_KIND, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(kinds));
     }
     // The texts of column of every row shown.
@@ -121,8 +121,8 @@ protected:
     void ExpectPicture(int index, const std::string& caption) {
         ASSERT_TRUE(SelectListViewItem(m_files, index));
         EXPECT_TRUE(WaitUntil([&] {
-            return ControlText(m_window, IDC_LIST_PICTURE_TEXT) == caption;
-        })) << ControlText(m_window, IDC_LIST_PICTURE_TEXT);
+            return ControlText(m_window, IDC_BROWSER_PICTURE_TEXT) == caption;
+        })) << ControlText(m_window, IDC_BROWSER_PICTURE_TEXT);
     }
     void Close() {
         ASSERT_TRUE(PressButton(m_window, IDCANCEL));

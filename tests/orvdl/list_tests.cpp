@@ -1,4 +1,4 @@
-// OrvDL without arguments: the list window of the exchange's files, and downloads from it.
+// OrvDL without arguments: the browser dialog of the exchange's files, and downloads from it.
 #include "OrvDLFixture.h"
 
 #include "ListViewDriver.h"
@@ -12,7 +12,7 @@ constexpr int kColumns = 6;
 
 } // namespace
 
-TEST_F(OrvDLTest, ListWindowShowsTheExchangesFilesAndDownloads) {
+TEST_F(OrvDLTest, BrowserDialogShowsTheExchangesFilesAndDownloads) {
     const std::vector<unsigned char> red = PlainArchive({{"red.bmp", std::string(3000, 'r')}});
     const std::vector<unsigned char> face = PlainArchive({{"face.bmp", "face"}});
     Publish("red.ozf", red, kSkin, "Ann Author", "A red skin");
@@ -20,9 +20,9 @@ TEST_F(OrvDLTest, ListWindowShowsTheExchangesFilesAndDownloads) {
     RegisterStandIn(kSkin);
     RegisterStandIn("Gorvath_facefile");
     Start("");
-    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
-    HWND files = GetDlgItem(window, IDC_LIST_FILES);
+    HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
     ASSERT_NE(files, nullptr);
 
     // Ordered by name; sizes as Explorer shows them.
@@ -59,9 +59,9 @@ TEST_F(OrvDLTest, ListWindowShowsTheExchangesFilesAndDownloads) {
 // An empty exchange shows an empty list, with nothing to download.
 TEST_F(OrvDLTest, EmptyExchange) {
     Start("");
-    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(ListViewRows(GetDlgItem(window, IDC_LIST_FILES), kColumns).empty());
+    EXPECT_TRUE(ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), kColumns).empty());
     EXPECT_FALSE(IsControlEnabled(window, IDOK));
     RequestClose(window);
     ExpectExit(0);
@@ -71,7 +71,7 @@ TEST_F(OrvDLTest, EmptyExchange) {
 TEST_F(OrvDLTest, FailedDownloadFromTheList) {
     Publish("red.ozf", PlainArchive({{"red.bmp", "r"}}), "Gorvath_strangefile");
     Start("");
-    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(PressButton(window, IDOK));
     HWND box = m_run.WaitForWindow(kDialogClass, "Trazzle Download");
@@ -88,7 +88,7 @@ TEST_F(OrvDLTest, FailedDownloadFromTheList) {
     ExpectExit(0);
 }
 
-// An exchange that cannot be read: one box with the library's reason, and no list window.
+// An exchange that cannot be read: one box with the library's reason, and no browser dialog.
 TEST_F(OrvDLTest, ExchangeThatCannotBeListed) {
     ScopedRegistryValue unusable =
         ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, "not a full path");

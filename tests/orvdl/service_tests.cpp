@@ -80,7 +80,7 @@ TEST_F(OrvDLServiceTest, ACorruptArchiveIsRefusedBeforeItCounts) {
     EXPECT_FALSE(refusal.empty());
 
     Start("");
-    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_LIST_CAPTION);
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
     std::vector<std::string> names = ListedNames(window);
     EXPECT_NE(std::find(names.begin(), names.end(), good), names.end());

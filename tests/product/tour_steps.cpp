@@ -200,13 +200,13 @@ int Download(const std::string& orvdl, const std::string& name, const std::strin
             },
             kStepWaitMs);
         if (window == nullptr)
-            return Fail("the downloader's list window showed no file of the exchange");
+            return Fail("the downloader's browser dialog showed no file of the exchange");
         listed = ListItemCount(window);
         Shot(shots, window, "downloader-list");
         RequestClose(window);
         DWORD code = 0;
         if (!list.WaitForExit(&code, kStepWaitMs))
-            return Fail("the downloader's list window did not close");
+            return Fail("the downloader's browser dialog did not close");
     }
 
     ProgramRun download;

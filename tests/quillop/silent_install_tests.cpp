@@ -201,7 +201,8 @@ TEST_F(SilentInstallTest, TheLogIsTheFileTheProfileWritesOfItsEntriesMake) {
     const std::string stoppedLog = stoppedProduct + "\\TrazzleInstall.inf";
     ASSERT_FALSE(FileExists(stoppedLog));
     const std::string journal = FileText(stoppedLog + ".journal");
-    const std::vector<JournalEntry> entries = ReadJournalEntries(journal.data(), journal.size());
+    const std::vector<InstallLogJournalEntry> entries =
+        ReadInstallLogJournal(journal.data(), journal.size());
     ASSERT_GT(entries.size(), 20u);
 
     // The old way: every entry through the profile function, folders renamed to the other run's.
@@ -214,13 +215,13 @@ TEST_F(SilentInstallTest, TheLogIsTheFileTheProfileWritesOfItsEntriesMake) {
         return text;
     };
     const std::string replayed = m_scratch / "replayed.inf";
-    for (const JournalEntry& e : entries)
+    for (const InstallLogJournalEntry& e : entries)
         WritePrivateProfileStringA(e.section.c_str(), renamed(e.key).c_str(),
                                    renamed(e.value).c_str(), replayed.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, replayed.c_str());
     // The machine as it was: the keys that the stopped run made go again, deepest first.
     std::vector<std::string> madeKeys;
-    for (const JournalEntry& e : entries)
+    for (const InstallLogJournalEntry& e : entries)
         if (e.section.find("Registry Keys") != std::string::npos)
             madeKeys.push_back(e.key);
     std::reverse(madeKeys.begin(), madeKeys.end());

@@ -4,18 +4,18 @@
 
 #include <utility>
 
-MetaDataRef::MetaDataRef() : m_handle(FFTP_NewMetaData()) {}
+MetaDataRef::MetaDataRef() : m_handle(CallFFTP_NewMetaData()) {}
 
 MetaDataRef::~MetaDataRef() {
     Release();
 }
 
 MetaDataRef::MetaDataRef(const MetaDataRef& other)
-    : m_handle(FFTP_NewCopyMetaData(other.m_handle)) {}
+    : m_handle(CallFFTP_NewCopyMetaData(other.m_handle)) {}
 
 MetaDataRef& MetaDataRef::operator=(const MetaDataRef& other) {
     if (this != &other) {
-        FFTP_META copy = FFTP_NewCopyMetaData(other.m_handle);
+        FFTP_META copy = CallFFTP_NewCopyMetaData(other.m_handle);
         Release();
         m_handle = copy;
     }
@@ -34,15 +34,15 @@ MetaDataRef& MetaDataRef::operator=(MetaDataRef&& other) noexcept {
 }
 
 MetaDataRef MetaDataRef::CopyOf(FFTP_META record) {
-    return MetaDataRef(AdoptTag{}, FFTP_NewCopyMetaData(record));
+    return MetaDataRef(AdoptTag{}, CallFFTP_NewCopyMetaData(record));
 }
 
 const char* MetaDataRef::GetValue(const char* key) const {
-    return FFTP_GetMetaDataValue(m_handle, key, 0);
+    return CallFFTP_GetMetaDataValue(m_handle, key, 0);
 }
 
 void MetaDataRef::Release() {
     if (m_handle != 0)
-        FFTP_ReleaseMetaData(m_handle);
+        CallFFTP_ReleaseMetaData(m_handle);
     m_handle = 0;
 }

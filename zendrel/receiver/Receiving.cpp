@@ -35,12 +35,12 @@ MetaDataRef ReadInfoFile(const char* path) {
     const uint8_t* raw = InfoFileRawRecord(bytes.data(), bytes.size());
     if (raw == nullptr)
         return MetaDataRef();
-    FFTP_META made = FFTP_NewMetaDataRaw(raw);
+    FFTP_META made = CallFFTP_NewMetaDataRaw(raw);
     std::vector<uint8_t>().swap(bytes);
     if (made == 0)
         return MetaDataRef();
     MetaDataRef record = MetaDataRef::CopyOf(made);
-    FFTP_ReleaseMetaData(made);
+    CallFFTP_ReleaseMetaData(made);
     return record;
 }
 
@@ -77,7 +77,7 @@ int InstallReceivedFile(FileKind kind, const char* archivePath) {
             RecoverUnfinishedInstalls(otherFolder);
     }
 
-    if (FO_FileExists(folder) != 0 &&
+    if (CallFO_FileExists(folder) != 0 &&
         MessageBoxA(MainWindow(), KindInfo(kind).replaceQuery, kReplaceCaption, MB_YESNO) == IDNO)
         return RESULT_DECLINED;
 

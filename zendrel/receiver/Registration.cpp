@@ -21,8 +21,8 @@ int RegisterFileDataTypes() {
     char program[kProgramPathCapacity];
     GetProgramPath(program);
     for (const ReceiverRegistration& row : kReceiverRegistrations)
-        FO_DownloaderRegisterFileDataType(row.dataType, program, row.commandTemplate,
-                                          row.installable, row.flags, row.level);
+        CallFO_DownloaderRegisterFileDataType(row.dataType, program, row.commandTemplate,
+                                              row.installable, row.flags, row.level);
     return 1;
 }
 
@@ -30,6 +30,6 @@ int UnregisterFileDataTypes() {
     char program[kProgramPathCapacity];
     GetProgramPath(program);
     for (const ReceiverRegistration& row : kReceiverRegistrations)
-        FO_DownloaderUnregisterFileDataType(row.dataType, program);
+        CallFO_DownloaderUnregisterFileDataType(row.dataType, program);
     return 1;
 }

@@ -2,7 +2,7 @@
 
 #include "BoundedText.h"
 #include "FileCalls.h"
-#include "InstallJournal.h"
+#include "StagedInstallJournal.h"
 #include "OzfNames.h"
 #include "OzfWin32.h"
 #include "TemporaryFile.h"
@@ -131,7 +131,7 @@ std::unique_ptr<char[]> MakeJournal(const char* root, const char* staging, const
     std::unique_ptr<char[]> text(new (std::nothrow) char[capacity]);
     if (!text)
         return nullptr;
-    JournalWriter writer(text.get(), capacity);
+    StagedJournalWriter writer(text.get(), capacity);
     for (size_t i = firstFolder; i < made.Count(); ++i) {
         const char* folder = Below(root, made.At(i));
         if (folder == nullptr || !writer.AddFolder(folder))
@@ -181,7 +181,8 @@ bool PutAllInPlace(const Item* items, unsigned long count) {
 // run, so that no other run takes the folder for one a crash left.
 FileHandle CreateJournal(const char* staging) {
     char path[kPath];
-    if (!CopyText(path, sizeof path, staging) || !AppendText(path, sizeof path, kJournalFileName))
+    if (!CopyText(path, sizeof path, staging) ||
+        !AppendText(path, sizeof path, kStagedJournalFileName))
         return FileHandle();
     return FileHandle(files::Create(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
 }
@@ -215,7 +216,8 @@ void Recover(const char* root, const char* staging) {
     if (!owner.Adopt(staging))
         return;
     char path[kPath];
-    if (!CopyText(path, sizeof path, staging) || !AppendText(path, sizeof path, kJournalFileName)) {
+    if (!CopyText(path, sizeof path, staging) ||
+        !AppendText(path, sizeof path, kStagedJournalFileName)) {
         owner.Keep();
         return;
     }
@@ -228,23 +230,23 @@ void Recover(const char* root, const char* staging) {
         return;
     }
     std::vector<uint8_t> bytes;
-    if (!files::ReadWhole(file.Get(), kJournalSizeLimit, bytes)) {
+    if (!files::ReadWhole(file.Get(), kStagedJournalSizeLimit, bytes)) {
         owner.Keep(); // too long for a journal of ours, or unread: it may yet be needed
         return;
     }
     file.Close();
     const size_t size = bytes.size();
     // A journal cut while it was written: nothing had taken its place yet.
-    JournalReader reader(bytes.data(), size);
+    StagedJournalReader reader(bytes.data(), size);
     if (!reader.IsWhole())
         return;
 
     unsigned long count = 0, folders = 0;
-    JournalEntry entry;
+    StagedJournalEntry entry;
     {
-        JournalReader counter(bytes.data(), size);
+        StagedJournalReader counter(bytes.data(), size);
         while (counter.Next(&entry))
-            ++(entry.kind == JournalEntryKind::File ? count : folders);
+            ++(entry.kind == StagedJournalEntryKind::File ? count : folders);
     }
     // Folders keep their paths in dest.
     std::unique_ptr<Item[]> items(new (std::nothrow) Item[count + folders + 1]);
@@ -256,9 +258,10 @@ void Recover(const char* root, const char* staging) {
     unsigned long placed = 0, madeCount = 0;
     bool allIn = true;
     while (reader.Next(&entry)) {
-        Item& item = entry.kind == JournalEntryKind::File ? items[placed++] : made[madeCount++];
+        Item& item =
+            entry.kind == StagedJournalEntryKind::File ? items[placed++] : made[madeCount++];
         bool fits = CopyText(item.dest, kPath, root) && AppendText(item.dest, kPath, entry.path);
-        if (entry.kind == JournalEntryKind::File) {
+        if (entry.kind == StagedJournalEntryKind::File) {
             fits = fits && CopyText(item.staged, kPath, staging) &&
                    AppendText(item.staged, kPath, entry.staged) &&
                    (entry.kept[0] == '\0' || (CopyText(item.kept, kPath, staging) &&

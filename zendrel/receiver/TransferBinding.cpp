@@ -1,8 +1,8 @@
 #include "TransferBinding.h"
 
 #include "RegistryLayout.h"
+#include "OrvfftpApi.h"
 #include "ResultCodes.h"
-#include "TransferCalls.h"
 #include "TransferEntryPoints.h"
 #include "TransferLibraryFile.h"
 #include "Win32Owners.h"
@@ -64,7 +64,9 @@ bool LoadTransferLibrary() {
         g_binding.loadStatus = TRANSFER_LOAD_MISSING_ENTRY;
         return false;
     }
-    StartNetGravityAdProcessing();
+    if (auto start = TransferEntryFunction<PFN_StartNetGravityAdProcessing>(
+            ENTRY_StartNetGravityAdProcessing))
+        start();
     return true;
 }
 
@@ -87,7 +89,9 @@ void ClearTransferEntryPoints() {
 
 void UnloadTransferLibrary() {
     if (--g_binding.useCount == 0) {
-        StopNetGravityAdProcessing();
+        if (auto stop = TransferEntryFunction<PFN_StopNetGravityAdProcessing>(
+                ENTRY_StopNetGravityAdProcessing))
+            stop();
         g_binding.library.Close();
         ClearTransferEntryPoints();
     }

@@ -38,3 +38,9 @@ void ShowTransferLoadError(HWND owner);
 
 // The resolved address of one entry point, or null.
 FARPROC TransferEntryAddress(TransferEntry entry);
+
+// The resolved entry point as its own function type, or null.
+template <typename Function> Function TransferEntryFunction(TransferEntry entry) {
+    // Through the generic function pointer type, which converts to any other without warning.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(TransferEntryAddress(entry)));
+}

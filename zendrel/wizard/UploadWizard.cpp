@@ -33,15 +33,12 @@ constexpr char kDescriptionHeading[] = "Please enter some additional information
 constexpr int kAuthorNameLimit = 31;
 constexpr int kUrlLimit = 255;
 constexpr int kDescriptionLimit = 511;
-// What the wizard keeps of the chosen file's name and of the text file's path.
-constexpr size_t kFileNameChars = 31;
-constexpr size_t kTextFileChars = 255;
 
 // The frame's buttons in the order in which they are enabled or disabled together.
 constexpr int kFrameButtons[] = {IDC_FRAME_HELP, IDC_FRAME_NEXT, IDC_FRAME_BACK, IDC_FRAME_QUIT};
 
 void SetValue(FFTP_META record, const char* key, const char* value) {
-    FFTP_SetMetaDataValue(record, key, value, static_cast<uint32_t>(std::strlen(value) + 1));
+    CallFFTP_SetMetaDataValue(record, key, value, static_cast<uint32_t>(std::strlen(value) + 1));
 }
 
 template <size_t N> void ReadItem(HWND page, int id, char (&field)[N]) {
@@ -53,9 +50,9 @@ template <size_t N> void ReadItem(HWND page, int id, char (&field)[N]) {
 } // namespace
 
 UploadWizard::UploadWizard(HWND frame)
-    : m_filePath(), m_fileName(), m_textFile(), m_errorText(), m_kind(kKindSkin),
-      m_pageState(PAGE_WELCOME), m_description(), m_authorName(), m_userName(), m_authorUrl(),
-      m_dataTypeName(), m_frame(frame), m_page(nullptr), m_buttonsEnabled(1) {
+    : m_host(frame, kKindSkin), m_errorText(), m_pageState(PAGE_WELCOME), m_description(),
+      m_authorName(), m_userName(), m_authorUrl(), m_dataTypeName(), m_frame(frame),
+      m_page(nullptr), m_buttonsEnabled(1) {
     CopyWhole(m_authorUrl, kUrlAtStart);
     ShowWelcomePage();
 }
@@ -85,8 +82,7 @@ void UploadWizard::Login() {
 
 void UploadWizard::EnableFrameButtons(bool on) {
     for (int id : kFrameButtons)
-        SendMessageA(m_frame, on ? WZ_ENABLE_CONTROL : WZ_DISABLE_CONTROL, static_cast<WPARAM>(id),
-                     0);
+        m_host.SetFrameControl(id, on);
     m_buttonsEnabled = on ? 1 : 0;
 }
 
@@ -99,7 +95,7 @@ void UploadWizard::OnBack() {
 }
 
 template <class Page> Page* UploadWizard::OpenPage(int32_t state) {
-    auto page = std::unique_ptr<Page>(new (std::nothrow) Page(*this));
+    auto page = std::unique_ptr<Page>(new (std::nothrow) Page(m_host));
     HWND window = page != nullptr
                       ? page->Open(ProgramInstance(), PageTemplate<UploadWizard>(state), m_frame)
                       : nullptr;
@@ -121,26 +117,12 @@ void UploadWizard::DestroyPage() {
     m_pageObject.reset();
 }
 
-void UploadWizard::SetChosenFile(const char* path, const char* name) {
-    static_assert(kFileNameChars < sizeof m_fileName);
-    // Never cut: the file page's buffer is MAX_PATH, as large as this one.
-    (void)CopyText(m_filePath, sizeof m_filePath, path);
-    // Only the first 31 characters of the name are kept.
-    CopyTextCut(m_fileName, kFileNameChars + 1, name);
-}
-
-void UploadWizard::SetTextFile(const char* path) {
-    static_assert(kTextFileChars < sizeof m_textFile);
-    // Only the first 255 characters of the path are kept.
-    CopyTextCut(m_textFile, kTextFileChars + 1, path);
-}
-
 UploadEntries UploadWizard::Entries() const {
     UploadEntries entries;
-    entries.kind = m_kind;
-    entries.filePath = m_filePath;
-    entries.fileName = m_fileName;
-    entries.textFile = m_textFile;
+    entries.kind = m_host.Kind();
+    entries.filePath = m_host.FilePath();
+    entries.fileName = m_host.FileName();
+    entries.textFile = m_host.TextFile();
     entries.authorName = m_authorName;
     entries.authorUrl = m_authorUrl;
     entries.description = m_description;
@@ -149,7 +131,7 @@ UploadEntries UploadWizard::Entries() const {
 
 void UploadWizard::ShowWelcomePage() {
     OpenPage<WelcomePage>(PAGE_WELCOME);
-    SendMessageA(m_frame, WZ_ENABLE_CONTROL, IDC_FRAME_NEXT, 0);
+    m_host.SetFrameControl(IDC_FRAME_NEXT, true);
     ShowWindow(m_page, SW_SHOW);
 }
 
@@ -160,7 +142,7 @@ bool UploadWizard::LeaveWelcomePage() {
 
 void UploadWizard::ShowKindPage() {
     if (KindPage* page = OpenPage<KindPage>(PAGE_KIND))
-        page->SelectKind(m_kind);
+        page->SelectKind(m_host.Kind());
     ShowWindow(m_page, SW_SHOW);
 }
 
@@ -170,8 +152,10 @@ bool UploadWizard::LeaveKindPage() {
         if (IsDlgButtonChecked(m_page, k.id) == BST_CHECKED)
             kind = k.id;
     }
-    if (kind != m_kind) {
-        m_filePath[0] = m_textFile[0] = m_authorName[0] = m_fileName[0] = m_errorText[0] = '\0';
+    if (kind != m_host.Kind()) {
+        m_host.SetChosenFile("", "");
+        m_host.SetTextFile("");
+        m_authorName[0] = m_errorText[0] = '\0';
         CopyWhole(m_authorUrl, kUrlAtStart);
     }
     // A fresh record for the next upload; the old one is released as it is replaced. The owner
@@ -179,7 +163,7 @@ bool UploadWizard::LeaveKindPage() {
     // every pass through this page would leak a record.
     m_metaData = MetaDataRef();
     m_description[0] = '\0';
-    m_kind = kind;
+    m_host.SetKind(kind);
     DestroyPage();
     return true;
 }
@@ -193,19 +177,19 @@ bool UploadWizard::LeaveKindPageForNext() {
 void UploadWizard::ShowFilePage() {
     OpenPage<FilePage>(PAGE_FILE);
     HWND page = m_page;
-    SetDlgItemTextA(page, IDC_FILE_PATH, m_filePath);
-    SetDlgItemTextA(page, IDC_FILE_NAME, m_fileName);
-    const WizardKind* kind = WizardKindById(m_kind);
+    SetDlgItemTextA(page, IDC_FILE_PATH, m_host.FilePath());
+    SetDlgItemTextA(page, IDC_FILE_NAME, m_host.FileName());
+    const WizardKind* kind = WizardKindById(m_host.Kind());
     SetDlgItemTextA(page, IDC_FILE_INSTRUCTION, kind != nullptr ? kind->instruction : "");
     PageEntries entries;
-    entries.filePath = m_filePath;
+    entries.filePath = m_host.FilePath();
     if (NextEnabled(PAGE_FILE, entries))
-        SendMessageA(m_frame, WZ_ENABLE_CONTROL, IDC_FRAME_NEXT, 0);
+        m_host.SetFrameControl(IDC_FRAME_NEXT, true);
     ShowWindow(page, SW_SHOW);
 }
 
 bool UploadWizard::LeaveFilePage() {
-    // The file page gave its choice to the wizard when it was made (SetChosenFile).
+    // The file page gave its choice to the host when it was made (SetChosenFile).
     DestroyPage();
     return true;
 }
@@ -216,7 +200,7 @@ void UploadWizard::ShowDescriptionPage() {
     char heading[320];
     static_assert(sizeof kDescriptionHeading + kFileNameChars <= sizeof heading);
     CopyWhole(heading, kDescriptionHeading);
-    (void)AppendText(heading, sizeof heading, m_fileName); // at most 31 characters: it fits
+    (void)AppendText(heading, sizeof heading, m_host.FileName()); // at most 31 characters: it fits
     SetDlgItemTextA(page, IDC_DESC_HEADING, heading);
     SendDlgItemMessageA(page, IDC_DESC_AUTHOR, EM_LIMITTEXT, kAuthorNameLimit, 0);
     SendDlgItemMessageA(page, IDC_DESC_TEXT, EM_LIMITTEXT, kDescriptionLimit, 0);
@@ -240,25 +224,26 @@ bool UploadWizard::LeaveDescriptionPage() {
 void UploadWizard::ShowAttachmentPage() {
     AttachmentPage* page = OpenPage<AttachmentPage>(PAGE_ATTACHMENT);
     if (page != nullptr) {
-        if (m_textFile[0] == '\0' || std::strcmp(m_textFile, kNoTextFile) == 0)
+        const char* textFile = m_host.TextFile();
+        if (textFile[0] == '\0' || std::strcmp(textFile, kNoTextFile) == 0)
             DetectDefaultTextFile(*page);
         else
-            page->ShowTextFile(m_textFile);
+            page->ShowTextFile(textFile);
     }
     ShowWindow(m_page, SW_SHOW);
 }
 
 void UploadWizard::DetectDefaultTextFile(AttachmentPage& page) {
     // A cut name would be another file's: nothing is proposed then.
-    PathText candidate = ReplaceExtension(m_filePath, "txt");
-    if (candidate.whole && FO_FileExists(candidate.c_str()))
+    PathText candidate = ReplaceExtension(m_host.FilePath(), "txt");
+    if (candidate.whole && CallFO_FileExists(candidate.c_str()))
         page.ShowTextFile(candidate.c_str());
     else
         page.TickNoAttachment();
 }
 
 bool UploadWizard::LeaveAttachmentPage() {
-    // The attachment page gave the wizard every text file that it showed (SetTextFile).
+    // The attachment page gave the host every text file that it showed (SetTextFile).
     DestroyPage();
     return true;
 }
@@ -282,12 +267,14 @@ bool UploadWizard::DiscardReadyPage() {
 
 void UploadWizard::ShowSuccessPage() {
     OpenPage<SuccessPage>(PAGE_SUCCESS);
-    SendMessageA(m_frame, WZ_DISABLE_CONTROL, IDC_FRAME_BACK, 0);
+    m_host.SetFrameControl(IDC_FRAME_BACK, false);
     ShowWindow(m_page, SW_SHOW);
 }
 
 bool UploadWizard::LeaveSuccessPage() {
-    m_filePath[0] = m_textFile[0] = m_authorName[0] = '\0';
+    m_host.ForgetFilePath();
+    m_host.SetTextFile("");
+    m_authorName[0] = '\0';
     DestroyPage();
     return true;
 }
@@ -301,7 +288,7 @@ void UploadWizard::FillMetadata(FFTP_META record) {
 }
 
 bool UploadWizard::UploadByKind() {
-    const WizardKind* kind = WizardKindById(m_kind);
+    const WizardKind* kind = WizardKindById(m_host.Kind());
     // The kinds' data type names are far shorter than the field.
     (void)CopyText(m_dataTypeName, sizeof m_dataTypeName,
                    kind != nullptr ? KindInfo(kind->kind).dataType : "");
@@ -360,7 +347,7 @@ FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
         status = m_transfer.UploadNewFile(&record, plan.path.c_str(), -1, -1);
         *sent = true;
     } else if (status == FO_OK) {
-        const char* orig = FFTP_GetMetaDataValue(existing, kOrigKey, 0);
+        const char* orig = CallFFTP_GetMetaDataValue(existing, kOrigKey, 0);
         if (!MayReplace(orig, m_userName)) {
             MessageBoxA(m_page, kNotOwnerText, kNotOwnerCaption, MB_OK);
         } else if (MessageBoxA(m_page, kReUploadText, kReUploadCaption, MB_YESNO) == IDYES) {

@@ -1,23 +1,20 @@
 // The upload wizard: everything the user has entered, the page on show, the signed-in account,
 // the transfer object and the metadata record that travels with an upload. The page flow is the
-// table of PageFlow.h; each page has one show and one leave operation here.
+// table of PageFlow.h; each page has one show and one leave operation here. The pages reach the
+// wizard only through its WizardPageHost, which holds the kind and the files they hand over.
 #pragma once
 
 #include "MetaDataRef.h"
 #include "PageFlow.h"
 #include "TransferObject.h"
 #include "UploadPlan.h"
+#include "WizardPageHost.h"
 #include "WizardPages.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
-
-// Private messages of the frame, sent by the pages (always to their parent) and by the wizard.
-constexpr UINT WZ_ENABLE_CONTROL = WM_USER + 1;  // wParam: a frame control id
-constexpr UINT WZ_DISABLE_CONTROL = WM_USER + 2; // wParam: a frame control id
-constexpr UINT WZ_RETRY_LOGIN = WM_USER + 4;     // runs the sign-in again
 
 class UploadWizard {
 public:
@@ -35,15 +32,6 @@ public:
 
     void OnNext();
     void OnBack();
-
-    // What the pages reach: the kind, and what they show of the chosen files.
-    int32_t Kind() const { return m_kind; }
-    // The file chosen on the file page: its full path and its name without folder (at most 31
-    // characters kept).
-    void SetChosenFile(const char* path, const char* name);
-    // The text file that the attachment page shows: a full path or "(none)", at most 255
-    // characters kept.
-    void SetTextFile(const char* path);
 
     // The page operations of the page flow. A leave operation copies what the user entered on its
     // page into the wizard (the file and attachment pages have given theirs as it was chosen) and
@@ -92,13 +80,10 @@ private:
     // Asks the exchange and sends; the status of the exchange, and whether a send was made.
     FO_STATUS SendArchive(const UploadArchivePlan& plan, bool* sent);
 
-    char m_filePath[260];
-    char m_fileName[260];
-    char m_textFile[260];
+    WizardPageHost m_host; // the kind and the chosen files
     char m_errorText[512];
     MetaDataRef m_metaData;
     TransferObject m_transfer;
-    int32_t m_kind;
     int32_t m_pageState;
     char m_description[512];
     char m_authorName[32];

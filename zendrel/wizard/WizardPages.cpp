@@ -6,7 +6,7 @@
 #include "PageRules.h"
 #include "ResourceIds.h"
 #include "TransferCalls.h"
-#include "UploadWizard.h"
+#include "UploadPlan.h"
 #include "WizardKinds.h"
 
 #include <commdlg.h>
@@ -64,13 +64,8 @@ OPENFILENAMEA FileDialog(HWND owner, const char* filter, char* file, DWORD cap, 
 
 } // namespace
 
-void WizardPage::SetFrameControl(int id, bool enabled) {
-    SendMessageA(GetParent(Window()), enabled ? WZ_ENABLE_CONTROL : WZ_DISABLE_CONTROL,
-                 static_cast<WPARAM>(id), 0);
-}
-
 INT_PTR WelcomePage::OnInitDialog() {
-    SetFrameControl(IDC_FRAME_BACK, false);
+    m_host.SetFrameControl(IDC_FRAME_BACK, false);
     SetDlgItemTextA(Window(), IDC_WELCOME_TOP, kWelcomeTop);
     SetDlgItemTextA(Window(), IDC_WELCOME_MIDDLE, kWelcomeMiddle);
     SetDlgItemTextA(Window(), IDC_WELCOME_BOTTOM, kWelcomeBottom);
@@ -78,7 +73,7 @@ INT_PTR WelcomePage::OnInitDialog() {
 }
 
 INT_PTR KindPage::OnInitDialog() {
-    SetFrameControl(IDC_FRAME_BACK, true);
+    m_host.SetFrameControl(IDC_FRAME_BACK, true);
     SelectKind(kKindSkin);
     return TRUE;
 }
@@ -99,7 +94,7 @@ void KindPage::SelectKind(int id) {
 }
 
 INT_PTR FilePage::OnInitDialog() {
-    SetFrameControl(IDC_FRAME_NEXT, false);
+    m_host.SetFrameControl(IDC_FRAME_NEXT, false);
     return TRUE;
 }
 
@@ -111,7 +106,7 @@ bool FilePage::OnCommand(WORD id, WORD code) {
 }
 
 void FilePage::ChooseUploadFile() {
-    const WizardKind* kind = WizardKindById(m_wizard.Kind());
+    const WizardKind* kind = WizardKindById(m_host.Kind());
     if (kind == nullptr)
         kind = &kWizardKinds[0];
     char filter[128];
@@ -133,8 +128,8 @@ void FilePage::ChooseUploadFile() {
     if (check == ChosenPath::Valid) {
         SetDlgItemTextA(Window(), IDC_FILE_PATH, path);
         SetDlgItemTextA(Window(), IDC_FILE_NAME, name);
-        m_wizard.SetChosenFile(path, name);
-        SetFrameControl(IDC_FRAME_NEXT, true);
+        m_host.SetChosenFile(path, name);
+        m_host.SetFrameControl(IDC_FRAME_NEXT, true);
         return;
     }
     if (check == ChosenPath::NotBitmap)
@@ -166,7 +161,7 @@ void DescriptionPage::UpdateNext() {
     PageEntries entries;
     entries.authorName = author;
     entries.description = description;
-    SetFrameControl(IDC_FRAME_NEXT, NextEnabled(PAGE_DESCRIPTION, entries));
+    m_host.SetFrameControl(IDC_FRAME_NEXT, NextEnabled(PAGE_DESCRIPTION, entries));
 }
 
 bool AttachmentPage::OnCommand(WORD id, WORD code) {
@@ -185,7 +180,7 @@ bool AttachmentPage::OnCommand(WORD id, WORD code) {
 
 void AttachmentPage::ShowTextFile(const char* path) {
     SetDlgItemTextA(Window(), IDC_ATTACH_PATH, path);
-    m_wizard.SetTextFile(path);
+    m_host.SetTextFile(path);
 }
 
 void AttachmentPage::TickNoAttachment() {
@@ -200,7 +195,7 @@ void AttachmentPage::OnNoAttachmentClicked() {
     EnableWindow(GetDlgItem(Window(), IDC_ATTACH_PATH), !ticked);
     EnableWindow(GetDlgItem(Window(), IDC_ATTACH_BROWSE), !ticked);
     if (ticked)
-        SetFrameControl(IDC_FRAME_NEXT, true);
+        m_host.SetFrameControl(IDC_FRAME_NEXT, true);
 }
 
 void AttachmentPage::ChooseTextFile() {
@@ -209,7 +204,7 @@ void AttachmentPage::ChooseTextFile() {
         FileDialog(Window(), kTextFileFilter, path, sizeof path, kTextFileTitle, OFN_HIDEREADONLY);
     if (!GetOpenFileNameA(&dialog))
         return;
-    if (FO_GetFileSize(path) > kTextFileLimit) {
+    if (CallFO_GetFileSize(path) > kTextFileLimit) {
         MessageBoxA(Window(), kTextFileTooBigText, kTextFileTooBigCaption, MB_OK);
         return;
     }

@@ -1,14 +1,12 @@
 // The wizard's pages: each page is an object bound to its child dialog, made by the wizard when
-// the page is entered and destroyed when it is left. A page reaches the wizard object for what
-// the wizard holds and talks to the frame only through the frame messages, addressed to its
-// parent window.
+// the page is entered and destroyed when it is left. A page reaches the wizard only through its
+// WizardPageHost: the kind, the files it hands over and the frame's controls.
 #pragma once
 
 #include "BoundWindow.h"
+#include "WizardPageHost.h"
 
 #include <windows.h>
-
-class UploadWizard;
 
 class WizardPage : public BoundDialog {
 public:
@@ -19,16 +17,14 @@ public:
     }
 
 protected:
-    explicit WizardPage(UploadWizard& wizard) : m_wizard(wizard) {}
-    // Enables or disables the frame control id through the page's parent.
-    void SetFrameControl(int id, bool enabled);
+    explicit WizardPage(WizardPageHost& host) : m_host(host) {}
 
-    UploadWizard& m_wizard;
+    WizardPageHost& m_host;
 };
 
 class WelcomePage final : public WizardPage {
 public:
-    explicit WelcomePage(UploadWizard& wizard) : WizardPage(wizard) {}
+    explicit WelcomePage(WizardPageHost& host) : WizardPage(host) {}
 
 private:
     INT_PTR OnInitDialog() override;
@@ -36,7 +32,7 @@ private:
 
 class KindPage final : public WizardPage {
 public:
-    explicit KindPage(UploadWizard& wizard) : WizardPage(wizard) {}
+    explicit KindPage(WizardPageHost& host) : WizardPage(host) {}
     // Selects the kind button id alone and shows its description.
     void SelectKind(int id);
 
@@ -47,18 +43,18 @@ private:
 
 class FilePage final : public WizardPage {
 public:
-    explicit FilePage(UploadWizard& wizard) : WizardPage(wizard) {}
+    explicit FilePage(WizardPageHost& host) : WizardPage(host) {}
 
 private:
     INT_PTR OnInitDialog() override;
     bool OnCommand(WORD id, WORD code) override;
-    // Browse: the open-file dialog for the wizard's kind; a valid choice goes to the wizard.
+    // Browse: the open-file dialog for the wizard's kind; a valid choice goes to the host.
     void ChooseUploadFile();
 };
 
 class DescriptionPage final : public WizardPage {
 public:
-    explicit DescriptionPage(UploadWizard& wizard) : WizardPage(wizard) {}
+    explicit DescriptionPage(WizardPageHost& host) : WizardPage(host) {}
     // Enables Next exactly when the author name and the description hold text.
     void UpdateNext();
 
@@ -69,8 +65,8 @@ private:
 
 class AttachmentPage final : public WizardPage {
 public:
-    explicit AttachmentPage(UploadWizard& wizard) : WizardPage(wizard) {}
-    // Shows path as the text file, which the wizard takes as its text file.
+    explicit AttachmentPage(WizardPageHost& host) : WizardPage(host) {}
+    // Shows path as the text file, which the host keeps as the text file.
     void ShowTextFile(const char* path);
     // No text file: "(none)" with the check box ticked, as if the user had clicked it.
     void TickNoAttachment();
@@ -85,12 +81,12 @@ private:
 
 class ReadyPage final : public WizardPage {
 public:
-    explicit ReadyPage(UploadWizard& wizard) : WizardPage(wizard) {}
+    explicit ReadyPage(WizardPageHost& host) : WizardPage(host) {}
 };
 
 class SuccessPage final : public WizardPage {
 public:
-    explicit SuccessPage(UploadWizard& wizard) : WizardPage(wizard) {}
+    explicit SuccessPage(WizardPageHost& host) : WizardPage(host) {}
 
 private:
     bool OnCommand(WORD id, WORD code) override;

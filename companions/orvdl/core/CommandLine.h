@@ -1,6 +1,6 @@
 // OrvDL's command line. Free of windows.h.
 //
-//   (empty)                 show the exchange's files in the list window
+//   (empty)                 show the exchange's files in the browser dialog
 //   -register, -unregister  register or remove the "orvdl:" link protocol (any letter case)
 //   orvdl:<name>            download the archive <name> at once; also "orvdl://<name>", with or
 //                           without one trailing '/', the scheme in any letter case, and with the

@@ -1,4 +1,4 @@
-// What the list window shows of each file on the exchange: one column per record key (and one
+// What the browser dialog shows of each file on the exchange: one column per record key (and one
 // for what this machine installed), and the texts made from the values. Free of windows.h.
 #pragma once
 

@@ -1,21 +1,22 @@
 // Resource and control ids of OrvDL.exe; the tests find its windows by them.
 #pragma once
 
-#define IDD_LIST 101
+#define IDD_BROWSER 101
 #define IDD_PROGRESS 102
 
-// The list window (caption kListCaption): the search box and the kind filter, the files, the
-// chosen file's picture and its caption, the status line, Download (IDOK) and Close (IDCANCEL).
-#define IDC_LIST_FILES 1001
-#define IDC_LIST_SEARCH 1002
-#define IDC_LIST_KIND 1003
-#define IDC_LIST_PICTURE 1004
-#define IDC_LIST_PICTURE_TEXT 1005
-#define IDC_LIST_STATUS 1006
+// The browser dialog (caption ORVDL_BROWSER_CAPTION): the search box and the kind filter, the
+// files, the chosen file's picture and its caption, the status line, Download (IDOK) and Close
+// (IDCANCEL).
+#define IDC_BROWSER_FILES 1001
+#define IDC_BROWSER_SEARCH 1002
+#define IDC_BROWSER_KIND 1003
+#define IDC_BROWSER_PICTURE 1004
+#define IDC_BROWSER_PICTURE_TEXT 1005
+#define IDC_BROWSER_STATUS 1006
 
 // The progress window (caption kProgressCaption): what it does, the bar and Cancel (IDCANCEL).
 #define IDC_PROGRESS_TEXT 1011
 #define IDC_PROGRESS_BAR 1012
 
-#define ORVDL_LIST_CAPTION "Trazzle Exchange"
+#define ORVDL_BROWSER_CAPTION "Trazzle Exchange"
 #define ORVDL_PROGRESS_CAPTION "Downloading from the exchange"

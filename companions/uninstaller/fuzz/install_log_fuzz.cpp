@@ -1,7 +1,7 @@
 // libFuzzer target: the install log reader and the removal plan on any bytes. Besides not
 // crashing, every entry must be bounded and every planned step must pass the product's checks.
 #include "InstallLog.h"
-#include "JournalReader.h"
+#include "InstallLogJournal.h"
 #include "RemovalPlan.h"
 #include "RemovalRules.h"
 
@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     // The bytes as a log, with the same bytes as the journal of an unfinished installation.
     InstallLog log = ParseInstallLog(text, size);
-    const InstallLog journal = ParseInstallJournal(text, size);
+    const InstallLog journal = ParseInstallLogJournal(text, size);
     Check(journal.entries.size() <= log.entries.size());
-    MergeJournal(log, journal);
+    MergeInstallLogJournal(log, journal);
     Check(log.entries.size() <= kMaxLogEntries);
     for (const LogEntry& entry : log.entries) {
         Check(!entry.key.empty() && entry.key.size() <= kMaxLogKey);

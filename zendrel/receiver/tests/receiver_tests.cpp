@@ -33,7 +33,7 @@ std::string OwnPath() {
 // True while the call layer reaches a loaded library: the library answers for a file that
 // exists, the fallback does not.
 bool LibraryAnswers() {
-    return FO_FileExists(OwnPath().c_str()) != 0;
+    return CallFO_FileExists(OwnPath().c_str()) != 0;
 }
 
 TEST(TransferBinding, LoadsTheLibraryOfTheSetupKey) {
@@ -42,7 +42,7 @@ TEST(TransferBinding, LoadsTheLibraryOfTheSetupKey) {
     ASSERT_TRUE(LoadTransferLibrary());
     EXPECT_EQ(std::string(GetTransferLibraryPath()), folder + "\\Orvfftp.DLL");
     EXPECT_TRUE(LibraryAnswers());
-    EXPECT_NE(FFTP_NewMetaData(), 0u);
+    EXPECT_NE(CallFFTP_NewMetaData(), 0u);
     UnloadTransferLibrary();
     EXPECT_FALSE(LibraryAnswers());
 }
@@ -55,7 +55,7 @@ TEST(TransferBinding, UsesAreCountedAndNeverBelowZero) {
     EXPECT_TRUE(LibraryAnswers());
     UnloadTransferLibrary();
     EXPECT_FALSE(LibraryAnswers());
-    EXPECT_EQ(FO_ValidateUser(0, nullptr, 1), FO_ERROR_NOT_RESOLVED);
+    EXPECT_EQ(CallFO_ValidateUser(0, nullptr, 1), FO_ERROR_NOT_RESOLVED);
     // One unload too many leaves the count at 0, so the next load is a first load again.
     UnloadTransferLibrary();
     ASSERT_TRUE(LoadTransferLibrary());
@@ -82,7 +82,7 @@ TEST(TransferBinding, MissingLibraryIsRefused) {
                                             : ScopedRegistryValue::Absent(kSetupKey, "Directory");
         EXPECT_FALSE(LoadTransferLibrary());
         EXPECT_FALSE(LibraryAnswers());
-        EXPECT_EQ(FFTP_NewMetaData(), 0u);
+        EXPECT_EQ(CallFFTP_NewMetaData(), 0u);
         UnloadTransferLibrary();
     }
     // The failed loads were all matched: a good library loads now.
@@ -110,7 +110,7 @@ TEST(TransferBinding, LibraryLackingAnEntryPointIsRefusedAndReleased) {
     EXPECT_TRUE(LibraryAnswers());
     UnloadTransferLibrary();
     EXPECT_FALSE(LibraryAnswers());
-    EXPECT_EQ(FFTP_NewMetaData(), 0u);
+    EXPECT_EQ(CallFFTP_NewMetaData(), 0u);
 }
 
 TEST(TransferBinding, DownloaderLanguage) {
@@ -165,16 +165,16 @@ TEST(RegistryText, BoundedByWhatWasStored) {
 
 TEST(CallLayer, FallbacksWithoutLibrary) {
     FFTP_META record = 0;
-    EXPECT_EQ(FO_ValidateUser(1, nullptr, 1), FO_ERROR_NOT_RESOLVED);
-    EXPECT_EQ(FO_UploadNewFile(1, &record, "C:\\a.ozf", -1, -1), FO_ERROR_NOT_RESOLVED);
-    EXPECT_EQ(FO_GetMetaDataViaAbort(1, "a.ozf", &record, "wait"), FO_ERROR_NOT_RESOLVED);
-    EXPECT_EQ(FO_UpdateFileAndMetaData(1, 1, "C:\\a.ozf", -1, -1), FO_ERROR_NOT_RESOLVED);
+    EXPECT_EQ(CallFO_ValidateUser(1, nullptr, 1), FO_ERROR_NOT_RESOLVED);
+    EXPECT_EQ(CallFO_UploadNewFile(1, &record, "C:\\a.ozf", -1, -1), FO_ERROR_NOT_RESOLVED);
+    EXPECT_EQ(CallFO_GetMetaDataViaAbort(1, "a.ozf", &record, "wait"), FO_ERROR_NOT_RESOLVED);
+    EXPECT_EQ(CallFO_UpdateFileAndMetaData(1, 1, "C:\\a.ozf", -1, -1), FO_ERROR_NOT_RESOLVED);
     EXPECT_EQ(record, 0u);
-    EXPECT_EQ(FO_FileExists(OwnPath().c_str()), 0u);
-    EXPECT_EQ(FO_GetFileSize(OwnPath().c_str()), 0u);
-    EXPECT_EQ(FO_GetUser(1), nullptr);
-    EXPECT_EQ(FO_TranslateError(1, 5), nullptr);
-    EXPECT_EQ(FFTP_NewMetaDataRaw("OMD1"), 0u);
+    EXPECT_EQ(CallFO_FileExists(OwnPath().c_str()), 0u);
+    EXPECT_EQ(CallFO_GetFileSize(OwnPath().c_str()), 0u);
+    EXPECT_EQ(CallFO_GetUser(1), nullptr);
+    EXPECT_EQ(CallFO_TranslateError(1, 5), nullptr);
+    EXPECT_EQ(CallFFTP_NewMetaDataRaw("OMD1"), 0u);
     TransferObject object;
     EXPECT_EQ(object.Handle(), 0u);
     EXPECT_EQ(object.ValidateUser(nullptr, 1), FO_ERROR_NOT_RESOLVED);
@@ -193,7 +193,7 @@ protected:
 };
 
 void SetValue(FFTP_META record, const char* key, const char* value) {
-    FFTP_SetMetaDataValue(record, key, value, static_cast<uint32_t>(std::strlen(value) + 1));
+    CallFFTP_SetMetaDataValue(record, key, value, static_cast<uint32_t>(std::strlen(value) + 1));
 }
 
 TEST_F(WithLibrary, MetaDataRefCopiesAreIndependent) {
@@ -212,8 +212,8 @@ TEST_F(WithLibrary, MetaDataRefCopiesAreIndependent) {
         released = copy.Handle();
     }
     // Both holders released their records: the handle is refused from now on.
-    EXPECT_EQ(FFTP_GetMetaDataValue(released, "AUTHNAME", 0), nullptr);
-    EXPECT_EQ(FFTP_ReleaseMetaData(released), 0u);
+    EXPECT_EQ(CallFFTP_GetMetaDataValue(released, "AUTHNAME", 0), nullptr);
+    EXPECT_EQ(CallFFTP_ReleaseMetaData(released), 0u);
 }
 
 TEST_F(WithLibrary, TransferObjectHoldsOneObject) {

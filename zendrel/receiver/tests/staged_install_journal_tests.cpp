@@ -1,4 +1,4 @@
-#include "InstallJournal.h"
+#include "StagedInstallJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +42,21 @@ const ReadCase kReadCases[] = {
     {"longest name", kHead + "D " + std::string(259, 'a') + "\r\nE\r\n", true, 1, 0},
 };
 
-class JournalRead : public ::testing::TestWithParam<ReadCase> {};
+class StagedJournalRead : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(JournalRead, IsWholeOnlyAsWrittenAndYieldsItsEntries) {
+TEST_P(StagedJournalRead, IsWholeOnlyAsWrittenAndYieldsItsEntries) {
     const ReadCase& c = GetParam();
-    JournalReader reader(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
+    StagedJournalReader reader(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
     EXPECT_EQ(reader.IsWhole(), c.whole);
     int folders = 0, files = 0;
-    JournalEntry entry;
+    StagedJournalEntry entry;
     while (reader.Next(&entry))
-        ++(entry.kind == JournalEntryKind::Folder ? folders : files);
+        ++(entry.kind == StagedJournalEntryKind::Folder ? folders : files);
     EXPECT_EQ(folders, c.folders);
     EXPECT_EQ(files, c.files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JournalRead, ::testing::ValuesIn(kReadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, StagedJournalRead, ::testing::ValuesIn(kReadCases),
                          [](const ::testing::TestParamInfo<ReadCase>& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)
@@ -65,23 +65,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, JournalRead, ::testing::ValuesIn(kReadCases),
                              return name;
                          });
 
-TEST(JournalWrite, WhatIsWrittenReadsBackEntryForEntry) {
+TEST(StagedJournalWrite, WhatIsWrittenReadsBackEntryForEntry) {
     char buffer[1024];
-    JournalWriter writer(buffer, sizeof buffer);
+    StagedJournalWriter writer(buffer, sizeof buffer);
     ASSERT_TRUE(writer.AddFolder("maps"));
     ASSERT_TRUE(writer.AddFile("maps\\red.map", "ozfA1.tmp", "", 0));
     ASSERT_TRUE(writer.AddFile("red.txt", "ozfA2.tmp", "ozfA3.tmp", 0x80000021u));
     ASSERT_TRUE(writer.Finish());
     EXPECT_FALSE(writer.AddFolder("late"));
 
-    JournalReader reader(reinterpret_cast<const uint8_t*>(buffer), writer.Size());
+    StagedJournalReader reader(reinterpret_cast<const uint8_t*>(buffer), writer.Size());
     ASSERT_TRUE(reader.IsWhole());
-    JournalEntry entry;
+    StagedJournalEntry entry;
     ASSERT_TRUE(reader.Next(&entry));
-    EXPECT_EQ(entry.kind, JournalEntryKind::Folder);
+    EXPECT_EQ(entry.kind, StagedJournalEntryKind::Folder);
     EXPECT_STREQ(entry.path, "maps");
     ASSERT_TRUE(reader.Next(&entry));
-    EXPECT_EQ(entry.kind, JournalEntryKind::File);
+    EXPECT_EQ(entry.kind, StagedJournalEntryKind::File);
     EXPECT_STREQ(entry.path, "maps\\red.map");
     EXPECT_STREQ(entry.staged, "ozfA1.tmp");
     EXPECT_STREQ(entry.kept, "");
@@ -92,9 +92,9 @@ TEST(JournalWrite, WhatIsWrittenReadsBackEntryForEntry) {
     EXPECT_FALSE(reader.Next(&entry));
 }
 
-TEST(JournalWrite, RefusesWhatCouldNotBeReadBackAndWhatDoesNotFit) {
+TEST(StagedJournalWrite, RefusesWhatCouldNotBeReadBackAndWhatDoesNotFit) {
     char buffer[40];
-    JournalWriter writer(buffer, sizeof buffer);
+    StagedJournalWriter writer(buffer, sizeof buffer);
     const size_t start = writer.Size();
     EXPECT_FALSE(writer.AddFolder("..\\up"));
     EXPECT_FALSE(writer.AddFolder("C:\\x"));
@@ -104,7 +104,7 @@ TEST(JournalWrite, RefusesWhatCouldNotBeReadBackAndWhatDoesNotFit) {
     EXPECT_EQ(writer.Size(), start);
     EXPECT_TRUE(writer.AddFolder("maps"));
     EXPECT_TRUE(writer.Finish());
-    JournalReader reader(reinterpret_cast<const uint8_t*>(buffer), writer.Size());
+    StagedJournalReader reader(reinterpret_cast<const uint8_t*>(buffer), writer.Size());
     EXPECT_TRUE(reader.IsWhole());
 }
 

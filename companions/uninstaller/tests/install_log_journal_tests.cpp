@@ -1,4 +1,4 @@
-#include "JournalReader.h"
+#include "InstallLogJournal.h"
 #include "RemovalPlan.h"
 #include "RemovalReport.h"
 
@@ -22,7 +22,7 @@ struct JournalCase {
     std::vector<std::string> entries;
 };
 
-TEST(InstallJournalReader, ReadsWholeEntriesWithTheLogsRules) {
+TEST(InstallLogJournalReader, ReadsWholeEntriesWithTheLogsRules) {
     const JournalCase cases[] = {
         {"entries in order", "[Trazzle Dirs]\r\nC:\\P=\r\n[Trazzle Files]\r\nC:\\P\\a=\r\n",
          {"Trazzle Dirs|C:\\P||J", "Trazzle Files|C:\\P\\a||J"}},
@@ -37,11 +37,11 @@ TEST(InstallJournalReader, ReadsWholeEntriesWithTheLogsRules) {
     };
     for (const JournalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Entries(ParseInstallJournal(c.data.data(), c.data.size())), c.entries);
+        EXPECT_EQ(Entries(ParseInstallLogJournal(c.data.data(), c.data.size())), c.entries);
     }
 }
 
-TEST(InstallJournalReader, MergeAddsWhatTheLogDoesNotHold) {
+TEST(InstallLogJournalReader, MergeAddsWhatTheLogDoesNotHold) {
     const std::string logText = "[Trazzle Files]\r\nC:\\P\\a=\r\n[Trazzle Dirs]\r\nC:\\P=\r\n";
     InstallLog log = ParseInstallLog(logText.data(), logText.size());
     const std::string journalText =
@@ -49,31 +49,31 @@ TEST(InstallJournalReader, MergeAddsWhatTheLogDoesNotHold) {
         "[Trazzle Dirs]\r\nC:\\P\\sub=\r\n"         // new
         "[Zendrel Files]\r\nC:\\P\\a=\r\n"          // same key, another section: new
         "[Trazzle Dirs]\r\nC:\\P\\sub=\r\n";        // named twice by the journal
-    const InstallLog journal = ParseInstallJournal(journalText.data(), journalText.size());
-    EXPECT_EQ(MergeJournal(log, journal), 2u);
+    const InstallLog journal = ParseInstallLogJournal(journalText.data(), journalText.size());
+    EXPECT_EQ(MergeInstallLogJournal(log, journal), 2u);
     EXPECT_EQ(Entries(log), (std::vector<std::string>{
                                 "Trazzle Files|C:\\P\\a|", "Trazzle Dirs|C:\\P|",
                                 "Trazzle Dirs|C:\\P\\sub||J", "Zendrel Files|C:\\P\\a||J"}));
 }
 
-TEST(InstallJournalReader, MergeKeepsTheLogsBound) {
+TEST(InstallLogJournalReader, MergeKeepsTheLogsBound) {
     InstallLog log;
     for (size_t i = 0; i + 1 < kMaxLogEntries; ++i)
         log.entries.push_back({"Trazzle Files", "C:\\P\\f" + std::to_string(i), "", false, i + 1});
     const std::string journalText = "[Trazzle Files]\r\nC:\\P\\x=\r\n[Trazzle Files]\r\nC:\\P\\y=\r\n";
-    const InstallLog journal = ParseInstallJournal(journalText.data(), journalText.size());
-    EXPECT_EQ(MergeJournal(log, journal), 1u);
+    const InstallLog journal = ParseInstallLogJournal(journalText.data(), journalText.size());
+    EXPECT_EQ(MergeInstallLogJournal(log, journal), 1u);
     EXPECT_EQ(log.entries.size(), kMaxLogEntries);
     EXPECT_EQ(log.droppedEntries, 1u);
 }
 
-TEST(InstallJournalReader, AnUninstallCommandOnlyTheJournalNamesIsNotRun) {
+TEST(InstallLogJournalReader, AnUninstallCommandOnlyTheJournalNamesIsNotRun) {
     const std::string zendrel = "C:\\Games\\Gorvath\\Orv\\Zendrel.exe";
     const std::string logText = "[Uninstall Command Line]\r\nC:\\P\\OrvDL.exe=C:\\P\\OrvDL.exe -unregister\r\n";
     InstallLog log = ParseInstallLog(logText.data(), logText.size());
     const std::string journalText = "[Uninstall Command Line]\r\n" + zendrel + "=" + zendrel +
                                     " -unregister\r\n[Zendrel Files]\r\n" + zendrel + "=\r\n";
-    MergeJournal(log, ParseInstallJournal(journalText.data(), journalText.size()));
+    MergeInstallLogJournal(log, ParseInstallLogJournal(journalText.data(), journalText.size()));
     const ProductScope scope = MakeProductScope("Trazzle", "Zendrel", "Trazzle for Gorvath",
                                                 {"C:\\P", "C:\\Games\\Gorvath\\Orv"});
     const auto keep = [](const std::string& path) { return path; };
@@ -99,7 +99,7 @@ struct FolderCase {
     const char* receiver;
 };
 
-TEST(InstallJournalReader, TheReceiverLiesBelowTheGameFolderAsTheInstallerPutsIt) {
+TEST(InstallLogJournalReader, TheReceiverLiesBelowTheGameFolderAsTheInstallerPutsIt) {
     const FolderCase cases[] = {
         {"C:\\Games\\Gorvath", "C:\\Games\\Gorvath\\Orv"},
         {"C:\\Games\\Gorvath\\", "C:\\Games\\Gorvath\\Orv"},
@@ -114,7 +114,7 @@ TEST(InstallJournalReader, TheReceiverLiesBelowTheGameFolderAsTheInstallerPutsIt
     }
 }
 
-TEST(InstallJournalReader, TheLastBoxSaysThatAnUnfinishedInstallationWentToo) {
+TEST(InstallLogJournalReader, TheLastBoxSaysThatAnUnfinishedInstallationWentToo) {
     RemovalOutcome outcome;
     outcome.filesRemoved = 2;
     const std::string plain = FormatFinalMessage(outcome, "Trazzle for Gorvath");

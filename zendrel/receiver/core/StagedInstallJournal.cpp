@@ -1,10 +1,10 @@
-#include "InstallJournal.h"
+#include "StagedInstallJournal.h"
 
 #include "Text.h"
 
 #include <cstring>
 
-const char kJournalFileName[] = "ozfjournal.tmp";
+const char kStagedJournalFileName[] = "ozfjournal.tmp";
 
 namespace {
 
@@ -21,7 +21,7 @@ bool IsSlash(uint8_t c) {
 
 // A path below the install's folder: relative, no drive, no component "..".
 bool IsRelativePath(const uint8_t* text, size_t length) {
-    if (length == 0 || length >= kJournalNameCapacity || IsSlash(text[0]))
+    if (length == 0 || length >= kStagedJournalNameCapacity || IsSlash(text[0]))
         return false;
     size_t start = 0;
     for (size_t i = 0; i <= length; ++i) {
@@ -42,7 +42,7 @@ bool IsRelativePath(const uint8_t* text, size_t length) {
 bool IsStagingName(const uint8_t* text, size_t length, bool mayBeEmpty) {
     if (length == 0)
         return mayBeEmpty;
-    if (length >= kJournalNameCapacity)
+    if (length >= kStagedJournalNameCapacity)
         return false;
     for (size_t i = 0; i < length; ++i) {
         if (!IsNameByte(text[i]) || IsSlash(text[i]) || text[i] == ':')
@@ -56,12 +56,12 @@ const uint8_t* Bytes(const char* text) {
 }
 
 void CopyName(char* out, const uint8_t* text, size_t length) {
-    std::memcpy(out, text, length); // length < kJournalNameCapacity: checked by the caller
+    std::memcpy(out, text, length); // length < kStagedJournalNameCapacity: checked by the caller
     out[length] = '\0';
 }
 
 // One line without its CR LF into entry; false when it is not a folder or file line.
-bool ParseLine(const uint8_t* line, size_t length, JournalEntry* entry) {
+bool ParseLine(const uint8_t* line, size_t length, StagedJournalEntry* entry) {
     if (length < 2 || line[1] != ' ')
         return false;
     const uint8_t* rest = line + 2;
@@ -69,7 +69,7 @@ bool ParseLine(const uint8_t* line, size_t length, JournalEntry* entry) {
     if (line[0] == 'D') {
         if (!IsRelativePath(rest, restLength))
             return false;
-        entry->kind = JournalEntryKind::Folder;
+        entry->kind = StagedJournalEntryKind::Folder;
         entry->attributes = 0;
         CopyName(entry->path, rest, restLength);
         entry->staged[0] = entry->kept[0] = '\0';
@@ -101,7 +101,7 @@ bool ParseLine(const uint8_t* line, size_t length, JournalEntry* entry) {
     if (!IsStagingName(names, stagedLength, false) || !IsStagingName(kept, keptLength, true) ||
         !IsRelativePath(destination, destinationLength))
         return false;
-    entry->kind = JournalEntryKind::File;
+    entry->kind = StagedJournalEntryKind::File;
     entry->attributes = attributes;
     CopyName(entry->path, destination, destinationLength);
     CopyName(entry->staged, names, stagedLength);
@@ -124,14 +124,14 @@ bool FindLine(const uint8_t* bytes, size_t size, size_t at, size_t* length) {
 
 } // namespace
 
-JournalWriter::JournalWriter(char* buffer, size_t capacity)
+StagedJournalWriter::StagedJournalWriter(char* buffer, size_t capacity)
     : m_buffer(buffer), m_capacity(capacity),
       m_good(buffer != nullptr && capacity >= kHeaderLength) {
     if (m_good)
         (void)Append(kHeader, kHeaderLength);
 }
 
-bool JournalWriter::Append(const char* text, size_t length) {
+bool StagedJournalWriter::Append(const char* text, size_t length) {
     if (!m_good || m_finished || length > m_capacity - m_size)
         return false;
     std::memcpy(m_buffer + m_size, text, length);
@@ -139,7 +139,7 @@ bool JournalWriter::Append(const char* text, size_t length) {
     return true;
 }
 
-bool JournalWriter::AddFolder(const char* folder) {
+bool StagedJournalWriter::AddFolder(const char* folder) {
     if (folder == nullptr || !IsRelativePath(Bytes(folder), std::strlen(folder)))
         return false;
     const size_t length = std::strlen(folder);
@@ -148,8 +148,8 @@ bool JournalWriter::AddFolder(const char* folder) {
     return Append("D ", 2) && Append(folder, length) && Append("\r\n", 2);
 }
 
-bool JournalWriter::AddFile(const char* destination, const char* staged, const char* kept,
-                            uint32_t attributes) {
+bool StagedJournalWriter::AddFile(const char* destination, const char* staged, const char* kept,
+                                  uint32_t attributes) {
     if (destination == nullptr || staged == nullptr || kept == nullptr)
         return false;
     const size_t destinationLength = std::strlen(destination);
@@ -173,20 +173,20 @@ bool JournalWriter::AddFile(const char* destination, const char* staged, const c
            Append(destination, destinationLength) && Append("\r\n", 2);
 }
 
-bool JournalWriter::Finish() {
+bool StagedJournalWriter::Finish() {
     if (!Append("E\r\n", 3))
         return false;
     m_finished = true;
     return true;
 }
 
-JournalReader::JournalReader(const uint8_t* bytes, size_t size)
+StagedJournalReader::StagedJournalReader(const uint8_t* bytes, size_t size)
     : m_bytes(bytes), m_size(bytes == nullptr ? 0 : size) {
-    if (m_size < kHeaderLength || m_size > kJournalSizeLimit ||
+    if (m_size < kHeaderLength || m_size > kStagedJournalSizeLimit ||
         std::memcmp(m_bytes, kHeader, kHeaderLength) != 0)
         return;
     size_t at = kHeaderLength;
-    JournalEntry scratch;
+    StagedJournalEntry scratch;
     size_t length = 0;
     while (FindLine(m_bytes, m_size, at, &length)) {
         if (length == 1 && m_bytes[at] == 'E') {
@@ -200,7 +200,7 @@ JournalReader::JournalReader(const uint8_t* bytes, size_t size)
     m_at = kHeaderLength;
 }
 
-bool JournalReader::Next(JournalEntry* entry) {
+bool StagedJournalReader::Next(StagedJournalEntry* entry) {
     if (!m_whole || entry == nullptr)
         return false;
     size_t length = 0;

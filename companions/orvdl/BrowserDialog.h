@@ -1,11 +1,11 @@
-// The list window, a browser of the exchange's files: a search box (name, author, description)
-// and a kind filter above a virtual list view (name, kind, author, description, size, uploader,
-// installed) whose pages are fetched as they come into view, a click on a column header sorting
-// by it; beside the list the picture of the chosen file (fetched when it is chosen, the recent
-// ones kept), below it the status line's count, Download and Close. Download, Enter and a
-// double-click download the chosen file; the outcome of each download is shown in its message
-// box and the window stays. Files this machine installed through the downloader are marked, and
-// those whose archive on the exchange changed since as "update available".
+// The browser dialog, OrvDL's modal browser of the exchange's files: a search box (name, author,
+// description) and a kind filter above a virtual list view (name, kind, author, description,
+// size, uploader, installed) whose pages are fetched as they come into view, a click on a column
+// header sorting by it; beside the list the picture of the chosen file (fetched when it is
+// chosen, the recent ones kept), below it the status line's count, Download and Close. Download,
+// Enter and a double-click download the chosen file; the outcome of each download is shown in
+// its message box and the dialog stays. Files this machine installed through the downloader are
+// marked, and those whose archive on the exchange changed since as "update available".
 #pragma once
 
 #include "BoundWindow.h"
@@ -33,9 +33,9 @@ constexpr UINT kSearchDelayMs = 300;
 // The wait after the choice of a file before its picture is fetched.
 constexpr UINT kPictureDelayMs = 200;
 
-class ListWindow final : public BoundDialog {
+class BrowserDialog final : public BoundDialog {
 public:
-    ListWindow(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance)
+    BrowserDialog(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance)
         : m_library(library), m_object(object), m_instance(instance) {}
 
     // Fetches the first page of the exchange's files and runs the window until it is closed.

@@ -1,18 +1,26 @@
 // The embedded archive: opening it at the end of the program's own file and installing its
 // members where their tags say, each reported to the installation's progress.
-#include "Installer.h"
+#include "MemberInstaller.h"
 
 #include "BoundedText.h"
+#include "FileSystem.h"
 #include "FileVersion.h"
+#include "InstallLogWriter.h"
+#include "InstallProgress.h"
 #include "OzfWin32.h"
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
+#include "core/MemberTags.h"
 #include "core/VersionText.h"
 
 #include <cstring>
 
-bool Installer::OpenOwnArchive(const char* path) {
+MemberInstaller::MemberInstaller(const InstallTarget& target, InstallLogWriter& log)
+    : m_target(target), m_log(log), m_archive(nullptr) {}
+
+bool MemberInstaller::OpenOwnArchive(const char* path) {
+    ClearText(m_knownFolder, sizeof m_knownFolder);
     uint32_t headerOffset = 0;
     {
         FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -37,48 +45,37 @@ bool Installer::OpenOwnArchive(const char* path) {
     return true;
 }
 
-void Installer::CloseArchive() {
+void MemberInstaller::CloseArchive() {
     m_archive.Close();
 }
 
-bool Installer::InstallMembers(InstallProgress& progress) {
-    char ownPath[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, ownPath, sizeof ownPath);
-    if (length == 0 || length >= sizeof ownPath || !OpenOwnArchive(ownPath))
-        return false;
-
-    bool result = true;
-    unsigned long count = m_archive.GetNumFiles();
-    m_bytesTotal = 0;
-    for (unsigned long i = 0; i < count; ++i)
-        m_bytesTotal += m_archive.GetFileSize(i);
-    m_bytesDone = 0;
-
-    char knownFolder[kInstallerTextCapacity] = "";
-    for (unsigned long i = 0; i < count; ++i) {
-        if (!InstallMember(i, progress, knownFolder, sizeof knownFolder))
-            result = false;
-        StopHereForTest(StopPoint::AfterMember, i + 1);
-        m_bytesDone += m_archive.GetFileSize(i);
-        progress.MemberDone();
-    }
-    CloseArchive();
-    return result;
+void MemberInstaller::AddMadeFolders(const std::vector<std::string>& made) {
+    for (const std::string& level : made)
+        m_madeFolders.insert(FoldedPath(level.c_str()));
 }
 
-bool Installer::InstallMember(unsigned long index, InstallProgress& progress, char* knownFolder,
-                              size_t knownFolderCap) {
+void MemberInstaller::QueueInstallCommand(const char* program, const char* argument) {
+    if (m_installCommandCount >= kMaxInstallCommands)
+        return;
+    InstallCommand& queued = m_installCommands[m_installCommandCount];
+    // Both come from a member whose whole command fits: neither is cut.
+    (void)CopyText(queued.program, sizeof queued.program, program);
+    (void)CopyText(queued.argument, sizeof queued.argument, argument);
+    ++m_installCommandCount;
+}
+
+bool MemberInstaller::InstallMember(unsigned long index, InstallProgress& progress) {
     const char* storedName = m_archive.GetFileName(index);
     if (storedName == nullptr)
         return false;
     MemberDestination member;
-    ResolveMemberName(storedName, m_productFolder, m_receiverFolder, &member);
+    ResolveMemberName(storedName, m_target.productFolder, m_target.receiverFolder, &member);
     // A destination that does not fit a path is refused whole: nothing is made for it.
     if (!member.fits)
         return false;
     const char* destination = member.path;
 
-    const char* prefix = MemberSectionPrefix(member, m_productId, m_receiverId);
+    const char* prefix = MemberSectionPrefix(member, m_target.productId, m_target.receiverId);
     char dirsSection[kInstallerTextCapacity];
     char filesSection[kInstallerTextCapacity];
     if (!FormatSectionName(prefix, kDirsWord, dirsSection, sizeof dirsSection) ||
@@ -111,15 +108,14 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
                           static_cast<size_t>(lastBackslash - destination));
         // The members of one folder come one after another: the folder that the member before
         // found or made is there, and looking again would log nothing.
-        if (!EqualsNoCase(folder, knownFolder)) {
+        if (!EqualsNoCase(folder, m_knownFolder)) {
             std::vector<std::string> made;
-            // knownFolder is a buffer of kInstallerTextCapacity, as folder is: never cut.
+            // m_knownFolder is a buffer of kInstallerTextCapacity, as folder is: never cut.
             if (CreateFolderLogged(folder, dirsSection, m_log, &made))
-                (void)CopyText(knownFolder, knownFolderCap, folder);
+                (void)CopyText(m_knownFolder, sizeof m_knownFolder, folder);
             else
-                ClearText(knownFolder, knownFolderCap);
-            for (const std::string& level : made)
-                m_madeFolders.insert(FoldedPath(level.c_str()));
+                ClearText(m_knownFolder, sizeof m_knownFolder);
+            AddMadeFolders(made);
         }
     }
 
@@ -134,7 +130,7 @@ bool Installer::InstallMember(unsigned long index, InstallProgress& progress, ch
     return m_archive.ExtractFile(storedName, destination);
 }
 
-bool Installer::MayExist(const char* folder, const char* destination) const {
+bool MemberInstaller::MayExist(const char* folder, const char* destination) const {
     // Only plain ASCII names are compared here; any other goes the careful way.
     for (const char* p = destination; *p != '\0'; ++p)
         if (static_cast<unsigned char>(*p) >= 0x80)
@@ -143,8 +139,8 @@ bool Installer::MayExist(const char* folder, const char* destination) const {
            m_destinations.count(FoldedPath(destination)) != 0;
 }
 
-bool Installer::ReplaceExisting(const char* name, const char* destination,
-                                InstallProgress& progress) {
+bool MemberInstaller::ReplaceExisting(const char* name, const char* destination,
+                                      InstallProgress& progress) {
     // The member is decoded under a name of the reservation's, in the temporary folder: while it
     // is decoded only files that go with this process are there (the reservation and the
     // archive's own file that is being written), whenever it is killed.

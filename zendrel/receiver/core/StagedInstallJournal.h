@@ -1,7 +1,7 @@
-// The journal of an install's put-in-place step: written and flushed before the first new file
-// takes its place, it names every folder the install makes and, for each destination, its new
-// file waiting in the install's staging folder and the copy of its old file kept there, so that
-// the next run can put an install that a crash cut short back as it was.
+// The staged install's journal, of Zendrel's put-in-place step: written and flushed before the
+// first new file takes its place, it names every folder the install makes and, for each
+// destination, its new file waiting in the install's staging folder and the copy of its old file
+// kept there, so that the next run can put an install that a crash cut short back as it was.
 //
 // The text, in lines ended by CR LF:
 //   "ozf install journal 1"                          the header
@@ -19,28 +19,28 @@
 #include <cstdint>
 
 // A name in the journal holds 259 characters and its terminator.
-constexpr size_t kJournalNameCapacity = 260;
+constexpr size_t kStagedJournalNameCapacity = 260;
 // No journal is read beyond this size.
-constexpr size_t kJournalSizeLimit = 4u << 20;
+constexpr size_t kStagedJournalSizeLimit = 4u << 20;
 // The journal's file name in the staging folder.
-extern const char kJournalFileName[];
+extern const char kStagedJournalFileName[];
 
-enum class JournalEntryKind { Folder, File };
+enum class StagedJournalEntryKind { Folder, File };
 
-struct JournalEntry {
-    JournalEntryKind kind = JournalEntryKind::Folder;
-    uint32_t attributes = 0;                 // File: the old file's attributes
-    char path[kJournalNameCapacity] = {};    // the folder, or the file's destination
-    char staged[kJournalNameCapacity] = {};  // File: the new file in the staging folder
-    char kept[kJournalNameCapacity] = {};    // File: the old file's copy there; empty: none
+struct StagedJournalEntry {
+    StagedJournalEntryKind kind = StagedJournalEntryKind::Folder;
+    uint32_t attributes = 0;                      // File: the old file's attributes
+    char path[kStagedJournalNameCapacity] = {};   // the folder, or the file's destination
+    char staged[kStagedJournalNameCapacity] = {}; // File: the new file in the staging folder
+    char kept[kStagedJournalNameCapacity] = {};   // File: the old file's copy there; empty: none
 };
 
 // Writes a journal into a buffer of the caller's. Each Add is false, and writes nothing, when a
 // name is not one a journal can hold (empty, too long, a control character or '|', a path that
 // is absolute or climbs with "..", a staging name with a folder in it) or the buffer is full.
-class JournalWriter {
+class StagedJournalWriter {
 public:
-    JournalWriter(char* buffer, size_t capacity);
+    StagedJournalWriter(char* buffer, size_t capacity);
     bool AddFolder(const char* folder);
     bool AddFile(const char* destination, const char* staged, const char* kept,
                  uint32_t attributes);
@@ -61,13 +61,13 @@ private:
 
 // Reads a journal from its bytes. Whole when the header, every line and the end line are as
 // written above and nothing follows the end line; only a whole journal yields entries.
-class JournalReader {
+class StagedJournalReader {
 public:
-    JournalReader(const uint8_t* bytes, size_t size);
+    StagedJournalReader(const uint8_t* bytes, size_t size);
     bool IsWhole() const { return m_whole; }
     // The next entry, in the order written; false after the last one, or for a journal that is
     // not whole.
-    bool Next(JournalEntry* entry);
+    bool Next(StagedJournalEntry* entry);
 
 private:
     const uint8_t* m_bytes;

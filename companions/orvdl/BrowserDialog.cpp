@@ -1,4 +1,4 @@
-#include "ListWindow.h"
+#include "BrowserDialog.h"
 
 #include "Download.h"
 #include "FileKindTable.h"
@@ -31,11 +31,11 @@ constexpr char kAllKinds[] = "All kinds";
 // A record of the library's, released when it goes.
 struct QueryRecord {
     explicit QueryRecord(const TransferLibrary& library) : handle(library) {
-        *handle.Receive() = library.NewMetaData();
+        *handle.Receive() = library.CallFFTP_NewMetaData();
     }
     void Set(const TransferLibrary& library, const char* key, const std::string& value) {
-        library.SetMetaDataValue(handle.Get(), key, value.c_str(),
-                                 static_cast<uint32_t>(value.size() + 1));
+        library.CallFFTP_SetMetaDataValue(handle.Get(), key, value.c_str(),
+                                          static_cast<uint32_t>(value.size() + 1));
     }
     RecordHandle handle;
 };
@@ -54,16 +54,16 @@ std::string PictureKey(const orvdl::BrowseRow& row) {
 
 } // namespace
 
-orvdl::Report ListWindow::Run() {
+orvdl::Report BrowserDialog::Run() {
     m_installed = LoadInstalledFiles();
     std::string text;
     if (!StartSearch(text))
         return orvdl::MakeReport(orvdl::Outcome::ListFailed, nullptr, text.c_str());
-    RunModal(m_instance, IDD_LIST, nullptr);
+    RunModal(m_instance, IDD_BROWSER, nullptr);
     return orvdl::MakeReport(orvdl::Outcome::Done);
 }
 
-bool ListWindow::StartSearch(std::string& text) {
+bool BrowserDialog::StartSearch(std::string& text) {
     m_rows.clear();
     m_next.clear();
     if (!FetchPage(text))
@@ -74,10 +74,11 @@ bool ListWindow::StartSearch(std::string& text) {
     return true;
 }
 
-orvdl::BrowseRow ListWindow::RowOf(FFTP_META record) const {
+orvdl::BrowseRow BrowserDialog::RowOf(FFTP_META record) const {
     orvdl::BrowseRow row;
     auto value = [&](const char* key) {
-        const char* v = key != nullptr ? m_library.GetMetaDataValue(record, key, 0) : nullptr;
+        const char* v =
+            key != nullptr ? m_library.CallFFTP_GetMetaDataValue(record, key, 0) : nullptr;
         return v;
     };
     for (size_t c = 0; c < kListColumnCount; ++c) {
@@ -96,7 +97,7 @@ orvdl::BrowseRow ListWindow::RowOf(FFTP_META record) const {
     return row;
 }
 
-bool ListWindow::FetchPage(std::string& text) {
+bool BrowserDialog::FetchPage(std::string& text) {
     QueryRecord query(m_library);
     if (query.handle.Get() == 0) {
         text = m_library.StatusText(m_object, FO_ERROR_BAD_HANDLE);
@@ -107,28 +108,29 @@ bool ListWindow::FetchPage(std::string& text) {
     query.Set(m_library, exchange::kSearchAfterKey, m_next);
     query.Set(m_library, exchange::kSearchLimitKey, std::to_string(kBrowsePageSize));
     RecordListHandle list(m_library);
-    FO_STATUS status = m_library.Search(m_object, query.handle.Get(), list.Receive());
+    FO_STATUS status = m_library.CallFO_Search(m_object, query.handle.Get(), list.Receive());
     if (status != FO_OK || list.Get() == 0) {
         text = m_library.StatusText(m_object, status != FO_OK ? status : FO_ERROR_BAD_HANDLE);
         m_next.clear(); // nothing more is asked for this search
         return false;
     }
-    uint32_t count = m_library.GetNumMetaInList(list.Get());
+    uint32_t count = m_library.CallFFTP_GetNumMetaInList(list.Get());
     for (uint32_t i = 0; i < count && m_rows.size() < kMaxBrowseFiles; ++i) {
         RecordHandle record(m_library);
-        *record.Receive() = m_library.Get1MetaFromList(list.Get(), i);
+        *record.Receive() = m_library.CallFFTP_Get1MetaFromList(list.Get(), i);
         if (record.Get() == 0)
             continue;
         orvdl::BrowseRow row = RowOf(record.Get());
         if (!row.name.empty())
             m_rows.push_back(std::move(row));
     }
-    const char* next = m_library.GetMetaDataValue(query.handle.Get(), exchange::kSearchNextKey, 0);
+    const char* next =
+        m_library.CallFFTP_GetMetaDataValue(query.handle.Get(), exchange::kSearchNextKey, 0);
     m_next = next != nullptr && m_rows.size() < kMaxBrowseFiles ? next : "";
     return true;
 }
 
-bool ListWindow::FetchAll(std::string& text) {
+bool BrowserDialog::FetchAll(std::string& text) {
     while (!m_next.empty()) {
         if (!FetchPage(text))
             return false;
@@ -136,8 +138,8 @@ bool ListWindow::FetchAll(std::string& text) {
     return true;
 }
 
-INT_PTR ListWindow::OnInitDialog() {
-    m_files = GetDlgItem(Window(), IDC_LIST_FILES);
+INT_PTR BrowserDialog::OnInitDialog() {
+    m_files = GetDlgItem(Window(), IDC_BROWSER_FILES);
     ListView_SetExtendedListViewStyle(m_files, LVS_EX_FULLROWSELECT);
     for (size_t c = 0; c < kListColumnCount; ++c) {
         LVCOLUMNA column = {};
@@ -147,12 +149,13 @@ INT_PTR ListWindow::OnInitDialog() {
         column.iSubItem = static_cast<int>(c);
         SendMessageA(m_files, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&column));
     }
-    HWND kinds = GetDlgItem(Window(), IDC_LIST_KIND);
+    HWND kinds = GetDlgItem(Window(), IDC_BROWSER_KIND);
     SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAllKinds));
     for (const FileKindRow& kind : kFileKinds)
         SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind.listLabel));
     SendMessageA(kinds, CB_SETCURSEL, 0, 0);
-    SendDlgItemMessageA(Window(), IDC_LIST_SEARCH, EM_LIMITTEXT, exchange::kMaxSearchTextLength, 0);
+    SendDlgItemMessageA(Window(), IDC_BROWSER_SEARCH, EM_LIMITTEXT, exchange::kMaxSearchTextLength,
+                        0);
     ShowRows();
     if (!m_rows.empty()) {
         ListView_SetItemState(m_files, 0, LVIS_SELECTED | LVIS_FOCUSED,
@@ -162,7 +165,7 @@ INT_PTR ListWindow::OnInitDialog() {
     return TRUE;
 }
 
-void ListWindow::ShowRows(const std::string& text) {
+void BrowserDialog::ShowRows(const std::string& text) {
     int count = static_cast<int>(m_rows.size() + (m_next.empty() ? 0 : 1));
     ListView_SetItemCountEx(m_files, count, LVSICF_NOSCROLL);
     InvalidateRect(m_files, nullptr, FALSE);
@@ -177,13 +180,14 @@ void ListWindow::ShowRows(const std::string& text) {
         SendMessageA(header, HDM_SETITEMA, c, reinterpret_cast<LPARAM>(&item));
     }
     std::string status = text.empty() ? orvdl::MatchCountText(m_rows.size(), m_next.empty()) : text;
-    SetDlgItemTextA(Window(), IDC_LIST_STATUS, status.c_str());
+    SetDlgItemTextA(Window(), IDC_BROWSER_STATUS, status.c_str());
 }
 
-void ListWindow::Research() {
+void BrowserDialog::Research() {
     KillTimer(Window(), kSearchTimer);
-    m_text = ControlText(GetDlgItem(Window(), IDC_LIST_SEARCH));
-    int kind = static_cast<int>(SendDlgItemMessageA(Window(), IDC_LIST_KIND, CB_GETCURSEL, 0, 0));
+    m_text = ControlText(GetDlgItem(Window(), IDC_BROWSER_SEARCH));
+    int kind =
+        static_cast<int>(SendDlgItemMessageA(Window(), IDC_BROWSER_KIND, CB_GETCURSEL, 0, 0));
     m_dataType = kind >= 1 && kind <= static_cast<int>(std::size(kFileKinds))
                      ? kFileKinds[kind - 1].dataType
                      : "";
@@ -195,7 +199,7 @@ void ListWindow::Research() {
     UpdateDownloadButton();
 }
 
-void ListWindow::SortAndShow() {
+void BrowserDialog::SortAndShow() {
     std::string text;
     bool whole = !orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || FetchAll(text);
     orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
@@ -205,7 +209,7 @@ void ListWindow::SortAndShow() {
     UpdateDownloadButton();
 }
 
-void ListWindow::OnColumnClick(int column) {
+void BrowserDialog::OnColumnClick(int column) {
     if (column < 0 || static_cast<size_t>(column) >= kListColumnCount)
         return;
     if (static_cast<size_t>(column) == m_sortColumn) {
@@ -217,7 +221,7 @@ void ListWindow::OnColumnClick(int column) {
     SortAndShow();
 }
 
-void ListWindow::OnFetchNext() {
+void BrowserDialog::OnFetchNext() {
     m_fetchPosted = false;
     if (m_next.empty())
         return;
@@ -226,7 +230,7 @@ void ListWindow::OnFetchNext() {
     ShowRows(fetched ? std::string() : "The exchange's files cannot be listed: " + text);
 }
 
-void ListWindow::OnDisplayInfo(NMLVDISPINFOA& info) {
+void BrowserDialog::OnDisplayInfo(NMLVDISPINFOA& info) {
     if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0)
         return;
     size_t item = static_cast<size_t>(info.item.iItem);
@@ -243,7 +247,7 @@ void ListWindow::OnDisplayInfo(NMLVDISPINFOA& info) {
     info.item.pszText = m_cell.data();
 }
 
-void ListWindow::ShowPicture(int item) {
+void BrowserDialog::ShowPicture(int item) {
     KillTimer(Window(), kPictureTimer);
     std::shared_ptr<FetchedPicture> picture;
     std::string key;
@@ -265,14 +269,14 @@ void ListWindow::ShowPicture(int item) {
     Show(picture, key, caption);
 }
 
-void ListWindow::FetchChosenPicture() {
+void BrowserDialog::FetchChosenPicture() {
     KillTimer(Window(), kPictureTimer);
     int item = SelectedItem();
     if (item < 0)
         return;
     const orvdl::BrowseRow& row = m_rows[static_cast<size_t>(item)];
     RECT area;
-    GetClientRect(GetDlgItem(Window(), IDC_LIST_PICTURE), &area);
+    GetClientRect(GetDlgItem(Window(), IDC_BROWSER_PICTURE), &area);
     auto picture = std::make_shared<FetchedPicture>(
         FetchPicture(m_library, m_object, row.name.c_str(), area.right - 4, area.bottom - 4));
     std::string key = PictureKey(row);
@@ -281,28 +285,29 @@ void ListWindow::FetchChosenPicture() {
     Show(picture, key, nullptr);
 }
 
-void ListWindow::Show(const std::shared_ptr<FetchedPicture>& picture, const std::string& key,
-                      const char* caption) {
-    HWND box = GetDlgItem(Window(), IDC_LIST_PICTURE);
+void BrowserDialog::Show(const std::shared_ptr<FetchedPicture>& picture, const std::string& key,
+                         const char* caption) {
+    HWND box = GetDlgItem(Window(), IDC_BROWSER_PICTURE);
     SendMessageA(box, STM_SETIMAGE, IMAGE_BITMAP,
                  reinterpret_cast<LPARAM>(picture ? picture->bitmap.Get() : nullptr));
-    SetDlgItemTextA(Window(), IDC_LIST_PICTURE_TEXT, picture ? picture->caption.c_str() : caption);
+    SetDlgItemTextA(Window(), IDC_BROWSER_PICTURE_TEXT,
+                    picture ? picture->caption.c_str() : caption);
     // The box is shown the new picture before the one it showed may go.
     m_shown = picture;
     m_shownKey = key;
     InvalidateRect(box, nullptr, TRUE);
 }
 
-int ListWindow::SelectedItem() const {
+int BrowserDialog::SelectedItem() const {
     int item = ListView_GetNextItem(m_files, -1, LVNI_SELECTED);
     return item >= 0 && static_cast<size_t>(item) < m_rows.size() ? item : -1;
 }
 
-void ListWindow::UpdateDownloadButton() {
+void BrowserDialog::UpdateDownloadButton() {
     EnableWindow(GetDlgItem(Window(), IDOK), SelectedItem() >= 0);
 }
 
-void ListWindow::DownloadItem(int item) {
+void BrowserDialog::DownloadItem(int item) {
     if (item < 0 || static_cast<size_t>(item) >= m_rows.size() || m_downloading)
         return;
     // The name is copied: the window's messages are handled while the download runs.
@@ -320,8 +325,8 @@ void ListWindow::DownloadItem(int item) {
     ShowReport(Window(), report);
 }
 
-void ListWindow::OnNotify(const NMHDR& header) {
-    if (header.idFrom != IDC_LIST_FILES)
+void BrowserDialog::OnNotify(const NMHDR& header) {
+    if (header.idFrom != IDC_BROWSER_FILES)
         return;
     switch (header.code) {
     case LVN_GETDISPINFOA:
@@ -352,7 +357,7 @@ void ListWindow::OnNotify(const NMHDR& header) {
     }
 }
 
-bool ListWindow::OnCommand(WORD id, WORD code) {
+bool BrowserDialog::OnCommand(WORD id, WORD code) {
     switch (id) {
     case IDOK:
         DownloadItem(SelectedItem());
@@ -360,13 +365,13 @@ bool ListWindow::OnCommand(WORD id, WORD code) {
     case IDCANCEL:
         EndDialog(Window(), IDCANCEL);
         return true;
-    case IDC_LIST_SEARCH:
+    case IDC_BROWSER_SEARCH:
         if (code == EN_CHANGE) {
             SetTimer(Window(), kSearchTimer, kSearchDelayMs, nullptr);
-            SetDlgItemTextA(Window(), IDC_LIST_STATUS, kSearchingText);
+            SetDlgItemTextA(Window(), IDC_BROWSER_STATUS, kSearchingText);
         }
         return true;
-    case IDC_LIST_KIND:
+    case IDC_BROWSER_KIND:
         if (code == CBN_SELCHANGE)
             Research();
         return true;
@@ -375,7 +380,7 @@ bool ListWindow::OnCommand(WORD id, WORD code) {
     }
 }
 
-INT_PTR ListWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR BrowserDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_NOTIFY:
         OnNotify(*reinterpret_cast<const NMHDR*>(lParam));

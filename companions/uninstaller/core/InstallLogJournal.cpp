@@ -1,4 +1,4 @@
-#include "JournalReader.h"
+#include "InstallLogJournal.h"
 
 #include "BoundedText.h"
 #include "InstallLogLayout.h"
@@ -16,14 +16,14 @@ std::string EntryName(const LogEntry& entry) {
 
 } // namespace
 
-InstallLog ParseInstallJournal(const char* data, size_t size) {
+InstallLog ParseInstallLogJournal(const char* data, size_t size) {
     InstallLog journal = ParseInstallLog(data, CompleteJournalLength(data, size));
     for (LogEntry& entry : journal.entries)
         entry.fromJournal = true;
     return journal;
 }
 
-size_t MergeJournal(InstallLog& log, const InstallLog& journal) {
+size_t MergeInstallLogJournal(InstallLog& log, const InstallLog& journal) {
     std::unordered_set<std::string> held;
     for (const LogEntry& entry : log.entries)
         held.insert(EntryName(entry));

@@ -1,0 +1,77 @@
+// The member installing: the archive that ends the program's own file, and each of its members
+// installed to the destination its tags select (see MemberTags.h). The folders it makes and the
+// new files go into the install log; an existing file is replaced only by a member that is not
+// older; the install commands of the members are queued for the registration.
+#pragma once
+
+#include "InstallTarget.h"
+#include "OrvZipFile.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class InstallLogWriter;
+class InstallProgress;
+
+// How many install commands one installation queues at most; later ones are dropped.
+constexpr unsigned long kMaxInstallCommands = 20;
+
+// The program and the argument of one install command.
+struct InstallCommand {
+    char program[kInstallerTextCapacity];
+    char argument[kInstallerTextCapacity];
+};
+
+class MemberInstaller {
+public:
+    // target: the folders and ids, read as each member is installed; log: where what the members
+    // make is recorded. Both outlive the member installer.
+    MemberInstaller(const InstallTarget& target, InstallLogWriter& log);
+    MemberInstaller(const MemberInstaller&) = delete;
+    MemberInstaller& operator=(const MemberInstaller&) = delete;
+
+    // True when the archive object is open on the archive that ends the file at path.
+    bool OpenOwnArchive(const char* path);
+    void CloseArchive();
+    // The members of the open archive, and the size of member index.
+    unsigned long MemberCount() { return m_archive.GetNumFiles(); }
+    unsigned long MemberSize(unsigned long index) { return m_archive.GetFileSize(index); }
+
+    // Member index: tags resolved, folders created, extracted or version-checked, logged, its
+    // install command queued, each step reported to progress. False when it failed.
+    bool InstallMember(unsigned long index, InstallProgress& progress);
+
+    // Folders that this installation made before its members (those of the log's folder): a
+    // destination in one of them holds no file yet.
+    void AddMadeFolders(const std::vector<std::string>& made);
+
+    // The install commands queued, in queue order.
+    unsigned long InstallCommandCount() const { return m_installCommandCount; }
+    const InstallCommand& InstallCommandAt(unsigned long index) const {
+        return m_installCommands[index];
+    }
+
+private:
+    // Appends the install command of program with argument; dropped when kMaxInstallCommands
+    // are queued.
+    void QueueInstallCommand(const char* program, const char* argument);
+    // True when destination may hold a file already: it lies in a folder that this
+    // installation did not make, or an earlier member went to the same place.
+    bool MayExist(const char* folder, const char* destination) const;
+    // An existing destination: the member goes to a "WI" temporary file first and replaces
+    // the destination only when that is not newer.
+    bool ReplaceExisting(const char* name, const char* destination, InstallProgress& progress);
+
+    const InstallTarget& m_target;
+    InstallLogWriter& m_log;
+    OrvZipFile m_archive;
+    // The folder that the member before found or made, empty for none.
+    char m_knownFolder[kInstallerTextCapacity] = {};
+    // Lower case: the folders this installation made, and the destinations of its members.
+    std::unordered_set<std::string> m_madeFolders;
+    std::unordered_set<std::string> m_destinations;
+    unsigned long m_installCommandCount = 0;
+    InstallCommand m_installCommands[kMaxInstallCommands] = {};
+};
