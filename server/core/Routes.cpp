@@ -46,6 +46,7 @@ RouteTable::RouteTable(const std::vector<RouteSpec>& specs, const BodyLimits& li
         entry.pattern = std::string(spec.pattern);
         entry.method = spec.method;
         entry.body.kind = spec.body;
+        entry.body.signedIn = spec.signedIn;
         entry.body.limit = spec.limit == BodyLimit::Put       ? limits.put
                            : spec.limit == BodyLimit::Archive ? limits.archive
                                                               : limits.small;

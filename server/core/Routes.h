@@ -42,6 +42,9 @@ struct RouteSpec {
     Method method = Method::Other;
     BodyKind body = BodyKind::Text;
     BodyLimit limit = BodyLimit::Small;
+    // Whether the entry answers only a signed-in account: its token is then checked as soon as
+    // the header is in, and a body is read only for a request whose token holds.
+    bool signedIn = false;
 };
 
 struct RouteMatch {
@@ -61,6 +64,7 @@ struct RouteMatch {
 struct BodyRule {
     BodyKind kind = BodyKind::Text;
     uint64_t limit = kSmallBodyLimit;
+    bool signedIn = false; // read only once the request's token is known to hold
 };
 
 class RouteTable {

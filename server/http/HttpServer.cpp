@@ -165,6 +165,25 @@ private:
             RefuseAndClose(413, "The request's body is larger than this address takes.");
             return;
         }
+        if (body.signedIn) {
+            // Nothing of the body is read for a request whose token does not hold.
+            asio::post(m_state.workers, [self = shared_from_this(), toFile] {
+                auto refused = std::make_shared<std::optional<Response>>(
+                    self->m_state.handler.Admit(self->m_request));
+                asio::post(self->m_stream.get_executor(), [self, refused, toFile] {
+                    if (*refused)
+                        self->RefuseAndClose(std::move(**refused));
+                    else
+                        self->StartBody(toFile);
+                });
+            });
+            return;
+        }
+        StartBody(toFile);
+    }
+
+    void StartBody(bool toFile) {
+        BodyRule body = m_state.handler.Routes().Body(m_request.route);
         if (toFile) {
             m_request.bodyFile = TempFile();
             m_temp.emplace(m_state.handler.NewBodyFile());
@@ -382,17 +401,26 @@ private:
     // Answers a request whose body is not read, then closes: the rest of what the client sends is
     // read and dropped for a moment first, so that it can read the answer.
     void RefuseAndClose(unsigned status, const std::string& text) {
+        Response response;
+        response.status = status;
+        response.body = ErrorBody(text);
+        RefuseAndClose(std::move(response));
+    }
+
+    void RefuseAndClose(Response response) {
         m_keepAlive = false;
-        m_status = status;
+        m_status = response.status;
         if (m_started == std::chrono::steady_clock::time_point())
             m_started = std::chrono::steady_clock::now();
         auto message = std::make_shared<http::response<http::string_body>>();
-        message->result(status);
+        message->result(response.status);
         message->version(11);
         message->set(http::field::server, "trazzle-exchange");
-        message->set(http::field::content_type, "application/json");
+        message->set(http::field::content_type, response.contentType);
+        for (const auto& [name, value] : response.headers)
+            message->insert(name, value);
         message->keep_alive(false);
-        message->body() = ErrorBody(text);
+        message->body() = std::move(response.body);
         message->prepare_payload();
         m_bytes = message->body().size();
         m_stream.expires_after(std::chrono::seconds(m_state.config.readTimeoutSeconds));

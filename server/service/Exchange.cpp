@@ -1,6 +1,7 @@
 #include "Exchange.h"
 
 #include "Answers.h"
+#include "Http.h"
 #include "Log.h"
 
 #include <pqxx/pqxx>
@@ -32,12 +33,13 @@ using L = BodyLimit;
 const ExchangeRoute kRoutes[] = {
     {{"/v1/accounts", Method::Post}, On<&H::accounts, &AccountHandlers::CreateAccount>},
     {{"/v1/sessions", Method::Post}, On<&H::accounts, &AccountHandlers::SignIn>},
-    {{"/v1/sessions/current", Method::Delete}, On<&H::accounts, &AccountHandlers::SignOut>},
-    {{"/v1/blobs", Method::Post, K::File, L::Archive}, On<&H::blobs, &BlobHandlers::Upload>},
+    {{"/v1/sessions/current", Method::Delete, K::Text, L::Small, true},
+     On<&H::accounts, &AccountHandlers::SignOut>},
+    {{"/v1/blobs", Method::Post, K::File, L::Archive, true}, On<&H::blobs, &BlobHandlers::Upload>},
     {{"/v1/blobs/{digest}", Method::Get}, On<&H::blobs, &BlobHandlers::Get>},
     {{"/v1/files", Method::Get}, On<&H::files, &FileHandlers::List>},
     {{"/v1/files/{name}", Method::Get}, On<&H::files, &FileHandlers::Get>},
-    {{"/v1/files/{name}", Method::Put, K::Text, L::Put}, On<&H::files, &FileHandlers::Put>},
+    {{"/v1/files/{name}", Method::Put, K::Text, L::Put, true}, On<&H::files, &FileHandlers::Put>},
     {{"/v1/files/{name}/versions", Method::Get}, On<&H::files, &FileHandlers::Versions>},
     {{"/v1/files/{name}/archive", Method::Get}, On<&H::files, &FileHandlers::Archive>},
     {{"/v1/health", Method::Get}, On<&H::health, &HealthHandler::Check>},
@@ -65,6 +67,24 @@ Exchange::Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
                                                    {config, blobs, downloads},
                                                    {config, m_handlers.blobs},
                                                    {}} {}
+
+std::optional<Response> Exchange::Admit(const Request& request) {
+    if (!BearerToken(request.authorization))
+        return NeedsSignIn();
+    try {
+        Lease lease = m_pool.Acquire();
+        if (!SignedIn(request, lease.Connection()))
+            return NeedsSignIn();
+        return std::nullopt;
+    } catch (const pqxx::broken_connection&) {
+        return Unavailable();
+    } catch (const std::bad_alloc&) {
+        return Error(503, "The exchange is out of memory; try again in a moment.");
+    } catch (const std::exception& e) {
+        Log(std::string("error: ") + e.what());
+        return Error(500, "The exchange failed to answer.");
+    }
+}
 
 Response Exchange::Handle(Request& request) {
     const RouteMatch& route = request.route;

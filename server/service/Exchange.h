@@ -33,6 +33,7 @@ public:
     TempFile NewBodyFile() override { return m_blobs.NewTemp(); }
     // Answers 404 and 405 itself; runs the handler once more on a new connection when the
     // database dropped the first.
+    std::optional<Response> Admit(const Request& request) override;
     Response Handle(Request& request) override;
 
     // The handlers of each resource, as the route table calls them.

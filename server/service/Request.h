@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,10 @@ class RequestHandler {
 public:
     // Matches a request once its header is in (Match) and says how its body is read (Body).
     virtual const RouteTable& Routes() const = 0;
+    // Whether a request to an entry that answers only a signed-in account may go on, asked once
+    // its header is in and before its body is read: nullopt when its token holds, else the answer
+    // to send before the connection is closed. Runs on a request worker.
+    virtual std::optional<Response> Admit(const Request& request) = 0;
     // A new temporary file's name for a body of kind File (the file is not made).
     virtual TempFile NewBodyFile() = 0;
     // The answer to a whole request; runs on a request worker.

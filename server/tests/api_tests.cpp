@@ -7,6 +7,8 @@
 #include "Encodings.h"
 
 #include <sodium.h>
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -437,11 +439,62 @@ TEST_F(ApiTest, BodiesPastTheirLimitAreRefusedBeforeTheyAreRead) {
     std::string chunk(600000, 'x');
     char size[32];
     std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
-    std::string chunked =
-        "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string chunked = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
+                          "\r\nTransfer-Encoding: chunked\r\n\r\n";
     chunked += size + chunk + "\r\n" + size + chunk + "\r\n0\r\n\r\n";
     EXPECT_EQ(api().Client().SendRaw(chunked).status, 413u);
     EXPECT_EQ(TempFiles(s_dir + "/blobs"), 0u);
+}
+
+TEST_F(ApiTest, NoBodyIsReadForARequestWhoseTokenDoesNotHold) {
+    // Only the headers are sent: each answer comes at once, without the body.
+    struct Case {
+        const char* what;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"a record without a token", "PUT " + FileTarget("x.ozf") +
+                                         " HTTP/1.1\r\nHost: x\r\nContent-Length: 6000000\r\n\r\n"},
+        {"an archive with a wrong token",
+         "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer wrong\r\n"
+         "Content-Length: 1000000\r\n\r\n"},
+        {"a chunked archive without a token",
+         "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"},
+        {"a sign-out with a malformed token",
+         "DELETE /v1/sessions/current HTTP/1.1\r\nHost: x\r\nAuthorization: Basic eDp5\r\n"
+         "Content-Length: 60000\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reply reply = api().Client().SendRaw(c.request);
+        EXPECT_EQ(reply.status, 401u);
+        EXPECT_EQ(reply.Header("www-authenticate"), "Bearer");
+        EXPECT_EQ(reply.Header("connection"), "close");
+    }
+    EXPECT_EQ(TempFiles(s_dir + "/blobs"), 0u);
+
+    // Many such records at once, their bodies sent in full: the server keeps none of them.
+    const uint64_t before = ResidentBytes(s_server->Pid());
+    ASSERT_GT(before, 0u);
+    const std::string body(3 * 1024 * 1024, 'z'); // all of it drained after the answer
+    std::vector<std::thread> senders;
+    std::atomic<unsigned> refused{0};
+    for (int i = 0; i < 40; ++i) {
+        senders.emplace_back([&] {
+            Reply r = api().Client().SendRaw("PUT " + FileTarget("x.ozf") +
+                                             " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                             std::to_string(body.size()) + "\r\n\r\n" + body);
+            if (r.status == 401)
+                ++refused;
+        });
+    }
+    for (std::thread& t : senders)
+        t.join();
+    EXPECT_EQ(refused.load(), 40u);
+    const uint64_t after = ResidentBytes(s_server->Pid());
+    std::printf("resident before %.1f MiB, after 40 refused 3 MiB bodies %.1f MiB\n",
+                before / 1048576.0, after / 1048576.0);
+    EXPECT_LT(after, before + 32 * 1024 * 1024);
 }
 
 TEST_F(ApiTest, NoPasswordOrTokenInAnyTableOrLogLine) {

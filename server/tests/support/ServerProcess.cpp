@@ -145,4 +145,14 @@ bool WaitFor(const std::function<bool()>& done, double timeoutSeconds) {
     return true;
 }
 
+uint64_t ResidentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024; // the figure is in kB
+    }
+    return 0;
+}
+
 } // namespace exchange_test

@@ -25,6 +25,7 @@ public:
     bool Running() const { return m_pid > 0; }
 
     uint16_t Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; }
     std::string Log() const;
 
 private:
@@ -34,6 +35,10 @@ private:
     pid_t m_pid = -1;
     uint16_t m_port = 0;
 };
+
+// The resident memory of a running process in bytes (VmRSS of /proc/<pid>/status); 0 when it
+// cannot be read.
+uint64_t ResidentBytes(pid_t pid);
 
 // The database's connection string for tests (TRAZZLE_DATABASE_URL, set by the tests' script).
 std::string DatabaseUrl();
