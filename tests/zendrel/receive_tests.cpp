@@ -252,6 +252,16 @@ TEST_F(ReceiveTest, HostileArchivesAreRefusedAndNothingIsWritten) {
     }
 }
 
+// A vehicle setup may be of any type but a program's: an archive that holds one beside a setup
+// is refused whole, with the box that names it.
+TEST_F(ReceiveTest, ProgramInAVehicleArchiveIsRefused) {
+    Receive({{"tune.cfg", "a setup", StampOf(3)}, {"x.exe", "MZ", StampOf(4)}}, "Gorvath_vehfile");
+    ExpectBox(kNotCopied, "The received file holds \"x.exe\", but a Vehicle file comes only as "
+                          ".veh and .txt files. Nothing was installed.");
+    ExpectEndWithoutBox(0);
+    EXPECT_EQ(EntriesBelow(m_game.Path()), std::vector<std::string>{});
+}
+
 TEST_F(ReceiveTest, GameFolderTooLongForTheKindIsRefused) {
     // 250 characters: "\vehicles\" no longer fits in the 255 of the kind's folder.
     std::string game = m_game.Path() + "\\" + std::string(249 - m_game.Path().size(), 'g');

@@ -98,6 +98,7 @@ TEST_F(UploadTest, FilePageRefusesWrongExtensions) {
         {kKindFace, "red.jpg", true, ".bmp"},
         {kKindSkin, "red.bmp.txt", true, ".bmp"},
         {kKindVeh, "setup", false, ".veh"},
+        {kKindVeh, "tune.exe", false, ".veh"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +129,31 @@ TEST_F(UploadTest, FilePageAcceptsAnyCaseAndVehicleAnyExtension) {
         EXPECT_TRUE(WaitUntil([&] { return Enabled(kNext); }));
         QuitWizard();
     }
+}
+
+// A vehicle setup of any name goes from the wizard through the exchange into another player's
+// game: the archive the exchange holds, received with its stored record as the downloader hands
+// it to Zendrel, leaves the setup in the vehicles folder byte for byte.
+TEST_F(UploadTest, VehicleSetupOfAnyNameIsInstalledWhereItIsReceived) {
+    std::string setup = MakeFile("tune.cfg", 700, 9);
+    StartSignedIn("ann");
+    FillUpload(kKindVeh, setup, "Ann", "a tune");
+    UploadExpectingSuccess();
+    QuitWizard();
+
+    std::optional<MetadataValues> record = m_exchange.Record("tune.ozf", kKeys);
+    ASSERT_TRUE(record.has_value());
+    const std::string archive = m_received / "tune.ozf";
+    const std::string info = m_received / "tune.inf";
+    ASSERT_EQ(m_exchange.Fetch("tune.ozf", archive), FO_OK);
+    ASSERT_TRUE(MakeInfoFile(info, (*record)["FileDataType"].c_str()));
+    Start("-f" + archive + " -i" + info);
+    ExpectBox("Success", "The file was installed successfully!");
+    ExpectEndWithoutBox(0);
+    const std::vector<FolderEntry> installed = ListFolder(m_game / "vehicles");
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_EQ(installed[0].name, "tune.cfg");
+    EXPECT_EQ(ReadBytes(m_game / "vehicles\\tune.cfg"), ReadBytes(setup));
 }
 
 TEST_F(UploadTest, AttachmentProposedAndLimitedTo4096Bytes) {

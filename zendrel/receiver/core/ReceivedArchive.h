@@ -1,6 +1,6 @@
 // What a received archive may hold, checked member by member from its catalogue before anything
-// is written: no more members and recorded bytes than the limits allow, and only plain files of
-// the extensions its kind installs, none in a folder. Free of windows.h.
+// is written: no more members and recorded bytes than the limits allow, and only plain files that
+// its kind takes (KindTakesFileName), none in a folder. Free of windows.h.
 #pragma once
 
 #include "ArchiveLimits.h"
@@ -14,7 +14,7 @@ enum class ReceivedFault {
     TooManyMembers, // more members than the limit
     TooLarge,       // the recorded lengths add up to more than the limit
     InAFolder,      // a member in a folder (or one that would leave the kind's folder)
-    NotOfTheKind,   // a member whose extension the kind does not install, or a device name
+    NotOfTheKind,   // a member the kind does not take (KindTakesFileName), or a device name
 };
 
 class ReceivedArchiveCheck {

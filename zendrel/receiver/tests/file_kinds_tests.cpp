@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -100,9 +102,9 @@ TEST(FileKinds, RegistrationsInTheirOrder) {
 
 namespace {
 
-// Each kind installs its own extension and the wizard's text file, in any letter case, and
-// nothing else: no other extension, no folder, no name without an extension.
-TEST(FileKinds, WhatAKindInstalls) {
+// Each bitmap kind installs its own extension and the wizard's text file, in any letter case,
+// and nothing else: no other extension, no folder, no name without an extension.
+TEST(FileKinds, WhatABitmapKindInstalls) {
     const struct {
         FileKind kind;
         const char* name;
@@ -116,8 +118,7 @@ TEST(FileKinds, WhatAKindInstalls) {
         {FileKind::Skin, "red.bmp ", false},   {FileKind::Skin, "red.bmp.", false},
         {FileKind::Skin, "sub\\red.bmp", false}, {FileKind::Skin, "sub/red.bmp", false},
         {FileKind::Skin, "C:red.bmp", false},  {FileKind::Skin, "red.txt:x.bmp", false},
-        {FileKind::Vehicle, "red.veh", true},  {FileKind::Vehicle, "red.txt", true},
-        {FileKind::Vehicle, "red.bmp", false}, {FileKind::Logo, "a.b.bmp", true},
+        {FileKind::Logo, "tune.cfg", false},   {FileKind::Logo, "a.b.bmp", true},
         {FileKind::Face, "face.Bmp", true},    {FileKind::Face, "", false},
     };
     for (const auto& c : cases) {
@@ -125,6 +126,88 @@ TEST(FileKinds, WhatAKindInstalls) {
         EXPECT_EQ(KindInstalls(FileKindOf(c.kind), c.name), c.installs);
     }
     EXPECT_FALSE(KindInstalls(FileKindOf(FileKind::Skin), nullptr));
+}
+
+// The type Windows opens a file by: from the last dot of the name once a stream's part and the
+// dots and blanks Windows drops from the end are gone.
+TEST(FileKinds, WindowsFileType) {
+    const struct {
+        const char* name;
+        const char* type;
+    } cases[] = {
+        {"tune.cfg", ".cfg"},   {"a.EXE", ".EXE"},     {"a.txt.exe", ".exe"},
+        {"a.exe.", ".exe"},     {"a.exe ", ".exe"},    {"a.exe. . ", ".exe"},
+        {"a.exe:s", ".exe"},    {"a.veh:x.exe", ".veh"}, {":a.exe", ""},
+        {".exe", ".exe"},       {"a.exe.bak", ".bak"}, {"a. exe", ". exe"},
+        {"a", ""},              {"a.", ""},            {".", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowsFileType(c.name), c.type);
+    }
+}
+
+// Names of a program type as a received vehicle archive might hold them: as listed, in capitals,
+// behind another type, with the dots or blanks Windows drops, as a stream, alone.
+std::vector<std::string> ProgramNames(std::string_view type) {
+    const std::string t(type);
+    std::string upper = t;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {"x" + t,       "X" + upper,    "tune.txt" + t,      "tune.cfg" + upper,
+            "x" + t + ".", "x" + t + " ",  "x" + t + ". .",     "x" + t + ":stream",
+            t};
+}
+
+// A vehicle setup may be of any type, or of none, but a program's: every type of the one list
+// is refused however it is written, and what is no program is installed.
+TEST(FileKinds, VehicleTakesAnyTypeButAProgram) {
+    const FileKindRow& vehicle = FileKindOf(FileKind::Vehicle);
+    const ozf::ArchiveLimits limits = ozf::LimitsFromSettings(1, 3);
+    for (std::string_view type : kProgramTypes) {
+        for (const std::string& name : ProgramNames(type)) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(IsProgramFileName(name));
+            EXPECT_FALSE(KindInstalls(vehicle, name.c_str()));
+            ReceivedArchiveCheck check(vehicle, limits);
+            EXPECT_FALSE(check.Add(name.c_str(), 1));
+            EXPECT_NE(check.Fault(), ReceivedFault::None);
+        }
+    }
+    const struct {
+        const char* name;
+        bool installs;
+    } cases[] = {
+        {"tune.cfg", true},       {"setup.txt", true},     {"fast.veh", true},
+        {"FAST.VEH", true},       {"red.bmp", true},       {"a.b.c.ini", true},
+        {"tune", true},           {".cfg", true},          {"x.exe.txt", true},
+        {"x.exe.bak", true},      {"x.exee", true},        {"x.ex", true},
+        {"x.exe1", true},         {"x.js2", true},         {"x.lnk~", true},
+        {"tune.cfg.", false},     {"tune.cfg ", false},    {"tune.", false},
+        {"sub\\tune.cfg", false}, {"sub/tune.cfg", false}, {"C:tune.cfg", false},
+        {"tune.cfg:x", false},    {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KindInstalls(vehicle, c.name), c.installs);
+        ReceivedArchiveCheck check(vehicle, limits);
+        EXPECT_EQ(check.Add(c.name, 1), c.installs);
+    }
+    EXPECT_FALSE(KindInstalls(vehicle, nullptr));
+}
+
+// A program in a vehicle archive is refused with the message that names the member.
+TEST(ReceivedArchive, ProgramInAVehicleArchiveIsNamed) {
+    ReceivedArchiveCheck check(FileKindOf(FileKind::Vehicle), ozf::LimitsFromSettings(1, 3));
+    EXPECT_TRUE(check.Add("tune.cfg", 10));
+    EXPECT_FALSE(check.Add("x.exe", 10));
+    EXPECT_EQ(check.Fault(), ReceivedFault::NotOfTheKind);
+    EXPECT_STREQ(check.Member(), "x.exe");
+    char text[512];
+    check.Describe(text, sizeof text);
+    EXPECT_STREQ(text, "The received file holds \"x.exe\", but a Vehicle file comes only as .veh "
+                       "and .txt files. Nothing was installed.");
 }
 
 TEST(ReceivedArchive, RefusesAtTheFirstFaultAndNamesIt) {

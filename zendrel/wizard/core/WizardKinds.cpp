@@ -2,6 +2,7 @@
 
 #include "BoundedText.h"
 #include "ResourceIds.h"
+#include "WizardText.h"
 
 #include <cstring>
 #include <string>
@@ -52,7 +53,11 @@ ChosenPath CheckChosenPath(const WizardKind& kind, const char* path) {
     const char* dot = path != nullptr ? std::strrchr(path, '.') : nullptr;
     if (dot == nullptr)
         return ChosenPath::NoDot;
-    if (!kind.bitmapOnly)
-        return ChosenPath::Valid;
+    if (!kind.bitmapOnly) {
+        // The name the upload stores the file under.
+        const char* name = NameAfterLastBackslash(path);
+        return KindTakesFileName(kind, name != nullptr ? name : path) ? ChosenPath::Valid
+                                                                      : ChosenPath::NotOfTheKind;
+    }
     return EqualsNoCase(dot, ".bmp") ? ChosenPath::Valid : ChosenPath::NotBitmap;
 }

@@ -38,8 +38,12 @@ enum class ChosenPath {
     Valid,
     NoDot,     // no '.' anywhere in the path
     NotBitmap, // a bitmap kind and the text after the last '.' is not ".bmp" (ignoring case)
+    // A kind that is not bitmap only, and the file's name (after the path's last backslash) is
+    // not one the kind takes (KindTakesFileName): a program's type, such as "tune.exe".
+    NotOfTheKind,
 };
 
-// Checks path for kind (VEH takes any path with a dot, the others a ".bmp" ending).
-// A null path has no dot.
+// Checks path for kind: a bitmap kind takes a ".bmp" ending; VEH takes any path with a dot whose
+// file name it takes, by the very rule by which the receiver installs it. A null path has no
+// dot.
 ChosenPath CheckChosenPath(const WizardKind& kind, const char* path);

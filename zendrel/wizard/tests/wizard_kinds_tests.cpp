@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -51,6 +53,15 @@ const PathCase kPaths[] = {
     {kKindVeh, "C:\\vehicles\\fast.veh", ChosenPath::Valid},
     {kKindVeh, "C:\\my.files\\red", ChosenPath::Valid},
     {kKindVeh, "C:\\vehicles\\setup", ChosenPath::NoDot},
+    {kKindVeh, "C:\\vehicles\\tune.cfg", ChosenPath::Valid},
+    {kKindVeh, "C:\\vehicles\\red.bmp", ChosenPath::Valid},
+    {kKindVeh, "C:\\vehicles\\tune.exe.bak", ChosenPath::Valid},
+    {kKindVeh, "C:\\my.exe\\tune", ChosenPath::Valid},
+    {kKindVeh, "C:\\my.exe\\tune.cfg", ChosenPath::Valid},
+    {kKindVeh, "C:\\vehicles\\tune.exe", ChosenPath::NotOfTheKind},
+    {kKindVeh, "C:\\vehicles\\tune.cfg.", ChosenPath::NotOfTheKind},
+    {kKindVeh, "C:\\vehicles.d\\", ChosenPath::NotOfTheKind},
+    {kKindSkin, "C:\\skins\\red.exe", ChosenPath::NotBitmap},
 };
 
 TEST(WizardKinds, ChosenPathChecks) {
@@ -60,6 +71,32 @@ TEST(WizardKinds, ChosenPathChecks) {
     }
     EXPECT_EQ(CheckChosenPath(*WizardKindById(kKindSkin), nullptr), ChosenPath::NoDot);
     EXPECT_EQ(CheckChosenPath(*WizardKindById(kKindVeh), nullptr), ChosenPath::NoDot);
+}
+
+// The file page refuses every program type for VEH however it is written, by the rule by which
+// the receiver installs: a file the page takes is one the receiver installs, and only such.
+TEST(WizardKinds, VehicleRefusesEveryProgramType) {
+    const WizardKind& veh = *WizardKindById(kKindVeh);
+    for (std::string_view type : kProgramTypes) {
+        const std::string t(type);
+        std::string upper = t;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& name : {"x" + t, "X" + upper, "tune.txt" + t, "tune.cfg" + upper,
+                                        "x" + t + ".", "x" + t + " ", "x" + t + ":stream", t}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(CheckChosenPath(veh, ("C:\\vehicles\\" + name).c_str()),
+                      ChosenPath::NotOfTheKind);
+            EXPECT_FALSE(KindInstalls(veh, name.c_str()));
+        }
+    }
+    for (const char* name : {"tune.cfg", "setup.txt", "fast.veh", "FAST.VEH", "red.bmp", ".cfg",
+                             "a.b.c.ini", "x.exe.txt", "x.exee", "x.exe1", "x.lnk~"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CheckChosenPath(veh, (std::string("D:\\setups\\") + name).c_str()),
+                  ChosenPath::Valid);
+        EXPECT_TRUE(KindInstalls(veh, name));
+    }
 }
 
 } // namespace
