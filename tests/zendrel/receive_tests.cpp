@@ -256,8 +256,8 @@ TEST_F(ReceiveTest, HostileArchivesAreRefusedAndNothingIsWritten) {
 // is refused whole, with the box that names it.
 TEST_F(ReceiveTest, ProgramInAVehicleArchiveIsRefused) {
     Receive({{"tune.cfg", "a setup", StampOf(3)}, {"x.exe", "MZ", StampOf(4)}}, "Gorvath_vehfile");
-    ExpectBox(kNotCopied, "The received file holds \"x.exe\", but a Vehicle file comes only as "
-                          ".veh and .txt files. Nothing was installed.");
+    ExpectBox(kNotCopied, "The received file holds \"x.exe\", a program, which a Vehicle file "
+                          "never holds. Nothing was installed.");
     ExpectEndWithoutBox(0);
     EXPECT_EQ(EntriesBelow(m_game.Path()), std::vector<std::string>{});
 }

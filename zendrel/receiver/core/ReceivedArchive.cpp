@@ -48,10 +48,16 @@ void ReceivedArchiveCheck::Describe(char* out, size_t cap) const {
                       m_member, m_kind.listLabel);
         break;
     case ReceivedFault::NotOfTheKind:
-        std::snprintf(text, sizeof text,
-                      "The received file holds \"%s\", but a %s file comes only as %s and %s "
-                      "files. Nothing was installed.",
-                      m_member, m_kind.listLabel, m_kind.extension, kAttachedTextExtension);
+        if (m_kind.types == KindTypes::AnyButPrograms)
+            std::snprintf(text, sizeof text,
+                          "The received file holds \"%s\", a program, which a %s file never "
+                          "holds. Nothing was installed.",
+                          m_member, m_kind.listLabel);
+        else
+            std::snprintf(text, sizeof text,
+                          "The received file holds \"%s\", but a %s file comes only as %s and %s "
+                          "files. Nothing was installed.",
+                          m_member, m_kind.listLabel, m_kind.extension, kAttachedTextExtension);
         break;
     }
     CopyTextCut(out, cap, text); // a message: cut to fit

@@ -206,8 +206,8 @@ TEST(ReceivedArchive, ProgramInAVehicleArchiveIsNamed) {
     EXPECT_STREQ(check.Member(), "x.exe");
     char text[512];
     check.Describe(text, sizeof text);
-    EXPECT_STREQ(text, "The received file holds \"x.exe\", but a Vehicle file comes only as .veh "
-                       "and .txt files. Nothing was installed.");
+    EXPECT_STREQ(text, "The received file holds \"x.exe\", a program, which a Vehicle file never "
+                       "holds. Nothing was installed.");
 }
 
 TEST(ReceivedArchive, RefusesAtTheFirstFaultAndNamesIt) {
