@@ -18,7 +18,11 @@ Response Refused(unsigned status, const std::string& text, const std::string& ac
 // 401 with WWW-Authenticate.
 Response NeedsSignIn();
 
-// The JSON object of a body, or a discarded value.
+// No body the exchange reads nests deeper than this.
+constexpr int kMaxJsonDepth = 16;
+
+// The JSON object of a body, or a discarded value: also when the body nests containers deeper
+// than kMaxJsonDepth, which is found in a first pass that keeps nothing.
 nlohmann::json ParseObject(const std::string& body);
 // The text of object[key]; false when there is none or it is not a text.
 bool TakeString(const nlohmann::json& object, const char* key, std::string& out);

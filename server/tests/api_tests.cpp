@@ -497,6 +497,36 @@ TEST_F(ApiTest, NoBodyIsReadForARequestWhoseTokenDoesNotHold) {
     EXPECT_LT(after, before + 32 * 1024 * 1024);
 }
 
+TEST_F(ApiTest, DeeplyNestedBodiesAreRefusedWithoutBeingBuilt) {
+    Account a = api().NewAccount("deep");
+    EXPECT_EQ(api().Client().Send("POST", "/v1/sessions", std::string(60000, '[')).status, 400u);
+    EXPECT_EQ(api().Client().Send("POST", "/v1/sessions",
+                                  "{\"name\": [[[[[[[[[[[[[[[[[[\"x\"]]]]]]]]]]]]]]]]]]}")
+                  .status,
+              400u);
+    // Eight records of 4 MiB of '[' at once: each costs one pass, none is kept.
+    const uint64_t before = ResidentBytes(s_server->Pid());
+    ASSERT_GT(before, 0u);
+    const std::string deep(4 * 1024 * 1024, '[');
+    std::vector<std::thread> senders;
+    std::atomic<unsigned> refused{0};
+    for (int i = 0; i < 8; ++i) {
+        senders.emplace_back([&] {
+            if (api().Client().Send("PUT", FileTarget("deep.ozf"), deep, Bearer(a.token)).status ==
+                400)
+                ++refused;
+        });
+    }
+    for (std::thread& t : senders)
+        t.join();
+    EXPECT_EQ(refused.load(), 8u);
+    const uint64_t after = ResidentBytes(s_server->Pid());
+    std::printf("resident before %.1f MiB, after 8 bodies of 4 MiB of '[' %.1f MiB\n",
+                before / 1048576.0, after / 1048576.0);
+    // The bodies themselves (32 MiB) may still be held while the answers go out; no more.
+    EXPECT_LT(after, before + 48 * 1024 * 1024);
+}
+
 TEST_F(ApiTest, NoPasswordOrTokenInAnyTableOrLogLine) {
     Account a = api().NewAccount("secretive");
     std::string name = UniqueName("secret-file") + ".ozf";
