@@ -142,6 +142,28 @@ private:
         }
         m_started = std::chrono::steady_clock::now();
         const auto& header = m_header->get();
+        // A framing that a proxy in front might read otherwise than this server is never taken:
+        // a transfer coding other than chunked alone, or more than one length.
+        if (header.count(http::field::transfer_encoding) > 0) {
+            std::string_view coding = header[http::field::transfer_encoding];
+            while (!coding.empty() && (coding.front() == ' ' || coding.front() == '\t'))
+                coding.remove_prefix(1);
+            while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t'))
+                coding.remove_suffix(1);
+            if (header.count(http::field::transfer_encoding) > 1 ||
+                !beast::iequals(coding, "chunked")) {
+                m_methodText = std::string(header.method_string());
+                m_request.target = std::string(header.target());
+                RefuseAndClose(501, "The only transfer coding this server takes is chunked.");
+                return;
+            }
+        }
+        if (header.count(http::field::content_length) > 1) {
+            m_methodText = std::string(header.method_string());
+            m_request.target = std::string(header.target());
+            RefuseAndClose(400, "The request gives its length more than once.");
+            return;
+        }
         m_request = Request();
         m_request.method = MethodOf(header.method());
         m_request.target = std::string(header.target());

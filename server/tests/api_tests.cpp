@@ -527,6 +527,45 @@ TEST_F(ApiTest, DeeplyNestedBodiesAreRefusedWithoutBeingBuilt) {
     EXPECT_LT(after, before + 48 * 1024 * 1024);
 }
 
+TEST_F(ApiTest, FramingsAProxyMightReadOtherwiseAreRefusedAndTheConnectionClosed) {
+    // Each request carries a second one in what would be its body; neither may be answered as
+    // a request of its own.
+    const std::string smuggled = "GET /v1/health HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string length = std::to_string(smuggled.size());
+    struct Case {
+        const char* fields;
+        unsigned status;
+    };
+    const std::string cl = "Content-Length: " + length + "\r\n";
+    const Case cases[] = {
+        {"Transfer-Encoding: xchunked\r\n", 501},
+        {"Transfer-Encoding: gzip\r\n", 501},
+        {"Transfer-Encoding: identity\r\n", 501},
+        {"Transfer-Encoding: chunked, gzip\r\n", 501},
+        {"Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        Reply reply = api().Client().SendRaw("POST /v1/sessions HTTP/1.1\r\nHost: x\r\n" +
+                                             std::string(c.fields) + "\r\n" + smuggled);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.Header("connection"), "close");
+    }
+    Reply twice = api().Client().SendRaw("POST /v1/sessions HTTP/1.1\r\nHost: x\r\n" + cl + cl +
+                                         "\r\n" + smuggled);
+    EXPECT_EQ(twice.status, 400u);
+    EXPECT_EQ(twice.Header("connection"), "close");
+    // One chunked body is read as before.
+    std::string body = "{\"name\": \"x\"}";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", body.size());
+    Reply chunked = api().Client().SendRaw(
+        "POST /v1/sessions HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked \r\n\r\n" +
+        std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.status, 400u); // read whole: a sign-in without a password
+    EXPECT_NE(chunked.body.find("password"), std::string::npos) << chunked.body;
+}
+
 TEST_F(ApiTest, NoPasswordOrTokenInAnyTableOrLogLine) {
     Account a = api().NewAccount("secretive");
     std::string name = UniqueName("secret-file") + ".ozf";
