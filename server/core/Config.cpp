@@ -33,6 +33,14 @@ const Option kOptions[] = {
      "largest archive accepted (default 64M)"},
     {"--quota", "TRAZZLE_QUOTA", Kind::Bytes,
      "bytes of archives an account may have uploaded and own (default 1G)"},
+    {"--max-kind-size", "TRAZZLE_MAX_KIND_SIZE", Kind::Bytes,
+     "longest FileDataType of a record, as UTF-8 (default 128)"},
+    {"--max-author-size", "TRAZZLE_MAX_AUTHOR_SIZE", Kind::Bytes,
+     "longest AuthorName of a record, as UTF-8 (default 256)"},
+    {"--max-description-size", "TRAZZLE_MAX_DESCRIPTION_SIZE", Kind::Bytes,
+     "longest Description of a record, as UTF-8 (default 4K)"},
+    {"--max-list-size", "TRAZZLE_MAX_LIST_SIZE", Kind::Bytes,
+     "bytes of one answer of a file list; a full page goes on at its next cursor (default 1M)"},
     {"--read-timeout", "TRAZZLE_READ_TIMEOUT", Kind::Seconds,
      "seconds a request may take to arrive whole (default 30)"},
     {"--idle-timeout", "TRAZZLE_IDLE_TIMEOUT", Kind::Seconds,
@@ -124,8 +132,21 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             error = "--max-archive-size is at most 4G less one byte (the archive format's limit)";
             return false;
         }
-        (flag == "--quota" ? c.quotaBytes : c.maxArchiveBytes) = *bytes;
-        return true;
+        const std::pair<const char*, uint64_t Config::*> targets[] = {
+            {"--max-archive-size", &Config::maxArchiveBytes},
+            {"--quota", &Config::quotaBytes},
+            {"--max-kind-size", &Config::maxKindBytes},
+            {"--max-author-size", &Config::maxAuthorBytes},
+            {"--max-description-size", &Config::maxDescriptionBytes},
+            {"--max-list-size", &Config::maxListBytes},
+        };
+        for (const auto& [name, member] : targets) {
+            if (flag == name) {
+                c.*member = *bytes;
+                return true;
+            }
+        }
+        return false;
     }
     case Kind::List:
         c.trustedProxies = SplitList(value);

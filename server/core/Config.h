@@ -21,6 +21,11 @@ struct Config {
     uint64_t maxArchiveBytes = 64ull << 20;
     uint64_t maxPutBytes = 6ull << 20;
     uint64_t quotaBytes = 1ull << 30;
+    // What a record's texts may hold as UTF-8, refused at PUT beyond; and one list answer's bytes.
+    uint64_t maxKindBytes = 128;
+    uint64_t maxAuthorBytes = 256;
+    uint64_t maxDescriptionBytes = 4096;
+    uint64_t maxListBytes = 1ull << 20;
     unsigned readTimeoutSeconds = 30; // for a request once it has begun
     unsigned idleTimeoutSeconds = 60; // between requests on a kept-alive connection
     unsigned gcIntervalSeconds = 600; // how often unnamed blobs past their 24 hours go

@@ -1,5 +1,7 @@
 #include "FileHandlers.h"
 
+#include "MetaDataKeys.h"
+
 #include "AccountHandlers.h"
 #include "Answers.h"
 #include "ListQuery.h"
@@ -34,6 +36,24 @@ std::string Folded(const Request& request) {
 
 } // namespace
 
+std::optional<std::string> FileHandlers::FieldPastItsBound(const RecordFields& fields) const {
+    const struct {
+        const char* key;
+        const std::string& text;
+        uint64_t bound;
+    } checks[] = {
+        {kDataTypeKey, fields.kind, m_config.maxKindBytes},
+        {kListAuthorKey, fields.author, m_config.maxAuthorBytes},
+        {kListDescriptionKey, fields.description, m_config.maxDescriptionBytes},
+    };
+    for (const auto& check : checks) {
+        if (check.text.size() > check.bound)
+            return "The record's " + std::string(check.key) + " is longer than the " +
+                   std::to_string(check.bound) + " bytes (as UTF-8) that the exchange takes.";
+    }
+    return std::nullopt;
+}
+
 Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {
     std::string error;
     std::optional<ListQuery> query = ParseListQuery(request.route.query, error);
@@ -43,12 +63,21 @@ Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {
     std::vector<queries::FileRow> rows = queries::ListFiles(tx, *query);
     json files = json::array();
     json next = nullptr;
+    // A page ends at its limit of files or of bytes, whichever comes first; the rest follows
+    // at its cursor. A file is always listed when it is the page's first.
+    uint64_t bytes = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i == query->limit) {
             next = EncodeCursor(rows[i - 1].folded);
             break;
         }
-        files.push_back(FileObject(rows[i].summary));
+        json object = FileObject(rows[i].summary);
+        bytes += object.dump().size() + 1;
+        if (i > 0 && bytes > m_config.maxListBytes) {
+            next = EncodeCursor(rows[i - 1].folded);
+            break;
+        }
+        files.push_back(std::move(object));
     }
     return Answer(200, {{"files", files}, {"next", next}});
 }
@@ -126,6 +155,8 @@ Response FileHandlers::Put(Request& request, ConnectionPool::Lease& lease) {
         fileId = file->id;
     }
     RecordFields fields = ReadRecordFields(*stamped);
+    if (std::optional<std::string> tooLong = FieldPastItsBound(fields))
+        return refuse(400, *tooLong);
     std::string etag = RandomText(16);
     int64_t version = queries::InsertVersion(tx, fileId, etag, *hex, *size, *stamped, fields);
     queries::SetCurrentVersion(tx, fileId, version, etag, *hex, *size, fields);

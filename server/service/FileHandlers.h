@@ -3,6 +3,11 @@
 // GET /v1/files/{name}/archive (its archive's bytes, counted as a download).
 #pragma once
 
+#include "Records.h"
+
+#include <optional>
+#include <string>
+
 #include "BlobHandlers.h"
 #include "Config.h"
 #include "ConnectionPool.h"
@@ -21,6 +26,10 @@ public:
     Response Archive(Request& request, ConnectionPool::Lease& lease);
 
 private:
+    // The text for a person naming the first of a record's listed texts that is longer than the
+    // settings allow; nullopt when all fit.
+    std::optional<std::string> FieldPastItsBound(const RecordFields& fields) const;
+
     const Config& m_config;
     BlobHandlers& m_blobs;
 };

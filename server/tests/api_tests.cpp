@@ -566,6 +566,69 @@ TEST_F(ApiTest, FramingsAProxyMightReadOtherwiseAreRefusedAndTheConnectionClosed
     EXPECT_NE(chunked.body.find("password"), std::string::npos) << chunked.body;
 }
 
+TEST_F(ApiTest, ListedTextsAndListAnswersAreBounded) {
+    Account a = api().NewAccount("lister");
+    struct Case {
+        const char* key;
+        std::string value;
+        unsigned status;
+    };
+    const Case cases[] = {
+        {"AuthorName", std::string(256, 'a'), 201},
+        {"AuthorName", std::string(257, 'a'), 400},
+        {"Description", std::string(4096, 'd'), 201},
+        {"Description", std::string(4097, 'd'), 400},
+        // Windows-1252 bytes past 0x7F count as the UTF-8 they are listed as: two bytes each.
+        {"Description", std::string(2048, '\xe9'), 201},
+        {"Description", std::string(2049, '\xe9'), 400},
+        {"FileDataType", std::string(128, 'k'), 201},
+        {"FileDataType", std::string(129, 'k'), 400},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.value.size()) + " bytes");
+        std::string name = UniqueName("bounded" + std::to_string(n++)) + ".ozf";
+        std::vector<std::pair<std::string, std::string>> values = {
+            {"FileDataType", "Gorvath_skinfile"}, {"AuthorName", "Tester"}, {"Description", "x"}};
+        for (auto& [key, value] : values)
+            if (key == c.key)
+                value = c.value;
+        std::string digest = api().UploadDigest(a.token, SmallArchive(name));
+        Reply put = api().Put(a.token, name, digest, RawRecord(values));
+        EXPECT_EQ(put.status, c.status) << put.body;
+        if (c.status == 400) {
+            EXPECT_NE(put.Json().value("error", "").find(c.key), std::string::npos) << put.body;
+        }
+    }
+
+    // One list answer holds at most its bytes' worth; the rest follows at its cursor.
+    ServerProcess small(s_dir + "/blobs", {"--max-list-size", "4K"});
+    ASSERT_TRUE(small.Start()) << small.Log();
+    Api k(small.Port());
+    const std::string tag = UniqueName("longlist");
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(k.PutNew(a.token, tag + std::to_string(i) + ".ozf", std::string(1500, 'w')).status,
+                  201u);
+    std::vector<std::string> seen;
+    std::string target = "/v1/files?q=" + tag;
+    int pages = 0;
+    while (true) {
+        Reply page = k.Get(target);
+        ASSERT_EQ(page.status, 200u) << page.body;
+        EXPECT_LT(page.body.size(), 4096u + 2048u) << "at most one file past the bound";
+        const nlohmann::json answer = page.Json();
+        for (const auto& file : answer["files"])
+            seen.push_back(file.value("name", ""));
+        ++pages;
+        if (answer["next"].is_null())
+            break;
+        target = "/v1/files?q=" + tag + "&after=" + Encoded(answer["next"].get<std::string>());
+        ASSERT_LT(pages, 10);
+    }
+    EXPECT_GE(pages, 3);
+    EXPECT_EQ(seen.size(), 6u);
+}
+
 TEST_F(ApiTest, NoPasswordOrTokenInAnyTableOrLogLine) {
     Account a = api().NewAccount("secretive");
     std::string name = UniqueName("secret-file") + ".ozf";
