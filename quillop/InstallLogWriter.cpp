@@ -72,28 +72,42 @@ bool InstallLogWriter::OpenJournal() {
     return true;
 }
 
+bool InstallLogWriter::AppendEntry(std::string& text, const char* section, const char* key,
+                                   const char* value) {
+    char entry[3 * MAX_PATH + 16];
+    const size_t length = FormatJournalEntry(section, key, value, entry, sizeof entry);
+    text.append(entry, length);
+    return length != 0;
+}
+
 void InstallLogWriter::Announce(const char* section, const char* key, const char* value) {
     if (m_logPath[0] == '\0')
         return;
-    char entry[3 * MAX_PATH + 16];
-    const size_t length = FormatJournalEntry(section, key, value, entry, sizeof entry);
-    if (length == 0)
-        return; // an entry that cannot be read back as one: the log still gets it
-    if (!OpenJournal()) {
-        m_backlog.append(entry, length);
+    std::string entry;
+    // An entry that cannot be read back as one is left out: the log still gets it.
+    if (AppendEntry(entry, section, key, value))
+        WriteAhead(entry);
+}
+
+void InstallLogWriter::AnnounceKeys(const char* section, const std::vector<std::string>& keys) {
+    if (m_logPath[0] == '\0')
         return;
-    }
-    // The waiting entries and this one in one write, straight to the system: a process killed
-    // after it returned cannot lose it.
-    const char* data = entry;
-    DWORD size = static_cast<DWORD>(length);
-    if (!m_backlog.empty()) {
-        m_backlog.append(entry, length);
-        data = m_backlog.data();
-        size = static_cast<DWORD>(m_backlog.size());
-    }
+    std::string entries;
+    for (const std::string& key : keys)
+        AppendEntry(entries, section, key.c_str(), "");
+    if (!entries.empty())
+        WriteAhead(entries);
+}
+
+void InstallLogWriter::WriteAhead(const std::string& entries) {
+    m_backlog.append(entries);
+    if (!OpenJournal())
+        return;
+    // The waiting entries and these in one write, straight to the system: a process killed
+    // after it returned cannot lose them.
     DWORD written = 0;
-    WriteFile(m_journal.Get(), data, size, &written, nullptr);
+    WriteFile(m_journal.Get(), m_backlog.data(), static_cast<DWORD>(m_backlog.size()), &written,
+              nullptr);
     m_backlog.clear();
 }
 

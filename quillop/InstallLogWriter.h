@@ -30,6 +30,8 @@ public:
 
     // Write-ahead: the entry goes to the journal now. It goes into the log only through Keep.
     void Announce(const char* section, const char* key, const char* value);
+    // Announce of one entry with an empty value for each of keys, all in one write.
+    void AnnounceKeys(const char* section, const std::vector<std::string>& keys);
     // The entry goes into the log when it is written, after the entries kept before it.
     void Keep(const char* section, const char* key, const char* value);
     // Announce and Keep: an entry whose thing is made right after it.
@@ -47,6 +49,11 @@ public:
 private:
     // Opens the journal for appending when it is not open yet; false when it cannot be.
     bool OpenJournal();
+    // Appends the entry to text; false when it cannot be read back as one.
+    static bool AppendEntry(std::string& text, const char* section, const char* key,
+                            const char* value);
+    // Writes the waiting entries followed by entries to the journal in one write.
+    void WriteAhead(const std::string& entries);
     bool WriteWhole(const std::string& text);
     void WriteThroughProfile();
 

@@ -126,8 +126,44 @@ bool MemberInstaller::InstallMember(unsigned long index, InstallProgress& progre
     if (mayExist && FileExists(destination))
         return ReplaceExisting(storedName, destination, progress);
 
-    m_log.Write(filesSection, destination, "");
+    // A new file is announced before it is made, with the new files of the members that follow
+    // it into the same folder: one journal write for the lot.
+    if (m_announced.erase(FoldedPath(destination)) == 0) {
+        if (mayExist)
+            m_log.Announce(filesSection, destination, "");
+        else
+            AnnounceNewFiles(index, folder, prefix, filesSection, destination);
+    }
+    m_log.Keep(filesSection, destination, "");
     return m_archive.ExtractFile(storedName, destination);
+}
+
+void MemberInstaller::AnnounceNewFiles(unsigned long index, const char* folder,
+                                       const char* prefix, const char* section,
+                                       const char* destination) {
+    std::vector<std::string> keys{destination};
+    const size_t folderLength = std::strlen(folder);
+    const unsigned long count = m_archive.GetNumFiles();
+    for (unsigned long next = index + 1; next < count && keys.size() < kAnnouncedAtOnce; ++next) {
+        const char* storedName = m_archive.GetFileName(next);
+        if (storedName == nullptr)
+            break;
+        MemberDestination member;
+        ResolveMemberName(storedName, m_target.productFolder, m_target.receiverFolder, &member);
+        // Only a plain member straight in the same folder, under the same sections, whose file
+        // is surely new: the very entry that its own turn would announce.
+        const char* lastBackslash = strrchr(member.path, '\\');
+        if (!member.fits || member.installArgument[0] != '\0' ||
+            member.uninstallArgument[0] != '\0' || lastBackslash == nullptr ||
+            static_cast<size_t>(lastBackslash - member.path) != folderLength ||
+            !EqualsNoCaseN(member.path, folder, folderLength) ||
+            std::strcmp(MemberSectionPrefix(member, m_target.productId, m_target.receiverId),
+                        prefix) != 0 ||
+            MayExist(folder, member.path) || !m_announced.insert(FoldedPath(member.path)).second)
+            break;
+        keys.push_back(member.path);
+    }
+    m_log.AnnounceKeys(section, keys);
 }
 
 bool MemberInstaller::MayExist(const char* folder, const char* destination) const {

@@ -24,6 +24,9 @@ struct InstallCommand {
     char argument[kInstallerTextCapacity];
 };
 
+// How many new files' entries go to the journal in one write at most.
+constexpr size_t kAnnouncedAtOnce = 64;
+
 class MemberInstaller {
 public:
     // target: the folders and ids, read as each member is installed; log: where what the members
@@ -60,6 +63,12 @@ private:
     // True when destination may hold a file already: it lies in a folder that this
     // installation did not make, or an earlier member went to the same place.
     bool MayExist(const char* folder, const char* destination) const;
+    // Announces the new file destination of member index, in folder (made by this
+    // installation), and those of the members right after it that go as surely new files into
+    // the same folder and section, at most kAnnouncedAtOnce in one journal write; the later
+    // ones are remembered as announced.
+    void AnnounceNewFiles(unsigned long index, const char* folder, const char* prefix,
+                          const char* section, const char* destination);
     // An existing destination: the member goes to a "WI" temporary file first and replaces
     // the destination only when that is not newer.
     bool ReplaceExisting(const char* name, const char* destination, InstallProgress& progress);
@@ -72,6 +81,8 @@ private:
     // Lower case: the folders this installation made, and the destinations of its members.
     std::unordered_set<std::string> m_madeFolders;
     std::unordered_set<std::string> m_destinations;
+    // Lower case: destinations of later members whose entries are in the journal already.
+    std::unordered_set<std::string> m_announced;
     unsigned long m_installCommandCount = 0;
     InstallCommand m_installCommands[kMaxInstallCommands] = {};
 };

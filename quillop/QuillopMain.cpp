@@ -54,7 +54,7 @@ void ShowDependencyMessage(HWND window, HINSTANCE instance) {
 }
 
 // The invalid-folder message for a folder (or a command line) that is refused because it does
-// not fit: shown in silent mode too, as a folder that cannot be created is.
+// not fit or cannot be logged: shown in silent mode too, as a folder that cannot be created is.
 void ShowFolderRefused(HWND window, HINSTANCE instance, const char* folder) {
     char format[kAppStringCapacity];
     char caption[kAppStringCapacity];
@@ -110,6 +110,13 @@ void MainWindow::RunInstaller() {
         ShowDependencyMessage(Window(), m_instance);
         PostQuitMessage(-1);
         return;
+    }
+    for (const char* folder : {productFolder, receiverFolder}) {
+        if (!IsLoggableFolder(folder)) {
+            ShowFolderRefused(Window(), m_instance, folder);
+            PostQuitMessage(-1);
+            return;
+        }
     }
     RemoveTrailingBackslash(productFolder);
     RemoveTrailingBackslash(receiverFolder);

@@ -10,6 +10,7 @@
 #include "core/LogEntries.h"
 #include "core/MemberTags.h"
 #include "core/SetupPages.h"
+#include "core/SwitchGrammar.h"
 #include "res/resource.h"
 
 #include <cstdio>
@@ -309,6 +310,11 @@ void SetupDialog::OnBrowse() {
     char folder[kInstallerTextCapacity];
     (void)CopyText(folder, sizeof folder, picker.Path()); // the picker's path is as large
     RemoveTrailingBackslash(folder);
+    if (!IsLoggableFolder(folder)) {
+        ShowTextBox(IDS_CREATE_FOLDER_FAILED, folder, IDS_CREATE_FOLDER_FAILED_CAPTION,
+                    MB_OK | MB_ICONSTOP);
+        return;
+    }
     if (!FolderExists(folder)) {
         if (ShowTextBox(IDS_CREATE_FOLDER_QUESTION, folder, IDS_CREATE_FOLDER_CAPTION, MB_YESNO) !=
             IDYES)

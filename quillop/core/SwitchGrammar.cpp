@@ -48,3 +48,7 @@ bool GetSwitchValue(const char* text, const char* name, char* value, size_t cap)
     ClearText(value, cap);
     return false;
 }
+
+bool IsLoggableFolder(const char* folder) {
+    return std::strchr(folder, '=') == nullptr;
+}

@@ -29,3 +29,8 @@ bool ParseCommandLine(const char* arguments, InstallerSwitches* out);
 // with one, else up to the next blank. Empty when the switch is not there. False, value empty,
 // when the value does not fit cap.
 bool GetSwitchValue(const char* text, const char* name, char* value, size_t cap);
+
+// Whether folder can be a destination: every path below it becomes a key of the install log,
+// and a profile key ends at its first "=", so a folder whose text holds "=" would be logged cut
+// and never removed again. Such a folder is refused like one that does not fit.
+bool IsLoggableFolder(const char* folder);

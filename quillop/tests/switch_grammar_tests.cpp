@@ -76,4 +76,39 @@ TEST(SwitchGrammar, ValueThatDoesNotFitItsBufferIsRefused) {
     EXPECT_STREQ(value, "abcdefg");
 }
 
+// The switch's own "=" separates it from its value; only "=" in the folder's text refuses it.
+TEST(SwitchGrammar, FolderWithAnEqualsSignIsNotLoggable) {
+    const struct {
+        const char* arguments;
+        const char* productFolder; // as read
+        bool loggable;
+    } cases[] = {
+        {"-silent -trazzledir=c:\\games\\trazzle", "c:\\games\\trazzle", true},
+        {"-silent -trazzledir=c:\\x\\a=b\\t", "c:\\x\\a=b\\t", false},
+        {"-trazzledir=c:\\x\\t=", "c:\\x\\t=", false},
+        {"-trazzledir==c:\\x", "=c:\\x", false},
+        {"-trazzledir=c:\\a=b\\c==d\\=", "c:\\a=b\\c==d\\=", false},
+        {"-trazzledir=\"C:\\x\\a=b\\T\"", "c:\\x\\a=b\\t", false},
+        {"-trazzledir=\"c:\\my games\\t\" -silent", "c:\\my games\\t", true},
+        {"-trazzledir=\"c:\\my=games\\t\" -silent", "c:\\my=games\\t", false},
+        // The value stops at its quote: an "=" after it belongs to no folder.
+        {"-trazzledir=\"c:\\t\"=x", "c:\\t", true},
+        {"-trazzledir=c:\\t -x=y", "c:\\t", true},
+        {"-trazzledir=", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        InstallerSwitches switches;
+        ASSERT_TRUE(ParseCommandLine(c.arguments, &switches));
+        EXPECT_STREQ(switches.productFolder, c.productFolder);
+        EXPECT_EQ(IsLoggableFolder(switches.productFolder), c.loggable);
+    }
+    // The receiver folder by the same rule.
+    InstallerSwitches switches;
+    ASSERT_TRUE(
+        ParseCommandLine("-receivedir=\"e:\\a=b\\gorvath\" -trazzledir=c:\\t", &switches));
+    EXPECT_FALSE(IsLoggableFolder(switches.receiverFolder));
+    EXPECT_TRUE(IsLoggableFolder(switches.productFolder));
+}
+
 } // namespace

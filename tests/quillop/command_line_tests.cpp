@@ -112,22 +112,32 @@ TEST_F(CommandLineTest, SilentGluedToAWordOpensTheDialog) {
     EXPECT_FALSE(FileExists(m_productFolder + "\\a.txt"));
 }
 
-// A cut command line would name another folder: a longer one, or a folder that does not fit
-// once "\\Orv" is added, is refused with the invalid-folder message, in silent mode too, and
-// nothing is installed.
+// A cut command line would name another folder: a longer one, a folder that does not fit once
+// "\\Orv" is added, or a folder holding "=" (its log keys would read back cut at the "="), is
+// refused with the invalid-folder message, in silent mode too, and nothing is installed.
 TEST_F(CommandLineTest, WhatDoesNotFitIsRefusedNeverCut) {
     std::string installer = TwoFileInstaller();
     std::string overlong = "-silent " + ProductSwitch();
     overlong += std::string(300 - overlong.size(), ' ');
     overlong += "-receivedir=c:\\elsewhere";
     const std::string longGame = "c:\\" + std::string(254, 'g'); // 257 characters
+    const std::string gameWithEquals = Lower(m_game / "a=b");
     const struct {
         const char* label;
         std::string arguments;
         std::string gameFolder; // empty: the test's game folder
+        std::string refused;    // the folder the message names; empty: not checked
     } cases[] = {
-        {"an argument text past 259 characters", overlong, ""},
-        {"a game folder with no room for \\Orv", "-silent " + ProductSwitch(), longGame},
+        {"an argument text past 259 characters", overlong, "", ""},
+        {"a game folder with no room for \\Orv", "-silent " + ProductSwitch(), longGame, ""},
+        {"a product folder holding =", "-silent -trazzledir=\"C:\\x\\a=b\\T\"", "",
+         "c:\\x\\a=b\\t"},
+        {"a product folder holding =, unquoted, with the dialog",
+         "-trazzledir=c:\\x\\a=b\\T -receivedir=c:\\elsewhere", "", "c:\\x\\a=b\\t"},
+        {"a receiver folder holding =",
+         "-silent " + ProductSwitch() + " -receivedir=\"" + gameWithEquals + "\"", "",
+         gameWithEquals},
+        {"a game folder holding =", "-silent " + ProductSwitch(), m_game / "a=b", m_game / "a=b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -139,12 +149,19 @@ TEST_F(CommandLineTest, WhatDoesNotFitIsRefusedNeverCut) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Unable to Create Folder");
         EXPECT_EQ(boxes[0].text.rfind("Unable to create folder '", 0), 0u) << boxes[0].text;
+        if (!c.refused.empty()) {
+            EXPECT_EQ(boxes[0].text, "Unable to create folder '" + c.refused +
+                                         "'.  Please select a new Folder and try again.");
+        }
         EXPECT_TRUE(boxes[0].icon);
         EXPECT_EQ(exitCode, 0xFFFFFFFFu);
         EXPECT_FALSE(FileExists(m_productFolder + "\\a.txt"));
         EXPECT_FALSE(FileExists(m_game / "Orv\\b.txt"));
         EXPECT_FALSE(RegistryKeyExists(kProductSetupKey));
         EXPECT_EQ(GetFileAttributesA("c:\\elsewhere"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesA("c:\\x\\a=b"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesA(gameWithEquals.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(FileExists(m_productFolder + "\\TrazzleInstall.inf"));
     }
 }
 

@@ -105,15 +105,16 @@ TEST_F(PayloadTest, InstallTagWithoutItsBracketStaysInThePath) {
 }
 
 // Folders that the player names may hold '[' and ']': what looks like a tag in them stays part
-// of the folder and adds no command.
+// of the folder. (A folder that spells a command tag holds "=", which no folder may: it is
+// refused before anything is installed, see the command line's tests.)
 TEST_F(PayloadTest, AFolderThatSpellsATagAddsNone) {
     std::string installer = m_scratch / "Brackets.exe";
     ASSERT_TRUE(MakeInstaller(installer,
                               {{"[TRAZZLE]\\a.txt", Source("a.txt", "product file")},
                                {"[RECEIVE]\\b.txt", Source("b.txt", "receiver file")}},
                               m_scratch.Path()));
-    const std::string product = m_productFolder + "[uninstcmd=-evil arg]";
-    const std::string receiver = m_game.Path() + "[instcmd=-evil]";
+    const std::string product = m_productFolder + "[receive]";
+    const std::string receiver = m_game.Path() + "[trazzle]";
     DWORD exitCode = 1;
     std::vector<BoxSeen> boxes = RunToEnd(
         installer, "-silent -trazzledir=\"" + product + "\" -receivedir=\"" + receiver + "\"",
@@ -123,7 +124,8 @@ TEST_F(PayloadTest, AFolderThatSpellsATagAddsNone) {
     EXPECT_EQ(FileText(product + "\\a.txt"), "product file");
     EXPECT_EQ(FileText(receiver + "\\Orv\\b.txt"), "receiver file");
     std::vector<std::string> log = FileLines(product + "\\TrazzleInstall.inf");
-    EXPECT_FALSE(Contains(log, "[Uninstall Command Line]"));
+    EXPECT_TRUE(Contains(log, "[Trazzle Files]"));
+    EXPECT_TRUE(Contains(log, "[Zendrel Files]"));
     EXPECT_TRUE(Contains(log, Lower(product) + "\\a.txt="));
     EXPECT_TRUE(Contains(log, Lower(receiver) + "\\Orv\\b.txt="));
     RemoveTree(product);

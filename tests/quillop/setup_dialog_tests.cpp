@@ -352,6 +352,18 @@ protected:
         EXPECT_TRUE(stable) << path;
     }
 
+    // Next on the destination page and on the confirm page, OK to the completion message: the
+    // installation ends with exit code 0 in folder.
+    void InstallIntoShownFolder(const std::string& folder) {
+        Press(kNext, kConfirmTitle);
+        ASSERT_TRUE(PressButton(m_dialog, kNext));
+        ExpectBox("Installation Complete", "Trazzle for Gorvath has been successfully installed.",
+                  {IDOK}, true, IDOK);
+        ExpectExit(0);
+        EXPECT_TRUE(FileExists(folder + "\\" + MemberName(0)));
+        EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"), folder);
+    }
+
     // Nothing of the installation is there: no member files, no setup keys.
     void ExpectNothingInstalled() {
         EXPECT_FALSE(FileExists(m_product + "\\" + MemberName(0)));
@@ -599,13 +611,7 @@ TEST_F(SetupDialogTest, BrowseToAnExistingFolderAsksNothing) {
     EXPECT_FALSE(FileExists(existing + "\\TrazzleInstall.inf"));
 
     // The installation goes to the chosen folder.
-    Press(kNext, kConfirmTitle);
-    ASSERT_TRUE(PressButton(dialog, kNext));
-    ExpectBox("Installation Complete", "Trazzle for Gorvath has been successfully installed.",
-              {IDOK}, true, IDOK);
-    ExpectExit(0);
-    EXPECT_TRUE(FileExists(existing + "\\" + MemberName(0)));
-    EXPECT_EQ(ReadRegistryText(kProductSetupKey, "Directory"), existing);
+    InstallIntoShownFolder(existing);
     EXPECT_FALSE(IsFolder(m_product));
 }
 
@@ -646,6 +652,30 @@ TEST_F(SetupDialogTest, BrowseToAFolderThatCannotBeCreatedKeepsTheFolder) {
               {IDOK}, true, IDOK);
     EXPECT_EQ(ControlText(dialog, kFolder), m_product);
     CancelSetup();
+}
+
+// A folder holding "=" would be logged with keys cut at the "=": it is refused before anything
+// is asked or made, whether it exists or not.
+TEST_F(SetupDialogTest, BrowseToAFolderHoldingAnEqualsSignIsRefused) {
+    const std::string existing = m_root / "a=b";
+    ASSERT_TRUE(CreateDirectoryA(existing.c_str(), nullptr));
+    HWND dialog = StartDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (const std::string& typed : {existing + "\\Trazzle", existing, m_root / "=x\\T="}) {
+        SCOPED_TRACE(typed);
+        PickFolder(typed);
+        ExpectBox("Unable to Create Folder",
+                  "Unable to create folder '" + typed +
+                      "'.  Please select a new Folder and try again.",
+                  {IDOK}, true, IDOK);
+        EXPECT_EQ(ControlText(dialog, kFolder), m_product);
+        EXPECT_EQ(VisibleDialogs(), std::vector<HWND>{dialog});
+    }
+    EXPECT_FALSE(IsFolder(existing + "\\Trazzle"));
+    EXPECT_FALSE(IsFolder(m_root / "=x"));
+    EXPECT_FALSE(FileExists(existing + "\\TrazzleInstall.inf"));
+    // The installation goes to the folder that was shown before.
+    InstallIntoShownFolder(m_product);
 }
 
 // A double-click on a folder of the list opens it and puts its path into the path field.
