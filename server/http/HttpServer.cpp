@@ -8,7 +8,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <fcntl.h>
 #include <sys/sendfile.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +32,8 @@ namespace {
 constexpr size_t kHeaderLimit = 16 * 1024;
 constexpr uint64_t kDrainLimit = 4 << 20;
 constexpr auto kStopDeadline = std::chrono::seconds(10);
+// How long accepting pauses when the process is out of descriptors or memory for a connection.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 
 Method MethodOf(http::verb verb) {
     switch (verb) {
@@ -59,7 +63,13 @@ struct HttpServer::State {
     State(const Config& c, RequestHandler& h)
         : config(c), handler(h), workers(c.workers != 0 ? c.workers : Cores()),
           ioThreads(c.ioThreads != 0 ? c.ioThreads : std::max(1u, Cores() / 2)), io(ioThreads),
-          acceptor(io) {}
+          acceptor(io), acceptPause(io) {
+        reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    ~State() {
+        if (reserve >= 0)
+            ::close(reserve);
+    }
 
     const Config& config;
     RequestHandler& handler;
@@ -70,8 +80,17 @@ struct HttpServer::State {
     std::atomic<bool> stopping{false};
     std::mutex sessionsMutex;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    // When the process runs out of descriptors, accepting pauses, and the descriptor kept in
+    // reserve is given up so that idle connections can be closed and new ones wait in the
+    // backlog; one log line a second at most says so.
+    asio::steady_timer acceptPause;
+    int reserve = -1;
+    std::chrono::steady_clock::time_point lastAcceptLog;
+    unsigned long acceptFailures = 0;
 
     void Accept();
+    void AcceptFailed(const beast::error_code& ec);
+    void CloseIdleSessions();
 };
 
 namespace {
@@ -514,12 +533,55 @@ void HttpServer::State::Accept() {
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open())
                 return;
-            Log("error: accept: " + ec.message());
-        } else {
-            std::make_shared<Session>(std::move(socket), *this)->Start();
+            AcceptFailed(ec);
+            return;
         }
+        if (reserve < 0)
+            reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        std::make_shared<Session>(std::move(socket), *this)->Start();
         Accept();
     });
+}
+
+void HttpServer::State::AcceptFailed(const beast::error_code& ec) {
+    ++acceptFailures;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastAcceptLog >= std::chrono::seconds(1)) {
+        Log("error: accept: " + ec.message() + " (" + std::to_string(acceptFailures) +
+            " times since the last line)");
+        lastAcceptLog = now;
+        acceptFailures = 0;
+    }
+    const bool outOfResources = ec == asio::error::no_descriptors ||
+                                ec.value() == ENFILE || ec == asio::error::no_buffer_space ||
+                                ec == asio::error::no_memory;
+    if (!outOfResources) {
+        Accept(); // one connection went wrong before it was taken: the next may not
+        return;
+    }
+    if (reserve >= 0) {
+        ::close(reserve);
+        reserve = -1;
+    }
+    CloseIdleSessions();
+    acceptPause.expires_after(kAcceptPause);
+    acceptPause.async_wait([this](beast::error_code waited) {
+        if (!waited && acceptor.is_open())
+            Accept();
+    });
+}
+
+void HttpServer::State::CloseIdleSessions() {
+    std::vector<std::shared_ptr<Session>> open;
+    {
+        std::lock_guard<std::mutex> lock(sessionsMutex);
+        for (auto& [raw, weak] : sessions) {
+            if (auto session = weak.lock())
+                open.push_back(session);
+        }
+    }
+    for (auto& session : open)
+        session->CloseIfIdle();
 }
 
 HttpServer::HttpServer(const Config& config, RequestHandler& handler)
@@ -585,16 +647,8 @@ void HttpServer::Run() {
         *deadline = std::chrono::steady_clock::now() + kStopDeadline;
         beast::error_code ignored;
         s.acceptor.close(ignored);
-        std::vector<std::shared_ptr<Session>> open;
-        {
-            std::lock_guard<std::mutex> lock(s.sessionsMutex);
-            for (auto& [raw, weak] : s.sessions) {
-                if (auto session = weak.lock())
-                    open.push_back(session);
-            }
-        }
-        for (auto& session : open)
-            session->CloseIfIdle();
+        s.acceptPause.cancel();
+        s.CloseIdleSessions();
         waitForSessions();
     });
     s.Accept();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 #include <unistd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <latch>
@@ -627,6 +628,39 @@ TEST_F(ApiTest, ListedTextsAndListAnswersAreBounded) {
     }
     EXPECT_GE(pages, 3);
     EXPECT_EQ(seen.size(), 6u);
+}
+
+TEST_F(ApiTest, OutOfDescriptorsTheServerPausesInsteadOfSpinning) {
+    ServerProcess server(s_dir + "/blobs", {"--workers", "2"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    const int open = OpenDescriptors(server.Pid());
+    ASSERT_GT(open, 0);
+    rlimit limit = {static_cast<rlim_t>(open + 8), static_cast<rlim_t>(open + 8)};
+    ASSERT_EQ(prlimit(server.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    // Far more connections than it may hold, kept open for three seconds.
+    std::vector<int> sockets;
+    for (int i = 0; i < 64; ++i) {
+        int fd = ConnectLoopback(server.Port());
+        if (fd >= 0)
+            sockets.push_back(fd);
+    }
+    const double before = CpuSeconds(server.Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double used = CpuSeconds(server.Pid()) - before;
+    for (int fd : sockets)
+        close(fd);
+    size_t lines = 0;
+    std::string log = server.Log();
+    for (size_t at = log.find("error: accept:"); at != std::string::npos;
+         at = log.find("error: accept:", at + 1))
+        ++lines;
+    std::printf("out of descriptors for 3 s: %.2f s of CPU, %zu log lines\n", used, lines);
+    EXPECT_LT(used, 0.5);
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 5u);
+    // Once the connections go, it serves again.
+    EXPECT_TRUE(WaitFor([&] { return Api(server.Port()).Get("/v1/health").status == 200; }, 10));
 }
 
 TEST_F(ApiTest, NoPasswordOrTokenInAnyTableOrLogLine) {

@@ -40,6 +40,11 @@ private:
 // cannot be read.
 uint64_t ResidentBytes(pid_t pid);
 
+// CPU seconds a running process has used (user and system, /proc/<pid>/stat); -1 when unknown.
+double CpuSeconds(pid_t pid);
+// The number of descriptors a running process holds open; -1 when unknown.
+int OpenDescriptors(pid_t pid);
+
 // The database's connection string for tests (TRAZZLE_DATABASE_URL, set by the tests' script).
 std::string DatabaseUrl();
 // The folder of the tests' cluster (TRAZZLE_DEV_CLUSTER).
