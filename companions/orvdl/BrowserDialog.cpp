@@ -321,6 +321,12 @@ void BrowserDialog::DownloadItem(int item) {
         for (orvdl::BrowseRow& row : m_rows)
             orvdl::MarkRow(row, m_installed);
         InvalidateRect(m_files, nullptr, FALSE);
+    } else if (!orvdl::ShowsBox(report.outcome)) {
+        // The receiving program told the player why itself: the status line keeps the outcome.
+        char message[2048];
+        orvdl::OutcomeMessage(report.outcome, report.subject, report.detail, message,
+                              sizeof message);
+        SetDlgItemTextA(Window(), IDC_BROWSER_STATUS, message);
     }
     ShowReport(Window(), report);
 }

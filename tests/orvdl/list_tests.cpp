@@ -56,6 +56,40 @@ TEST_F(OrvDLTest, BrowserDialogShowsTheExchangesFilesAndDownloads) {
     ExpectExit(0);
 }
 
+// A file the receiving program did not install is not marked nor remembered, and the status line
+// says what came of it.
+TEST_F(OrvDLTest, FileNotInstalledByTheReceiverIsNotMarked) {
+    struct Case {
+        DWORD exitCode;
+        const char* status;
+    };
+    const Case cases[] = {
+        {100, "\"red.ozf\" was not installed: the file already installed was kept."},
+        {101, "\"red.ozf\" was not installed: the program that received it ended with code 101."},
+    };
+    Publish("red.ozf", PlainArchive({{"red.bmp", "r"}}), kSkin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        m_registration.clear();
+        RegisterStandIn(kSkin, 1, c.exitCode);
+        DeleteFileA(StandInRecord().c_str());
+        Start("");
+        HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+        ASSERT_NE(window, nullptr);
+        HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
+        ASSERT_TRUE(SelectListViewItem(files, 0));
+        ASSERT_TRUE(PressButton(window, IDOK));
+        EXPECT_FALSE(WaitForStandIn().empty());
+        EXPECT_TRUE(WaitUntil([&] { return ControlText(window, IDC_BROWSER_STATUS) == c.status; }))
+            << ControlText(window, IDC_BROWSER_STATUS);
+        EXPECT_EQ(ListViewRows(files, kColumns + 1).at(0).at(6), "");
+        EXPECT_FALSE(InstalledRecord("red.ozf").has_value());
+        EXPECT_TRUE(IsWindow(window));
+        ASSERT_TRUE(PressButton(window, IDCANCEL));
+        ExpectExit(0);
+    }
+}
+
 // An empty exchange shows an empty list, with nothing to download.
 TEST_F(OrvDLTest, EmptyExchange) {
     Start("");
