@@ -149,6 +149,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
         column.iSubItem = static_cast<int>(c);
         SendMessageA(m_files, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&column));
     }
+    FitColumnsToTheirTitles();
     HWND kinds = GetDlgItem(Window(), IDC_BROWSER_KIND);
     SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAllKinds));
     for (const FileKindRow& kind : kFileKinds)
@@ -163,6 +164,28 @@ INT_PTR BrowserDialog::OnInitDialog() {
     }
     UpdateDownloadButton();
     return TRUE;
+}
+
+void BrowserDialog::FitColumnsToTheirTitles() {
+    HWND header = ListView_GetHeader(m_files);
+    if (header == nullptr)
+        return;
+    // The header writes in the dialog's font, as the list does (left to itself it would take the
+    // wider system font); the dialog's font stays the dialog's.
+    if (LRESULT font = SendMessageA(Window(), WM_GETFONT, 0, 0))
+        SendMessageA(header, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    RECT item = {};
+    if (!Header_GetItemRect(header, 0, &item))
+        return;
+    // The header's margins each side of the text, and the sort mark: as wide as the header is
+    // high, with a margin of its own.
+    const int margin = 3 * GetSystemMetrics(SM_CXEDGE);
+    const int mark = (item.bottom - item.top) + margin;
+    for (size_t c = 0; c < kListColumnCount; ++c) {
+        int least = ListView_GetStringWidth(m_files, kListColumns[c].title) + 2 * margin + mark;
+        if (ListView_GetColumnWidth(m_files, static_cast<int>(c)) < least)
+            ListView_SetColumnWidth(m_files, static_cast<int>(c), least);
+    }
 }
 
 void BrowserDialog::ShowRows(const std::string& text) {

@@ -4,6 +4,12 @@
 #include "ListViewDriver.h"
 #include "OrvfftpApi.h"
 #include "ResourceIds.h"
+#include "Win32Owners.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -88,6 +94,42 @@ TEST_F(OrvDLTest, FileNotInstalledByTheReceiverIsNotMarked) {
         ASSERT_TRUE(PressButton(window, IDCANCEL));
         ExpectExit(0);
     }
+}
+
+// Every column's title fits beside its sort mark, measured with the header's font.
+TEST_F(OrvDLTest, ColumnTitlesFitBesideTheSortMark) {
+    const char* titles[] = {"Name", "Kind", "Author", "Description", "Size", "Uploader",
+                            "Installed"};
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
+    HWND header = reinterpret_cast<HWND>(SendMessageA(files, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    // The header's font is the dialog's, its template's "MS Sans Serif" of 8 points (another
+    // process's font cannot be read here).
+    WindowDC screen = ClientDC(nullptr);
+    LOGFONTA font = {};
+    font.lfHeight = -MulDiv(8, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(font.lfFaceName, "MS Sans Serif");
+    UniqueHandle<GdiObjectTraits<HFONT>> same(CreateFontIndirectA(&font));
+    SelectedObject selected(screen.Get(), same.Get());
+    const int margin = 3 * GetSystemMetrics(SM_CXEDGE);
+    for (int c = 0; c < static_cast<int>(std::size(titles)); ++c) {
+        SCOPED_TRACE(titles[c]);
+        ASSERT_TRUE(ClickListViewColumn(files, c));
+        SIZE text = {};
+        ASSERT_TRUE(GetTextExtentPoint32A(screen.Get(), titles[c],
+                                          static_cast<int>(std::strlen(titles[c])), &text));
+        const int width = static_cast<int>(SendMessageA(files, LVM_GETCOLUMNWIDTH, c, 0));
+        RECT bounds = {};
+        ASSERT_TRUE(GetWindowRect(header, &bounds));
+        const int height = bounds.bottom - bounds.top; // the sort mark's width
+        EXPECT_GE(width, text.cx + 2 * margin + height);
+    }
+    RequestClose(window);
+    ExpectExit(0);
 }
 
 // An empty exchange shows an empty list, with nothing to download.
