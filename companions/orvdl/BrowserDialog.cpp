@@ -149,6 +149,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
         column.iSubItem = static_cast<int>(c);
         SendMessageA(m_files, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&column));
     }
+    FitColumnsToTheirTitles();
     HWND kinds = GetDlgItem(Window(), IDC_BROWSER_KIND);
     SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAllKinds));
     for (const FileKindRow& kind : kFileKinds)
@@ -163,6 +164,28 @@ INT_PTR BrowserDialog::OnInitDialog() {
     }
     UpdateDownloadButton();
     return TRUE;
+}
+
+void BrowserDialog::FitColumnsToTheirTitles() {
+    HWND header = ListView_GetHeader(m_files);
+    if (header == nullptr)
+        return;
+    // The header writes in the dialog's font, as the list does (left to itself it would take the
+    // wider system font); the dialog's font stays the dialog's.
+    if (LRESULT font = SendMessageA(Window(), WM_GETFONT, 0, 0))
+        SendMessageA(header, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    RECT item = {};
+    if (!Header_GetItemRect(header, 0, &item))
+        return;
+    // The header's margins each side of the text, and the sort mark: as wide as the header is
+    // high, with a margin of its own.
+    const int margin = 3 * GetSystemMetrics(SM_CXEDGE);
+    const int mark = (item.bottom - item.top) + margin;
+    for (size_t c = 0; c < kListColumnCount; ++c) {
+        int least = ListView_GetStringWidth(m_files, kListColumns[c].title) + 2 * margin + mark;
+        if (ListView_GetColumnWidth(m_files, static_cast<int>(c)) < least)
+            ListView_SetColumnWidth(m_files, static_cast<int>(c), least);
+    }
 }
 
 void BrowserDialog::ShowRows(const std::string& text) {
@@ -195,17 +218,37 @@ void BrowserDialog::Research() {
     bool found = StartSearch(text);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ShowRows(found ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowFromTheTop();
     ShowPicture(-1);
     UpdateDownloadButton();
 }
 
+void BrowserDialog::ShowFromTheTop() {
+    if (ListView_GetItemCount(m_files) > 0)
+        ListView_EnsureVisible(m_files, 0, FALSE);
+}
+
 void BrowserDialog::SortAndShow() {
+    int selected = SelectedItem();
+    const std::string chosen = selected >= 0 ? m_rows[static_cast<size_t>(selected)].name : "";
     std::string text;
     bool whole = !orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || FetchAll(text);
     orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ShowRows(whole ? std::string() : "The exchange's files cannot be listed: " + text);
-    ShowPicture(-1);
+    ShowFromTheTop();
+    // The file chosen stays chosen where it now is, when it is still listed.
+    int found = -1;
+    for (size_t i = 0; i < m_rows.size() && !chosen.empty(); ++i) {
+        if (m_rows[i].name == chosen) {
+            found = static_cast<int>(i);
+            break;
+        }
+    }
+    if (found >= 0)
+        ListView_SetItemState(m_files, found, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+    ShowPicture(found);
     UpdateDownloadButton();
 }
 
@@ -288,14 +331,26 @@ void BrowserDialog::FetchChosenPicture() {
 void BrowserDialog::Show(const std::shared_ptr<FetchedPicture>& picture, const std::string& key,
                          const char* caption) {
     HWND box = GetDlgItem(Window(), IDC_BROWSER_PICTURE);
-    SendMessageA(box, STM_SETIMAGE, IMAGE_BITMAP,
-                 reinterpret_cast<LPARAM>(picture ? picture->bitmap.Get() : nullptr));
+    HBITMAP bitmap = picture ? picture->bitmap.Get() : nullptr;
+    // A picture control without a bitmap paints nothing, not even its background: it is hidden,
+    // so that the dialog paints over what it showed.
+    if (bitmap == nullptr)
+        ShowWindow(box, SW_HIDE);
+    HBITMAP previous = reinterpret_cast<HBITMAP>(
+        SendMessageA(box, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    // The control hands back what it showed: a copy of its own (made of a bitmap with alpha) is
+    // the dialog's to delete, the bitmap it was given stays with its owner.
+    const HBITMAP given = m_shown ? m_shown->bitmap.Get() : nullptr;
+    BitmapHandle copy(previous != nullptr && previous != given ? previous : nullptr);
     SetDlgItemTextA(Window(), IDC_BROWSER_PICTURE_TEXT,
                     picture ? picture->caption.c_str() : caption);
     // The box is shown the new picture before the one it showed may go.
     m_shown = picture;
     m_shownKey = key;
-    InvalidateRect(box, nullptr, TRUE);
+    if (bitmap != nullptr) {
+        ShowWindow(box, SW_SHOW);
+        InvalidateRect(box, nullptr, TRUE);
+    }
 }
 
 int BrowserDialog::SelectedItem() const {
@@ -321,6 +376,12 @@ void BrowserDialog::DownloadItem(int item) {
         for (orvdl::BrowseRow& row : m_rows)
             orvdl::MarkRow(row, m_installed);
         InvalidateRect(m_files, nullptr, FALSE);
+    } else if (!orvdl::ShowsBox(report.outcome)) {
+        // The receiving program told the player why itself: the status line keeps the outcome.
+        char message[2048];
+        orvdl::OutcomeMessage(report.outcome, report.subject, report.detail, message,
+                              sizeof message);
+        SetDlgItemTextA(Window(), IDC_BROWSER_STATUS, message);
     }
     ShowReport(Window(), report);
 }

@@ -65,7 +65,13 @@ private:
     // Shows the rows held: the item count (one row more for the page still to come), the header's
     // sort mark and the status line's count; text (when not empty) replaces the count.
     void ShowRows(const std::string& text = std::string());
+    // Widens each column that is narrower than its title with the sort mark beside it.
+    void FitColumnsToTheirTitles();
+    // Sorts the rows held by the column chosen, the file chosen staying chosen when it is still
+    // listed, and shows them from the top.
     void SortAndShow();
+    // Scrolls the list to its first row.
+    void ShowFromTheTop();
     // Shows the picture of row item (-1: none): a kept one at once, else after kPictureDelayMs.
     void ShowPicture(int item);
     void FetchChosenPicture();

@@ -128,7 +128,11 @@ bool PlayerConsents(const TransferLibrary& library, FFTP_META record, HWND owner
                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-bool StartProgram(const DataTypeRegistration& registration, const char* archive, const char* info) {
+// Starts the registered program and waits for its end, the progress window working meanwhile
+// (its Cancel no longer counts: the files are the program's now). False when it could not be
+// started; exitCode is then not set. A request to quit ends the wait with STILL_ACTIVE.
+bool RunProgram(const DataTypeRegistration& registration, const char* archive, const char* info,
+                ProgressWindow& progress, DWORD& exitCode) {
     std::string line;
     if (!orvdl::BuildProgramCommandLine(registration.program, registration.command, archive, info,
                                         line))
@@ -140,7 +144,17 @@ bool StartProgram(const DataTypeRegistration& registration, const char* archive,
     if (!CreateProcessA(registration.program, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &process))
         return false;
-    StartedProcess started(process); // the program runs on its own: its handles go
+    StartedProcess started(process);
+    progress.EndCancel();
+    HANDLE ended = started.process.Get();
+    while (MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_ALLINPUT) ==
+           WAIT_OBJECT_0 + 1) {
+        progress.Pump();
+        if (progress.QuitAsked())
+            break;
+    }
+    if (!GetExitCodeProcess(ended, &exitCode))
+        exitCode = STILL_ACTIVE;
     return true;
 }
 
@@ -229,14 +243,25 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
         DeleteFileA(archivePath);
         return MakeReport(Outcome::NotSaved, name, folder);
     }
-    if (!StartProgram(registration, archivePath, infoPath)) {
+    text = std::string("Installing \"") + name + "\"...";
+    progress.SetText(text.c_str());
+    DWORD exitCode = 0;
+    if (!RunProgram(registration, archivePath, infoPath, progress, exitCode)) {
         // Nobody will take the files: they do not stay behind.
         DeleteFileA(infoPath);
         DeleteFileA(archivePath);
         return MakeReport(Outcome::StartFailed, name, registration.program);
     }
-    // Handed over: what is remembered marks the file in the browser (a failure to remember
-    // takes nothing from the download).
+    switch (orvdl::ReceiptOf(exitCode)) {
+    case orvdl::Receipt::Installed:
+        break;
+    case orvdl::Receipt::Kept:
+        return MakeReport(Outcome::Kept, name);
+    case orvdl::Receipt::NotInstalled:
+        return MakeReport(Outcome::NotInstalled, name, std::to_string(exitCode).c_str());
+    }
+    // Installed: what is remembered marks the file in the browser (a failure to remember takes
+    // nothing from the download).
     RememberInstalledFile(name, digest);
     return MakeReport(Outcome::Done);
 }

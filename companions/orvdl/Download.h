@@ -13,8 +13,10 @@
 // the answer is Yes (Declined otherwise). Shows no message
 // box: the caller shows the report. On any outcome but Done nothing is started and no file is
 // left in the download folder: the archive is written under a temporary name there and moved into
-// place only once it is whole and checked. Once handed over, the file is remembered as installed
-// with its archive's digest (InstalledStore.h).
+// place only once it is whole and checked. Once handed over, the program's end is waited for
+// (the progress window says so): when its exit code says it installed the file (ReceiptOf), the
+// file is remembered as installed with its archive's digest (InstalledStore.h); else the outcome
+// is Kept or NotInstalled and nothing is remembered.
 orvdl::Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance,
                               HWND owner, const char* name, bool askFirst);
 

@@ -52,6 +52,7 @@ bool ProgressWindow::Pump() {
             // The program's own loop must see the request too.
             PostQuitMessage(static_cast<int>(message.wParam));
             m_cancelled = true;
+            m_quitAsked = true;
             break;
         }
         if (Window() == nullptr || !IsDialogMessageA(Window(), &message)) {
@@ -72,7 +73,15 @@ bool ProgressWindow::KeepGoing(void* context) {
     return static_cast<ProgressWindow*>(context)->Pump();
 }
 
+void ProgressWindow::EndCancel() {
+    m_cancelEnded = true;
+    if (Window() != nullptr)
+        EnableWindow(GetDlgItem(Window(), IDCANCEL), FALSE);
+}
+
 void ProgressWindow::OnCancel() {
+    if (m_cancelEnded)
+        return;
     m_cancelled = true;
     SetText("Cancelling...");
     EnableWindow(GetDlgItem(Window(), IDCANCEL), FALSE);

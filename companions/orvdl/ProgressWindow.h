@@ -26,6 +26,10 @@ public:
     // the program being asked to quit).
     bool Pump();
     bool Cancelled() const { return m_cancelled; }
+    // Cancel is disabled: what follows cannot be stopped.
+    void EndCancel();
+    // Whether the program was asked to quit (a WM_QUIT seen by Pump).
+    bool QuitAsked() const { return m_quitAsked; }
 
     // The transfer library's progress callback; context is the window.
     static uint32_t ORVFFTP_CALL OnProgress(void* context, uint32_t done, uint32_t total);
@@ -41,5 +45,7 @@ private:
     HWND m_owner = nullptr;
     bool m_ownerWasEnabled = false;
     bool m_cancelled = false;
+    bool m_quitAsked = false;
+    bool m_cancelEnded = false; // Cancel and the close box no longer count
     int m_shown = -1; // the bar's position, in per cent
 };

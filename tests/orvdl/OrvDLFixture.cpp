@@ -114,10 +114,14 @@ void OrvDLTest::Publish(const std::string& name, const std::vector<unsigned char
         << name;
 }
 
-void OrvDLTest::RegisterStandIn(const std::string& dataType, DWORD installable) {
+void OrvDLTest::RegisterStandIn(const std::string& dataType, DWORD installable,
+                                std::optional<DWORD> exitCode) {
     std::string key = kDataTypesKey + "\\" + dataType;
+    std::string command = "-f<file> -i<info>";
+    if (exitCode)
+        command += " -e" + std::to_string(*exitCode);
     m_registration.push_back(ScopedRegistryValue::Text(key, "Program", StandInPath()));
-    m_registration.push_back(ScopedRegistryValue::Text(key, "Command", "-f<file> -i<info>"));
+    m_registration.push_back(ScopedRegistryValue::Text(key, "Command", command));
     m_registration.push_back(ScopedRegistryValue::Number(key, "Installable", installable));
 }
 

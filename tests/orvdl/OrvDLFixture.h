@@ -65,8 +65,9 @@ protected:
                  const std::string& description = "A test file");
 
     // Registers the stand-in for dataType with command template "-f<file> -i<info>", for the
-    // life of the test.
-    void RegisterStandIn(const std::string& dataType, DWORD installable = 1);
+    // life of the test; with an exitCode, " -e<exitCode>" follows and the stand-in ends with it.
+    void RegisterStandIn(const std::string& dataType, DWORD installable = 1,
+                         std::optional<DWORD> exitCode = std::nullopt);
 
     // Waits for the stand-in's record of its command line; empty when it did not come.
     std::string WaitForStandIn() const;

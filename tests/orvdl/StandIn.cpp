@@ -1,9 +1,11 @@
 // A stand-in for a program registered with the downloader: it writes the command line it was
-// started with into "commandline.txt" beside itself (whole, through a rename) and ends.
+// started with into "commandline.txt" beside itself (whole, through a rename) and ends, with the
+// exit code its last argument "-e<code>" names (0 without one).
 #include "Win32Owners.h"
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -31,5 +33,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     file.Close(); // before the rename
     if (!ok || !MoveFileExA(temporary, record, MOVEFILE_REPLACE_EXISTING))
         return 1;
-    return 0;
+    const char* code = std::strstr(line, " -e");
+    return code != nullptr ? std::atoi(code + 3) : 0;
 }

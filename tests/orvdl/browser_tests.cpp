@@ -8,6 +8,8 @@
 #include "ListViewDriver.h"
 #include "ResourceIds.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 namespace {
@@ -124,6 +126,11 @@ protected:
             return ControlText(m_window, IDC_BROWSER_PICTURE_TEXT) == caption;
         })) << ControlText(m_window, IDC_BROWSER_PICTURE_TEXT);
     }
+    int TopIndex() const { return static_cast<int>(SendMessageA(m_files, LVM_GETTOPINDEX, 0, 0)); }
+    int SelectedItem() const {
+        return static_cast<int>(SendMessageA(m_files, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                             MAKELPARAM(LVNI_SELECTED, 0)));
+    }
     void Close() {
         ASSERT_TRUE(PressButton(m_window, IDCANCEL));
         ExpectExit(0);
@@ -156,6 +163,21 @@ TEST_F(BrowserTest, PagesAreFetchedAsTheyComeIntoView) {
     ASSERT_TRUE(ScrollListViewTo(m_files, 100));
     ExpectStatus("130 files match");
     EXPECT_EQ(Column(kNameColumn), names);
+
+    // A new order, kind or search shows its files from the top, whatever was scrolled.
+    EXPECT_GT(TopIndex(), 0);
+    ASSERT_TRUE(ClickListViewColumn(m_files, kNameColumn));
+    ExpectColumn(kNameColumn, std::vector<std::string>(names.rbegin(), names.rend()));
+    EXPECT_EQ(TopIndex(), 0);
+    ASSERT_TRUE(ScrollListViewTo(m_files, 129));
+    EXPECT_GT(TopIndex(), 0);
+    ChooseKind(1); // Skin: all of them
+    ExpectStatus("130 files match");
+    EXPECT_EQ(TopIndex(), 0);
+    ASSERT_TRUE(ScrollListViewTo(m_files, 129));
+    EXPECT_GT(TopIndex(), 0);
+    Search(m_stem + "1", "30 files match");
+    EXPECT_EQ(TopIndex(), 0);
     Close();
 }
 
@@ -181,9 +203,12 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
     ExpectStatus("2 files match");
     ExpectColumn(kNameColumn, {m_stem + "a.ozf", m_stem + "c.ozf"});
 
-    // A click on Author sorts by it ignoring case, a second click the other way round.
+    // A click on Author sorts by it ignoring case, a second click the other way round; the file
+    // chosen stays chosen.
+    ASSERT_TRUE(SelectListViewItem(m_files, 1));
     ASSERT_TRUE(ClickListViewColumn(m_files, kAuthorColumn));
     ExpectColumn(kAuthorColumn, {"bo", "Zed"});
+    EXPECT_EQ(SelectedItem(), 0);
     ASSERT_TRUE(ClickListViewColumn(m_files, kAuthorColumn));
     ExpectColumn(kAuthorColumn, {"Zed", "bo"});
     // Sizes as numbers: 30 KB after 3 KB's archive.
@@ -224,9 +249,17 @@ TEST_F(BrowserTest, ThePictureOfTheChosenFileIsFetchedAndKept) {
               FO_OK);
     OpenBrowser();
     Search(m_stem, "4 files match");
+    HWND picture = GetDlgItem(m_window, IDC_BROWSER_PICTURE);
     ExpectPicture(0, "skin.bmp, 8 x 6");
+    EXPECT_NE(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(picture));
+    // Without a picture the last one does not stay on show.
     ExpectPicture(1, "No picture in this file");
+    EXPECT_EQ(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    EXPECT_FALSE(IsWindowVisible(picture));
     ExpectPicture(3, "logo.jpg, 8 x 8");
+    EXPECT_NE(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    EXPECT_TRUE(IsWindowVisible(picture));
 
     UseExchange("http://127.0.0.1:1/");
     ExpectPicture(0, "skin.bmp, 8 x 6");

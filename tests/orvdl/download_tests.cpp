@@ -283,6 +283,19 @@ TEST_F(OrvDLTest, LinkAnsweredNoLeavesNothing) {
     EXPECT_FALSE(FileExists(StandInRecord()));
 }
 
+// A link's file that the receiving program did not install: OrvDL waits for its end, shows no box
+// of its own (the program said why), remembers nothing and ends with 1.
+TEST_F(OrvDLTest, LinkNotInstalledByTheReceiverIsNotRemembered) {
+    Publish("red.ozf", PlainArchive({{"red.bmp", "bitmap bytes"}}), kSkin, "Ann Author");
+    RegisterStandIn(kSkin, 1, 101);
+    Start("orvdl:red.ozf");
+    AnswerConsent(IDYES);
+    ExpectExit(1);
+    EXPECT_FALSE(WaitForStandIn().empty());
+    EXPECT_EQ(DownloadedFiles(), (std::vector<std::string>{"red.ozf", "red.ozf.inf"}));
+    EXPECT_FALSE(InstalledRecord("red.ozf").has_value());
+}
+
 // Cancel in the progress window stops the download: one box, no file left (not even a partial one
 // under a temporary name), nothing started.
 TEST_F(OrvDLTest, CancelledDownloadLeavesNoFile) {

@@ -4,6 +4,12 @@
 #include "ListViewDriver.h"
 #include "OrvfftpApi.h"
 #include "ResourceIds.h"
+#include "Win32Owners.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -53,6 +59,76 @@ TEST_F(OrvDLTest, BrowserDialogShowsTheExchangesFilesAndDownloads) {
     EXPECT_EQ(ReadBytes(face_saved), face);
 
     ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
+
+// A file the receiving program did not install is not marked nor remembered, and the status line
+// says what came of it.
+TEST_F(OrvDLTest, FileNotInstalledByTheReceiverIsNotMarked) {
+    struct Case {
+        DWORD exitCode;
+        const char* status;
+    };
+    const Case cases[] = {
+        {100, "\"red.ozf\" was not installed: the file already installed was kept."},
+        {101, "\"red.ozf\" was not installed: the program that received it ended with code 101."},
+    };
+    Publish("red.ozf", PlainArchive({{"red.bmp", "r"}}), kSkin);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        m_registration.clear();
+        RegisterStandIn(kSkin, 1, c.exitCode);
+        DeleteFileA(StandInRecord().c_str());
+        Start("");
+        HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+        ASSERT_NE(window, nullptr);
+        HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
+        ASSERT_TRUE(SelectListViewItem(files, 0));
+        ASSERT_TRUE(PressButton(window, IDOK));
+        EXPECT_FALSE(WaitForStandIn().empty());
+        EXPECT_TRUE(WaitUntil([&] { return ControlText(window, IDC_BROWSER_STATUS) == c.status; }))
+            << ControlText(window, IDC_BROWSER_STATUS);
+        EXPECT_EQ(ListViewRows(files, kColumns + 1).at(0).at(6), "");
+        EXPECT_FALSE(InstalledRecord("red.ozf").has_value());
+        EXPECT_TRUE(IsWindow(window));
+        ASSERT_TRUE(PressButton(window, IDCANCEL));
+        ExpectExit(0);
+    }
+}
+
+// Every column's title fits beside its sort mark, measured with the header's font.
+TEST_F(OrvDLTest, ColumnTitlesFitBesideTheSortMark) {
+    const char* titles[] = {"Name", "Kind", "Author", "Description", "Size", "Uploader",
+                            "Installed"};
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
+    HWND header = reinterpret_cast<HWND>(SendMessageA(files, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    // The header's font is the dialog's, its template's "MS Sans Serif" of 8 points (another
+    // process's font cannot be read here).
+    WindowDC screen = ClientDC(nullptr);
+    LOGFONTA font = {};
+    font.lfHeight = -MulDiv(8, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(font.lfFaceName, "MS Sans Serif");
+    UniqueHandle<GdiObjectTraits<HFONT>> same(CreateFontIndirectA(&font));
+    SelectedObject selected(screen.Get(), same.Get());
+    const int margin = 3 * GetSystemMetrics(SM_CXEDGE);
+    for (int c = 0; c < static_cast<int>(std::size(titles)); ++c) {
+        SCOPED_TRACE(titles[c]);
+        ASSERT_TRUE(ClickListViewColumn(files, c));
+        SIZE text = {};
+        ASSERT_TRUE(GetTextExtentPoint32A(screen.Get(), titles[c],
+                                          static_cast<int>(std::strlen(titles[c])), &text));
+        const int width = static_cast<int>(SendMessageA(files, LVM_GETCOLUMNWIDTH, c, 0));
+        RECT bounds = {};
+        ASSERT_TRUE(GetWindowRect(header, &bounds));
+        const int height = bounds.bottom - bounds.top; // the sort mark's width
+        EXPECT_GE(width, text.cx + 2 * margin + height);
+    }
+    RequestClose(window);
     ExpectExit(0);
 }
 

@@ -69,13 +69,14 @@ TEST_F(ZendrelHandOverTest, ReceivedSkinIsInstalledInTheGame) {
     Publish("red-car skin.ozf", GzipArchive({{"redcar.bmp", skin}}), "Gorvath_skinfile");
     Start("\"orvdl:red-car%20skin.ozf\"");
     AnswerConsent(IDYES);
-    ExpectExit(0);
 
+    // OrvDL waits for Zendrel's end before it ends.
     HWND box = WaitForAnyBox("Success");
     ASSERT_NE(box, nullptr) << "Zendrel showed no success box";
     EXPECT_EQ(MessageBoxText(box), "The file was installed successfully!");
     ASSERT_TRUE(PressButton(box, IDOK));
     EXPECT_TRUE(PollUntil([&] { return !IsWindow(box); }));
+    ExpectExit(0);
     EXPECT_EQ(ReadBytes(m_game / "skins\\redcar.bmp"),
               std::vector<unsigned char>(skin.begin(), skin.end()));
     EXPECT_EQ(DownloadedFiles(), (std::vector<std::string>{"Installed.txt", "red_car_skin.ozf",

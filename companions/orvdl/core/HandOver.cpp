@@ -64,4 +64,10 @@ bool IsFullProgramPath(const char* program) {
     return onDrive || onShare;
 }
 
+Receipt ReceiptOf(unsigned long exitCode) {
+    if (exitCode == 0 || exitCode == kReceiverInstalled)
+        return Receipt::Installed;
+    return exitCode == kReceiverKept ? Receipt::Kept : Receipt::NotInstalled;
+}
+
 } // namespace orvdl

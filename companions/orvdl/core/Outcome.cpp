@@ -43,6 +43,9 @@ constexpr OutcomeText kTexts[] = {
     {Outcome::Damaged, "\"%s\" is damaged and was not opened (%s). Nothing was saved."},
     {Outcome::NotSaved, "\"%s\" could not be saved in %s."},
     {Outcome::StartFailed, "The program registered to open \"%s\" could not be started: %s."},
+    {Outcome::Kept, "\"%s\" was not installed: the file already installed was kept."},
+    {Outcome::NotInstalled,
+     "\"%s\" was not installed: the program that received it ended with code %s."},
 };
 
 } // namespace
@@ -59,7 +62,8 @@ int ExitCodeOf(Outcome outcome) {
 }
 
 bool ShowsBox(Outcome outcome) {
-    return outcome != Outcome::Done && outcome != Outcome::Declined;
+    return outcome != Outcome::Done && outcome != Outcome::Declined && outcome != Outcome::Kept &&
+           outcome != Outcome::NotInstalled;
 }
 
 bool IsError(Outcome outcome) {

@@ -25,6 +25,10 @@ enum class Outcome {
     NotSaved,          // subject: the name; detail: the folder
     StartFailed,       // subject: the name; detail: the registered program
     Declined,          // subject: the name; the player answered No to a link's question (no box)
+    // Handed over, and the registered program did not install it (it told the player why: no
+    // box; the browser shows the message on its status line).
+    Kept,         // subject: the name; the player kept the file already installed
+    NotInstalled, // subject: the name; detail: the program's exit code
 };
 
 // The caption of every box OrvDL shows.
@@ -41,7 +45,7 @@ constexpr int kExitRegistrationFailed = 3;
 void OutcomeMessage(Outcome outcome, const char* subject, const char* detail, char* out,
                     size_t cap);
 
-// Whether outcome shows a box: every one but Done and Declined.
+// Whether outcome shows a box: every one but Done, Declined, Kept and NotInstalled.
 bool ShowsBox(Outcome outcome);
 
 // Whether the box is an error (else a notice: the user's own cancel).

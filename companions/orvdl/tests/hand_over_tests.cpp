@@ -142,3 +142,21 @@ TEST(Protocol, CommandAndWhomItNames) {
     EXPECT_FALSE(CommandNamesProgram(nullptr, program));
     EXPECT_FALSE(CommandNamesProgram(command.c_str(), ""));
 }
+
+// The receiving program's exit code: installed (Zendrel's code, or a plain end), kept, or not.
+TEST(HandOver, ReceiptOfTheProgramsExitCode) {
+    struct Case {
+        unsigned long exitCode;
+        orvdl::Receipt receipt;
+    };
+    const Case cases[] = {
+        {0, orvdl::Receipt::Installed},     {42, orvdl::Receipt::Installed},
+        {100, orvdl::Receipt::Kept},        {101, orvdl::Receipt::NotInstalled},
+        {35, orvdl::Receipt::NotInstalled}, {1, orvdl::Receipt::NotInstalled},
+        {259, orvdl::Receipt::NotInstalled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        EXPECT_EQ(orvdl::ReceiptOf(c.exitCode), c.receipt);
+    }
+}

@@ -24,6 +24,9 @@ const MessageCase kMessages[] = {
     {Outcome::ListFailed, "The exchange's files cannot be listed.\n\nDETAIL"},
     {Outcome::StartFailed,
      "The program registered to open \"red.ozf\" could not be started: DETAIL."},
+    {Outcome::Kept, "\"red.ozf\" was not installed: the file already installed was kept."},
+    {Outcome::NotInstalled,
+     "\"red.ozf\" was not installed: the program that received it ended with code DETAIL."},
     {Outcome::Done, ""},
 };
 
@@ -67,6 +70,11 @@ TEST(Outcome, DeclinedShowsNothing) {
     EXPECT_TRUE(orvdl::ShowsBox(Outcome::Cancelled));
     EXPECT_FALSE(orvdl::IsError(Outcome::Declined));
     EXPECT_EQ(orvdl::ExitCodeOf(Outcome::Declined), 1);
+    // What the receiving program did not install it has told the player itself.
+    for (Outcome shown : {Outcome::Kept, Outcome::NotInstalled}) {
+        EXPECT_FALSE(orvdl::ShowsBox(shown));
+        EXPECT_EQ(orvdl::ExitCodeOf(shown), 1);
+    }
 }
 
 TEST(Outcome, NoKindAtAll) {
