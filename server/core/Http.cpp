@@ -2,7 +2,10 @@
 
 #include "Routes.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 
 namespace exchange {
@@ -57,19 +60,57 @@ ByteRange ParseRange(std::string_view header, uint64_t size) {
     return {ByteRange::Part, first, last - first + 1};
 }
 
+std::optional<std::string> CanonicalAddress(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    if (text.empty() || text.size() >= INET6_ADDRSTRLEN)
+        return std::nullopt;
+    const std::string zeroed(text);
+    in_addr v4;
+    if (inet_pton(AF_INET, zeroed.c_str(), &v4) == 1) {
+        char out[INET_ADDRSTRLEN];
+        return std::string(inet_ntop(AF_INET, &v4, out, sizeof out));
+    }
+    in6_addr v6;
+    if (inet_pton(AF_INET6, zeroed.c_str(), &v6) != 1)
+        return std::nullopt;
+    static const uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(v6.s6_addr, kMapped, sizeof kMapped) == 0) {
+        std::memcpy(&v4, v6.s6_addr + 12, 4);
+        char out[INET_ADDRSTRLEN];
+        return std::string(inet_ntop(AF_INET, &v4, out, sizeof out));
+    }
+    char out[INET6_ADDRSTRLEN];
+    return std::string(inet_ntop(AF_INET6, &v6, out, sizeof out));
+}
+
+bool IsTrustedPeer(const std::string& peer, const std::vector<std::string>& trustedProxies) {
+    std::optional<std::string> canonical = CanonicalAddress(peer);
+    for (const std::string& proxy : trustedProxies) {
+        if (proxy == peer || (canonical && CanonicalAddress(proxy) == canonical))
+            return true;
+    }
+    return false;
+}
+
 std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& trustedProxies) {
-    bool trusted = false;
-    for (const std::string& proxy : trustedProxies)
-        trusted = trusted || proxy == peer;
-    if (!trusted)
-        return peer;
+    std::string canonicalPeer = CanonicalAddress(peer).value_or(peer);
+    if (!IsTrustedPeer(peer, trustedProxies))
+        return canonicalPeer;
     size_t comma = forwardedFor.rfind(',');
-    std::string_view last =
-        Trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1));
-    if (last.empty() || last.size() > 64)
-        return peer;
-    return std::string(last);
+    std::optional<std::string> last = CanonicalAddress(
+        Trim(comma == std::string_view::npos ? forwardedFor : forwardedFor.substr(comma + 1)));
+    return last ? *last : canonicalPeer;
+}
+
+std::string LimiterKey(const std::string& address) {
+    in6_addr v6;
+    if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), &v6) != 1)
+        return address;
+    std::memset(v6.s6_addr + 8, 0, 8);
+    char out[INET6_ADDRSTRLEN];
+    return std::string(inet_ntop(AF_INET6, &v6, out, sizeof out)) + "/64";
 }
 
 std::optional<std::string> BearerToken(std::string_view authorization) {

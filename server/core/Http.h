@@ -21,10 +21,21 @@ struct ByteRange {
 // end is Unsatisfiable.
 ByteRange ParseRange(std::string_view header, uint64_t size);
 
-// The address a request is from: the last address of X-Forwarded-For when the peer is one of the
-// trusted proxies and it sent one, else the peer itself.
+// An IP address in one spelling: IPv4 dotted, an IPv4-mapped IPv6 address as its IPv4 address,
+// IPv6 in its shortest form, brackets dropped; nullopt when text is no IP address.
+std::optional<std::string> CanonicalAddress(std::string_view text);
+
+// Whether peer is one of the trusted proxies (compared as addresses, whatever their spelling).
+bool IsTrustedPeer(const std::string& peer, const std::vector<std::string>& trustedProxies);
+
+// The address a request is from, canonical: the last address of X-Forwarded-For when the peer is
+// one of the trusted proxies and that address parses as an IP address, else the peer itself.
 std::string ClientAddress(const std::string& peer, std::string_view forwardedFor,
                           const std::vector<std::string>& trustedProxies);
+
+// What the sign-in limit counts an address as: an IPv6 address by its /64 (one subscriber's
+// network), anything else as it is.
+std::string LimiterKey(const std::string& address);
 
 // The token of an "Authorization: Bearer <token>" header, or nullopt.
 std::optional<std::string> BearerToken(std::string_view authorization);

@@ -78,6 +78,7 @@ struct HttpServer::State {
     asio::io_context io;
     tcp::acceptor acceptor;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> warnedOfForwarding{false}; // said once in the log
     std::mutex sessionsMutex;
     std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
     // When the process runs out of descriptors, accepting pauses, and the descriptor kept in
@@ -190,6 +191,12 @@ private:
         m_request.route = m_state.handler.Routes().Match(m_request.method, m_request.target);
         m_request.clientAddress =
             ClientAddress(m_peer, header["X-Forwarded-For"], m_state.config.trustedProxies);
+        if (header.count("X-Forwarded-For") > 0 &&
+            !IsTrustedPeer(m_peer, m_state.config.trustedProxies) &&
+            !m_state.warnedOfForwarding.exchange(true))
+            Log("warning: X-Forwarded-For arrives from " + m_peer +
+                ", which is not a trusted proxy (--trusted-proxy): if a proxy stands in front, "
+                "every client behind it counts as that one address");
         m_request.authorization = std::string(header[http::field::authorization]);
         if (header.find(http::field::if_match) != header.end()) {
             m_request.hasIfMatch = true;

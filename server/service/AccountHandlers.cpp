@@ -91,7 +91,8 @@ Response AccountHandlers::SignIn(Request& request, ConnectionPool::Lease& lease)
     std::string folded = FoldName(name.substr(0, 64));
     {
         std::lock_guard<std::mutex> lock(m_limiterMutex);
-        long long wait = m_limiter.Begin(request.clientAddress, folded, m_now());
+        const std::string address = LimiterKey(request.clientAddress);
+        long long wait = m_limiter.Begin(address, folded, m_now());
         if (wait > 0) {
             Response r = Error(429, "Too many failed sign-ins; try again later.");
             r.headers.emplace_back("Retry-After", std::to_string(wait));

@@ -743,6 +743,11 @@ TEST_F(ApiTest, ForwardedAddressesFromUntrustedPeersAreIgnored) {
         direct.Client().Send("POST", "/v1/sessions", wrong,
                              {{"X-Forwarded-For", "192.0.2." + std::to_string(i)}});
     EXPECT_EQ(direct.Client().Send("POST", "/v1/sessions", Login(a)).status, 429u);
+    // The log says once that forwarded addresses come from a peer it does not trust.
+    std::string log = untrusting.Log();
+    size_t first = log.find("warning: X-Forwarded-For arrives from 127.0.0.1");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("warning: X-Forwarded-For", first + 1), std::string::npos) << log;
 }
 
 TEST_F(ApiTest, QuotaCountsUploadsAndOwnedFiles) {

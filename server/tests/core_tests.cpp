@@ -306,6 +306,26 @@ TEST(Http, ClientAddressBelievesOnlyTrustedProxies) {
     EXPECT_EQ(ClientAddress("127.0.0.1", "", trusted), "127.0.0.1");
     EXPECT_EQ(ClientAddress("127.0.0.2", "198.51.100.1", trusted), "127.0.0.2");
     EXPECT_EQ(ClientAddress("127.0.0.1", "198.51.100.1", {}), "127.0.0.1");
+    // Addresses are compared and counted as addresses, not as the texts that spell them.
+    struct Case {
+        std::string peer, forwarded, client, key;
+    };
+    const Case cases[] = {
+        {"::ffff:127.0.0.1", "198.51.100.7", "198.51.100.7", "198.51.100.7"},
+        {"127.0.0.1", "not an address", "127.0.0.1", "127.0.0.1"},
+        {"127.0.0.1", "198.51.100.1, 2001:DB8:0:0:1::5", "2001:db8::1:0:0:5", "2001:db8::/64"},
+        {"127.0.0.1", "[2001:db8:aa:bb:cc::1]", "2001:db8:aa:bb:cc::1", "2001:db8:aa:bb::/64"},
+        {"127.0.0.1", "::ffff:203.0.113.9", "203.0.113.9", "203.0.113.9"},
+        {"::ffff:203.0.113.9", "198.51.100.1", "203.0.113.9", "203.0.113.9"},
+        {"2001:db8:1:2:3:4:5:6", "", "2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peer + " / " + c.forwarded);
+        EXPECT_EQ(ClientAddress(c.peer, c.forwarded, trusted), c.client);
+        EXPECT_EQ(LimiterKey(ClientAddress(c.peer, c.forwarded, trusted)), c.key);
+    }
+    EXPECT_EQ(LimiterKey("2001:db8:1:2:ffff::1"), LimiterKey("2001:db8:1:2::9"));
+    EXPECT_NE(LimiterKey("2001:db8:1:2::1"), LimiterKey("2001:db8:1:3::1"));
     EXPECT_EQ(BearerToken("Bearer abc"), "abc");
     EXPECT_FALSE(BearerToken("Basic abc"));
     EXPECT_FALSE(BearerToken("Bearer "));
