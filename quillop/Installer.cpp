@@ -138,7 +138,9 @@ void Installer::RunInstallCommands() {
         }
         DWORD detail = 0;
         const HeldRun run = command.held.RunAndWait(command.argument, kHeldProgramWaitMs, &detail);
-        if (run != HeldRun::Finished)
+        // A program that the system refuses to start (a member that is no program) is not
+        // reported, as the commands' results never are; one still running after the wait is.
+        if (run == HeldRun::StillRunning)
             m_commandsNotRun.push_back({command.program, command.argument, HeldRunReason(run)});
     }
 }

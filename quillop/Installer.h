@@ -18,7 +18,7 @@
 class InstallProgress;
 
 // The exit code of a silent installation in which an install command was not carried out (its
-// program could not be held against change, could not be started, or did not end in time).
+// program could not be held against change) or did not end in time.
 constexpr int kCommandNotRunExitCode = 2;
 
 class Installer {
