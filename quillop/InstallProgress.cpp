@@ -5,6 +5,7 @@
 #include "res/resource.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -42,4 +43,13 @@ void InstallProgress::CopyFailed(const char* destination) {
     char text[64 + kInstallerTextCapacity];
     std::snprintf(text, sizeof text, "Unable to copy file: %s", destination);
     MessageBoxA(m_dialog, text, "Installation Error", MB_OK | MB_ICONSTOP);
+}
+
+void InstallProgress::CommandsNotRun(const char* list) {
+    if (m_dialog == nullptr)
+        return;
+    std::string text = "These install commands were not carried out:";
+    text += list;
+    text += "\n\nThe rest of the installation is complete.";
+    MessageBoxA(m_dialog, text.c_str(), "Installation Warning", MB_OK | MB_ICONWARNING);
 }

@@ -32,6 +32,9 @@ public:
     void MemberDone(unsigned long bytes);
     // The newer member could not be copied over the existing file destination.
     void CopyFailed(const char* destination);
+    // Install commands were not carried out: list names each on a line of its own, with why.
+    // Shown in the setup dialog; the silent run tells it by its exit code and the log.
+    void CommandsNotRun(const char* list);
 
     // The counters of the last installation; they stay after it.
     unsigned long BytesDone() const { return m_bytesDone; }

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string>
 
 Installer::Installer()
     : m_target(), m_logPath(), m_members(m_target, m_log),
@@ -35,9 +36,10 @@ void Installer::SetProductFolder(const char* folder) {
     (void)CopyText(m_target.productFolder, sizeof m_target.productFolder, folder);
 }
 
-void Installer::InstallSilently(InstallProgress& progress) {
+int Installer::InstallSilently(InstallProgress& progress) {
     if (StartLog(m_target.productFolder) && InstallMembers(progress))
-        RegisterProducts();
+        RegisterProducts(progress);
+    return m_commandsNotRun.empty() ? 0 : kCommandNotRunExitCode;
 }
 
 bool Installer::InstallMembers(InstallProgress& progress) {
@@ -56,6 +58,7 @@ bool Installer::InstallMembers(InstallProgress& progress) {
     for (unsigned long i = 0; i < count; ++i) {
         if (!m_members.InstallMember(i, progress))
             result = false;
+        m_members.HoldInstalledProgram(i);
         StopHereForTest(StopPoint::AfterMember, i + 1);
         progress.MemberDone(m_members.MemberSize(i));
     }
@@ -88,7 +91,7 @@ bool Installer::StartLog(const char* folder) {
     return result;
 }
 
-void Installer::RegisterProducts() {
+void Installer::RegisterProducts(InstallProgress& progress) {
     const RegistrationInput input = {m_target.productId,   m_target.productFullName,
                                      m_target.receiverId,  m_target.displayName,
                                      m_target.productFolder, m_target.receiverFolder};
@@ -96,14 +99,49 @@ void Installer::RegisterProducts() {
     // Every entry is made: the log is written now, before the registrations.
     StopHereForTest(StopPoint::BeforeLog, 0);
     m_log.Finish();
-    // The installer runs as administrator, and the receiver's folder lies in the game's, which
-    // players may be able to write: it starts none of the programs it installed. What their
-    // "-register" would write, it writes itself for the installed file; an install command that
-    // asks for no registration of the product's programs is not carried out.
+    RunInstallCommands();
+    if (m_commandsNotRun.empty())
+        return;
+    // What did not run is added to the log that is written already (begun again on it), and
+    // shown.
+    const bool logged = m_log.Begin(m_logPath);
+    std::string listed;
+    for (const CommandNotRun& notRun : m_commandsNotRun) {
+        const std::string why = notRun.argument + " (" + notRun.reason + ")";
+        if (logged)
+            m_log.Write(kCommandsNotRunSection, notRun.program.c_str(), why.c_str());
+        listed += "\n    \"" + notRun.program + "\" " + why;
+    }
+    m_log.Finish();
+    progress.CommandsNotRun(listed.c_str());
+}
+
+void Installer::RunInstallCommands() {
     for (unsigned long i = 0; i < m_members.InstallCommandCount(); ++i) {
-        const InstallCommand& command = m_members.InstallCommandAt(i);
-        if (EqualsNoCase(command.argument, kRegisterArgument))
-            RegisterInstalledProgram(command.program);
+        InstallCommand& command = m_members.InstallCommandAt(i);
+        if (!command.started) {
+            // Zendrel's and the downloader's "-register" are not started: they would write the
+            // very values that the installer writes itself for the installed file, and started
+            // from this elevated installer, Zendrel would run from the game's folder, which
+            // players may be able to write. Any other install command of theirs is not carried
+            // out.
+            if (EqualsNoCase(command.argument, kRegisterArgument))
+                RegisterInstalledProgram(command.program);
+            continue;
+        }
+        if (!command.held.IsHeld()) {
+            m_commandsNotRun.push_back({command.program, command.argument,
+                                        command.notHeld != nullptr
+                                            ? command.notHeld
+                                            : "its file could not be held; not started"});
+            continue;
+        }
+        DWORD detail = 0;
+        const HeldRun run = command.held.RunAndWait(command.argument, kHeldProgramWaitMs, &detail);
+        // A program that the system refuses to start (a member that is no program) is not
+        // reported, as the commands' results never are; one still running after the wait is.
+        if (run == HeldRun::StillRunning)
+            m_commandsNotRun.push_back({command.program, command.argument, HeldRunReason(run)});
     }
 }
 

@@ -12,7 +12,14 @@
 #include "MemberInstaller.h"
 #include "core/TestStop.h"
 
+#include <string>
+#include <vector>
+
 class InstallProgress;
+
+// The exit code of a silent installation in which an install command was not carried out (its
+// program could not be held against change) or did not end in time.
+constexpr int kCommandNotRunExitCode = 2;
 
 class Installer {
 public:
@@ -29,8 +36,9 @@ public:
 
     // The installation without the dialog: the log, the members, then the registry. Nothing
     // more is done once the log cannot be started or a member failed; either way the failure
-    // has been shown where it happened, and the program's exit code stays 0.
-    void InstallSilently(InstallProgress& progress);
+    // has been shown where it happened. The program's exit code: kCommandNotRunExitCode when an
+    // install command was not carried out (the log lists it), else 0.
+    int InstallSilently(InstallProgress& progress);
 
     // --- Embedded archive and members ---
     // Extracts every member of the archive that ends the program's own file to the destination
@@ -49,9 +57,12 @@ public:
 
     // --- Registry ---
     // The setup keys and both uninstall entries (logged), the "Dependents" entry; then the log
-    // is written and the registrations that the queued install commands ask for are made, in
-    // queue order, by the installer itself (see RegisterInstalledProgram in Registration.h).
-    void RegisterProducts();
+    // is written and the queued install commands are carried out in queue order: the
+    // registrations of Zendrel and the downloader by the installer itself (see
+    // RegisterInstalledProgram in Registration.h), every other program started from its held
+    // file and waited for (see RunInstallCommands). A command not carried out is added to the
+    // log and reported to progress.
+    void RegisterProducts(InstallProgress& progress);
 
     // --- Read access ---
     const char* ProductFolder() const { return m_target.productFolder; }
@@ -60,6 +71,8 @@ public:
     const char* LogPath() const { return m_logPath; }
 
 private:
+    // Carries out the queued install commands; those not carried out go to m_commandsNotRun.
+    void RunInstallCommands();
     // Ends the process at once when the test's stop point is point (after member members).
     void StopHereForTest(StopPoint::Kind point, unsigned long members) const;
 
@@ -68,4 +81,11 @@ private:
     InstallLogWriter m_log;
     MemberInstaller m_members;
     StopPoint m_testStop;
+    // The install commands not carried out, as shown, and why.
+    struct CommandNotRun {
+        std::string program;
+        std::string argument;
+        std::string reason;
+    };
+    std::vector<CommandNotRun> m_commandsNotRun;
 };

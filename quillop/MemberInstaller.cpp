@@ -8,6 +8,8 @@
 #include "InstallLogWriter.h"
 #include "InstallProgress.h"
 #include "OzfWin32.h"
+#include "FileCalls.h"
+#include "ProgramRegistrations.h"
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
 #include "core/LogEntries.h"
@@ -54,14 +56,54 @@ void MemberInstaller::AddMadeFolders(const std::vector<std::string>& made) {
         m_madeFolders.insert(FoldedPath(level.c_str()));
 }
 
-void MemberInstaller::QueueInstallCommand(const char* program, const char* argument) {
+void MemberInstaller::QueueInstallCommand(unsigned long member, const char* program,
+                                          const char* argument) {
     if (m_installCommandCount >= kMaxInstallCommands)
         return;
     InstallCommand& queued = m_installCommands[m_installCommandCount];
     // Both come from a member whose whole command fits: neither is cut.
     (void)CopyText(queued.program, sizeof queued.program, program);
     (void)CopyText(queued.argument, sizeof queued.argument, argument);
+    queued.member = member;
+    queued.started = RegistrationOfProgram(program) == ProgramRegistration::None;
     ++m_installCommandCount;
+}
+
+void MemberInstaller::HoldInstalledProgram(unsigned long index) {
+    if (m_installCommandCount == 0)
+        return;
+    InstallCommand& command = m_installCommands[m_installCommandCount - 1];
+    if (command.member != index || !command.started || command.held.IsHeld() ||
+        command.notHeld != nullptr)
+        return;
+    const DWORD error = command.held.Hold(command.program);
+    if (error != ERROR_SUCCESS) {
+        command.notHeld = HoldErrorReason(error);
+        return;
+    }
+    const char* storedName = m_archive.GetFileName(index);
+    if (storedName == nullptr || !HoldsMemberBytes(command.held.File(), storedName)) {
+        command.held.Release();
+        command.notHeld = "its file is not the installed member; not started";
+    }
+}
+
+bool MemberInstaller::HoldsMemberBytes(HANDLE file, const char* name) {
+    // The member is decoded once more, beside nothing of the installation, and compared byte
+    // for byte with what the held handle reads.
+    TemporaryFile decoded;
+    if (!decoded.CreateInTemporaryFolder(kTemporaryFilePrefix) ||
+        !m_archive.ExtractFile(name, decoded.Path()))
+        return false;
+    std::string expected;
+    std::string found;
+    {
+        FileHandle copy(CreateFileA(decoded.Path(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!copy.IsValid() || !files::ReadWhole(copy.Get(), kMaxHeldProgramBytes, expected))
+            return false;
+    }
+    return files::ReadWhole(file, kMaxHeldProgramBytes, found) && found == expected;
 }
 
 bool MemberInstaller::InstallMember(unsigned long index, InstallProgress& progress) {
@@ -96,7 +138,7 @@ bool MemberInstaller::InstallMember(unsigned long index, InstallProgress& progre
           AppendText(uninstallCommand, sizeof uninstallCommand, member.uninstallArgument)))
         return false;
     if (installCommand[0] != '\0')
-        QueueInstallCommand(destination, member.installArgument);
+        QueueInstallCommand(index, destination, member.installArgument);
     if (uninstallCommand[0] != '\0')
         m_log.Write(kUninstallCommandSection, destination, uninstallCommand);
 

@@ -4,6 +4,7 @@
 // older; the install commands of the members are queued for the registration.
 #pragma once
 
+#include "ChildProcess.h"
 #include "InstallTarget.h"
 #include "OrvZipFile.h"
 
@@ -18,14 +19,25 @@ class InstallProgress;
 // How many install commands one installation queues at most; later ones are dropped.
 constexpr unsigned long kMaxInstallCommands = 20;
 
-// The program and the argument of one install command.
+// The program and the argument of one install command, and for a program that the installer
+// starts, its file held from right after it was installed until it has run.
 struct InstallCommand {
     char program[kInstallerTextCapacity];
     char argument[kInstallerTextCapacity];
+    unsigned long member = 0; // the index of the member that asked for it
+    // False for the programs whose registrations the installer writes itself (see
+    // RegisterInstalledProgram in Registration.h): those are never started.
+    bool started = false;
+    HeldProgram held;
+    // Why a program to be started is not held (and will not be started); null when it is held.
+    const char* notHeld = nullptr;
 };
 
 // How many new files' entries go to the journal in one write at most.
 constexpr size_t kAnnouncedAtOnce = 64;
+// The largest program file that is held and compared with its member; a larger one is not
+// started.
+constexpr size_t kMaxHeldProgramBytes = 64u * 1024 * 1024;
 
 class MemberInstaller {
 public:
@@ -50,16 +62,26 @@ public:
     // destination in one of them holds no file yet.
     void AddMadeFolders(const std::vector<std::string>& made);
 
+    // When member index queued an install command whose program the installer starts: holds
+    // the installed file (see HeldProgram) and checks that it holds the member's own bytes, so
+    // that nothing put there between the extraction and the hold is started. A file that cannot
+    // be held so, or differs (an existing newer file that was kept, or one replaced meanwhile),
+    // is not held and its command says why. Called right after InstallMember(index).
+    void HoldInstalledProgram(unsigned long index);
+
     // The install commands queued, in queue order.
     unsigned long InstallCommandCount() const { return m_installCommandCount; }
     const InstallCommand& InstallCommandAt(unsigned long index) const {
         return m_installCommands[index];
     }
+    InstallCommand& InstallCommandAt(unsigned long index) { return m_installCommands[index]; }
 
 private:
-    // Appends the install command of program with argument; dropped when kMaxInstallCommands
-    // are queued.
-    void QueueInstallCommand(const char* program, const char* argument);
+    // Appends the install command of program with argument, asked for by member; dropped when
+    // kMaxInstallCommands are queued.
+    void QueueInstallCommand(unsigned long member, const char* program, const char* argument);
+    // True when the file at path holds exactly the bytes of member name.
+    bool HoldsMemberBytes(HANDLE file, const char* name);
     // True when destination may hold a file already: it lies in a folder that this
     // installation did not make, or an earlier member went to the same place.
     bool MayExist(const char* folder, const char* destination) const;

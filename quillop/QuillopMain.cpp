@@ -133,15 +133,16 @@ void MainWindow::RunInstaller() {
     Installer installer;
     installer.SetFolders(productFolder, receiverFolder);
     installer.SetIds(kReceiverId, kSetupDisplayName, kProductId, kProductFullName);
+    int exitCode = 0;
     if (m_switches.silent) {
         // Shown in no dialog: only a member that could not be copied over its file is reported.
         InstallProgress progress(m_instance);
-        installer.InstallSilently(progress);
+        exitCode = installer.InstallSilently(progress);
     } else {
         SetupDialog dialog(installer, m_instance, Window());
         dialog.RunDialog();
     }
-    PostQuitMessage(0);
+    PostQuitMessage(exitCode);
 }
 
 } // namespace

@@ -245,7 +245,7 @@ void SetupDialog::ShowCopyingPage() {
     char text[kLoadedTextCapacity];
     LoadText(IDS_UPDATING_SYSTEM, text, sizeof text);
     SetProgressText(text);
-    m_installer.RegisterProducts();
+    m_installer.RegisterProducts(m_progress);
     LoadText(IDS_PROGRESS_COMPLETE, text, sizeof text);
     SetProgressText(text);
     EnableNavigation();

@@ -1,6 +1,7 @@
 #include "Uninstaller.h"
 
 #include "BoundedText.h"
+#include "ChildProcess.h"
 #include "MachineRegistrations.h"
 #include "ProgramRegistrations.h"
 #include "SelfRemoval.h"
@@ -26,6 +27,11 @@ std::string ErrorReason(DWORD error) {
     default:
         return "error " + std::to_string(error);
     }
+}
+
+// An uninstall command as the final box shows it.
+std::string CommandShown(const PlannedStep& step) {
+    return step.target + (step.arguments.empty() ? "" : " " + step.arguments);
 }
 
 bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
@@ -152,6 +158,14 @@ RemovalOutcome Uninstaller::Run(const RemovalPlan& plan) {
         m_outcome.refused.push_back(refused.what);
     for (const PlannedStep& step : plan.commands)
         RemoveRegistrations(step);
+    for (const PlannedStep& step : plan.programs)
+        StartProgram(step);
+    // What lies in the game's folder may have been put there by a player since the
+    // installation: it is not started, whatever the log says.
+    for (const PlannedStep& step : plan.notRun)
+        m_outcome.notRun.push_back(CommandShown(step) +
+                                   " (in the game's folder, which players may be able to "
+                                   "change; not started)");
     for (const PlannedStep& step : plan.files)
         RemoveFile(step);
     for (const PlannedStep& step : plan.values)
@@ -168,8 +182,24 @@ RemovalOutcome Uninstaller::Run(const RemovalPlan& plan) {
     return m_outcome;
 }
 
+void Uninstaller::StartProgram(const PlannedStep& step) {
+    HeldProgram held;
+    const DWORD error = held.Hold(step.target.c_str());
+    if (error != ERROR_SUCCESS) {
+        m_outcome.notRun.push_back(CommandShown(step) + " (" + HoldErrorReason(error) + ")");
+        return;
+    }
+    DWORD detail = 0;
+    const HeldRun run = held.RunAndWait(step.arguments.c_str(), kHeldProgramWaitMs, &detail);
+    if (run != HeldRun::Finished) {
+        m_outcome.notRun.push_back(CommandShown(step) + " (" + HeldRunReason(run) + ")");
+        return;
+    }
+    Done(step.entry);
+}
+
 void Uninstaller::RemoveRegistrations(const PlannedStep& step) {
-    const std::string shown = step.target + (step.arguments.empty() ? "" : " " + step.arguments);
+    const std::string shown = CommandShown(step);
     const std::string& program = step.target;
     // A registration names the program as it was started or installed: the same file, whatever
     // the letter case or the short or long form of its path.

@@ -45,9 +45,10 @@ public:
     // scope: the folders and keys the plan was checked against.
     Uninstaller(const UninstallSetting& setting, const InstallLog& log, const ProductScope& scope);
 
-    // Runs the plan: the registrations that the logged commands name, files, values, keys,
-    // folders; in a whole run then the log and the folders that held it; last the log entries of
-    // what went, when the log stays. It starts no program.
+    // Runs the plan: the registrations that the logged commands name, the logged programs of
+    // the product folder (started and waited for), the commands not run (listed), files,
+    // values, keys, folders; in a whole run then the log and the folders that held it; last the
+    // log entries of what went, when the log stays.
     RemovalOutcome Run(const RemovalPlan& plan);
 
     // The program's own file when the run moved it into the temporary folder (it was one of the
@@ -58,6 +59,9 @@ private:
     // A logged uninstall command: what the program's "-unregister" would remove is removed here,
     // for the logged program's path, without starting it.
     void RemoveRegistrations(const PlannedStep& step);
+    // A logged uninstall command of a program in the product folder: started from its file held
+    // against change (see HeldProgram), by its full path, and waited for.
+    void StartProgram(const PlannedStep& step);
     void RemoveFile(const PlannedStep& step);
     void RemoveValue(const PlannedStep& step);
     void RemoveKey(const PlannedStep& step);

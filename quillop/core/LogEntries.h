@@ -7,6 +7,10 @@
 
 #include <cstddef>
 
+// The log section of the install commands that were not carried out: key the program, value its
+// argument and, in brackets, why. The uninstaller leaves it alone.
+constexpr const char* kCommandsNotRunSection = "Install Commands Not Run";
+
 // "%s %s" of prefix and word, cut to cap. False when it had to be cut.
 bool FormatSectionName(const char* prefix, const char* word, char* section, size_t cap);
 // "%s\%s" of folder and file name, cut to cap. False when it had to be cut.

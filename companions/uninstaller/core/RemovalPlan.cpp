@@ -142,10 +142,22 @@ private:
             Refuse(index, RefusalReason::Malformed);
         else if (!MayRemoveFile(m_scope, program))
             Refuse(index, RefusalReason::OutsideFolders);
-        else if (!MayCarryOutCommand(m_scope, program, arguments))
-            Refuse(index, RefusalReason::Malformed);
-        else
-            m_plan.commands.push_back({index, program, arguments});
+        else {
+            switch (CommandHandlingOf(m_scope, program, arguments)) {
+            case CommandHandling::RemoveRegistrations:
+                m_plan.commands.push_back({index, program, arguments});
+                break;
+            case CommandHandling::Start:
+                m_plan.programs.push_back({index, program, arguments});
+                break;
+            case CommandHandling::NotRun:
+                m_plan.notRun.push_back({index, program, arguments});
+                break;
+            case CommandHandling::Refused:
+                Refuse(index, RefusalReason::Malformed);
+                break;
+            }
+        }
     }
 
     void Refuse(size_t index, RefusalReason reason) {

@@ -53,7 +53,9 @@ struct RefusedEntry {
 };
 
 struct RemovalPlan {
-    std::vector<PlannedStep> commands; // in log order
+    std::vector<PlannedStep> commands; // in log order: registrations removed by the uninstaller
+    std::vector<PlannedStep> programs; // in log order: programs in the product folder to start
+    std::vector<PlannedStep> notRun;   // in log order: commands listed as not run
     std::vector<PlannedStep> files;    // in log order
     std::vector<PlannedStep> values;   // in log order
     std::vector<PlannedStep> keys;     // deepest first

@@ -20,7 +20,7 @@ void AppendList(std::string& text, const char* heading, const std::vector<std::s
 } // namespace
 
 int ExitCodeOf(const RemovalOutcome& outcome) {
-    return outcome.failed.empty() && outcome.refused.empty() ? 0 : 1;
+    return outcome.failed.empty() && outcome.refused.empty() && outcome.notRun.empty() ? 0 : 1;
 }
 
 std::string FormatFinalMessage(const RemovalOutcome& outcome, const std::string& what) {
@@ -35,6 +35,7 @@ std::string FormatFinalMessage(const RemovalOutcome& outcome, const std::string&
         text += "\n\nAn installation that did not finish had left a journal of what it made; "
                 "that was removed as well.";
     AppendList(text, "These could not be removed:", outcome.failed);
+    AppendList(text, "These uninstall commands were not run:", outcome.notRun);
     AppendList(text,
                "The install log names these outside the product's folders and keys; they were "
                "left alone:",

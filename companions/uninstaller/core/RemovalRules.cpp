@@ -71,6 +71,8 @@ ProductScope MakeProductScope(const std::string& productId, const std::string& r
     for (const std::string& folder : folders)
         if (!folder.empty() && !IsRootPath(folder))
             scope.folders.push_back(folder);
+    if (!folders.empty() && !folders[0].empty() && !IsRootPath(folders[0]))
+        scope.productFolder = folders[0];
     scope.commandPrograms = {kReceiverProgram, kDownloaderProgram};
     scope.commandArgument = kUnregisterArgument;
     const std::string setupRoot = std::string(registry::kSetupRoot) + "\\";
@@ -117,6 +119,25 @@ bool MayCarryOutCommand(const ProductScope& scope, const std::string& program,
         if (EqualsNoCase(name.c_str(), allowed.c_str()))
             return true;
     return false;
+}
+
+CommandHandling CommandHandlingOf(const ProductScope& scope, const std::string& program,
+                                  const std::string& arguments) {
+    if (MayCarryOutCommand(scope, program, arguments))
+        return CommandHandling::RemoveRegistrations;
+    const size_t slash = program.rfind('\\');
+    const std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+    for (const std::string& known : scope.commandPrograms)
+        if (EqualsNoCase(name.c_str(), known.c_str()))
+            return CommandHandling::Refused;
+    if (!IsInsideFolder(program, scope.productFolder))
+        return CommandHandling::NotRun;
+    // A receiver folder given inside the product folder is still the receiver's.
+    for (const std::string& folder : scope.folders)
+        if (!EqualsNoCase(folder.c_str(), scope.productFolder.c_str()) &&
+            IsFolderOrInside(program, folder))
+            return CommandHandling::NotRun;
+    return CommandHandling::Start;
 }
 
 bool MayRemoveKey(const ProductScope& scope, const std::string& key) {

@@ -24,12 +24,14 @@ bool IsKeyWithin(const std::string& key, const std::string& scope);
 // The folders and keys of one product that a log may name.
 struct ProductScope {
     std::vector<std::string> folders;      // product and receiver folder, normalised; may be empty
+    // The product folder (the first folder given), which only administrators can write: the
+    // one folder whose programs an uninstall command may start. Empty when none was given.
+    std::string productFolder;
     std::vector<std::string> keys;         // setup keys and uninstall entries: removed with all below
     std::vector<std::string> parentKeys;   // levels above the setup keys: removed only when empty
-    // The uninstall commands the installer logs: one of these programs (by file name) inside the
-    // folders, with exactly this argument. The uninstaller carries them out by removing the
-    // program's registrations itself and never starts a program; any other command in the log is
-    // left alone.
+    // The uninstall commands whose registrations the uninstaller removes itself: one of these
+    // programs (by file name) inside the folders, with exactly this argument. Those programs are
+    // never started (see CommandHandlingOf).
     std::vector<std::string> commandPrograms;
     std::string commandArgument;
 };
@@ -37,7 +39,7 @@ struct ProductScope {
 // The keys of this build: the setup keys of product and receiver, their two uninstall entries
 // (the receiver's named by the display name), and the setup root's levels below "Software"; the
 // folders that are not roots (a drive as product folder would put the whole drive in reach);
-// the uninstall commands that the installer's payload logs.
+// the uninstall commands that the installer's payload logs. folders: the product folder first.
 ProductScope MakeProductScope(const std::string& productId, const std::string& receiverId,
                               const std::string& displayName,
                               const std::vector<std::string>& folders);
@@ -52,6 +54,16 @@ bool MayRemoveFolder(const ProductScope& scope, const std::string& path);
 // case ignored).
 bool MayCarryOutCommand(const ProductScope& scope, const std::string& program,
                         const std::string& arguments);
+// What the uninstaller does with an uninstall command whose program lies inside the folders.
+enum class CommandHandling {
+    RemoveRegistrations, // one of the command programs with the command argument
+    Start,               // any other program inside the product folder (and no other folder)
+    NotRun,              // any other program elsewhere: the game's folder may be writable by
+                         // players, so what lies there now is not started
+    Refused,             // one of the command programs with another argument
+};
+CommandHandling CommandHandlingOf(const ProductScope& scope, const std::string& program,
+                                  const std::string& arguments);
 // A key may go (when empty) when it is plain and one of the keys or below one, or a parent key.
 bool MayRemoveKey(const ProductScope& scope, const std::string& key);
 

@@ -183,6 +183,22 @@ TEST(RemovalPlan, CommandArgumentsAndQuotedProgram) {
     EXPECT_EQ(plan.refused[0].reason, RefusalReason::Malformed);
 }
 
+TEST(RemovalPlan, OtherCommandsAreStartedOnlyFromTheProductFolder) {
+    const RemovalPlan plan =
+        Plan("[Uninstall Command Line]\r\n"
+             "C:\\Games\\Gorvath\\Orv\\Tool.exe=C:\\Games\\Gorvath\\Orv\\Tool.exe -remove\r\n"
+             "C:\\Program Files\\Orv\\Trazzle\\Tool.exe="
+             "\"C:\\Program Files\\Orv\\Trazzle\\Tool.exe\" -remove\r\n",
+             RemovalMode::WholeProduct);
+    EXPECT_TRUE(plan.refused.empty());
+    EXPECT_TRUE(plan.commands.empty());
+    ASSERT_EQ(plan.programs.size(), 1u);
+    EXPECT_EQ(plan.programs[0].target, kProductFolder + "\\Tool.exe");
+    EXPECT_EQ(plan.programs[0].arguments, "-remove");
+    ASSERT_EQ(plan.notRun.size(), 1u);
+    EXPECT_EQ(plan.notRun[0].target, kReceiverFolder + "\\Tool.exe");
+}
+
 TEST(RemovalPlan, ClassifiesSectionsIgnoringCase) {
     const struct {
         const char* section;

@@ -38,6 +38,13 @@ TEST(RemovalReport, FailuresAndRefusalsAreListed) {
     EXPECT_EQ(ExitCodeOf(refused), 1);
     EXPECT_NE(FormatFinalMessage(refused, "X").find("left alone:\n    C:\\Windows\\win.ini"),
               std::string::npos);
+
+    RemovalOutcome notRun;
+    notRun.notRun = {"C:\\Games\\Orv\\Tool.exe -remove (not started)"};
+    EXPECT_EQ(ExitCodeOf(notRun), 1);
+    EXPECT_NE(FormatFinalMessage(notRun, "X").find(
+                  "were not run:\n    C:\\Games\\Orv\\Tool.exe -remove (not started)"),
+              std::string::npos);
 }
 
 TEST(RemovalReport, LongListsAreCut) {

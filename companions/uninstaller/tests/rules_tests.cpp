@@ -103,6 +103,37 @@ TEST(RemovalRules, OnlyTheInstallersUninstallCommandsRun) {
     }
 }
 
+TEST(RemovalRules, CommandsAreHandledByWhereTheirProgramLies) {
+    const ProductScope scope = TestScope();
+    const struct {
+        const char* program;
+        const char* arguments;
+        CommandHandling handling;
+    } cases[] = {
+        {"C:\\Games\\Gorvath\\Orv\\Zendrel.exe", "-unregister",
+         CommandHandling::RemoveRegistrations},
+        {"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe", "-unregister",
+         CommandHandling::RemoveRegistrations},
+        {"C:\\Program Files\\Orv\\Trazzle\\OrvDL.exe", "-remove", CommandHandling::Refused},
+        {"C:\\Games\\Gorvath\\Orv\\zendrel.EXE", "", CommandHandling::Refused},
+        {"C:\\Program Files\\Orv\\Trazzle\\Tool.exe", "-remove", CommandHandling::Start},
+        {"C:\\Program Files\\Orv\\Trazzle\\sub\\Tool.exe", "", CommandHandling::Start},
+        {"C:\\Games\\Gorvath\\Orv\\Tool.exe", "-remove", CommandHandling::NotRun},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+        EXPECT_EQ(CommandHandlingOf(scope, c.program, c.arguments), c.handling);
+    }
+    // A receiver folder inside the product folder stays the receiver's.
+    const ProductScope nested = MakeProductScope(
+        "Trazzle", "Zendrel", "Trazzle for Gorvath",
+        {"C:\\Program Files\\Orv\\Trazzle", "C:\\Program Files\\Orv\\Trazzle\\Game"});
+    EXPECT_EQ(CommandHandlingOf(nested, "C:\\Program Files\\Orv\\Trazzle\\Game\\Tool.exe", ""),
+              CommandHandling::NotRun);
+    EXPECT_EQ(CommandHandlingOf(nested, "C:\\Program Files\\Orv\\Trazzle\\Tool.exe", ""),
+              CommandHandling::Start);
+}
+
 TEST(RemovalRules, RootPaths) {
     for (const char* root : {"C:", "C:\\", "\\\\server\\share", "\\\\server\\share\\", "\\", ""})
         EXPECT_TRUE(IsRootPath(root)) << root;
