@@ -1,6 +1,7 @@
 #include "Http.h"
 
 #include "Routes.h"
+#include "Text.h"
 
 #include <arpa/inet.h>
 
@@ -123,17 +124,38 @@ std::optional<std::string> BearerToken(std::string_view authorization) {
     return std::string(token);
 }
 
+namespace {
+
+// Appends text as a log line may carry it: a control character or DEL as '?', every byte past
+// ASCII as %XX, so that no C1 control or bidirectional mark reaches a terminal or a log viewer.
+void AppendLoggable(std::string& line, std::string_view text) {
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            line.push_back('?');
+        } else if (u >= 0x80) {
+            line.push_back('%');
+            line.push_back(HexDigit(u >> 4, HexCase::Upper));
+            line.push_back(HexDigit(u & 15, HexCase::Upper));
+        } else {
+            line.push_back(c);
+        }
+    }
+}
+
+} // namespace
+
 std::string LogLine(std::string_view method, std::string_view target, unsigned status,
                     uint64_t bytes, double milliseconds, std::string_view account) {
     char figures[96];
     std::snprintf(figures, sizeof figures, " %u %llu %.1fms ", status,
                   static_cast<unsigned long long>(bytes), milliseconds);
-    std::string line(method);
+    std::string line;
+    AppendLoggable(line, method);
     line += ' ';
-    for (char c : LoggablePath(target))
-        line.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    AppendLoggable(line, LoggablePath(target));
     line += figures;
-    line += account.empty() ? std::string_view("-") : account;
+    AppendLoggable(line, account.empty() ? std::string_view("-") : account);
     return line;
 }
 

@@ -188,6 +188,10 @@ TEST(Routes, LoggedPathsKeepNoQueryValues) {
     std::string line = LogLine("GET", "/v1/files?q=pass%20word", 200, 24, 1.25, "alice");
     EXPECT_EQ(line, "GET /v1/files?q 200 24 1.2ms alice");
     EXPECT_EQ(LogLine("GET", "/a\x01\x1b", 404, 0, 0, ""), "GET /a?? 404 0 0.0ms -");
+    // C1 controls and bidirectional marks (here U+0085 and U+202E) are written as their bytes.
+    EXPECT_EQ(LogLine("GET", "/v1/files/\xc2\x85\xe2\x80\xae" "fzo.exe.ozf?q=\xe2\x80\xae", 404, 0,
+                      0, "b\xe2\x80\xaeob"),
+              "GET /v1/files/%C2%85%E2%80%AEfzo.exe.ozf?q 404 0 0.0ms b%E2%80%AEob");
 }
 
 TEST(Text, Encodings) {
