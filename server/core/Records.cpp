@@ -84,4 +84,23 @@ std::string ErrorBody(const std::string& text) {
     return DumpJson({{"error", text}});
 }
 
+bool ListsEtag(std::string_view header, std::string_view quotedTag) {
+    while (!header.empty()) {
+        size_t comma = header.find(',');
+        std::string_view item = header.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+            item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+            item.remove_suffix(1);
+        if (item.substr(0, 2) == "W/")
+            item.remove_prefix(2);
+        if (!item.empty() && item == quotedTag)
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        header.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 } // namespace exchange

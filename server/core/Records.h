@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace exchange {
@@ -57,6 +58,9 @@ nlohmann::json FileObject(const FileSummary& file);
 // quoted or bare value; nullopt for a list or a weak tag).
 std::string QuotedEtag(const std::string& etag);
 std::optional<std::string> UnquoteEtag(const std::string& header);
+// Whether an If-None-Match value (a comma-separated list of tags, weak ones too) lists the
+// quoted tag.
+bool ListsEtag(std::string_view header, std::string_view quotedTag);
 
 // A JSON text of any value, with bytes that are not UTF-8 replaced.
 std::string DumpJson(const nlohmann::json& value);

@@ -204,6 +204,7 @@ private:
         }
         std::string noneMatch(header[http::field::if_none_match]);
         m_request.hasIfNoneMatch = noneMatch.find('*') != std::string::npos;
+        m_request.ifNoneMatch = noneMatch.substr(0, 1024); // only tags are looked for in it
         m_request.range = std::string(header[http::field::range]);
         m_keepAlive = header.keep_alive();
 

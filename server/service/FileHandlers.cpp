@@ -89,6 +89,14 @@ Response FileHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
     std::optional<queries::FileWithRecordRow> found = queries::FileWithRecord(tx, Folded(request));
     if (!found)
         return NoSuchFile();
+    const std::string tag = QuotedEtag(found->file.summary.etag);
+    if (ListsEtag(request.ifNoneMatch, tag)) {
+        Response unchanged;
+        unchanged.status = 304;
+        unchanged.contentType.clear();
+        unchanged.headers.emplace_back("ETag", tag);
+        return unchanged;
+    }
     json object = FileObject(found->file.summary);
     object["record"] = Base64Encode(found->record.data(), found->record.size());
     Response answer = Answer(200, object);

@@ -663,6 +663,39 @@ TEST_F(ApiTest, OutOfDescriptorsTheServerPausesInsteadOfSpinning) {
     EXPECT_TRUE(WaitFor([&] { return Api(server.Port()).Get("/v1/health").status == 200; }, 10));
 }
 
+TEST_F(ApiTest, AFileAskedForWithItsTagIsNotSentAgain) {
+    Account a = api().NewAccount("tagged");
+    std::string name = UniqueName("tagged") + ".ozf";
+    ASSERT_EQ(api().PutNew(a.token, name).status, 201u);
+    Reply first = api().Get(FileTarget(name));
+    ASSERT_EQ(first.status, 200u);
+    const std::string tag = first.Header("etag");
+    ASSERT_FALSE(tag.empty());
+    struct Case {
+        std::string ifNoneMatch;
+        unsigned status;
+    };
+    const Case cases[] = {
+        {tag, 304}, {"W/" + tag, 304}, {"\"other\", " + tag, 304}, {"\"other\"", 200}, {"", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ifNoneMatch);
+        Headers headers;
+        if (!c.ifNoneMatch.empty())
+            headers.emplace_back("If-None-Match", c.ifNoneMatch);
+        Reply again = api().Get(FileTarget(name), headers);
+        EXPECT_EQ(again.status, c.status);
+        EXPECT_EQ(again.Header("etag"), tag);
+        if (c.status == 304) {
+            EXPECT_TRUE(again.body.empty());
+        }
+    }
+    // A new version has a new tag: the old one no longer matches.
+    ASSERT_EQ(api().PutNew(a.token, name, "second", "Gorvath_skinfile", {{"If-Match", tag}}).status,
+              200u);
+    EXPECT_EQ(api().Get(FileTarget(name), {{"If-None-Match", tag}}).status, 200u);
+}
+
 TEST_F(ApiTest, NoPasswordOrTokenInAnyTableOrLogLine) {
     Account a = api().NewAccount("secretive");
     std::string name = UniqueName("secret-file") + ".ozf";
