@@ -12,6 +12,7 @@
 #include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
 #include "ProgressWindow.h"
+#include "ReceiverReceipt.h"
 #include "Registrations.h"
 #include "Sha256.h"
 #include "TemporaryFile.h"
@@ -252,13 +253,31 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
         DeleteFileA(archivePath);
         return MakeReport(Outcome::StartFailed, name, registration.program);
     }
-    switch (orvdl::ReceiptOf(exitCode)) {
+    // The receiver's receipt, when it left one, says what became of the file; its exit code
+    // otherwise.
+    unsigned long outcome = exitCode;
+    orvdl::Receipt receipt = orvdl::ReceiptOf(exitCode);
+    {
+        const std::string receiptPath = receipt::PathFor(infoPath);
+        FileHandle file(CreateFileA(receiptPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        std::string bytes;
+        if (file.IsValid() && files::ReadWhole(file.Get(), receipt::kMaxBytes, bytes)) {
+            if (std::optional<unsigned long> result = receipt::Parse(bytes.data(), bytes.size())) {
+                outcome = *result;
+                receipt = orvdl::ReceiptOfResult(*result);
+            }
+        }
+        file.Close();
+        DeleteFileA(receiptPath.c_str());
+    }
+    switch (receipt) {
     case orvdl::Receipt::Installed:
         break;
     case orvdl::Receipt::Kept:
         return MakeReport(Outcome::Kept, name);
     case orvdl::Receipt::NotInstalled:
-        return MakeReport(Outcome::NotInstalled, name, std::to_string(exitCode).c_str());
+        return MakeReport(Outcome::NotInstalled, name, std::to_string(outcome).c_str());
     }
     // Installed: what is remembered marks the file in the browser (a failure to remember takes
     // nothing from the download).

@@ -2,6 +2,8 @@
 // the way the installer registers it, and Zendrel installs it.
 #include "OrvDLFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 struct CaptionSearch {
@@ -81,5 +83,29 @@ TEST_F(ZendrelHandOverTest, ReceivedSkinIsInstalledInTheGame) {
               std::vector<unsigned char>(skin.begin(), skin.end()));
     EXPECT_EQ(DownloadedFiles(), (std::vector<std::string>{"Installed.txt", "red_car_skin.ozf",
                                                            "red_car_skin.ozf.inf"}));
+    RunZendrel("-unregister");
+}
+
+// Zendrel ends with 0 whatever became of the file; its receipt tells OrvDL that the player kept
+// the skin already in the game, and nothing is remembered as installed.
+TEST_F(ZendrelHandOverTest, ASkinThePlayerDidNotLetReplaceIsNotRememberedAsInstalled) {
+    RunZendrel("-register");
+    ASSERT_TRUE(CreateDirectoryA((m_game / "skins").c_str(), nullptr));
+    const std::string old = "the skin already there";
+    ASSERT_TRUE(WriteText(m_game / "skins\\redcar.bmp", old));
+    Publish("red-car skin.ozf", GzipArchive({{"redcar.bmp", "a newer skin"}}), "Gorvath_skinfile");
+    Start("\"orvdl:red-car%20skin.ozf\"");
+    AnswerConsent(IDYES);
+
+    HWND question = WaitForAnyBox("File was not copied.");
+    ASSERT_NE(question, nullptr) << "Zendrel asked nothing";
+    ASSERT_TRUE(PressButton(question, IDNO));
+    ExpectExit(1);
+    EXPECT_EQ(ReadBytes(m_game / "skins\\redcar.bmp"),
+              std::vector<unsigned char>(old.begin(), old.end()));
+    const std::vector<std::string> files = DownloadedFiles();
+    EXPECT_EQ(std::find(files.begin(), files.end(), "Installed.txt"), files.end());
+    for (const std::string& file : files)
+        EXPECT_EQ(file.find(".result"), std::string::npos) << file;
     RunZendrel("-unregister");
 }

@@ -79,6 +79,9 @@ TEST_F(ReceiveTest, SkinReplacesInstalledOneWhenTheUserSaysYes) {
     ExpectBox(kSuccess, kSuccessText);
     ExpectEndWithoutBox(0);
     ExpectInstalled(skins, kSkinMembers);
+    // The exit code is 0 whatever became of the file: the receipt beside the information file
+    // tells the downloader.
+    EXPECT_EQ(FileText(m_received / "red.inf.result"), "42\r\n");
 }
 
 TEST_F(ReceiveTest, SkinIsLeftAloneWhenTheUserSaysNo) {
@@ -88,6 +91,7 @@ TEST_F(ReceiveTest, SkinIsLeftAloneWhenTheUserSaysNo) {
     ExpectEndWithoutBox(0);
     EXPECT_EQ(FileText(skins + "\\red.bmp"), "the old skin");
     EXPECT_FALSE(FileExists(skins + "\\red.txt"));
+    EXPECT_EQ(FileText(m_received / "red.inf.result"), "100\r\n");
 }
 
 TEST_F(ReceiveTest, KindWithoutFolderIsInstalledWithoutQuestion) {

@@ -64,6 +64,12 @@ bool IsFullProgramPath(const char* program) {
     return onDrive || onShare;
 }
 
+Receipt ReceiptOfResult(unsigned long result) {
+    if (result == kReceiverInstalled)
+        return Receipt::Installed;
+    return result == kReceiverKept ? Receipt::Kept : Receipt::NotInstalled;
+}
+
 Receipt ReceiptOf(unsigned long exitCode) {
     if (exitCode == 0 || exitCode == kReceiverInstalled)
         return Receipt::Installed;

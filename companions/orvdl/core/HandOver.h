@@ -39,13 +39,16 @@ bool BuildProgramCommandLine(const char* program, const char* commandTemplate, c
 // ("\\server\..."), so that starting it depends on no current folder or search path.
 bool IsFullProgramPath(const char* program);
 
-// What the registered program's exit code says of the hand-over. Zendrel ends with
-// kReceiverInstalled once the file is in the game and kReceiverKept when the player chose to keep
-// the file already installed; a program that reports nothing but its end ends with 0, taken as
-// installed. Any other code: the file was not installed (the program said why itself).
+// What the registered program's exit code says of the hand-over: kReceiverInstalled once the
+// file is in the game, kReceiverKept when the player chose to keep the file already installed; a
+// program that reports nothing but its end ends with 0, taken as installed. Any other code: the
+// file was not installed (the program said why itself). Zendrel ends with 0 whatever became of
+// the file, and leaves its result in a receipt instead (ReceiverReceipt.h), which goes first.
 constexpr unsigned long kReceiverInstalled = 42;
 constexpr unsigned long kReceiverKept = 100;
 enum class Receipt { Installed, Kept, NotInstalled };
 Receipt ReceiptOf(unsigned long exitCode);
+// What the receiver's receipt (ReceiverReceipt.h) says: its result code, where 0 is no install.
+Receipt ReceiptOfResult(unsigned long result);
 
 } // namespace orvdl
