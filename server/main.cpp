@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     }
     exchange::ConnectionPool pool(config.databaseUrl, config.workers);
     exchange::PasswordHasher hasher(config.hashLimit, std::chrono::seconds(5));
-    exchange::DownloadCounter downloads(pool);
+    exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
     exchange::Sweep sweep(pool, blobs);
     exchange::Exchange service(config, pool, blobs, hasher, downloads,
                                [] { return std::chrono::steady_clock::now(); });

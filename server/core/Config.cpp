@@ -47,6 +47,8 @@ const Option kOptions[] = {
      "seconds a kept-alive connection may wait for its next request (default 60)"},
     {"--gc-interval", "TRAZZLE_GC_INTERVAL", Kind::Seconds,
      "seconds between sweeps of archives no file names (default 600)"},
+    {"--download-period", "TRAZZLE_DOWNLOAD_PERIOD", Kind::Seconds,
+     "seconds within which one client's downloads of one file count once (default 3600)"},
     {"--trusted-proxy", "TRAZZLE_TRUSTED_PROXY", Kind::List,
      "comma-separated proxy addresses whose X-Forwarded-For is believed (default: none)"},
 };
@@ -119,6 +121,8 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             c.readTimeoutSeconds = static_cast<unsigned>(n);
         else if (flag == "--idle-timeout")
             c.idleTimeoutSeconds = static_cast<unsigned>(n);
+        else if (flag == "--download-period")
+            c.downloadPeriodSeconds = static_cast<unsigned>(n);
         else
             c.gcIntervalSeconds = static_cast<unsigned>(n);
         return true;

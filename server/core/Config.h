@@ -29,6 +29,7 @@ struct Config {
     unsigned readTimeoutSeconds = 30; // for a request once it has begun
     unsigned idleTimeoutSeconds = 60; // between requests on a kept-alive connection
     unsigned gcIntervalSeconds = 600; // how often unnamed blobs past their 24 hours go
+    unsigned downloadPeriodSeconds = 3600; // one client's downloads of a file count once in it
     std::vector<std::string> trustedProxies;
 };
 

@@ -96,7 +96,10 @@ Response BlobHandlers::Send(const Request& request, const std::string& hex, uint
                                         std::to_string(range.first + range.length - 1) + "/" +
                                         std::to_string(size));
     } else if (fileId != 0) {
-        answer.whenSent = [&downloads = m_downloads, fileId] { downloads.Count(fileId); };
+        answer.whenSent = [&downloads = m_downloads, fileId,
+                           client = LimiterKey(request.clientAddress)] {
+            downloads.Count(fileId, client);
+        };
     }
     return answer;
 }

@@ -7,9 +7,27 @@
 
 namespace exchange {
 
-void DownloadCounter::Count(int64_t fileId) {
+void DownloadCounter::Count(int64_t fileId, const std::string& client, Clock::time_point now) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    std::string key = client.substr(0, 64);
+    key += '\n';
+    key += std::to_string(fileId);
+    auto [at, added] = m_recent.try_emplace(std::move(key), now);
+    if (!added) {
+        if (now - at->second < m_period)
+            return;
+        at->second = now;
+    }
     ++m_counts[fileId];
+    if (m_recent.size() > m_remembered)
+        ForgetOld(now);
+}
+
+void DownloadCounter::ForgetOld(Clock::time_point now) {
+    for (auto it = m_recent.begin(); it != m_recent.end();)
+        it = now - it->second >= m_period ? m_recent.erase(it) : std::next(it);
+    if (m_recent.size() > m_remembered)
+        m_recent.clear(); // all within the period: they may count once more
 }
 
 void DownloadCounter::Flush() {

@@ -696,6 +696,24 @@ TEST_F(ApiTest, AFileAskedForWithItsTagIsNotSentAgain) {
     EXPECT_EQ(api().Get(FileTarget(name), {{"If-None-Match", tag}}).status, 200u);
 }
 
+TEST_F(ApiTest, OneClientsDownloadsOfAFileCountOnce) {
+    Account a = api().NewAccount("counted");
+    std::string name = UniqueName("counted") + ".ozf";
+    ASSERT_EQ(api().PutNew(a.token, name).status, 201u);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(api().Get(FileTarget(name, "/archive")).status, 200u);
+    // Another client, through the trusted proxy; and one more of the same /64.
+    ASSERT_EQ(api().Get(FileTarget(name, "/archive"), {{"X-Forwarded-For", "2001:db8:5:6::1"}})
+                  .status,
+              200u);
+    ASSERT_EQ(api().Get(FileTarget(name, "/archive"), {{"X-Forwarded-For", "2001:db8:5:6::2"}})
+                  .status,
+              200u);
+    EXPECT_TRUE(WaitFor([&] { return api().Get(FileTarget(name)).Json()["downloads"] == 2; }, 10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // a flush more: nothing else
+    EXPECT_EQ(api().Get(FileTarget(name)).Json()["downloads"], 2);
+}
+
 TEST_F(ApiTest, NoPasswordOrTokenInAnyTableOrLogLine) {
     Account a = api().NewAccount("secretive");
     std::string name = UniqueName("secret-file") + ".ozf";
