@@ -28,7 +28,8 @@ const Option kOptions[] = {
     {"--io-threads", "TRAZZLE_IO_THREADS", Kind::Count,
      "network threads (default: half the cores, at least 1)"},
     {"--hash-limit", "TRAZZLE_HASH_LIMIT", Kind::Count,
-     "password hashes at once, 64 MiB each (default: half the workers, at least 1)"},
+     "password hashes at once, 64 MiB each; a sign-in finding none free is answered 503 at "
+     "once (default: half the workers, at least 1)"},
     {"--check-threads", "TRAZZLE_CHECK_THREADS", Kind::Count,
      "archive checks at once; those running and waiting hold at most half the workers, and one "
      "more is answered 503 (default 2)"},

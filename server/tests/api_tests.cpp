@@ -1,7 +1,8 @@
 // The exchange's API against a real server and PostgreSQL: statuses, names, ownership and the
 // create race, conditional PUT, paging while files arrive, refused archives, secrets kept out of
 // the database and the log, the sign-in limit, downloads and ranges, the quota, the sweep of
-// unnamed archives (also one whose commit fails), and a server killed during an upload.
+// unnamed archives (also one whose commit fails), a server killed during an upload, and archive
+// checks and sign-in floods that leave health and reads fast.
 #include "ApiFixture.h"
 #include "MetaDataRecord.h"
 #include "Encodings.h"
@@ -1091,4 +1092,52 @@ TEST_F(ApiTest, HealthAnswersQuicklyWhileArchivesAreChecked) {
     EXPECT_GE(probes, 3u); // the checks took long enough to be measured against
     EXPECT_EQ(healthy, probes);
     EXPECT_LT(worst, 500.0);
+}
+
+TEST_F(ApiTest, ASignInFloodLeavesReadsFast) {
+    ServerProcess server(s_dir + "/blobs",
+                         {"--hash-limit", "1", "--workers", "4", "--trusted-proxy", "127.0.0.1"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Api local(server.Port());
+    // Each from an address and for a name of its own, so that the sign-in limit stops none.
+    constexpr int kSignIns = 60;
+    std::vector<unsigned> statuses(kSignIns);
+    std::vector<std::string> retries(kSignIns);
+    std::latch start(kSignIns + 1);
+    std::vector<std::thread> flood;
+    for (int i = 0; i < kSignIns; ++i)
+        flood.emplace_back([&, i] {
+            std::string body = nlohmann::json{{"name", UniqueName("flood")},
+                                               {"password", "wrong wrong"}}.dump();
+            Headers from = {{"X-Forwarded-For", "203.0.113." + std::to_string(i + 1)}};
+            start.arrive_and_wait();
+            Reply r = local.Client().Send("POST", "/v1/sessions", body, from);
+            statuses[i] = r.status;
+            retries[i] = r.Header("retry-after");
+        });
+    start.arrive_and_wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto started = std::chrono::steady_clock::now();
+    Reply list = local.Get("/v1/files");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                started)
+                          .count();
+    for (std::thread& t : flood)
+        t.join();
+    unsigned wrong = 0, busy = 0;
+    for (int i = 0; i < kSignIns; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(statuses[i] == 401 || statuses[i] == 503 || statuses[i] == 429)
+            << statuses[i];
+        wrong += statuses[i] == 401;
+        if (statuses[i] == 503) {
+            ++busy;
+            EXPECT_FALSE(retries[i].empty());
+        }
+    }
+    std::printf("during %d sign-ins (%u checked, %u answered 503) the file list took %.1f ms\n",
+                kSignIns, wrong, busy, ms);
+    EXPECT_EQ(list.status, 200u) << list.body;
+    EXPECT_GE(wrong, 1u);
+    EXPECT_LT(ms, 1000.0);
 }
