@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     exchange::ConnectionPool pool(config.databaseUrl, config.workers);
-    exchange::PasswordHasher hasher(config.hashLimit, std::chrono::seconds(5));
+    exchange::PasswordHasher hasher(config.hashLimit);
     exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
     exchange::Sweep sweep(pool, blobs);
     exchange::Exchange service(config, pool, blobs, hasher, downloads,

@@ -7,7 +7,7 @@ namespace exchange {
 
 namespace {
 
-enum class Kind { Text, Listen, Count, Seconds, Bytes, List };
+enum class Kind { Text, Listen, Count, Seconds, Ratio, Bytes, List };
 
 struct Option {
     const char* flag;
@@ -28,9 +28,16 @@ const Option kOptions[] = {
     {"--io-threads", "TRAZZLE_IO_THREADS", Kind::Count,
      "network threads (default: half the cores, at least 1)"},
     {"--hash-limit", "TRAZZLE_HASH_LIMIT", Kind::Count,
-     "password hashes at once, 64 MiB each (default: half the workers, at least 1)"},
+     "password hashes at once, 64 MiB each; a sign-in finding none free is answered 503 at "
+     "once (default: half the workers, at least 1)"},
+    {"--check-threads", "TRAZZLE_CHECK_THREADS", Kind::Count,
+     "archive checks at once; those running and waiting hold at most half the workers, and one "
+     "more is answered 503 (default 2)"},
     {"--max-archive-size", "TRAZZLE_MAX_ARCHIVE_SIZE", Kind::Bytes,
      "largest archive accepted (default 64M)"},
+    {"--max-decoded-ratio", "TRAZZLE_MAX_DECODED_RATIO", Kind::Ratio,
+     "an archive's files decode to at most this many times its size, 1 GiB at most in all "
+     "(default 200)"},
     {"--quota", "TRAZZLE_QUOTA", Kind::Bytes,
      "bytes of archives an account may have uploaded and own (default 1G)"},
     {"--max-kind-size", "TRAZZLE_MAX_KIND_SIZE", Kind::Bytes,
@@ -117,6 +124,8 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             c.ioThreads = static_cast<unsigned>(n);
         else if (flag == "--hash-limit")
             c.hashLimit = static_cast<unsigned>(n);
+        else if (flag == "--check-threads")
+            c.checkThreads = static_cast<unsigned>(n);
         else if (flag == "--read-timeout")
             c.readTimeoutSeconds = static_cast<unsigned>(n);
         else if (flag == "--idle-timeout")
@@ -125,6 +134,13 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             c.downloadPeriodSeconds = static_cast<unsigned>(n);
         else
             c.gcIntervalSeconds = static_cast<unsigned>(n);
+        return true;
+    case Kind::Ratio:
+        if (!ParseUnsigned(value, 1000000, n) || n == 0) {
+            error = flag + " needs a number from 1 to 1000000, not \"" + value + "\"";
+            return false;
+        }
+        c.maxDecodedRatio = static_cast<unsigned>(n);
         return true;
     case Kind::Bytes: {
         std::optional<uint64_t> bytes = ParseByteSize(value);

@@ -19,6 +19,11 @@ struct Config {
     unsigned ioThreads = 0;        // network threads; 0: half the cores, at least 1
     unsigned hashLimit = 0;        // password hashes at once; 0: workers / 2, at least 1
     uint64_t maxArchiveBytes = 64ull << 20;
+    // An archive's members may decode to at most this many times its size (and 1 GiB in all).
+    unsigned maxDecodedRatio = 200;
+    // Archive checks at once, on threads of their own; 0: 2. The checks running and waiting hold
+    // at most half the workers (at least one), so that the others stay free for reads.
+    unsigned checkThreads = 0;
     uint64_t maxPutBytes = 6ull << 20;
     uint64_t quotaBytes = 1ull << 30;
     // What a record's texts may hold as UTF-8, refused at PUT beyond; and one list answer's bytes.

@@ -34,7 +34,7 @@ public:
 
 } // namespace
 
-UploadVerdict CheckUploadedArchive(const uint8_t* data, size_t size) {
+UploadVerdict CheckUploadedArchive(const uint8_t* data, size_t size, const UploadLimits& limits) {
     UploadVerdict verdict;
     if (size > UINT32_MAX) {
         verdict.reason = "The archive is too large for the archive format.";
@@ -47,9 +47,22 @@ UploadVerdict CheckUploadedArchive(const uint8_t* data, size_t size) {
     }
     ozf::MemoryByteSource records(data, size);
     ozf::MemoryByteSource memberData(data, size);
-    // The downloader's default limits: what it refuses unread, the exchange does not keep.
+    // The downloader's limits: what it refuses unread, the exchange does not keep; and the ratio,
+    // which holds a small archive to a small cost (size is at most 4 GiB: no overflow).
+    ozf::ArchiveLimits bounds;
+    bounds.maxBytes = limits.maxDecodedBytes;
+    const uint64_t byRatio = static_cast<uint64_t>(size) * limits.maxDecodedRatio;
+    const bool ratioBinds = byRatio < bounds.maxBytes;
+    if (ratioBinds)
+        bounds.maxBytes = byRatio;
     ozf::ArchiveCheckResult checked =
-        ozf::CheckArchive(records, memberData, ozf::ArchiveLimits(), nullptr, nullptr);
+        ozf::CheckArchive(records, memberData, bounds, nullptr, nullptr);
+    if (checked.status == ozf::ArchiveCheckStatus::TooLarge && ratioBinds) {
+        verdict.reason = "This archive is refused: its files would decode to more than " +
+                         std::to_string(limits.maxDecodedRatio) + " times the archive's " +
+                         std::to_string(size) + " bytes.";
+        return verdict;
+    }
     if (checked.status != ozf::ArchiveCheckStatus::Good) {
         char fault[512];
         ozf::DescribeArchiveFault(checked, fault, sizeof fault);
@@ -66,6 +79,36 @@ UploadVerdict CheckUploadedArchive(const uint8_t* data, size_t size) {
     }
     verdict.good = true;
     return verdict;
+}
+
+std::optional<UploadVerdict> VerdictCache::Find(const std::string& digest) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_byDigest.find(digest);
+    if (found == m_byDigest.end())
+        return std::nullopt;
+    m_recent.splice(m_recent.begin(), m_recent, found->second);
+    return found->second->second;
+}
+
+void VerdictCache::Remember(const std::string& digest, const UploadVerdict& verdict) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_byDigest.find(digest);
+    if (found != m_byDigest.end()) {
+        found->second->second = verdict;
+        m_recent.splice(m_recent.begin(), m_recent, found->second);
+        return;
+    }
+    m_recent.emplace_front(digest, verdict);
+    m_byDigest[digest] = m_recent.begin();
+    if (m_recent.size() > m_capacity) {
+        m_byDigest.erase(m_recent.back().first);
+        m_recent.pop_back();
+    }
+}
+
+size_t VerdictCache::Size() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recent.size();
 }
 
 } // namespace exchange

@@ -21,8 +21,11 @@ Response CredentialsMissing() {
     return Error(400, "The body must be a JSON object with a name and a password.");
 }
 
+// Every hash turn is taken: refused at once, never waited for.
 Response HasherBusy() {
-    return Error(503, "The exchange is busy signing people in; try again in a moment.");
+    Response r = Error(503, "The exchange is busy signing people in; try again in a moment.");
+    r.headers.emplace_back("Retry-After", "1");
+    return r;
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <pqxx/pqxx>
 #include <sodium.h>
 
+#include <algorithm>
+
 namespace exchange {
 
 namespace {
@@ -23,7 +25,21 @@ std::string Sha256Hex(const uint8_t* data, size_t size) {
     return HexEncode(digest, sizeof digest);
 }
 
+// The checks that may be in hand at once, running or waiting: half the workers, at least one.
+unsigned ChecksInHand(const Config& config) {
+    return std::max(1u, config.workers / 2);
+}
+
+unsigned CheckThreads(const Config& config) {
+    return std::min(config.checkThreads == 0 ? 2u : config.checkThreads, ChecksInHand(config));
+}
+
 } // namespace
+
+BlobHandlers::BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads)
+    : m_config(config), m_blobs(blobs), m_downloads(downloads),
+      m_checks(UploadLimits{UploadLimits().maxDecodedBytes, config.maxDecodedRatio},
+               CheckThreads(config), ChecksInHand(config) - CheckThreads(config)) {}
 
 Response BlobHandlers::Upload(Request& request, ConnectionPool::Lease& lease) {
     pqxx::connection& connection = lease.Connection();
@@ -35,10 +51,15 @@ Response BlobHandlers::Upload(Request& request, ConnectionPool::Lease& lease) {
         return Error(500, "The upload could not be read back.");
     if (bytes.Size() > m_config.maxArchiveBytes)
         return Error(413, "The archive is larger than the exchange takes.");
-    UploadVerdict verdict = CheckUploadedArchive(bytes.Data(), bytes.Size());
-    if (!verdict.good)
-        return Refused(422, verdict.reason, account->name);
     std::string hex = Sha256Hex(bytes.Data(), bytes.Size());
+    std::optional<UploadVerdict> verdict = m_checks.Check(hex, bytes.Data(), bytes.Size());
+    if (!verdict) {
+        Response busy = Error(503, "The exchange is busy checking archives; try again in a moment.");
+        busy.headers.emplace_back("Retry-After", "2");
+        return busy;
+    }
+    if (!verdict->good)
+        return Refused(verdict->status, verdict->reason, account->name);
     int64_t size = static_cast<int64_t>(bytes.Size());
     pqxx::work tx(connection);
     queries::UpsertBlob(tx, hex, size);

@@ -1,8 +1,10 @@
 // Archives by their digest: POST /v1/blobs (an upload, checked, charged to the quota and stored
 // under its digest) and GET /v1/blobs/{digest}; and the sending of an archive's bytes, which a
-// file's archive shares.
+// file's archive shares. Uploads are checked on threads of their own (ArchiveChecks): those running
+// and waiting hold at most half the request workers (at least one), the threads at most that.
 #pragma once
 
+#include "ArchiveChecks.h"
 #include "BlobStore.h"
 #include "Config.h"
 #include "ConnectionPool.h"
@@ -16,8 +18,7 @@ namespace exchange {
 
 class BlobHandlers {
 public:
-    BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads)
-        : m_config(config), m_blobs(blobs), m_downloads(downloads) {}
+    BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads);
 
     Response Upload(Request& request, ConnectionPool::Lease& lease);
     Response Get(Request& request, ConnectionPool::Lease& lease);
@@ -30,6 +31,7 @@ private:
     const Config& m_config;
     BlobStore& m_blobs;
     DownloadCounter& m_downloads;
+    ArchiveChecks m_checks;
 };
 
 } // namespace exchange

@@ -7,7 +7,7 @@ namespace exchange {
 class PasswordHasher::Turn {
 public:
     explicit Turn(PasswordHasher& hasher)
-        : m_hasher(hasher), m_taken(hasher.m_turns.try_acquire_for(hasher.m_wait)) {}
+        : m_hasher(hasher), m_taken(hasher.m_turns.try_acquire()) {}
     ~Turn() {
         if (m_taken)
             m_hasher.m_turns.release();
@@ -19,11 +19,10 @@ private:
     bool m_taken;
 };
 
-PasswordHasher::PasswordHasher(unsigned limit, std::chrono::milliseconds wait)
+PasswordHasher::PasswordHasher(unsigned limit)
     : m_turns(static_cast<std::ptrdiff_t>(limit < 1      ? 1
                                           : limit > 1024 ? 1024
-                                                         : limit)),
-      m_wait(wait) {
+                                                         : limit)) {
     uint8_t random[32];
     randombytes_buf(random, sizeof random);
     char dummy[crypto_pwhash_STRBYTES];

@@ -1,9 +1,9 @@
 // argon2id password hashes (libsodium's interactive limits, 64 MiB each) with a cap on the hashes
-// computed at once, so that a flood of sign-ins waits or is turned away instead of exhausting
-// memory.
+// computed at once, so that a flood of sign-ins is turned away instead of exhausting memory. A
+// request finds a turn free or is refused at once: none waits holding a request worker, so reads
+// never queue behind hashing.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <semaphore>
 #include <string>
@@ -12,10 +12,10 @@ namespace exchange {
 
 class PasswordHasher {
 public:
-    // limit: hashes at once; wait: how long a request waits for its turn before it is refused.
-    PasswordHasher(unsigned limit, std::chrono::milliseconds wait);
+    // limit: hashes at once (1 to 1024).
+    explicit PasswordHasher(unsigned limit);
 
-    // False when no turn came (the caller answers 503).
+    // Nullopt when every turn is taken (the caller answers 503).
     std::optional<std::string> Hash(const std::string& password);
 
     enum class Verdict { Match, NoMatch, Busy };
@@ -27,7 +27,6 @@ private:
     class Turn;
 
     std::counting_semaphore<1024> m_turns;
-    std::chrono::milliseconds m_wait;
     std::string m_dummy;
 };
 

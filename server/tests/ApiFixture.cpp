@@ -12,7 +12,9 @@ void ApiTest::SetUpTestSuite() {
     s_dir = MakeTestDir("api");
     s_server = std::make_unique<ServerProcess>(
         s_dir + "/blobs",
-        std::vector<std::string>{"--trusted-proxy", "127.0.0.1", "--max-archive-size", "1M"});
+        // More hashes at once than any test signs in at once: none is turned away as busy.
+        std::vector<std::string>{"--trusted-proxy", "127.0.0.1", "--max-archive-size", "1M",
+                                 "--hash-limit", "8"});
     ASSERT_TRUE(s_server->Start()) << s_server->Log();
     s_api = std::make_unique<Api>(s_server->Port());
 }

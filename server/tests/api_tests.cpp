@@ -1,7 +1,8 @@
 // The exchange's API against a real server and PostgreSQL: statuses, names, ownership and the
 // create race, conditional PUT, paging while files arrive, refused archives, secrets kept out of
 // the database and the log, the sign-in limit, downloads and ranges, the quota, the sweep of
-// unnamed archives (also one whose commit fails), and a server killed during an upload.
+// unnamed archives (also one whose commit fails), a server killed during an upload, and archive
+// checks and sign-in floods that leave health and reads fast.
 #include "ApiFixture.h"
 #include "MetaDataRecord.h"
 #include "Encodings.h"
@@ -1014,4 +1015,147 @@ TEST_F(ApiTest, SigtermLetsTheServerStopCleanly) {
     int status = stopping.Stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stopping.Log();
     EXPECT_NE(stopping.Log().find("stopped"), std::string::npos);
+}
+
+TEST_F(ApiTest, AnArchiveThatWouldDecodePastTheRatioIsRefusedUndecoded) {
+    Account a = api().NewAccount("bomber");
+    // 256 MiB of zeros in about 256 KiB: a thousand times its size, past the ratio of 200.
+    const uint32_t n = 256u << 20;
+    auto bomb = ZerosArchive(GzipOfZeros(n), n, "ratio");
+    const double before = CpuSeconds(s_server->Pid());
+    const auto started = std::chrono::steady_clock::now();
+    Reply r = api().Upload(a.token, bomb);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                started)
+                          .count();
+    const double used = CpuSeconds(s_server->Pid()) - before;
+    std::printf("an archive of %zu bytes recording 256 MiB refused in %.1f ms, %.3f s of CPU\n",
+                bomb.size(), ms, used);
+    EXPECT_EQ(r.status, 422u) << r.body; // as every refused archive
+    EXPECT_NE(r.Json()["error"].get<std::string>().find("more than 200 times"), std::string::npos)
+        << r.body;
+    EXPECT_LT(ms, 1000.0);
+    EXPECT_LT(used, 0.2);
+    EXPECT_FALSE(Stored(s_dir + "/blobs", HexDigest(bomb)));
+}
+
+TEST_F(ApiTest, AnArchiveRefusedOnceIsRefusedAgainWithoutBeingDecodedAgain) {
+    // A ratio that lets the member through to be decoded: it ends one byte short of its record.
+    ServerProcess server(s_dir + "/blobs", {"--max-decoded-ratio", "100000"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Api local(server.Port());
+    Account a = local.NewAccount("again");
+    const uint32_t n = 512u << 20;
+    auto archive = ZerosArchive(GzipOfZeros(n), n + 1, "sent twice");
+    double cpu[2] = {};
+    Reply replies[2];
+    for (int i = 0; i < 2; ++i) {
+        const double before = CpuSeconds(server.Pid());
+        replies[i] = local.Upload(a.token, archive);
+        cpu[i] = CpuSeconds(server.Pid()) - before;
+    }
+    std::printf("a refused archive decoding 512 MiB: %.3f s of CPU the first time, %.3f s the "
+                "second\n",
+                cpu[0], cpu[1]);
+    EXPECT_EQ(replies[0].status, 422u) << replies[0].body;
+    EXPECT_EQ(replies[1].status, 422u) << replies[1].body;
+    EXPECT_EQ(replies[1].body, replies[0].body);
+    EXPECT_GT(cpu[0], 0.1); // it was decoded the first time
+    EXPECT_LT(cpu[1], cpu[0] / 5);
+}
+
+TEST_F(ApiTest, HealthAnswersQuicklyWhileArchivesAreChecked) {
+    ServerProcess server(s_dir + "/blobs", {"--max-decoded-ratio", "100000", "--workers", "6",
+                                            "--check-threads", "2"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Api local(server.Port());
+    Account a = local.NewAccount("checker");
+    const uint32_t n = 400u << 20;
+    const std::string gz = GzipOfZeros(n);
+    std::vector<std::vector<uint8_t>> heavy;
+    for (int i = 0; i < 6; ++i)
+        heavy.push_back(ZerosArchive(gz, n + 1, "heavy " + std::to_string(i)));
+    std::vector<Reply> replies(heavy.size());
+    std::atomic<size_t> finished{0};
+    std::vector<std::thread> uploads;
+    for (size_t i = 0; i < heavy.size(); ++i)
+        uploads.emplace_back([&, i] {
+            replies[i] = Api(server.Port()).Upload(a.token, heavy[i]);
+            ++finished;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    double worst = 0;
+    unsigned probes = 0, healthy = 0;
+    while (finished < heavy.size()) {
+        const auto started = std::chrono::steady_clock::now();
+        healthy += local.Get("/v1/health").status == 200;
+        ++probes;
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - started)
+                                    .count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::thread& t : uploads)
+        t.join();
+    unsigned checked = 0, busy = 0;
+    for (const Reply& r : replies) {
+        checked += r.status == 422;
+        busy += r.status == 503 && !r.Header("retry-after").empty();
+    }
+    std::printf("6 heavy checks: %u decoded, %u answered 503; health the slowest of %u in %.1f "
+                "ms\n",
+                checked, busy, probes, worst);
+    EXPECT_EQ(checked + busy, heavy.size());
+    EXPECT_GE(checked, 2u);
+    EXPECT_GE(probes, 3u); // the checks took long enough to be measured against
+    EXPECT_EQ(healthy, probes);
+    EXPECT_LT(worst, 500.0);
+}
+
+TEST_F(ApiTest, ASignInFloodLeavesReadsFast) {
+    ServerProcess server(s_dir + "/blobs",
+                         {"--hash-limit", "1", "--workers", "4", "--trusted-proxy", "127.0.0.1"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Api local(server.Port());
+    // Each from an address and for a name of its own, so that the sign-in limit stops none.
+    constexpr int kSignIns = 60;
+    std::vector<unsigned> statuses(kSignIns);
+    std::vector<std::string> retries(kSignIns);
+    std::latch start(kSignIns + 1);
+    std::vector<std::thread> flood;
+    for (int i = 0; i < kSignIns; ++i)
+        flood.emplace_back([&, i] {
+            std::string body = nlohmann::json{{"name", UniqueName("flood")},
+                                               {"password", "wrong wrong"}}.dump();
+            Headers from = {{"X-Forwarded-For", "203.0.113." + std::to_string(i + 1)}};
+            start.arrive_and_wait();
+            Reply r = local.Client().Send("POST", "/v1/sessions", body, from);
+            statuses[i] = r.status;
+            retries[i] = r.Header("retry-after");
+        });
+    start.arrive_and_wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto started = std::chrono::steady_clock::now();
+    Reply list = local.Get("/v1/files");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                started)
+                          .count();
+    for (std::thread& t : flood)
+        t.join();
+    unsigned wrong = 0, busy = 0;
+    for (int i = 0; i < kSignIns; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(statuses[i] == 401 || statuses[i] == 503 || statuses[i] == 429)
+            << statuses[i];
+        wrong += statuses[i] == 401;
+        if (statuses[i] == 503) {
+            ++busy;
+            EXPECT_FALSE(retries[i].empty());
+        }
+    }
+    std::printf("during %d sign-ins (%u checked, %u answered 503) the file list took %.1f ms\n",
+                kSignIns, wrong, busy, ms);
+    EXPECT_EQ(list.status, 200u) << list.body;
+    EXPECT_GE(wrong, 1u);
+    EXPECT_LT(ms, 1000.0);
 }

@@ -354,13 +354,23 @@ TEST(Config, DefaultsEnvironmentAndOptions) {
     EXPECT_EQ(r.config->maxArchiveBytes, 1ull << 20);
     EXPECT_EQ(r.config->trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1"}));
     EXPECT_EQ(r.config->maxPutBytes, 6ull << 20);
+    EXPECT_EQ(r.config->maxDecodedRatio, 200u);
+    EXPECT_EQ(r.config->checkThreads, 0u);
+    ConfigResult checks =
+        ParseConfig({"--max-decoded-ratio", "50", "--check-threads=3"}, getenv);
+    ASSERT_TRUE(checks.config) << checks.error;
+    EXPECT_EQ(checks.config->maxDecodedRatio, 50u);
+    EXPECT_EQ(checks.config->checkThreads, 3u);
     EXPECT_TRUE(ParseConfig({"--help"}, getenv).help);
     for (std::vector<std::string> bad : {std::vector<std::string>{"--listen", "nowhere"},
                                          {"--workers", "0"},
                                          {"--quota", "1T"},
                                          {"--bogus"},
                                          {"--workers"},
-                                         {"--max-archive-size", "5G"}}) {
+                                         {"--max-archive-size", "5G"},
+                                         {"--max-decoded-ratio", "0"},
+                                         {"--max-decoded-ratio", "1000001"},
+                                         {"--check-threads", "0"}}) {
         SCOPED_TRACE(bad[0]);
         ConfigResult refused = ParseConfig(bad, getenv);
         EXPECT_FALSE(refused.config);
@@ -370,7 +380,7 @@ TEST(Config, DefaultsEnvironmentAndOptions) {
     EXPECT_FALSE(ParseConfig({}, getenv).config);
     for (const char* flag :
          {"--database-url", "--listen", "--blob-dir", "--workers", "--hash-limit",
-          "--max-archive-size", "--quota", "--trusted-proxy", "--read-timeout", "--idle-timeout"})
+          "--check-threads", "--max-decoded-ratio", "--max-archive-size", "--quota", "--trusted-proxy", "--read-timeout", "--idle-timeout"})
         EXPECT_NE(ConfigHelp().find(flag), std::string::npos) << flag;
 }
 
@@ -416,4 +426,53 @@ TEST(UploadCheck, RefusesWhatIsNotAWholeValidArchive) {
     auto good = ArchiveOf({{"skin.bmp", "pixels"}, {"readme.txt", "words"}});
     for (size_t n = 0; n < good.size(); ++n)
         EXPECT_FALSE(CheckUploadedArchive(good.data(), n).good) << "cut at " << n;
+}
+
+TEST(UploadCheck, DecodedBytesAreBoundedByARatioToTheArchivesSize) {
+    auto archive = ArchiveOf({{"skin.bmp", std::string(20000, 'a')}});
+    const uint64_t size = archive.size();
+    struct Case {
+        const char* what;
+        UploadLimits limits;
+        bool good;
+        unsigned status;
+        bool byRatio;
+    } cases[] = {
+        {"the ratio above the decoded bytes", {1ull << 30, 20000 / size + 1}, true, 0, false},
+        {"the ratio below them", {1ull << 30, 20000 / size}, false, 422, true},
+        {"the total below them, the ratio above", {19999, 1000000}, false, 422, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UploadVerdict v = CheckUploadedArchive(archive.data(), archive.size(), c.limits);
+        EXPECT_EQ(v.good, c.good) << v.reason;
+        if (!c.good) {
+            EXPECT_EQ(v.status, c.status);
+        }
+        if (c.byRatio) {
+            EXPECT_NE(v.reason.find(std::to_string(c.limits.maxDecodedRatio) + " times"),
+                      std::string::npos)
+                << v.reason;
+        }
+    }
+}
+
+TEST(VerdictCache, KeepsTheMostRecentlyUsedWithinItsCapacity) {
+    VerdictCache cache(2);
+    UploadVerdict bad;
+    bad.reason = "bad";
+    UploadVerdict good;
+    good.good = true;
+    cache.Remember("a", bad);
+    cache.Remember("b", good);
+    ASSERT_TRUE(cache.Find("a")); // a is now used more recently than b
+    cache.Remember("c", good);
+    EXPECT_EQ(cache.Size(), 2u);
+    EXPECT_FALSE(cache.Find("b"));
+    ASSERT_TRUE(cache.Find("a"));
+    EXPECT_EQ(cache.Find("a")->reason, "bad");
+    EXPECT_TRUE(cache.Find("c")->good);
+    cache.Remember("a", good); // the same digest again replaces, does not add
+    EXPECT_EQ(cache.Size(), 2u);
+    EXPECT_TRUE(cache.Find("a")->good);
 }

@@ -4,6 +4,8 @@
 #include "OzfBytes.h"
 #include "OzfMemberData.h"
 
+#include <cstring>
+
 namespace exchange_test {
 
 namespace {
@@ -17,7 +19,51 @@ public:
     std::string out;
 };
 
+// n zero bytes, read without being held.
+class ZeroSource final : public ozf::ByteSource {
+public:
+    explicit ZeroSource(uint64_t n) : m_size(n) {}
+    bool IsOpen() const override { return true; }
+    bool Seek(uint64_t position) override {
+        m_at = position;
+        return true;
+    }
+    bool Read(void* buf, uint32_t n, uint32_t* got) override {
+        uint64_t left = m_at < m_size ? m_size - m_at : 0;
+        *got = static_cast<uint32_t>(left < n ? left : n);
+        std::memset(buf, 0, *got);
+        m_at += *got;
+        return true;
+    }
+    bool Size(uint64_t* size) override {
+        *size = m_size;
+        return true;
+    }
+
+private:
+    uint64_t m_size;
+    uint64_t m_at = 0;
+};
+
 } // namespace
+
+std::string GzipOfZeros(uint32_t n) {
+    ZeroSource zeros(n);
+    StringSink gz;
+    ozf::EncodeMemberData(zeros, gz);
+    return gz.out;
+}
+
+std::vector<uint8_t> ZerosArchive(const std::string& gz, uint32_t recorded,
+                                  const std::string& seed) {
+    const std::string note = "made for " + seed;
+    OzfBytes bytes;
+    bytes.Header();
+    bytes.Member("zeros.bin", gz, recorded);
+    bytes.Member("readme.txt", GzipOf(note), static_cast<uint32_t>(note.size()));
+    bytes.Trailer(2, recorded + static_cast<uint32_t>(note.size()));
+    return bytes.Bytes();
+}
 
 std::string GzipOf(const std::string& text) {
     ozf::MemoryByteSource source(reinterpret_cast<const uint8_t*>(text.data()), text.size());
