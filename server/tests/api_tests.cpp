@@ -806,6 +806,24 @@ TEST_F(ApiTest, SignInLimitLocksOneAddressOutOfOneName) {
     EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(other), from("198.51.100.2")).status, 201u);
 }
 
+TEST_F(ApiTest, SignUpsFromOneAddressAreLimited) {
+    ServerProcess limited(s_dir + "/blobs", {"--trusted-proxy", "127.0.0.1", "--max-signups", "5"});
+    ASSERT_TRUE(limited.Start()) << limited.Log();
+    HttpClient c(limited.Port());
+    auto signUp = [&](const std::string& address) {
+        nlohmann::json body = {{"name", UniqueName("signup")}, {"password", "long enough"}};
+        return c.Send("POST", "/v1/accounts", body.dump(), {{"X-Forwarded-For", address}});
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(signUp("203.0.113.20").status, 201u);
+    Reply refused = signUp("203.0.113.20");
+    EXPECT_EQ(refused.status, 429u) << refused.body;
+    int retry = std::stoi(refused.Header("retry-after"));
+    EXPECT_GT(retry, 59 * 60);
+    EXPECT_LE(retry, 60 * 60);
+    EXPECT_EQ(signUp("203.0.113.21").status, 201u);
+}
+
 TEST_F(ApiTest, ForwardedAddressesFromUntrustedPeersAreIgnored) {
     ServerProcess untrusting(s_dir + "/blobs");
     ASSERT_TRUE(untrusting.Start()) << untrusting.Log();
