@@ -62,8 +62,8 @@ Response AccountHandlers::CreateAccount(Request& request, ConnectionPool::Lease&
     if (!IsExchangeAccountName(name))
         return Error(400, "An account name is 1 to 32 letters, digits, '_', '-', '.' or blanks, "
                           "beginning with a letter or digit.");
-    if (!IsAcceptablePassword(password))
-        return Error(400, "A password has at least 8 characters.");
+    if (std::optional<std::string> refusal = PasswordRefusal(password, name))
+        return Error(400, *refusal);
     // One of the address's sign-ups, given back on every path that creates no account.
     class SignUp {
     public:

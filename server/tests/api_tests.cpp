@@ -138,6 +138,26 @@ TEST_F(ApiTest, AccountsAndSessions) {
     EXPECT_EQ(c.Send("DELETE", "/v1/sessions/current").status, 401u);
 }
 
+TEST_F(ApiTest, WeakPasswordsAreRefusedSayingWhy) {
+    HttpClient& c = api().Client();
+    std::string name = UniqueName("weak");
+    const struct {
+        std::string password;
+        const char* reason;
+    } weak[] = {{"        ", "blanks"}, {"password", "common"}, {FoldAscii(name), "name"}};
+    for (const auto& w : weak) {
+        SCOPED_TRACE(w.password);
+        Reply r = c.Send("POST", "/v1/accounts",
+                         nlohmann::json{{"name", name}, {"password", w.password}}.dump());
+        EXPECT_EQ(r.status, 400u);
+        EXPECT_NE(r.Json()["error"].get<std::string>().find(w.reason), std::string::npos) << r.body;
+    }
+    EXPECT_EQ(c.Send("POST", "/v1/accounts",
+                     nlohmann::json{{"name", name}, {"password", "long enough"}}.dump())
+                  .status,
+              201u);
+}
+
 TEST_F(ApiTest, UnknownAddressesAndMethods) {
     HttpClient& c = api().Client();
     EXPECT_EQ(c.Send("GET", "/v1/nothing").status, 404u);
