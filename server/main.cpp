@@ -48,7 +48,8 @@ public:
 
 private:
     void Run(unsigned intervalSeconds) {
-        auto nextSweep = std::chrono::steady_clock::now() + std::chrono::seconds(intervalSeconds);
+        // The first sweep comes at once: it also squares the blob folder with the rows.
+        auto nextSweep = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; })) {
             lock.unlock();
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     exchange::ConnectionPool pool(config.databaseUrl, config.workers);
     exchange::PasswordHasher hasher(config.hashLimit);
     exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
-    exchange::Sweep sweep(pool, blobs);
+    exchange::Sweep sweep(pool, blobs, config);
     exchange::Exchange service(config, pool, blobs, hasher, downloads,
                                [] { return std::chrono::steady_clock::now(); });
     exchange::HttpServer server(config, service);

@@ -56,6 +56,13 @@ const Option kOptions[] = {
      "seconds between sweeps of archives no file names (default 600)"},
     {"--download-period", "TRAZZLE_DOWNLOAD_PERIOD", Kind::Seconds,
      "seconds within which one client's downloads of one file count once (default 3600)"},
+    {"--gc-grace", "TRAZZLE_GC_GRACE", Kind::Seconds,
+     "seconds an archive no file names, or a file in the archive folder no row names, is kept "
+     "(default 86400)"},
+    {"--max-versions", "TRAZZLE_MAX_VERSIONS", Kind::Count,
+     "versions kept of each file; a PUT removes those past them (default 20)"},
+    {"--max-signups", "TRAZZLE_MAX_SIGNUPS", Kind::Count,
+     "accounts one client address may create in an hour (default 5)"},
     {"--trusted-proxy", "TRAZZLE_TRUSTED_PROXY", Kind::List,
      "comma-separated proxy addresses whose X-Forwarded-For is believed (default: none)"},
 };
@@ -132,6 +139,12 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             c.idleTimeoutSeconds = static_cast<unsigned>(n);
         else if (flag == "--download-period")
             c.downloadPeriodSeconds = static_cast<unsigned>(n);
+        else if (flag == "--gc-grace")
+            c.gcGraceSeconds = static_cast<unsigned>(n);
+        else if (flag == "--max-versions")
+            c.maxVersions = static_cast<unsigned>(n);
+        else if (flag == "--max-signups")
+            c.signUpsPerHour = static_cast<unsigned>(n);
         else
             c.gcIntervalSeconds = static_cast<unsigned>(n);
         return true;

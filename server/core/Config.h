@@ -33,7 +33,10 @@ struct Config {
     uint64_t maxListBytes = 1ull << 20;
     unsigned readTimeoutSeconds = 30; // for a request once it has begun
     unsigned idleTimeoutSeconds = 60; // between requests on a kept-alive connection
-    unsigned gcIntervalSeconds = 600; // how often unnamed blobs past their 24 hours go
+    unsigned gcIntervalSeconds = 600; // how often unnamed blobs past their grace go
+    unsigned gcGraceSeconds = 86400;  // how long an unnamed blob, or a file no row names, stays
+    unsigned maxVersions = 20;        // versions kept of a file; older ones go at the next PUT
+    unsigned signUpsPerHour = 5;      // account creations from one client address in an hour
     unsigned downloadPeriodSeconds = 3600; // one client's downloads of a file count once in it
     std::vector<std::string> trustedProxies;
 };

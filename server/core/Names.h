@@ -28,4 +28,9 @@ constexpr size_t kMinPasswordLength = 8;
 constexpr size_t kMaxPasswordBytes = 1024;
 bool IsAcceptablePassword(std::string_view password);
 
+// Why a new account's password is refused, as the text of the answer, or nullopt when it is
+// taken: it must be acceptable, not blanks alone, not the account's name (letter case aside) and
+// not one of the hundred most common passwords (letter case aside).
+std::optional<std::string> PasswordRefusal(std::string_view password, std::string_view name);
+
 } // namespace exchange

@@ -2,9 +2,40 @@
 
 namespace exchange {
 
-void SignInLimiter::Expire(Times& times, Clock::time_point now) {
-    while (!times.empty() && times.front() + kWindow <= now)
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Times = std::deque<Clock::time_point>;
+
+void ExpireOlder(Times& times, Clock::time_point now, std::chrono::seconds window) {
+    while (!times.empty() && times.front() + window <= now)
         times.pop_front();
+}
+
+// Keeps at most max entries: those whose times all lie outside the window go first, then the
+// oldest.
+template <typename Map>
+void BoundEntries(Map& map, size_t max, Clock::time_point now, std::chrono::seconds window) {
+    if (map.size() <= max)
+        return;
+    for (auto it = map.begin(); it != map.end();) {
+        ExpireOlder(it->second, now, window);
+        it = it->second.empty() ? map.erase(it) : std::next(it);
+    }
+    while (map.size() > max) {
+        auto oldest = map.begin();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (it->second.back() < oldest->second.back())
+                oldest = it;
+        }
+        map.erase(oldest);
+    }
+}
+
+} // namespace
+
+void SignInLimiter::Expire(Times& times, Clock::time_point now) {
+    ExpireOlder(times, now, kWindow);
 }
 
 long long SignInLimiter::WaitBelow(Times& times, size_t limit, size_t pending,
@@ -60,20 +91,7 @@ void SignInLimiter::End(const std::string& address, const std::string& foldedNam
 }
 
 template <typename Map> void SignInLimiter::Bound(Map& map, Clock::time_point now) {
-    if (map.size() <= m_maxTracked)
-        return;
-    for (auto it = map.begin(); it != map.end();) {
-        Expire(it->second, now);
-        it = it->second.empty() ? map.erase(it) : std::next(it);
-    }
-    while (map.size() > m_maxTracked) {
-        auto oldest = map.begin();
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (it->second.back() < oldest->second.back())
-                oldest = it;
-        }
-        map.erase(oldest);
-    }
+    BoundEntries(map, m_maxTracked, now, kWindow);
 }
 
 void SignInLimiter::RecordFailure(const std::string& address, const std::string& foldedName,
@@ -90,6 +108,34 @@ void SignInLimiter::RecordFailure(const std::string& address, const std::string&
         byAddress.pop_front();
     Bound(m_byName, now);
     Bound(m_byAddress, now);
+}
+
+long long SignUpLimiter::Take(const std::string& address, Clock::time_point now) {
+    Times& times = m_byAddress[address];
+    ExpireOlder(times, now, kWindow);
+    if (times.size() >= m_perHour) {
+        // The sign-up whose end of window brings the count below the limit.
+        Clock::time_point freed = times[times.size() - m_perHour] + kWindow;
+        auto wait = std::chrono::ceil<std::chrono::seconds>(freed - now).count();
+        return wait < 1 ? 1 : wait;
+    }
+    times.push_back(now);
+    BoundEntries(m_byAddress, m_maxTracked, now, kWindow);
+    return 0;
+}
+
+void SignUpLimiter::GiveBack(const std::string& address, Clock::time_point taken) {
+    auto it = m_byAddress.find(address);
+    if (it == m_byAddress.end())
+        return;
+    for (auto t = it->second.begin(); t != it->second.end(); ++t) {
+        if (*t == taken) {
+            it->second.erase(t);
+            break;
+        }
+    }
+    if (it->second.empty())
+        m_byAddress.erase(it);
 }
 
 } // namespace exchange

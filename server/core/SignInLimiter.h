@@ -59,4 +59,28 @@ private:
     std::map<std::string, size_t> m_pendingByAddress;
 };
 
+// The sign-up limit: at most perHour accounts created from one client address within an hour.
+// Not thread-safe (the caller holds a lock). Free of sockets.
+class SignUpLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr std::chrono::seconds kWindow{60 * 60};
+
+    // maxTracked bounds the addresses kept, as SignInLimiter's.
+    explicit SignUpLimiter(size_t perHour, size_t maxTracked = 100000)
+        : m_perHour(perHour), m_maxTracked(maxTracked) {}
+
+    // Takes one of the address's sign-ups for an attempt: 0 when it may go on, else the seconds
+    // (at least 1) until the address may sign up again.
+    long long Take(const std::string& address, Clock::time_point now);
+    // Gives back the sign-up taken at `taken` by an attempt that created no account.
+    void GiveBack(const std::string& address, Clock::time_point taken);
+
+private:
+    size_t m_perHour;
+    size_t m_maxTracked;
+    std::map<std::string, std::deque<Clock::time_point>> m_byAddress;
+};
+
 } // namespace exchange

@@ -65,8 +65,42 @@ Response AccountHandlers::CreateAccount(Request& request, ConnectionPool::Lease&
     if (!IsExchangeAccountName(name))
         return Error(400, "An account name is 1 to 32 letters, digits, '_', '-', '.' or blanks, "
                           "beginning with a letter or digit.");
-    if (!IsAcceptablePassword(password))
-        return Error(400, "A password has at least 8 characters.");
+    if (std::optional<std::string> refusal = PasswordRefusal(password, name))
+        return Error(400, *refusal);
+    // One of the address's sign-ups, given back on every path that creates no account.
+    class SignUp {
+    public:
+        SignUp(AccountHandlers& owner, std::string address)
+            : m_owner(owner), m_address(std::move(address)), m_taken(owner.m_now()) {}
+        SignUp(const SignUp&) = delete;
+        SignUp& operator=(const SignUp&) = delete;
+        ~SignUp() {
+            if (m_held && !m_created) {
+                std::lock_guard<std::mutex> lock(m_owner.m_limiterMutex);
+                m_owner.m_signUps.GiveBack(m_address, m_taken);
+            }
+        }
+        long long Take() {
+            std::lock_guard<std::mutex> lock(m_owner.m_limiterMutex);
+            long long wait = m_owner.m_signUps.Take(m_address, m_taken);
+            m_held = wait == 0;
+            return wait;
+        }
+        void Created() { m_created = true; }
+
+    private:
+        AccountHandlers& m_owner;
+        std::string m_address;
+        Clock::time_point m_taken;
+        bool m_held = false;
+        bool m_created = false;
+    } signUp(*this, LimiterKey(request.clientAddress));
+    if (long long wait = signUp.Take(); wait > 0) {
+        Response r = Error(429, "Too many accounts were created from this address; try again "
+                                "later.");
+        r.headers.emplace_back("Retry-After", std::to_string(wait));
+        return r;
+    }
     pqxx::connection& connection = lease.Connection();
     {
         pqxx::nontransaction tx(connection);
@@ -81,6 +115,7 @@ Response AccountHandlers::CreateAccount(Request& request, ConnectionPool::Lease&
     tx.commit();
     if (!inserted)
         return Error(409, "This account name is taken.");
+    signUp.Created();
     Response answer = Answer(201, {{"name", name}});
     answer.account = name;
     return answer;

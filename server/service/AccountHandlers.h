@@ -21,8 +21,9 @@ class AccountHandlers {
 public:
     using Clock = SignInLimiter::Clock;
 
-    AccountHandlers(PasswordHasher& hasher, std::function<Clock::time_point()> now)
-        : m_hasher(hasher), m_now(std::move(now)) {}
+    AccountHandlers(PasswordHasher& hasher, std::function<Clock::time_point()> now,
+                    unsigned signUpsPerHour)
+        : m_hasher(hasher), m_now(std::move(now)), m_signUps(signUpsPerHour) {}
 
     Response CreateAccount(Request& request, ConnectionPool::Lease& lease);
     Response SignIn(Request& request, ConnectionPool::Lease& lease);
@@ -36,6 +37,7 @@ private:
     std::function<Clock::time_point()> m_now;
     std::mutex m_limiterMutex;
     SignInLimiter m_limiter;
+    SignUpLimiter m_signUps; // under m_limiterMutex too
 };
 
 } // namespace exchange

@@ -63,7 +63,7 @@ Exchange::Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
                    PasswordHasher& hasher, DownloadCounter& downloads,
                    std::function<Clock::time_point()> now)
     : m_pool(pool), m_blobs(blobs),
-      m_routes(ExchangeRoutes(config)), m_handlers{{hasher, std::move(now)},
+      m_routes(ExchangeRoutes(config)), m_handlers{{hasher, std::move(now), config.signUpsPerHour},
                                                    {config, blobs, downloads},
                                                    {config, m_handlers.blobs},
                                                    {}} {}

@@ -169,7 +169,12 @@ Response FileHandlers::Put(Request& request, ConnectionPool::Lease& lease) {
     int64_t version = queries::InsertVersion(tx, fileId, etag, *hex, *size, *stamped, fields);
     queries::SetCurrentVersion(tx, fileId, version, etag, *hex, *size, fields);
     queries::FileRow row = queries::FileById(tx, fileId);
-    if (!queries::ChargeQuota(tx, account->id, *hex, *size, m_config.quotaBytes))
+    // The new version's record counts against the quota, the records of those it pushes out of
+    // the kept ones no longer; their archives are left to the sweep once nothing names them.
+    int64_t pruned = queries::PruneVersions(tx, fileId, m_config.maxVersions);
+    if (!queries::ChargeQuota(tx, account->id, *hex, *size, m_config.quotaBytes) ||
+        !queries::ChargeRecords(tx, account->id, static_cast<int64_t>(stamped->size()) - pruned,
+                                m_config.quotaBytes))
         return refuse(507, "This account's quota is used up.");
     tx.commit();
     json object = FileObject(row.summary);

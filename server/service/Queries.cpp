@@ -154,12 +154,7 @@ bool ChargeQuota(Tx& tx, int64_t account, const std::string& hex, int64_t size, 
         tx.exec_params("INSERT INTO quota_charges (account_id, digest, size) VALUES ($1, $2, $3)"
                        " ON CONFLICT (account_id, digest) DO NOTHING RETURNING 1",
                        account, hex, size);
-    if (added.empty())
-        return true;
-    return !tx.exec_params("UPDATE accounts SET quota_used = quota_used + $2"
-                           " WHERE id = $1 AND quota_used + $2 <= $3 RETURNING 1",
-                           account, size, static_cast<int64_t>(quota))
-                .empty();
+    return added.empty() || ChargeRecords(tx, account, size, quota);
 }
 
 void LockBlobFileShared(Tx& tx, const std::string& hex) {
@@ -305,24 +300,70 @@ void AddDownloads(Tx& tx, int64_t fileId, int64_t count) {
     tx.exec_params("UPDATE files SET downloads = downloads + $2 WHERE id = $1", fileId, count);
 }
 
+int64_t PruneVersions(Tx& tx, int64_t fileId, unsigned keep) {
+    return tx
+        .exec_params1("WITH gone AS (DELETE FROM file_versions WHERE file_id = $1 AND id NOT IN"
+                      " (SELECT id FROM file_versions WHERE file_id = $1 ORDER BY id DESC"
+                      " LIMIT $2) RETURNING octet_length(record) AS bytes)"
+                      " SELECT coalesce(sum(bytes), 0)::bigint AS bytes FROM gone",
+                      fileId, static_cast<long>(keep < 1 ? 1 : keep))["bytes"]
+        .as<int64_t>();
+}
+
+bool ChargeRecords(Tx& tx, int64_t account, int64_t bytes, uint64_t quota) {
+    return !tx.exec_params("UPDATE accounts SET quota_used = quota_used + $2"
+                           " WHERE id = $1 AND ($2::bigint <= 0 OR quota_used + $2 <= $3) RETURNING 1",
+                           account, bytes, static_cast<int64_t>(quota))
+                .empty();
+}
+
 void DeleteExpiredSessions(Tx& tx) {
     tx.exec("DELETE FROM sessions WHERE expires <= now()");
 }
 
-std::vector<std::string> DeleteUnnamedBlobs(Tx& tx) {
-    tx.exec("CREATE TEMP TABLE doomed ON COMMIT DROP AS"
-            " SELECT b.digest FROM blobs b WHERE b.created < now() - interval '24 hours'"
-            " AND NOT EXISTS (SELECT 1 FROM file_versions v WHERE v.digest = b.digest)"
-            " AND NOT EXISTS (SELECT 1 FROM blob_uploads u WHERE u.digest = b.digest"
-            " AND u.uploaded >= now() - interval '24 hours')"
-            " ORDER BY b.digest LIMIT 1000 FOR UPDATE SKIP LOCKED");
-    // Each archive leaves the quotas it was charged to.
+namespace {
+
+// Deletes the archives of the temporary table doomed, each refunded to the quotas it was charged
+// to; their digests.
+std::vector<std::string> DeleteDoomedBlobs(Tx& tx) {
     tx.exec("UPDATE accounts a SET quota_used = a.quota_used - c.total FROM ("
             " SELECT q.account_id, sum(q.size) AS total FROM quota_charges q"
             " JOIN doomed d ON d.digest = q.digest GROUP BY q.account_id) c"
             " WHERE a.id = c.account_id");
     return Digests(
         tx.exec("DELETE FROM blobs WHERE digest IN (SELECT digest FROM doomed) RETURNING digest"));
+}
+
+// That no file version names the archive b, and nobody uploaded it in the last $1 seconds.
+// That no file version names the archive b.
+const std::string kUnnamedBlob =
+    " NOT EXISTS (SELECT 1 FROM file_versions v WHERE v.digest = b.digest)";
+
+} // namespace
+
+std::vector<std::string> DeleteUnnamedBlobs(Tx& tx, unsigned graceSeconds) {
+    tx.exec_params("CREATE TEMP TABLE doomed ON COMMIT DROP AS"
+                   " SELECT b.digest FROM blobs b"
+                   " WHERE b.created < now() - make_interval(secs => $1) AND" +
+                       kUnnamedBlob +
+                       " AND NOT EXISTS (SELECT 1 FROM blob_uploads u WHERE u.digest = b.digest"
+                       " AND u.uploaded >= now() - make_interval(secs => $1))"
+                       " ORDER BY b.digest LIMIT 1000 FOR UPDATE SKIP LOCKED",
+                   static_cast<double>(graceSeconds));
+    return DeleteDoomedBlobs(tx);
+}
+
+std::vector<std::string> DeleteUnnamedBlobsAmong(Tx& tx, const std::vector<std::string>& digests) {
+    tx.exec_params("CREATE TEMP TABLE doomed ON COMMIT DROP AS"
+                   " SELECT b.digest FROM blobs b WHERE b.digest = ANY ($1::text[]) AND" +
+                       kUnnamedBlob + " ORDER BY b.digest FOR UPDATE SKIP LOCKED",
+                   DigestArray(digests));
+    return DeleteDoomedBlobs(tx);
+}
+
+std::vector<std::string> BlobDigestsAfter(Tx& tx, const std::string& after, long limit) {
+    return Digests(tx.exec_params(
+        "SELECT digest FROM blobs WHERE digest > $1 ORDER BY digest LIMIT $2", after, limit));
 }
 
 void LockBlobFiles(Tx& tx, const std::vector<std::string>& digests) {

@@ -118,14 +118,25 @@ int64_t InsertVersion(Tx& tx, int64_t fileId, const std::string& etag, const std
 void SetCurrentVersion(Tx& tx, int64_t fileId, int64_t versionId, const std::string& etag,
                        const std::string& hex, int64_t size, const RecordFields& fields);
 void AddDownloads(Tx& tx, int64_t fileId, int64_t count);
+// Deletes a file's versions but its newest keep (at least 1); the bytes of their records.
+int64_t PruneVersions(Tx& tx, int64_t fileId, unsigned keep);
+// Adds bytes of records (negative: takes them off) to an account's quota use. False when that
+// would pass the quota (the transaction then must not commit); taking off always holds. The
+// account's row stays locked to the commit: run it late.
+bool ChargeRecords(Tx& tx, int64_t account, int64_t bytes, uint64_t quota);
 
 // The sweep.
 
 void DeleteExpiredSessions(Tx& tx);
 // Deletes the rows of up to 1000 archives that no file version names and that nobody uploaded
-// in the last 24 hours, created more than 24 hours ago, each refunded to the quotas it was
-// charged to; their digests. Rows another transaction holds are skipped.
-std::vector<std::string> DeleteUnnamedBlobs(Tx& tx);
+// in the last graceSeconds, created more than graceSeconds ago, each refunded to the quotas it
+// was charged to; their digests. Rows another transaction holds are skipped.
+std::vector<std::string> DeleteUnnamedBlobs(Tx& tx, unsigned graceSeconds);
+// Deletes the rows of those of digests that no file version names, refunded alike; their
+// digests. Rows another transaction holds are skipped.
+std::vector<std::string> DeleteUnnamedBlobsAmong(Tx& tx, const std::vector<std::string>& digests);
+// Up to limit archives' digests after the given one, in order.
+std::vector<std::string> BlobDigestsAfter(Tx& tx, const std::string& after, long limit);
 // The archives' file locks alone, to the commit (waits for the uploads holding them).
 void LockBlobFiles(Tx& tx, const std::vector<std::string>& digests);
 // The digests that no archive's row has.

@@ -52,6 +52,46 @@ void AgePastADay(const std::string& hex) {
          hex + "'");
 }
 
+// An upload whose header and first ten bytes are sent at once, the rest only when asked.
+class HalfSentUpload {
+public:
+    HalfSentUpload(uint16_t port, const std::string& token, const std::vector<uint8_t>& archive)
+        : m_fd(ConnectLoopback(port)) {
+        std::string head = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+                           "\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n";
+        std::string bytes = head + AsString(archive);
+        size_t first = head.size() + 10;
+        m_rest = bytes.substr(first);
+        m_started = m_fd >= 0 && write(m_fd, bytes.data(), first) == static_cast<ssize_t>(first);
+    }
+    HalfSentUpload(const HalfSentUpload&) = delete;
+    HalfSentUpload& operator=(const HalfSentUpload&) = delete;
+    ~HalfSentUpload() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool Started() const { return m_started; }
+    // Sends the rest; the answer, read to the connection's end or, when toEnd is false, as much
+    // as the first read gives ("" when the rest could not be sent).
+    std::string Finish(bool toEnd) {
+        if (write(m_fd, m_rest.data(), m_rest.size()) != static_cast<ssize_t>(m_rest.size()))
+            return "";
+        std::string answer;
+        char block[4096];
+        for (ssize_t n; (n = read(m_fd, block, sizeof block)) > 0;) {
+            answer.append(block, static_cast<size_t>(n));
+            if (!toEnd)
+                break;
+        }
+        return answer;
+    }
+
+private:
+    int m_fd;
+    std::string m_rest;
+    bool m_started = false;
+};
+
 } // namespace
 
 TEST_F(ApiTest, AccountsAndSessions) {
@@ -97,6 +137,26 @@ TEST_F(ApiTest, AccountsAndSessions) {
     EXPECT_EQ(c.Send("DELETE", "/v1/sessions/current", "", Bearer(token)).status, 401u);
     EXPECT_EQ(api().Upload(token, SmallArchive("dead token")).status, 401u);
     EXPECT_EQ(c.Send("DELETE", "/v1/sessions/current").status, 401u);
+}
+
+TEST_F(ApiTest, WeakPasswordsAreRefusedSayingWhy) {
+    HttpClient& c = api().Client();
+    std::string name = UniqueName("weak");
+    const struct {
+        std::string password;
+        const char* reason;
+    } weak[] = {{"        ", "blanks"}, {"password", "common"}, {FoldAscii(name), "name"}};
+    for (const auto& w : weak) {
+        SCOPED_TRACE(w.password);
+        Reply r = c.Send("POST", "/v1/accounts",
+                         nlohmann::json{{"name", name}, {"password", w.password}}.dump());
+        EXPECT_EQ(r.status, 400u);
+        EXPECT_NE(r.Json()["error"].get<std::string>().find(w.reason), std::string::npos) << r.body;
+    }
+    EXPECT_EQ(c.Send("POST", "/v1/accounts",
+                     nlohmann::json{{"name", name}, {"password", "long enough"}}.dump())
+                  .status,
+              201u);
 }
 
 TEST_F(ApiTest, UnknownAddressesAndMethods) {
@@ -785,6 +845,24 @@ TEST_F(ApiTest, SignInLimitLocksOneAddressOutOfOneName) {
     EXPECT_EQ(c.Send("POST", "/v1/sessions", Login(other), from("198.51.100.2")).status, 201u);
 }
 
+TEST_F(ApiTest, SignUpsFromOneAddressAreLimited) {
+    ServerProcess limited(s_dir + "/blobs", {"--trusted-proxy", "127.0.0.1", "--max-signups", "5"});
+    ASSERT_TRUE(limited.Start()) << limited.Log();
+    HttpClient c(limited.Port());
+    auto signUp = [&](const std::string& address) {
+        nlohmann::json body = {{"name", UniqueName("signup")}, {"password", "long enough"}};
+        return c.Send("POST", "/v1/accounts", body.dump(), {{"X-Forwarded-For", address}});
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(signUp("203.0.113.20").status, 201u);
+    Reply refused = signUp("203.0.113.20");
+    EXPECT_EQ(refused.status, 429u) << refused.body;
+    int retry = std::stoi(refused.Header("retry-after"));
+    EXPECT_GT(retry, 59 * 60);
+    EXPECT_LE(retry, 60 * 60);
+    EXPECT_EQ(signUp("203.0.113.21").status, 201u);
+}
+
 TEST_F(ApiTest, ForwardedAddressesFromUntrustedPeersAreIgnored) {
     ServerProcess untrusting(s_dir + "/blobs");
     ASSERT_TRUE(untrusting.Start()) << untrusting.Log();
@@ -906,13 +984,138 @@ TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
     EXPECT_TRUE(WaitFor([&] { return !Stored(s_dir + "/blobs", unnamed.substr(7)); }, 10));
     EXPECT_EQ(s.Get("/v1/blobs/" + named).status, 200u);
     EXPECT_EQ(s.Get("/v1/blobs/" + fresh).status, 200u);
-    // The removed archive no longer counts against the quota; the other two do.
+    // The removed archive no longer counts against the quota; the other two do, and the record.
     EXPECT_EQ(Psql("SELECT a.quota_used = (SELECT sum(size) FROM blobs WHERE digest IN ('" +
                    named.substr(7) + "', '" + fresh.substr(7) +
-                   "')) FROM accounts a"
+                   "')) + (SELECT sum(octet_length(v.record)) FROM file_versions v JOIN files f"
+                   " ON f.id = v.file_id WHERE f.owner_id = a.id) FROM accounts a"
                    " WHERE a.name = '" +
                    a.name + "'"),
               "t\n");
+}
+
+namespace {
+
+constexpr size_t kMiB = 1 << 20;
+
+int64_t QuotaUsed(const Account& a) {
+    return std::stoll(Psql("SELECT quota_used FROM accounts WHERE name = '" + a.name + "'"));
+}
+
+// A record of about a mebibyte, told apart by fill.
+std::vector<uint8_t> MebibyteRecord(char fill) {
+    return RawRecord({{"FileDataType", "Gorvath_skinfile"}, {"Padding", std::string(kMiB - 64, fill)}});
+}
+
+} // namespace
+
+TEST_F(ApiTest, RecordsCountAgainstTheQuota) {
+    ServerProcess small(s_dir + "/blobs", {"--quota", "10800K"});
+    ASSERT_TRUE(small.Start()) << small.Log();
+    Api q(small.Port());
+    Account a = q.NewAccount("records");
+    std::string digest = q.UploadDigest(a.token, SmallArchive(UniqueName("records")));
+    int64_t before = QuotaUsed(a);
+    std::string name = UniqueName("heavy") + ".ozf";
+    for (int i = 0; i < 10; ++i) {
+        Reply put = q.Put(a.token, name, digest, MebibyteRecord(static_cast<char>('a' + i)));
+        ASSERT_EQ(put.status, i == 0 ? 201u : 200u) << put.body;
+    }
+    int64_t grown = QuotaUsed(a) - before;
+    EXPECT_GE(grown, static_cast<int64_t>(10 * (kMiB - 64)));
+    EXPECT_LE(grown, static_cast<int64_t>(10 * kMiB + 10 * 1024));
+    Reply over = q.Put(a.token, name, digest, MebibyteRecord('z'));
+    EXPECT_EQ(over.status, 507u) << over.body;
+    EXPECT_EQ(Psql("SELECT count(*) FROM file_versions v JOIN files f ON f.id = v.file_id"
+                   " WHERE f.name = '" + name + "'"),
+              "10\n");
+    EXPECT_EQ(QuotaUsed(a) - before, grown);
+}
+
+TEST_F(ApiTest, AFileKeepsItsLastTwentyVersions) {
+    Account a = api().NewAccount("versions");
+    std::string digest = api().UploadDigest(a.token, SmallArchive(UniqueName("versions")));
+    std::string name = UniqueName("many") + ".ozf";
+    std::string last;
+    for (int i = 0; i < 25; ++i) {
+        Reply put = api().Put(a.token, name, digest,
+                              RawRecord({{"FileDataType", "Gorvath_skinfile"},
+                                         {"Description", "version " + std::to_string(i)}}));
+        ASSERT_TRUE(put.status == 200 || put.status == 201) << put.body;
+        last = put.Header("etag");
+    }
+    Reply versions = api().Get(FileTarget(name, "/versions"));
+    ASSERT_EQ(versions.status, 200u);
+    ASSERT_EQ(versions.Json()["versions"].size(), 20u);
+    EXPECT_EQ("\"" + versions.Json()["versions"][0]["etag"].get<std::string>() + "\"", last);
+    // The kept versions are the newest, and only their records count.
+    EXPECT_EQ(Psql("SELECT string_agg(v.description, ',') FROM file_versions v JOIN files f"
+                   " ON f.id = v.file_id WHERE f.name = '" + name +
+                   "' AND v.description IN ('version 4', 'version 5')"),
+              "version 5\n");
+    EXPECT_EQ(Psql("SELECT a.quota_used = (SELECT size FROM blobs WHERE digest = '" +
+                   digest.substr(7) +
+                   "') + (SELECT sum(octet_length(v.record)) FROM file_versions v"
+                   " JOIN files f ON f.id = v.file_id WHERE f.owner_id = a.id)"
+                   " FROM accounts a WHERE a.name = '" + a.name + "'"),
+              "t\n");
+}
+
+// The sweep squares the blob folder with the rows: an old file no row names goes, an upload's
+// temporary stays however old, and a row whose file is gone is logged once (and deleted when no
+// file names it).
+TEST_F(ApiTest, TheSweepSquaresTheBlobFolderWithTheRows) {
+    std::string blobs = s_dir + "/blobs";
+    ServerProcess sweeping(blobs, {"--gc-interval", "1", "--gc-grace", "60"});
+    ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
+    Api s(sweeping.Port());
+    Account a = s.NewAccount("square");
+    std::string named = s.UploadDigest(a.token, SmallArchive(UniqueName("square named")));
+    std::string unnamed = s.UploadDigest(a.token, SmallArchive(UniqueName("square unnamed")));
+    ASSERT_EQ(s.Put(a.token, UniqueName("square") + ".ozf", named,
+                    RawRecord({{"FileDataType", "Gorvath_skinfile"}}))
+                  .status,
+              201u);
+
+    // An upload in flight, its temporary made old.
+    HalfSentUpload upload(sweeping.Port(), a.token, SmallArchive(UniqueName("square in flight")));
+    ASSERT_TRUE(upload.Started());
+    ASSERT_TRUE(WaitFor([&] { return TempFiles(blobs) == 1; }, 10));
+    RunCommand("touch -d '2 hours ago' '" + blobs + "'/tmp/*");
+
+    // A file no row names, old and new.
+    std::string planted = HexDigest(SmallArchive(UniqueName("planted")));
+    std::string fresh = HexDigest(SmallArchive(UniqueName("planted fresh")));
+    for (const std::string& hex : {planted, fresh})
+        RunCommand("mkdir -p '" + blobs + "/" + hex.substr(0, 2) + "' && echo x > '" + blobs +
+                   "/" + hex.substr(0, 2) + "/" + hex + "'");
+    RunCommand("touch -d '2 hours ago' '" + blobs + "/" + planted.substr(0, 2) + "/" + planted +
+               "'");
+    // Rows whose files are gone.
+    for (const std::string& d : {named, unnamed})
+        RunCommand("rm '" + blobs + "/" + d.substr(7, 2) + "/" + d.substr(7) + "'");
+
+    EXPECT_TRUE(WaitFor([&] { return !Stored(blobs, planted); }, 20)) << sweeping.Log();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Psql("SELECT count(*) FROM blobs WHERE digest = '" + unnamed.substr(7) + "'") ==
+                   "0\n";
+        },
+        20));
+    std::this_thread::sleep_for(std::chrono::seconds(3)); // a few more sweeps
+    EXPECT_TRUE(Stored(blobs, fresh));
+    EXPECT_EQ(TempFiles(blobs), 1u);
+    EXPECT_EQ(Psql("SELECT count(*) FROM blobs WHERE digest = '" + named.substr(7) + "'"), "1\n");
+    std::string log = sweeping.Log();
+    std::string warning = "warning: the archive " + named + " has a row but no file";
+    size_t first = log.find(warning);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(warning, first + 1), std::string::npos) << log;
+
+    // The upload in flight completes.
+    std::string answer = upload.Finish(false);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 201") << answer;
+    RunCommand("rm -f '" + blobs + "/" + fresh.substr(0, 2) + "/" + fresh + "'");
 }
 
 TEST_F(ApiTest, AServerKilledDuringAnUploadLeavesNothingHalfStored) {
@@ -982,26 +1185,14 @@ TEST_F(ApiTest, SigtermLetsAnUploadInFlightFinishThenStops) {
     ASSERT_TRUE(stopping.Start()) << stopping.Log();
     Api s(stopping.Port());
     Account a = s.NewAccount("sigterm");
-    auto archive = SmallArchive(UniqueName("in flight"));
-    int fd = ConnectLoopback(stopping.Port());
-    ASSERT_GE(fd, 0);
-    std::string head = "POST /v1/blobs HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
-                       "\r\nContent-Length: " + std::to_string(archive.size()) + "\r\n\r\n";
-    std::string bytes = head + AsString(archive);
-    size_t firstPart = head.size() + 10;
-    ASSERT_EQ(write(fd, bytes.data(), firstPart), static_cast<ssize_t>(firstPart));
+    HalfSentUpload upload(stopping.Port(), a.token, SmallArchive(UniqueName("in flight")));
+    ASSERT_TRUE(upload.Started());
     ASSERT_TRUE(WaitFor([&] { return TempFiles(dir + "/blobs") == 1; }, 10));
     ASSERT_TRUE(WaitFor([&] { return s.Get("/v1/health").status == 200; }, 5));
     // SIGTERM while the upload's body is on its way: the upload still completes.
     std::thread term([&] { stopping.Stop(SIGTERM); });
     ASSERT_TRUE(WaitFor([&] { return stopping.Log().find("stopping") != std::string::npos; }, 10));
-    std::string rest = bytes.substr(firstPart);
-    ASSERT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-    std::string answer;
-    char block[4096];
-    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
-        answer.append(block, static_cast<size_t>(n));
-    close(fd);
+    std::string answer = upload.Finish(true);
     term.join();
     EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 201") << answer;
     EXPECT_NE(stopping.Log().find("stopped"), std::string::npos) << stopping.Log();

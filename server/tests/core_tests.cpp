@@ -87,6 +87,40 @@ TEST(Names, AccountsPasswordsAndDigests) {
     EXPECT_FALSE(IsAcceptablePassword("\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4")); // 8 bytes, 4 characters
     EXPECT_FALSE(IsAcceptablePassword(std::string(1025, 'a')));
 
+    // A new account's password, for the account "Carol": refused with the reason, or taken.
+    const struct {
+        std::string password;
+        const char* reason; // a word of the refusal's text, null when taken
+    } passwords[] = {
+        {"1234567", "at least 8"},
+        {"        ", "blanks"},
+        {" \t      ", "blanks"},
+        {"password", "common"},
+        {"PassWord", "common"},
+        {"iloveyou", "common"},
+        {"qwertyuiop", "common"},
+        {"carolcarol", nullptr},
+        {"Carol", "at least 8"},
+        {"a carol's own words", nullptr},
+        {"   x    ", nullptr},
+        {"password!", nullptr},
+    };
+    for (const auto& p : passwords) {
+        SCOPED_TRACE(p.password);
+        std::optional<std::string> refusal = PasswordRefusal(p.password, "Carol");
+        if (p.reason == nullptr)
+            EXPECT_FALSE(refusal) << *refusal;
+        else
+            EXPECT_NE(refusal.value_or("").find(p.reason), std::string::npos) << *refusal;
+    }
+    const struct {
+        std::string name;
+        std::string password;
+    } sameAsName[] = {{"Carol Smith", "carol smith"}, {"Bob.2024", "BOB.2024"}, {"longname", "longname"}};
+    for (const auto& s : sameAsName)
+        EXPECT_NE(PasswordRefusal(s.password, s.name).value_or("").find("name"), std::string::npos)
+            << s.password;
+
     std::string hex(64, 'a');
     EXPECT_EQ(ParseDigest("sha256:" + hex), hex);
     EXPECT_FALSE(ParseDigest("sha256:" + std::string(64, 'A')));

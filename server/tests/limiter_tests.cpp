@@ -81,3 +81,21 @@ TEST_F(LimiterTest, AttemptsInFlightCountAsFailuresUntilTheyEnd) {
     EXPECT_EQ(limiter.RetryAfter("a", "n", now), 15 * 60);
     EXPECT_EQ(limiter.Begin("b", "n", now), 0);
 }
+
+TEST(SignUpLimiterTest, AnAddressCreatesAtMostItsLimitInAnHour) {
+    exchange::SignUpLimiter limiter(3);
+    auto start = exchange::SignUpLimiter::Clock::time_point() + 1000h;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(limiter.Take("192.0.2.1", start + std::chrono::minutes(i)), 0);
+    EXPECT_EQ(limiter.Take("192.0.2.1", start + 10min), 50 * 60); // the first frees at 60 min
+    EXPECT_EQ(limiter.Take("192.0.2.2", start + 10min), 0);       // other addresses may
+    // An attempt that created no account gives its sign-up back.
+    EXPECT_EQ(limiter.Take("192.0.2.3", start), 0);
+    limiter.GiveBack("192.0.2.3", start);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(limiter.Take("192.0.2.3", start + 1s), 0);
+    EXPECT_GT(limiter.Take("192.0.2.3", start + 1s), 0);
+    // An hour after the first, the address may again.
+    EXPECT_EQ(limiter.Take("192.0.2.1", start + 60min), 0);
+    EXPECT_GT(limiter.Take("192.0.2.1", start + 60min), 0);
+}
