@@ -1,5 +1,6 @@
 #include "BrowserDialog.h"
 
+#include "BrowserSettings.h"
 #include "Download.h"
 #include "FileKindTable.h"
 #include "InstalledStore.h"
@@ -11,6 +12,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <optional>
 
 using orvdl::kListColumnCount;
 using orvdl::kListColumns;
@@ -27,6 +29,22 @@ constexpr char kSearchingText[] = "Searching...";
 constexpr char kFetchingPictureText[] = "Fetching the picture...";
 constexpr char kChooseText[] = "Choose a file to see its picture.";
 constexpr char kAllKinds[] = "All kinds";
+
+// The controls that follow the window's size: the list grows both ways, the picture and its
+// caption keep their width at the right, the status line stays at the bottom and the buttons at
+// the bottom right.
+struct ControlAnchor {
+    int id;
+    unsigned anchor;
+};
+constexpr ControlAnchor kControlAnchors[] = {
+    {IDC_BROWSER_FILES, orvdl::kGrowRight | orvdl::kGrowDown},
+    {IDC_BROWSER_PICTURE, orvdl::kStickRight},
+    {IDC_BROWSER_PICTURE_TEXT, orvdl::kStickRight},
+    {IDC_BROWSER_STATUS, orvdl::kGrowRight | orvdl::kStickBottom},
+    {IDOK, orvdl::kStickRight | orvdl::kStickBottom},
+    {IDCANCEL, orvdl::kStickRight | orvdl::kStickBottom},
+};
 
 // A record of the library's, released when it goes.
 struct QueryRecord {
@@ -149,7 +167,13 @@ INT_PTR BrowserDialog::OnInitDialog() {
         column.iSubItem = static_cast<int>(c);
         SendMessageA(m_files, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&column));
     }
+    int widths[kListColumnCount];
+    if (LoadColumnWidths(widths)) {
+        for (size_t c = 0; c < kListColumnCount; ++c)
+            ListView_SetColumnWidth(m_files, static_cast<int>(c), widths[c]);
+    }
     FitColumnsToTheirTitles();
+    PrepareLayout();
     HWND kinds = GetDlgItem(Window(), IDC_BROWSER_KIND);
     SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAllKinds));
     for (const FileKindRow& kind : kFileKinds)
@@ -164,6 +188,67 @@ INT_PTR BrowserDialog::OnInitDialog() {
     }
     UpdateDownloadButton();
     return TRUE;
+}
+
+void BrowserDialog::PrepareLayout() {
+    RECT client = {};
+    GetClientRect(Window(), &client);
+    m_templateClient = {client.right, client.bottom};
+    for (const ControlAnchor& control : kControlAnchors) {
+        HWND item = GetDlgItem(Window(), control.id);
+        RECT place = {};
+        if (item == nullptr || !GetWindowRect(item, &place))
+            continue;
+        MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&place), 2);
+        m_placed.push_back(
+            {control.id, control.anchor, {place.left, place.top, place.right, place.bottom}});
+    }
+    RECT window = {};
+    GetWindowRect(Window(), &window);
+    m_minimum = {window.right - window.left, window.bottom - window.top};
+    RECT work = {};
+    std::optional<orvdl::WindowSize> stored = LoadBrowserSize();
+    if (!stored || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+        return;
+    std::optional<orvdl::WindowSize> size =
+        orvdl::BoundedSize(*stored, m_minimum, {work.right - work.left, work.bottom - work.top});
+    if (!size)
+        return;
+    // Centred in the work area, as the template's size was.
+    SetWindowPos(Window(), nullptr, work.left + (work.right - work.left - size->width) / 2,
+                 work.top + (work.bottom - work.top - size->height) / 2, size->width, size->height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void BrowserDialog::FollowTheSize() {
+    RECT client = {};
+    if (m_placed.empty() || !GetClientRect(Window(), &client))
+        return;
+    const int dx = client.right - m_templateClient.width;
+    const int dy = client.bottom - m_templateClient.height;
+    HDWP moves = BeginDeferWindowPos(static_cast<int>(m_placed.size()));
+    for (const PlacedControl& control : m_placed) {
+        orvdl::Box box = orvdl::Anchored(control.box, control.anchor, dx, dy);
+        HWND item = GetDlgItem(Window(), control.id);
+        if (moves != nullptr && item != nullptr)
+            moves = DeferWindowPos(moves, item, nullptr, box.left, box.top, box.right - box.left,
+                                   box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (moves != nullptr)
+        EndDeferWindowPos(moves);
+    InvalidateRect(Window(), nullptr, TRUE);
+}
+
+void BrowserDialog::SaveLayout() const {
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(Window(), &placement))
+        return;
+    const RECT& normal = placement.rcNormalPosition;
+    int widths[kListColumnCount];
+    for (size_t c = 0; c < kListColumnCount; ++c)
+        widths[c] = ListView_GetColumnWidth(m_files, static_cast<int>(c));
+    SaveBrowserLayout({normal.right - normal.left, normal.bottom - normal.top}, widths);
 }
 
 void BrowserDialog::FitColumnsToTheirTitles() {
@@ -424,6 +509,7 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
         DownloadItem(SelectedItem());
         return true;
     case IDCANCEL:
+        SaveLayout();
         EndDialog(Window(), IDCANCEL);
         return true;
     case IDC_BROWSER_SEARCH:
@@ -449,6 +535,16 @@ INT_PTR BrowserDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_FETCH_NEXT:
         OnFetchNext();
         return TRUE;
+    case WM_SIZE:
+        FollowTheSize();
+        return TRUE;
+    case WM_GETMINMAXINFO:
+        if (m_minimum.width > 0) {
+            auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+            limits.ptMinTrackSize = {m_minimum.width, m_minimum.height};
+            return TRUE;
+        }
+        return FALSE;
     case WM_TIMER:
         if (wParam == kSearchTimer)
             Research();

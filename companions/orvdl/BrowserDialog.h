@@ -10,6 +10,7 @@
 
 #include "BoundWindow.h"
 #include "Browse.h"
+#include "BrowserLayout.h"
 #include "Outcome.h"
 #include "Picture.h"
 #include "PictureFetch.h"
@@ -80,11 +81,26 @@ private:
     void DownloadItem(int item);
     void UpdateDownloadButton();
     int SelectedItem() const;
+    // Notes where the template put each control that follows the window's size, takes the
+    // template's size as the least, and gives the window the size remembered when it is sane.
+    void PrepareLayout();
+    // Moves the controls that follow the window's size to its client area.
+    void FollowTheSize();
+    // Remembers the window's size (restored, when it is maximized) and the column widths.
+    void SaveLayout() const;
 
     const TransferLibrary& m_library;
     FO_OBJECT m_object;
     HINSTANCE m_instance;
     HWND m_files = nullptr;
+    struct PlacedControl {
+        int id;
+        unsigned anchor; // orvdl::Anchor flags
+        orvdl::Box box;  // where the template put it
+    };
+    std::vector<PlacedControl> m_placed;
+    orvdl::WindowSize m_templateClient; // the client area the template made
+    orvdl::WindowSize m_minimum;        // the window's size as the template made it
     std::vector<orvdl::BrowseRow> m_rows;
     std::string m_dataType; // of the search under way (empty: every kind)
     std::string m_text;     // of the search under way

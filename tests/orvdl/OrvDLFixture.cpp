@@ -1,5 +1,6 @@
 #include "OrvDLFixture.h"
 
+#include "BrowserLayout.h"
 #include "ExchangeFolder.h"
 #include "MetaDataRecord.h"
 #include "OrvfftpApi.h"
@@ -11,6 +12,7 @@
 
 const std::string kExchangeSettingKey = "SOFTWARE\\Orv\\Trazzle";
 const std::string kDownloaderSettingKey = "SOFTWARE\\Orv\\Trazzle\\Downloader";
+const std::string kBrowserSettingsKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
 
 namespace {
 
@@ -90,6 +92,9 @@ OrvDLTest::OrvDLTest()
           ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, m_exchange.Path())),
       m_downloadSetting(
           ScopedRegistryValue::Text(kDownloaderSettingKey, "DownloadFolder", m_downloads.Path())) {
+    for (const char* value :
+         {orvdl::kBrowserWidthValue, orvdl::kBrowserHeightValue, orvdl::kBrowserColumnsValue})
+        m_browserSettings.push_back(ScopedRegistryValue::Absent(kBrowserSettingsKey, value));
     EXPECT_TRUE(CopyFileA(BuildPath(ORVDL_EXE).c_str(), OrvDLPath().c_str(), FALSE));
     EXPECT_TRUE(
         CopyFileA(BuildPath(ORVFFTP_DLL).c_str(), (m_program / "Orvfftp.dll").c_str(), FALSE));

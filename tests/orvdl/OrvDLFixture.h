@@ -21,6 +21,7 @@
 
 extern const std::string kExchangeSettingKey;   // value "Exchange"
 extern const std::string kDownloaderSettingKey; // value "DownloadFolder"
+extern const std::string kBrowserSettingsKey;   // the browser's remembered size and columns
 
 // text in double quotes.
 std::string Quoted(const std::string& text);
@@ -86,6 +87,9 @@ protected:
     // What the downloader remembers having installed under name; none when nothing.
     std::optional<orvdl::InstalledFile> InstalledRecord(const std::string& name) const;
 
+    // The browser's remembered layout: none at the start, and none left behind.
+    ScopedKeyRemoval m_browserSettingsKey{kBrowserSettingsKey};
+    std::vector<ScopedRegistryValue> m_browserSettings;
     TestDir m_program;
     TestDir m_exchange;
     TestDir m_downloads;

@@ -1,6 +1,7 @@
 // OrvDL without arguments: the browser dialog of the exchange's files, and downloads from it.
 #include "OrvDLFixture.h"
 
+#include "BrowserLayout.h"
 #include "ListViewDriver.h"
 #include "OrvfftpApi.h"
 #include "ResourceIds.h"
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -98,8 +100,8 @@ TEST_F(OrvDLTest, FileNotInstalledByTheReceiverIsNotMarked) {
 
 // Every column's title fits beside its sort mark, measured with the header's font.
 TEST_F(OrvDLTest, ColumnTitlesFitBesideTheSortMark) {
-    const char* titles[] = {"Name", "Kind", "Author", "Description", "Size", "Uploader",
-                            "Installed"};
+    const char* titles[] = {"Name", "Kind",     "Author",   "Description",
+                            "Size", "Uploader", "Installed"};
     Start("");
     HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
@@ -178,4 +180,109 @@ TEST_F(OrvDLTest, ExchangeThatCannotBeListed) {
     EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u); // the box alone
     ASSERT_TRUE(PressButton(box, IDOK));
     ExpectExit(1);
+}
+
+namespace {
+
+// Where control id of window is, in window's client coordinates.
+RECT PlaceOf(HWND window, int id) {
+    RECT place = {};
+    GetWindowRect(GetDlgItem(window, id), &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+SIZE SizeOf(HWND window) {
+    RECT bounds = {};
+    GetWindowRect(window, &bounds);
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+} // namespace
+
+// The window can be resized and maximized; the list grows with it, the picture keeps its width at
+// the right and the buttons stay at the bottom right; its size and column widths come back at the
+// next start.
+TEST_F(OrvDLTest, BrowserWindowFollowsItsSizeAndRemembersIt) {
+    constexpr int kDescriptionColumn = 3;
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+    const SIZE first = SizeOf(window);
+    const RECT list = PlaceOf(window, IDC_BROWSER_FILES);
+    const RECT picture = PlaceOf(window, IDC_BROWSER_PICTURE);
+    const RECT download = PlaceOf(window, IDOK);
+    const RECT close = PlaceOf(window, IDCANCEL);
+
+    const SIZE larger = {first.cx + 120, first.cy + 80};
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, larger.cx, larger.cy,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    EXPECT_TRUE(
+        WaitUntil([&] { return PlaceOf(window, IDC_BROWSER_FILES).right == list.right + 120; }));
+    const RECT grown = PlaceOf(window, IDC_BROWSER_FILES);
+    EXPECT_EQ(grown.left, list.left);
+    EXPECT_EQ(grown.bottom, list.bottom + 80);
+    const RECT moved = PlaceOf(window, IDC_BROWSER_PICTURE);
+    EXPECT_EQ(moved.left, picture.left + 120);
+    EXPECT_EQ(moved.right - moved.left, picture.right - picture.left);
+    EXPECT_EQ(moved.top, picture.top);
+    for (const auto& [id, before] : {std::pair{IDOK, download}, std::pair{IDCANCEL, close}}) {
+        SCOPED_TRACE(id);
+        const RECT after = PlaceOf(window, id);
+        EXPECT_EQ(after.left, before.left + 120);
+        EXPECT_EQ(after.top, before.top + 80);
+    }
+    HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
+    ASSERT_TRUE(SendMessageA(files, LVM_SETCOLUMNWIDTH, kDescriptionColumn, MAKELPARAM(222, 0)));
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+
+    Start("");
+    window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    const SIZE again = SizeOf(window);
+    EXPECT_EQ(again.cx, larger.cx);
+    EXPECT_EQ(again.cy, larger.cy);
+    EXPECT_EQ(SendMessageA(GetDlgItem(window, IDC_BROWSER_FILES), LVM_GETCOLUMNWIDTH,
+                           kDescriptionColumn, 0),
+              222);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_FILES).right, list.right + 120);
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
+
+// A remembered size beyond the screen's work area or below the template's is not taken.
+TEST_F(OrvDLTest, BrowserWindowIgnoresAnUnfitRememberedSize) {
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    const SIZE first = SizeOf(window);
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+    RECT work = {};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    const SIZE cases[] = {
+        {work.right - work.left + 1, first.cy},
+        {first.cx, work.bottom - work.top + 1},
+        {first.cx - 1, first.cy + 10},
+        {first.cx + 10, first.cy - 1},
+    };
+    for (const SIZE& stored : cases) {
+        SCOPED_TRACE(std::to_string(stored.cx) + " x " + std::to_string(stored.cy));
+        ScopedRegistryValue width = ScopedRegistryValue::Number(
+            kBrowserSettingsKey, orvdl::kBrowserWidthValue, static_cast<DWORD>(stored.cx));
+        ScopedRegistryValue height = ScopedRegistryValue::Number(
+            kBrowserSettingsKey, orvdl::kBrowserHeightValue, static_cast<DWORD>(stored.cy));
+        Start("");
+        window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+        ASSERT_NE(window, nullptr);
+        const SIZE shown = SizeOf(window);
+        EXPECT_EQ(shown.cx, first.cx);
+        EXPECT_EQ(shown.cy, first.cy);
+        RequestClose(window);
+        ExpectExit(0);
+    }
 }
