@@ -29,6 +29,7 @@ constexpr char kSearchingText[] = "Searching...";
 constexpr char kFetchingPictureText[] = "Fetching the picture...";
 constexpr char kChooseText[] = "Choose a file to see its picture.";
 constexpr char kAllKinds[] = "All kinds";
+constexpr char kListFailedText[] = "The exchange's files cannot be listed: ";
 
 // The controls that follow the window's size: the list grows both ways, the picture and its
 // caption keep their width at the right, the status line stays at the bottom and the buttons at
@@ -42,9 +43,28 @@ constexpr ControlAnchor kControlAnchors[] = {
     {IDC_BROWSER_PICTURE, orvdl::kStickRight},
     {IDC_BROWSER_PICTURE_TEXT, orvdl::kStickRight},
     {IDC_BROWSER_STATUS, orvdl::kGrowRight | orvdl::kStickBottom},
+    {IDC_BROWSER_REFRESH, orvdl::kStickRight | orvdl::kStickBottom},
     {IDOK, orvdl::kStickRight | orvdl::kStickBottom},
     {IDCANCEL, orvdl::kStickRight | orvdl::kStickBottom},
 };
+
+// F5 in the dialog's controls, as the dialog's own message loop hands it to message filters,
+// presses Refresh of the browser the control is in.
+LRESULT CALLBACK RefreshKeyFilter(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == MSGF_DIALOGBOX && lParam != 0) {
+        const MSG& message = *reinterpret_cast<const MSG*>(lParam);
+        HWND dialog = message.message == WM_KEYDOWN && message.wParam == VK_F5
+                          ? GetAncestor(message.hwnd, GA_ROOT)
+                          : nullptr;
+        HWND refresh = dialog != nullptr ? GetDlgItem(dialog, IDC_BROWSER_REFRESH) : nullptr;
+        if (refresh != nullptr) {
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BROWSER_REFRESH, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(refresh));
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 // A record of the library's, released when it goes.
 struct QueryRecord {
@@ -107,6 +127,10 @@ orvdl::BrowseRow BrowserDialog::RowOf(FFTP_META record) const {
     // The name is downloaded as the exchange gives it, not as it is shown (cut to fit).
     const char* name = value(kFileNameKey);
     row.name = name != nullptr ? name : "";
+    char shown[orvdl::kCellCapacity];
+    orvdl::FormatCell(kListColumns[orvdl::kNameColumn], orvdl::ShownName(row.name).c_str(), shown,
+                      sizeof shown);
+    row.cells[orvdl::kNameColumn] = shown;
     const char* digest = value(kFileDigestKey);
     row.digest = digest != nullptr ? digest : "";
     const char* size = value(kFileSizeKey);
@@ -174,6 +198,8 @@ INT_PTR BrowserDialog::OnInitDialog() {
     }
     FitColumnsToTheirTitles();
     PrepareLayout();
+    m_refreshKey.Reset(
+        SetWindowsHookExA(WH_MSGFILTER, RefreshKeyFilter, nullptr, GetCurrentThreadId()));
     HWND kinds = GetDlgItem(Window(), IDC_BROWSER_KIND);
     SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAllKinds));
     for (const FileKindRow& kind : kFileKinds)
@@ -302,7 +328,7 @@ void BrowserDialog::Research() {
     std::string text;
     bool found = StartSearch(text);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ShowRows(found ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowRows(found ? std::string() : kListFailedText + text);
     ShowFromTheTop();
     ShowPicture(-1);
     UpdateDownloadButton();
@@ -313,19 +339,26 @@ void BrowserDialog::ShowFromTheTop() {
         ListView_EnsureVisible(m_files, 0, FALSE);
 }
 
-void BrowserDialog::SortAndShow() {
-    int selected = SelectedItem();
-    const std::string chosen = selected >= 0 ? m_rows[static_cast<size_t>(selected)].name : "";
+void BrowserDialog::Refresh() {
+    const std::string chosen = ChosenName();
     std::string text;
-    bool whole = !orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || FetchAll(text);
-    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    bool found = StartSearch(text);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ShowRows(whole ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowRows(found ? std::string() : kListFailedText + text);
     ShowFromTheTop();
-    // The file chosen stays chosen where it now is, when it is still listed.
+    Choose(chosen);
+    UpdateDownloadButton();
+}
+
+std::string BrowserDialog::ChosenName() const {
+    int selected = SelectedItem();
+    return selected >= 0 ? m_rows[static_cast<size_t>(selected)].name : std::string();
+}
+
+void BrowserDialog::Choose(const std::string& name) {
     int found = -1;
-    for (size_t i = 0; i < m_rows.size() && !chosen.empty(); ++i) {
-        if (m_rows[i].name == chosen) {
+    for (size_t i = 0; i < m_rows.size() && !name.empty(); ++i) {
+        if (m_rows[i].name == name) {
             found = static_cast<int>(i);
             break;
         }
@@ -334,6 +367,18 @@ void BrowserDialog::SortAndShow() {
         ListView_SetItemState(m_files, found, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
     ShowPicture(found);
+}
+
+void BrowserDialog::SortAndShow() {
+    const std::string chosen = ChosenName();
+    std::string text;
+    bool whole = !orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || FetchAll(text);
+    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ShowRows(whole ? std::string() : kListFailedText + text);
+    ShowFromTheTop();
+    // The file chosen stays chosen where it now is, when it is still listed.
+    Choose(chosen);
     UpdateDownloadButton();
 }
 
@@ -355,7 +400,7 @@ void BrowserDialog::OnFetchNext() {
         return;
     std::string text;
     bool fetched = FetchPage(text);
-    ShowRows(fetched ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowRows(fetched ? std::string() : kListFailedText + text);
 }
 
 void BrowserDialog::OnDisplayInfo(NMLVDISPINFOA& info) {
@@ -511,6 +556,11 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
     case IDCANCEL:
         SaveLayout();
         EndDialog(Window(), IDCANCEL);
+        return true;
+    case IDC_BROWSER_REFRESH:
+        // Not while a download runs: its rows are what it marks when it ends.
+        if (!m_downloading)
+            Refresh();
         return true;
     case IDC_BROWSER_SEARCH:
         if (code == EN_CHANGE) {

@@ -2,8 +2,9 @@
 // description) and a kind filter above a virtual list view (name, kind, author, description,
 // size, uploader, installed) whose pages are fetched as they come into view, a click on a column
 // header sorting by it; beside the list the picture of the chosen file (fetched when it is
-// chosen, the recent ones kept), below it the status line's count, Download and Close. Download,
-// Enter and a double-click download the chosen file; the outcome of each download is shown in
+// chosen, the recent ones kept), below it the status line's count, Refresh (F5 too), Download and
+// Close. The Name column shows names without their ".ozf". Download, Enter and a double-click
+// download the chosen file; the outcome of each download is shown in
 // its message box and the dialog stays. Files this machine installed through the downloader are
 // marked, and those whose archive on the exchange changed since as "update available".
 #pragma once
@@ -54,7 +55,7 @@ private:
     orvdl::BrowseRow RowOf(FFTP_META record) const;
 
     INT_PTR OnInitDialog() override;
-    // Download (OK) and Close (Cancel), the search box and the kind filter.
+    // Refresh, Download (OK) and Close (Cancel), the search box and the kind filter.
     bool OnCommand(WORD id, WORD code) override;
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnNotify(const NMHDR& header);
@@ -62,6 +63,9 @@ private:
     void OnColumnClick(int column);
     void OnFetchNext();
     void Research();
+    // Lists the search under way again from the exchange, from the top, the file chosen staying
+    // chosen when it is still listed.
+    void Refresh();
 
     // Shows the rows held: the item count (one row more for the page still to come), the header's
     // sort mark and the status line's count; text (when not empty) replaces the count.
@@ -71,6 +75,10 @@ private:
     // Sorts the rows held by the column chosen, the file chosen staying chosen when it is still
     // listed, and shows them from the top.
     void SortAndShow();
+    // The name of the file chosen; empty when none is.
+    std::string ChosenName() const;
+    // Chooses the row of the file name (none when it is not listed) and shows its picture.
+    void Choose(const std::string& name);
     // Scrolls the list to its first row.
     void ShowFromTheTop();
     // Shows the picture of row item (-1: none): a kept one at once, else after kPictureDelayMs.
@@ -89,6 +97,14 @@ private:
     // Remembers the window's size (restored, when it is maximized) and the column widths.
     void SaveLayout() const;
 
+    // Presses Refresh for F5 in any control of the dialog, while it runs.
+    struct MessageHookTraits {
+        using Handle = HHOOK;
+        static Handle Invalid() { return nullptr; }
+        static bool IsValid(Handle hook) { return hook != nullptr; }
+        static void Close(Handle hook) { UnhookWindowsHookEx(hook); }
+    };
+    UniqueHandle<MessageHookTraits> m_refreshKey;
     const TransferLibrary& m_library;
     FO_OBJECT m_object;
     HINSTANCE m_instance;

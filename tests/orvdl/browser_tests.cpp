@@ -147,9 +147,10 @@ TEST_F(BrowserTest, PagesAreFetchedAsTheyComeIntoView) {
     std::vector<std::string> names;
     for (int i = 0; i < 130; ++i) {
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%03d.ozf", i);
+        std::snprintf(suffix, sizeof suffix, "%03d", i);
         names.push_back(m_stem + suffix);
-        ASSERT_EQ(PublishOnService(names.back(), GzipArchive({{"f.txt", "file"}}), kSkin), FO_OK);
+        ASSERT_EQ(PublishOnService(names.back() + ".ozf", GzipArchive({{"f.txt", "file"}}), kSkin),
+                  FO_OK);
     }
     OpenBrowser();
     Search(m_stem, "At least 100 files match");
@@ -193,15 +194,15 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
     OpenBrowser();
     Search(m_stem, "3 files match");
     EXPECT_EQ(Column(kNameColumn),
-              (std::vector<std::string>{m_stem + "a.ozf", m_stem + "b.ozf", m_stem + "c.ozf"}));
+              (std::vector<std::string>{m_stem + "a", m_stem + "b", m_stem + "c"}));
     EXPECT_EQ(
         ListViewRows(m_files, kColumns).at(1),
-        (std::vector<std::string>{m_stem + "b.ozf", "Face", "Amy", "a face",
+        (std::vector<std::string>{m_stem + "b", "Face", "Amy", "a face",
                                   std::to_string(face.size()) + " bytes", PublisherName(), ""}));
 
     ChooseKind(1); // Skin
     ExpectStatus("2 files match");
-    ExpectColumn(kNameColumn, {m_stem + "a.ozf", m_stem + "c.ozf"});
+    ExpectColumn(kNameColumn, {m_stem + "a", m_stem + "c"});
 
     // A click on Author sorts by it ignoring case, a second click the other way round; the file
     // chosen stays chosen.
@@ -213,14 +214,14 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
     ExpectColumn(kAuthorColumn, {"Zed", "bo"});
     // Sizes as numbers: 30 KB after 3 KB's archive.
     ASSERT_TRUE(ClickListViewColumn(m_files, kSizeColumn));
-    ExpectColumn(kNameColumn, {m_stem + "a.ozf", m_stem + "c.ozf"});
+    ExpectColumn(kNameColumn, {m_stem + "a", m_stem + "c"});
     ASSERT_TRUE(ClickListViewColumn(m_files, kSizeColumn));
-    ExpectColumn(kNameColumn, {m_stem + "c.ozf", m_stem + "a.ozf"});
+    ExpectColumn(kNameColumn, {m_stem + "c", m_stem + "a"});
 
     // The search takes the description too, ignoring case.
     ChooseKind(0);
     Search("BLUE SKIN " + m_stem, "1 file matches");
-    ExpectColumn(kNameColumn, {m_stem + "a.ozf"});
+    ExpectColumn(kNameColumn, {m_stem + "a"});
     Search(m_stem + "nothing", "No file matches");
     EXPECT_EQ(ListViewItemCount(m_files), 0);
     EXPECT_FALSE(IsControlEnabled(m_window, IDOK));

@@ -33,11 +33,11 @@ TEST_F(OrvDLTest, BrowserDialogShowsTheExchangesFilesAndDownloads) {
     HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
     ASSERT_NE(files, nullptr);
 
-    // Ordered by name; sizes as Explorer shows them.
+    // Ordered by name, shown without ".ozf"; sizes as Explorer shows them.
     const std::vector<std::vector<std::string>> expected = {
-        {"face-one.ozf", "Face", "Bo Builder", "A face", std::to_string(face.size()) + " bytes",
+        {"face-one", "Face", "Bo Builder", "A face", std::to_string(face.size()) + " bytes",
          "tester"},
-        {"red.ozf", "Skin", "Ann Author", "A red skin",
+        {"red", "Skin", "Ann Author", "A red skin",
          std::to_string((red.size() + 1023) / 1024) + " KB", "tester"},
     };
     EXPECT_EQ(ListViewRows(files, kColumns), expected);
@@ -285,4 +285,51 @@ TEST_F(OrvDLTest, BrowserWindowIgnoresAnUnfitRememberedSize) {
         RequestClose(window);
         ExpectExit(0);
     }
+}
+
+// F5 and Refresh list the exchange again: a file added since shows, the file chosen stays chosen
+// and the list starts at its top.
+TEST_F(OrvDLTest, RefreshListsTheExchangeAgainKeepingTheChoice) {
+    Publish("red.ozf", PlainArchive({{"red.bmp", "r"}}), kSkin);
+    Publish("green.ozf", PlainArchive({{"green.bmp", "g"}}), kSkin);
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (const std::vector<std::string>& row : ListViewRows(files, kColumns))
+            shown.push_back(row.at(0));
+        return shown;
+    };
+    auto selected = [&] {
+        return static_cast<int>(SendMessageA(files, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                             MAKELPARAM(LVNI_SELECTED, 0)));
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"green", "red"}));
+    ASSERT_TRUE(SelectListViewItem(files, 1));
+
+    struct Case {
+        const char* how;
+        const char* added;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"F5", "blue.ozf", {"blue", "green", "red"}},
+        {"Refresh", "amber.ozf", {"amber", "blue", "green", "red"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Publish(c.added, PlainArchive({{"a.bmp", "a"}}), kSkin);
+        if (std::strcmp(c.how, "F5") == 0)
+            ASSERT_TRUE(PostMessageA(files, WM_KEYDOWN, VK_F5, 1));
+        else
+            ASSERT_TRUE(PressButton(window, IDC_BROWSER_REFRESH));
+        EXPECT_TRUE(WaitUntil([&] { return names() == c.expected; }));
+        EXPECT_EQ(names(), c.expected);
+        EXPECT_EQ(selected(), static_cast<int>(c.expected.size()) - 1) << "red stays chosen";
+        EXPECT_EQ(SendMessageA(files, LVM_GETTOPINDEX, 0, 0), 0);
+    }
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
 }

@@ -227,4 +227,17 @@ TEST(Picture, TheCacheKeepsTheMostRecent) {
     EXPECT_EQ(cache.Size(), 3u);
 }
 
+// The Name column shows a name without its ".ozf" ending, whatever its letter case.
+TEST(ShownName, DropsTheOzfEnding) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"red.ozf", "red"}, {"Red Skin.OZF", "Red Skin"}, {"a.b.Ozf", "a.b"},     {".ozf", ".ozf"},
+        {"red", "red"},     {"red.ozfx", "red.ozfx"},     {"red.zip", "red.zip"}, {"", ""},
+        {"ozf", "ozf"},
+    };
+    for (const auto& [name, shown] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ShownName(name), shown);
+    }
+}
+
 } // namespace
