@@ -96,12 +96,21 @@ orvdl::Report BrowserDialog::Run() {
     m_installed = LoadInstalledFiles();
     std::string text;
     if (!StartSearch(text))
-        return orvdl::MakeReport(orvdl::Outcome::ListFailed, nullptr, text.c_str());
+        ListInstalledInstead(text);
     RunModal(m_instance, IDD_BROWSER, nullptr);
     return orvdl::MakeReport(orvdl::Outcome::Done);
 }
 
+void BrowserDialog::ListInstalledInstead(const std::string& text) {
+    m_rows = orvdl::InstalledRows(m_installed);
+    m_next.clear();
+    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    m_failure =
+        kListFailedText + text + " The files installed here are listed; Refresh tries again.";
+}
+
 bool BrowserDialog::StartSearch(std::string& text) {
+    m_failure.clear();
     m_rows.clear();
     m_next.clear();
     if (!FetchPage(text))
@@ -207,7 +216,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
     SendMessageA(kinds, CB_SETCURSEL, 0, 0);
     SendDlgItemMessageA(Window(), IDC_BROWSER_SEARCH, EM_LIMITTEXT, exchange::kMaxSearchTextLength,
                         0);
-    ShowRows();
+    ShowRows(m_failure);
     if (!m_rows.empty()) {
         ListView_SetItemState(m_files, 0, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
@@ -342,9 +351,10 @@ void BrowserDialog::ShowFromTheTop() {
 void BrowserDialog::Refresh() {
     const std::string chosen = ChosenName();
     std::string text;
-    bool found = StartSearch(text);
+    if (!StartSearch(text))
+        ListInstalledInstead(text);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ShowRows(found ? std::string() : kListFailedText + text);
+    ShowRows(m_failure);
     ShowFromTheTop();
     Choose(chosen);
     UpdateDownloadButton();
@@ -375,7 +385,7 @@ void BrowserDialog::SortAndShow() {
     bool whole = !orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || FetchAll(text);
     orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ShowRows(whole ? std::string() : kListFailedText + text);
+    ShowRows(whole ? m_failure : kListFailedText + text);
     ShowFromTheTop();
     // The file chosen stays chosen where it now is, when it is still listed.
     Choose(chosen);
@@ -489,11 +499,12 @@ int BrowserDialog::SelectedItem() const {
 }
 
 void BrowserDialog::UpdateDownloadButton() {
-    EnableWindow(GetDlgItem(Window(), IDOK), SelectedItem() >= 0);
+    EnableWindow(GetDlgItem(Window(), IDOK), m_failure.empty() && SelectedItem() >= 0);
 }
 
 void BrowserDialog::DownloadItem(int item) {
-    if (item < 0 || static_cast<size_t>(item) >= m_rows.size() || m_downloading)
+    if (item < 0 || static_cast<size_t>(item) >= m_rows.size() || m_downloading ||
+        !m_failure.empty())
         return;
     // The name is copied: the window's messages are handled while the download runs.
     std::string name = m_rows[static_cast<size_t>(item)].name;

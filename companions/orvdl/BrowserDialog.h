@@ -40,8 +40,9 @@ public:
     BrowserDialog(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance)
         : m_library(library), m_object(object), m_instance(instance) {}
 
-    // Fetches the first page of the exchange's files and runs the window until it is closed.
-    // ListFailed when that page cannot be had (the window is then not shown), else Done.
+    // Fetches the first page of the exchange's files and runs the window until it is closed;
+    // when that page cannot be had the window lists what this machine installed instead, and its
+    // status line says why. Done.
     orvdl::Report Run();
 
 private:
@@ -50,6 +51,9 @@ private:
     bool StartSearch(std::string& text);
     // The next page appended to the rows; false, with text holding why, when it cannot be had.
     bool FetchPage(std::string& text);
+    // Shows what this machine installed in place of the exchange's files, text saying why they
+    // cannot be listed; Download then waits for a Refresh that lists them.
+    void ListInstalledInstead(const std::string& text);
     // Every remaining page, up to kMaxBrowseFiles rows.
     bool FetchAll(std::string& text);
     orvdl::BrowseRow RowOf(FFTP_META record) const;
@@ -122,6 +126,7 @@ private:
     std::string m_text;     // of the search under way
     std::string m_next;     // the cursor of the next page; empty once every page is held
     bool m_fetchPosted = false;
+    std::string m_failure; // why the exchange's files are not listed; empty while they are
     size_t m_sortColumn = orvdl::kNameColumn;
     bool m_ascending = true;
     orvdl::InstalledFiles m_installed;

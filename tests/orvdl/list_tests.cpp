@@ -166,20 +166,43 @@ TEST_F(OrvDLTest, FailedDownloadFromTheList) {
     ExpectExit(0);
 }
 
-// An exchange that cannot be read: one box with the library's reason, and no browser dialog.
-TEST_F(OrvDLTest, ExchangeThatCannotBeListed) {
-    ScopedRegistryValue unusable =
-        ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, "not a full path");
-    Start("");
-    HWND box = m_run.WaitForWindow(kDialogClass, "Trazzle Download");
-    ASSERT_NE(box, nullptr);
-    const std::string text = MessageBoxText(box);
-    const std::string start = "The exchange's files cannot be listed.\n\n";
-    EXPECT_EQ(text.substr(0, start.size()), start);
-    EXPECT_GT(text.size(), start.size());
-    EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u); // the box alone
-    ASSERT_TRUE(PressButton(box, IDOK));
-    ExpectExit(1);
+// An exchange that cannot be reached or read: the window still opens, lists what this machine
+// installed with nothing to download, and its status line says what failed.
+TEST_F(OrvDLTest, ExchangeThatCannotBeListedShowsWhatIsInstalled) {
+    orvdl::InstalledFiles installed;
+    ASSERT_TRUE(installed.Remember("red.ozf", "sha256:aa", "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("Blue.ozf", "sha256:bb", "2026-12-02 11:00"));
+    const std::string text = installed.Text();
+    ASSERT_TRUE(WriteBytes(m_downloads / orvdl::kInstalledFileName,
+                           std::vector<unsigned char>(text.begin(), text.end())));
+    const char* settings[] = {"not a full path", "http://127.0.0.1:1/"};
+    for (const char* setting : settings) {
+        SCOPED_TRACE(setting);
+        ScopedRegistryValue unusable =
+            ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, setting);
+        Start("");
+        HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+        ASSERT_NE(window, nullptr);
+        const std::string status = ControlText(window, IDC_BROWSER_STATUS);
+        const std::string start = "The exchange's files cannot be listed: ";
+        const std::string end = " The files installed here are listed; Refresh tries again.";
+        ASSERT_GT(status.size(), start.size() + end.size()) << status;
+        EXPECT_EQ(status.substr(0, start.size()), start);
+        EXPECT_EQ(status.substr(status.size() - end.size()), end);
+        const std::vector<std::vector<std::string>> expected = {
+            {"Blue", "", "", "", "", "", "installed"},
+            {"red", "", "", "", "", "", "installed"},
+        };
+        EXPECT_EQ(ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), kColumns + 1), expected);
+        EXPECT_FALSE(IsControlEnabled(window, IDOK));
+        EXPECT_TRUE(IsControlEnabled(window, IDC_BROWSER_REFRESH));
+        EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u) << "no box";
+        // Retry still cannot reach it, and says so again.
+        ASSERT_TRUE(PressButton(window, IDC_BROWSER_REFRESH));
+        EXPECT_EQ(ControlText(window, IDC_BROWSER_STATUS).substr(0, start.size()), start);
+        ASSERT_TRUE(PressButton(window, IDCANCEL));
+        ExpectExit(0);
+    }
 }
 
 namespace {
@@ -333,3 +356,4 @@ TEST_F(OrvDLTest, RefreshListsTheExchangeAgainKeepingTheChoice) {
     ASSERT_TRUE(PressButton(window, IDCANCEL));
     ExpectExit(0);
 }
+

@@ -82,6 +82,20 @@ std::string ShownName(std::string_view name) {
     return std::string(name);
 }
 
+std::vector<BrowseRow> InstalledRows(const InstalledFiles& installed) {
+    std::vector<BrowseRow> rows;
+    for (const InstalledFile& file : installed.List()) {
+        BrowseRow row;
+        row.name = file.name;
+        row.digest = file.digest;
+        row.cells[kNameColumn] = ShownName(file.name);
+        row.mark = InstallMark::Installed;
+        row.cells[kMarkColumn] = MarkText(row.mark);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void MarkRow(BrowseRow& row, const InstalledFiles& installed) {
     row.mark = installed.MarkOf(row.name, row.digest);
     row.cells[kMarkColumn] = MarkText(row.mark);

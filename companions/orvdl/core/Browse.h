@@ -41,6 +41,10 @@ std::string MatchCountText(size_t count, bool complete);
 // something is left before it.
 std::string ShownName(std::string_view name);
 
+// The rows shown for what installed remembers when the exchange cannot be listed: each file's
+// name (shown as ShownName gives it), its digest and the mark "installed", in the order of names.
+std::vector<BrowseRow> InstalledRows(const InstalledFiles& installed);
+
 // Sets the mark and the "Installed" column's text of row from what installed remembers.
 void MarkRow(BrowseRow& row, const InstalledFiles& installed);
 

@@ -240,4 +240,22 @@ TEST(ShownName, DropsTheOzfEnding) {
     }
 }
 
+// Without the exchange the rows are what was installed: names in their order, shown without
+// ".ozf", each marked installed with the digest remembered.
+TEST(InstalledRows, ListWhatWasInstalled) {
+    InstalledFiles installed;
+    ASSERT_TRUE(installed.Remember("red.ozf", "sha256:aa", "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("Blue.ozf", "sha256:bb", "2026-12-02 11:00"));
+    std::vector<BrowseRow> rows = InstalledRows(installed);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Names(rows), (std::vector<std::string>{"Blue.ozf", "red.ozf"}));
+    EXPECT_EQ(rows[0].cells[kNameColumn], "Blue");
+    EXPECT_EQ(rows[1].digest, "sha256:aa");
+    for (const BrowseRow& row : rows) {
+        EXPECT_EQ(row.mark, InstallMark::Installed);
+        EXPECT_EQ(row.cells[kMarkColumn], "installed");
+    }
+    EXPECT_TRUE(InstalledRows(InstalledFiles()).empty());
+}
+
 } // namespace
