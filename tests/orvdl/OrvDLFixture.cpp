@@ -198,3 +198,36 @@ std::optional<orvdl::InstalledFile> OrvDLTest::InstalledRecord(const std::string
 std::string DigestOf(const std::vector<unsigned char>& bytes) {
     return orvfftp::DigestTextOf(bytes.data(), bytes.size());
 }
+
+std::string BitmapFile(int width, int height, unsigned char red) {
+    int row = (width * 3 + 3) / 4 * 4;
+    uint32_t pixels = static_cast<uint32_t>(row * height);
+    std::string bytes = "BM";
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(pixels, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bytes.push_back(static_cast<char>(x * 160 / width));
+            bytes.push_back(static_cast<char>(y * 160 / height));
+            bytes.push_back(static_cast<char>(red));
+        }
+        bytes.append(static_cast<size_t>(row - width * 3), '\0');
+    }
+    return bytes;
+}

@@ -45,6 +45,10 @@ struct RecordValues {
 };
 RecordValues ReadRawRecord(const std::vector<unsigned char>& raw);
 
+// The bytes of a bitmap file of width x height pixels, 24 bits a pixel: red, with blue growing
+// from left to right and green from bottom to top.
+std::string BitmapFile(int width, int height, unsigned char red);
+
 // The digest of bytes as the exchange and the downloader write it, "sha256:<hex>".
 std::string DigestOf(const std::vector<unsigned char>& bytes);
 

@@ -19,41 +19,6 @@ const std::string kFace = "Gorvath_facefile";
 constexpr int kColumns = 7;
 constexpr int kNameColumn = 0, kAuthorColumn = 2, kSizeColumn = 4, kMarkColumn = 6;
 
-// The bytes of a bitmap file of width x height pixels, 24 bits a pixel: red, with blue growing
-// from left to right and green from bottom to top.
-std::string BitmapFile(int width, int height, unsigned char red) {
-    int row = (width * 3 + 3) / 4 * 4;
-    uint32_t pixels = static_cast<uint32_t>(row * height);
-    std::string bytes = "BM";
-    auto put = [&](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    put(54 + pixels, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(static_cast<uint32_t>(width), 4);
-    put(static_cast<uint32_t>(height), 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(pixels, 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            bytes.push_back(static_cast<char>(x * 160 / width));
-            bytes.push_back(static_cast<char>(y * 160 / height));
-            bytes.push_back(static_cast<char>(red));
-        }
-        bytes.append(static_cast<size_t>(row - width * 3), '\0');
-    }
-    return bytes;
-}
-
 // The bytes of the smallest baseline JPEG file: one block of 8 x 8 grey pixels (every
 // coefficient 0), one Huffman code of one bit for the DC difference 0 and one for the end of the
 // block.
@@ -297,7 +262,6 @@ TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
     Search(m_stem, "2 files match");
     ExpectColumn(kMarkColumn, {"", "update available"});
     ExpectPicture(1, "red.bmp, 48 x 32");
-    SaveWindowPng(m_window, ScreenshotPath("downloader-browser.png").c_str());
     ASSERT_TRUE(PressButton(m_window, IDOK));
     EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
     ExpectColumn(kMarkColumn, {"", "installed"});

@@ -357,3 +357,43 @@ TEST_F(OrvDLTest, RefreshListsTheExchangeAgainKeepingTheChoice) {
     ExpectExit(0);
 }
 
+// The picture of the browser in the README: a handful of files as players send them, in a window
+// made larger, one of them chosen with its picture.
+TEST_F(OrvDLTest, BrowserScreenshot) {
+    struct File {
+        const char* name;
+        const char* dataType;
+        const char* author;
+        const char* description;
+        unsigned char red;
+    };
+    const File files[] = {
+        {"crimson-falcon.ozf", kSkin.c_str(), "Mara Voss", "Crimson Falcon livery", 210},
+        {"desert-rally.ozf", "Gorvath_vehfile", "Teo Brandt", "Desert Rally setup", 180},
+        {"night-runner.ozf", kSkin.c_str(), "Ilse Kormann", "Night Runner, matte black", 30},
+        {"harbour-crew.ozf", "Gorvath_logofile", "Jonas Pell", "Harbour Crew team logo", 90},
+        {"old-captain.ozf", "Gorvath_facefile", "Rhea Lind", "The old captain, bearded", 140},
+    };
+    for (const File& file : files)
+        Publish(file.name,
+                PlainArchive({{"preview.bmp", BitmapFile(96, 72, file.red)},
+                              {"readme.txt", file.description}}),
+                file.dataType, file.author, file.description);
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    const SIZE first = SizeOf(window);
+    // At the screen's corner, so that the whole window is on the screen the picture is taken of.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, first.cx + 140, first.cy + 20,
+                             SWP_NOZORDER | SWP_NOACTIVATE));
+    HWND list = GetDlgItem(window, IDC_BROWSER_FILES);
+    ASSERT_TRUE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 3, MAKELPARAM(170, 0)));
+    ASSERT_TRUE(SelectListViewItem(list, 0));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ControlText(window, IDC_BROWSER_PICTURE_TEXT) == "preview.bmp, 96 x 72";
+    })) << ControlText(window, IDC_BROWSER_PICTURE_TEXT);
+    EXPECT_EQ(ListViewRows(list, kColumns).at(0).at(0), "crimson-falcon");
+    EXPECT_TRUE(SaveWindowPng(window, ScreenshotPath("downloader-browser.png").c_str()));
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
