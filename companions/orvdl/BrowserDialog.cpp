@@ -1,5 +1,6 @@
 #include "BrowserDialog.h"
 
+#include "BrowserSettings.h"
 #include "Download.h"
 #include "FileKindTable.h"
 #include "InstalledStore.h"
@@ -11,6 +12,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <optional>
 
 using orvdl::kListColumnCount;
 using orvdl::kListColumns;
@@ -27,6 +29,42 @@ constexpr char kSearchingText[] = "Searching...";
 constexpr char kFetchingPictureText[] = "Fetching the picture...";
 constexpr char kChooseText[] = "Choose a file to see its picture.";
 constexpr char kAllKinds[] = "All kinds";
+constexpr char kListFailedText[] = "The exchange's files cannot be listed: ";
+
+// The controls that follow the window's size: the list grows both ways, the picture and its
+// caption keep their width at the right, the status line stays at the bottom and the buttons at
+// the bottom right.
+struct ControlAnchor {
+    int id;
+    unsigned anchor;
+};
+constexpr ControlAnchor kControlAnchors[] = {
+    {IDC_BROWSER_FILES, orvdl::kGrowRight | orvdl::kGrowDown},
+    {IDC_BROWSER_PICTURE, orvdl::kStickRight},
+    {IDC_BROWSER_PICTURE_TEXT, orvdl::kStickRight},
+    {IDC_BROWSER_STATUS, orvdl::kGrowRight | orvdl::kStickBottom},
+    {IDC_BROWSER_REFRESH, orvdl::kStickRight | orvdl::kStickBottom},
+    {IDOK, orvdl::kStickRight | orvdl::kStickBottom},
+    {IDCANCEL, orvdl::kStickRight | orvdl::kStickBottom},
+};
+
+// F5 in the dialog's controls, as the dialog's own message loop hands it to message filters,
+// presses Refresh of the browser the control is in.
+LRESULT CALLBACK RefreshKeyFilter(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == MSGF_DIALOGBOX && lParam != 0) {
+        const MSG& message = *reinterpret_cast<const MSG*>(lParam);
+        HWND dialog = message.message == WM_KEYDOWN && message.wParam == VK_F5
+                          ? GetAncestor(message.hwnd, GA_ROOT)
+                          : nullptr;
+        HWND refresh = dialog != nullptr ? GetDlgItem(dialog, IDC_BROWSER_REFRESH) : nullptr;
+        if (refresh != nullptr) {
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BROWSER_REFRESH, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(refresh));
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 // A record of the library's, released when it goes.
 struct QueryRecord {
@@ -58,12 +96,21 @@ orvdl::Report BrowserDialog::Run() {
     m_installed = LoadInstalledFiles();
     std::string text;
     if (!StartSearch(text))
-        return orvdl::MakeReport(orvdl::Outcome::ListFailed, nullptr, text.c_str());
+        ListInstalledInstead(text);
     RunModal(m_instance, IDD_BROWSER, nullptr);
     return orvdl::MakeReport(orvdl::Outcome::Done);
 }
 
+void BrowserDialog::ListInstalledInstead(const std::string& text) {
+    m_rows = orvdl::InstalledRows(m_installed);
+    m_next.clear();
+    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    m_failure =
+        kListFailedText + text + " The files installed here are listed; Refresh tries again.";
+}
+
 bool BrowserDialog::StartSearch(std::string& text) {
+    m_failure.clear();
     m_rows.clear();
     m_next.clear();
     if (!FetchPage(text))
@@ -89,6 +136,10 @@ orvdl::BrowseRow BrowserDialog::RowOf(FFTP_META record) const {
     // The name is downloaded as the exchange gives it, not as it is shown (cut to fit).
     const char* name = value(kFileNameKey);
     row.name = name != nullptr ? name : "";
+    char shown[orvdl::kCellCapacity];
+    orvdl::FormatCell(kListColumns[orvdl::kNameColumn], orvdl::ShownName(row.name).c_str(), shown,
+                      sizeof shown);
+    row.cells[orvdl::kNameColumn] = shown;
     const char* digest = value(kFileDigestKey);
     row.digest = digest != nullptr ? digest : "";
     const char* size = value(kFileSizeKey);
@@ -149,7 +200,15 @@ INT_PTR BrowserDialog::OnInitDialog() {
         column.iSubItem = static_cast<int>(c);
         SendMessageA(m_files, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&column));
     }
+    int widths[kListColumnCount];
+    if (LoadColumnWidths(widths)) {
+        for (size_t c = 0; c < kListColumnCount; ++c)
+            ListView_SetColumnWidth(m_files, static_cast<int>(c), widths[c]);
+    }
     FitColumnsToTheirTitles();
+    PrepareLayout();
+    m_refreshKey.Reset(
+        SetWindowsHookExA(WH_MSGFILTER, RefreshKeyFilter, nullptr, GetCurrentThreadId()));
     HWND kinds = GetDlgItem(Window(), IDC_BROWSER_KIND);
     SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kAllKinds));
     for (const FileKindRow& kind : kFileKinds)
@@ -157,13 +216,74 @@ INT_PTR BrowserDialog::OnInitDialog() {
     SendMessageA(kinds, CB_SETCURSEL, 0, 0);
     SendDlgItemMessageA(Window(), IDC_BROWSER_SEARCH, EM_LIMITTEXT, exchange::kMaxSearchTextLength,
                         0);
-    ShowRows();
+    ShowRows(m_failure);
     if (!m_rows.empty()) {
         ListView_SetItemState(m_files, 0, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
     }
     UpdateDownloadButton();
     return TRUE;
+}
+
+void BrowserDialog::PrepareLayout() {
+    RECT client = {};
+    GetClientRect(Window(), &client);
+    m_templateClient = {client.right, client.bottom};
+    for (const ControlAnchor& control : kControlAnchors) {
+        HWND item = GetDlgItem(Window(), control.id);
+        RECT place = {};
+        if (item == nullptr || !GetWindowRect(item, &place))
+            continue;
+        MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&place), 2);
+        m_placed.push_back(
+            {control.id, control.anchor, {place.left, place.top, place.right, place.bottom}});
+    }
+    RECT window = {};
+    GetWindowRect(Window(), &window);
+    m_minimum = {window.right - window.left, window.bottom - window.top};
+    RECT work = {};
+    std::optional<orvdl::WindowSize> stored = LoadBrowserSize();
+    if (!stored || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
+        return;
+    std::optional<orvdl::WindowSize> size =
+        orvdl::BoundedSize(*stored, m_minimum, {work.right - work.left, work.bottom - work.top});
+    if (!size)
+        return;
+    // Centred in the work area, as the template's size was.
+    SetWindowPos(Window(), nullptr, work.left + (work.right - work.left - size->width) / 2,
+                 work.top + (work.bottom - work.top - size->height) / 2, size->width, size->height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void BrowserDialog::FollowTheSize() {
+    RECT client = {};
+    if (m_placed.empty() || !GetClientRect(Window(), &client))
+        return;
+    const int dx = client.right - m_templateClient.width;
+    const int dy = client.bottom - m_templateClient.height;
+    HDWP moves = BeginDeferWindowPos(static_cast<int>(m_placed.size()));
+    for (const PlacedControl& control : m_placed) {
+        orvdl::Box box = orvdl::Anchored(control.box, control.anchor, dx, dy);
+        HWND item = GetDlgItem(Window(), control.id);
+        if (moves != nullptr && item != nullptr)
+            moves = DeferWindowPos(moves, item, nullptr, box.left, box.top, box.right - box.left,
+                                   box.bottom - box.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (moves != nullptr)
+        EndDeferWindowPos(moves);
+    InvalidateRect(Window(), nullptr, TRUE);
+}
+
+void BrowserDialog::SaveLayout() const {
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(Window(), &placement))
+        return;
+    const RECT& normal = placement.rcNormalPosition;
+    int widths[kListColumnCount];
+    for (size_t c = 0; c < kListColumnCount; ++c)
+        widths[c] = ListView_GetColumnWidth(m_files, static_cast<int>(c));
+    SaveBrowserLayout({normal.right - normal.left, normal.bottom - normal.top}, widths);
 }
 
 void BrowserDialog::FitColumnsToTheirTitles() {
@@ -217,7 +337,7 @@ void BrowserDialog::Research() {
     std::string text;
     bool found = StartSearch(text);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ShowRows(found ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowRows(found ? std::string() : kListFailedText + text);
     ShowFromTheTop();
     ShowPicture(-1);
     UpdateDownloadButton();
@@ -228,19 +348,27 @@ void BrowserDialog::ShowFromTheTop() {
         ListView_EnsureVisible(m_files, 0, FALSE);
 }
 
-void BrowserDialog::SortAndShow() {
-    int selected = SelectedItem();
-    const std::string chosen = selected >= 0 ? m_rows[static_cast<size_t>(selected)].name : "";
+void BrowserDialog::Refresh() {
+    const std::string chosen = ChosenName();
     std::string text;
-    bool whole = !orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || FetchAll(text);
-    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    if (!StartSearch(text))
+        ListInstalledInstead(text);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ShowRows(whole ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowRows(m_failure);
     ShowFromTheTop();
-    // The file chosen stays chosen where it now is, when it is still listed.
+    Choose(chosen);
+    UpdateDownloadButton();
+}
+
+std::string BrowserDialog::ChosenName() const {
+    int selected = SelectedItem();
+    return selected >= 0 ? m_rows[static_cast<size_t>(selected)].name : std::string();
+}
+
+void BrowserDialog::Choose(const std::string& name) {
     int found = -1;
-    for (size_t i = 0; i < m_rows.size() && !chosen.empty(); ++i) {
-        if (m_rows[i].name == chosen) {
+    for (size_t i = 0; i < m_rows.size() && !name.empty(); ++i) {
+        if (m_rows[i].name == name) {
             found = static_cast<int>(i);
             break;
         }
@@ -249,6 +377,18 @@ void BrowserDialog::SortAndShow() {
         ListView_SetItemState(m_files, found, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
     ShowPicture(found);
+}
+
+void BrowserDialog::SortAndShow() {
+    const std::string chosen = ChosenName();
+    std::string text;
+    bool whole = !orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || FetchAll(text);
+    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ShowRows(whole ? m_failure : kListFailedText + text);
+    ShowFromTheTop();
+    // The file chosen stays chosen where it now is, when it is still listed.
+    Choose(chosen);
     UpdateDownloadButton();
 }
 
@@ -270,7 +410,7 @@ void BrowserDialog::OnFetchNext() {
         return;
     std::string text;
     bool fetched = FetchPage(text);
-    ShowRows(fetched ? std::string() : "The exchange's files cannot be listed: " + text);
+    ShowRows(fetched ? std::string() : kListFailedText + text);
 }
 
 void BrowserDialog::OnDisplayInfo(NMLVDISPINFOA& info) {
@@ -359,11 +499,12 @@ int BrowserDialog::SelectedItem() const {
 }
 
 void BrowserDialog::UpdateDownloadButton() {
-    EnableWindow(GetDlgItem(Window(), IDOK), SelectedItem() >= 0);
+    EnableWindow(GetDlgItem(Window(), IDOK), m_failure.empty() && SelectedItem() >= 0);
 }
 
 void BrowserDialog::DownloadItem(int item) {
-    if (item < 0 || static_cast<size_t>(item) >= m_rows.size() || m_downloading)
+    if (item < 0 || static_cast<size_t>(item) >= m_rows.size() || m_downloading ||
+        !m_failure.empty())
         return;
     // The name is copied: the window's messages are handled while the download runs.
     std::string name = m_rows[static_cast<size_t>(item)].name;
@@ -424,7 +565,13 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
         DownloadItem(SelectedItem());
         return true;
     case IDCANCEL:
+        SaveLayout();
         EndDialog(Window(), IDCANCEL);
+        return true;
+    case IDC_BROWSER_REFRESH:
+        // Not while a download runs: its rows are what it marks when it ends.
+        if (!m_downloading)
+            Refresh();
         return true;
     case IDC_BROWSER_SEARCH:
         if (code == EN_CHANGE) {
@@ -449,6 +596,16 @@ INT_PTR BrowserDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_FETCH_NEXT:
         OnFetchNext();
         return TRUE;
+    case WM_SIZE:
+        FollowTheSize();
+        return TRUE;
+    case WM_GETMINMAXINFO:
+        if (m_minimum.width > 0) {
+            auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+            limits.ptMinTrackSize = {m_minimum.width, m_minimum.height};
+            return TRUE;
+        }
+        return FALSE;
     case WM_TIMER:
         if (wParam == kSearchTimer)
             Research();

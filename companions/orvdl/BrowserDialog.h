@@ -2,14 +2,16 @@
 // description) and a kind filter above a virtual list view (name, kind, author, description,
 // size, uploader, installed) whose pages are fetched as they come into view, a click on a column
 // header sorting by it; beside the list the picture of the chosen file (fetched when it is
-// chosen, the recent ones kept), below it the status line's count, Download and Close. Download,
-// Enter and a double-click download the chosen file; the outcome of each download is shown in
+// chosen, the recent ones kept), below it the status line's count, Refresh (F5 too), Download and
+// Close. The Name column shows names without their ".ozf". Download, Enter and a double-click
+// download the chosen file; the outcome of each download is shown in
 // its message box and the dialog stays. Files this machine installed through the downloader are
 // marked, and those whose archive on the exchange changed since as "update available".
 #pragma once
 
 #include "BoundWindow.h"
 #include "Browse.h"
+#include "BrowserLayout.h"
 #include "Outcome.h"
 #include "Picture.h"
 #include "PictureFetch.h"
@@ -38,8 +40,9 @@ public:
     BrowserDialog(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance)
         : m_library(library), m_object(object), m_instance(instance) {}
 
-    // Fetches the first page of the exchange's files and runs the window until it is closed.
-    // ListFailed when that page cannot be had (the window is then not shown), else Done.
+    // Fetches the first page of the exchange's files and runs the window until it is closed;
+    // when that page cannot be had the window lists what this machine installed instead, and its
+    // status line says why. Done.
     orvdl::Report Run();
 
 private:
@@ -48,12 +51,15 @@ private:
     bool StartSearch(std::string& text);
     // The next page appended to the rows; false, with text holding why, when it cannot be had.
     bool FetchPage(std::string& text);
+    // Shows what this machine installed in place of the exchange's files, text saying why they
+    // cannot be listed; Download then waits for a Refresh that lists them.
+    void ListInstalledInstead(const std::string& text);
     // Every remaining page, up to kMaxBrowseFiles rows.
     bool FetchAll(std::string& text);
     orvdl::BrowseRow RowOf(FFTP_META record) const;
 
     INT_PTR OnInitDialog() override;
-    // Download (OK) and Close (Cancel), the search box and the kind filter.
+    // Refresh, Download (OK) and Close (Cancel), the search box and the kind filter.
     bool OnCommand(WORD id, WORD code) override;
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnNotify(const NMHDR& header);
@@ -61,6 +67,9 @@ private:
     void OnColumnClick(int column);
     void OnFetchNext();
     void Research();
+    // Lists the search under way again from the exchange, from the top, the file chosen staying
+    // chosen when it is still listed.
+    void Refresh();
 
     // Shows the rows held: the item count (one row more for the page still to come), the header's
     // sort mark and the status line's count; text (when not empty) replaces the count.
@@ -70,6 +79,10 @@ private:
     // Sorts the rows held by the column chosen, the file chosen staying chosen when it is still
     // listed, and shows them from the top.
     void SortAndShow();
+    // The name of the file chosen; empty when none is.
+    std::string ChosenName() const;
+    // Chooses the row of the file name (none when it is not listed) and shows its picture.
+    void Choose(const std::string& name);
     // Scrolls the list to its first row.
     void ShowFromTheTop();
     // Shows the picture of row item (-1: none): a kept one at once, else after kPictureDelayMs.
@@ -80,16 +93,40 @@ private:
     void DownloadItem(int item);
     void UpdateDownloadButton();
     int SelectedItem() const;
+    // Notes where the template put each control that follows the window's size, takes the
+    // template's size as the least, and gives the window the size remembered when it is sane.
+    void PrepareLayout();
+    // Moves the controls that follow the window's size to its client area.
+    void FollowTheSize();
+    // Remembers the window's size (restored, when it is maximized) and the column widths.
+    void SaveLayout() const;
 
+    // Presses Refresh for F5 in any control of the dialog, while it runs.
+    struct MessageHookTraits {
+        using Handle = HHOOK;
+        static Handle Invalid() { return nullptr; }
+        static bool IsValid(Handle hook) { return hook != nullptr; }
+        static void Close(Handle hook) { UnhookWindowsHookEx(hook); }
+    };
+    UniqueHandle<MessageHookTraits> m_refreshKey;
     const TransferLibrary& m_library;
     FO_OBJECT m_object;
     HINSTANCE m_instance;
     HWND m_files = nullptr;
+    struct PlacedControl {
+        int id;
+        unsigned anchor; // orvdl::Anchor flags
+        orvdl::Box box;  // where the template put it
+    };
+    std::vector<PlacedControl> m_placed;
+    orvdl::WindowSize m_templateClient; // the client area the template made
+    orvdl::WindowSize m_minimum;        // the window's size as the template made it
     std::vector<orvdl::BrowseRow> m_rows;
     std::string m_dataType; // of the search under way (empty: every kind)
     std::string m_text;     // of the search under way
     std::string m_next;     // the cursor of the next page; empty once every page is held
     bool m_fetchPosted = false;
+    std::string m_failure; // why the exchange's files are not listed; empty while they are
     size_t m_sortColumn = orvdl::kNameColumn;
     bool m_ascending = true;
     orvdl::InstalledFiles m_installed;

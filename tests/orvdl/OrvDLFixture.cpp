@@ -1,5 +1,6 @@
 #include "OrvDLFixture.h"
 
+#include "BrowserLayout.h"
 #include "ExchangeFolder.h"
 #include "MetaDataRecord.h"
 #include "OrvfftpApi.h"
@@ -11,6 +12,7 @@
 
 const std::string kExchangeSettingKey = "SOFTWARE\\Orv\\Trazzle";
 const std::string kDownloaderSettingKey = "SOFTWARE\\Orv\\Trazzle\\Downloader";
+const std::string kBrowserSettingsKey = "SOFTWARE\\Orv\\Trazzle\\Downloader\\Settings";
 
 namespace {
 
@@ -90,6 +92,9 @@ OrvDLTest::OrvDLTest()
           ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, m_exchange.Path())),
       m_downloadSetting(
           ScopedRegistryValue::Text(kDownloaderSettingKey, "DownloadFolder", m_downloads.Path())) {
+    for (const char* value :
+         {orvdl::kBrowserWidthValue, orvdl::kBrowserHeightValue, orvdl::kBrowserColumnsValue})
+        m_browserSettings.push_back(ScopedRegistryValue::Absent(kBrowserSettingsKey, value));
     EXPECT_TRUE(CopyFileA(BuildPath(ORVDL_EXE).c_str(), OrvDLPath().c_str(), FALSE));
     EXPECT_TRUE(
         CopyFileA(BuildPath(ORVFFTP_DLL).c_str(), (m_program / "Orvfftp.dll").c_str(), FALSE));
@@ -192,4 +197,37 @@ std::optional<orvdl::InstalledFile> OrvDLTest::InstalledRecord(const std::string
 
 std::string DigestOf(const std::vector<unsigned char>& bytes) {
     return orvfftp::DigestTextOf(bytes.data(), bytes.size());
+}
+
+std::string BitmapFile(int width, int height, unsigned char red) {
+    int row = (width * 3 + 3) / 4 * 4;
+    uint32_t pixels = static_cast<uint32_t>(row * height);
+    std::string bytes = "BM";
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(pixels, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bytes.push_back(static_cast<char>(x * 160 / width));
+            bytes.push_back(static_cast<char>(y * 160 / height));
+            bytes.push_back(static_cast<char>(red));
+        }
+        bytes.append(static_cast<size_t>(row - width * 3), '\0');
+    }
+    return bytes;
 }

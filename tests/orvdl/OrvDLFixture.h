@@ -21,6 +21,7 @@
 
 extern const std::string kExchangeSettingKey;   // value "Exchange"
 extern const std::string kDownloaderSettingKey; // value "DownloadFolder"
+extern const std::string kBrowserSettingsKey;   // the browser's remembered size and columns
 
 // text in double quotes.
 std::string Quoted(const std::string& text);
@@ -43,6 +44,10 @@ struct RecordValues {
     std::optional<std::string> author;
 };
 RecordValues ReadRawRecord(const std::vector<unsigned char>& raw);
+
+// The bytes of a bitmap file of width x height pixels, 24 bits a pixel: red, with blue growing
+// from left to right and green from bottom to top.
+std::string BitmapFile(int width, int height, unsigned char red);
 
 // The digest of bytes as the exchange and the downloader write it, "sha256:<hex>".
 std::string DigestOf(const std::vector<unsigned char>& bytes);
@@ -86,6 +91,9 @@ protected:
     // What the downloader remembers having installed under name; none when nothing.
     std::optional<orvdl::InstalledFile> InstalledRecord(const std::string& name) const;
 
+    // The browser's remembered layout: none at the start, and none left behind.
+    ScopedKeyRemoval m_browserSettingsKey{kBrowserSettingsKey};
+    std::vector<ScopedRegistryValue> m_browserSettings;
     TestDir m_program;
     TestDir m_exchange;
     TestDir m_downloads;

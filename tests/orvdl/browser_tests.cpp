@@ -19,41 +19,6 @@ const std::string kFace = "Gorvath_facefile";
 constexpr int kColumns = 7;
 constexpr int kNameColumn = 0, kAuthorColumn = 2, kSizeColumn = 4, kMarkColumn = 6;
 
-// The bytes of a bitmap file of width x height pixels, 24 bits a pixel: red, with blue growing
-// from left to right and green from bottom to top.
-std::string BitmapFile(int width, int height, unsigned char red) {
-    int row = (width * 3 + 3) / 4 * 4;
-    uint32_t pixels = static_cast<uint32_t>(row * height);
-    std::string bytes = "BM";
-    auto put = [&](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    put(54 + pixels, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);
-    put(static_cast<uint32_t>(width), 4);
-    put(static_cast<uint32_t>(height), 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(pixels, 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            bytes.push_back(static_cast<char>(x * 160 / width));
-            bytes.push_back(static_cast<char>(y * 160 / height));
-            bytes.push_back(static_cast<char>(red));
-        }
-        bytes.append(static_cast<size_t>(row - width * 3), '\0');
-    }
-    return bytes;
-}
-
 // The bytes of the smallest baseline JPEG file: one block of 8 x 8 grey pixels (every
 // coefficient 0), one Huffman code of one bit for the DC difference 0 and one for the end of the
 // block.
@@ -147,9 +112,10 @@ TEST_F(BrowserTest, PagesAreFetchedAsTheyComeIntoView) {
     std::vector<std::string> names;
     for (int i = 0; i < 130; ++i) {
         char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%03d.ozf", i);
+        std::snprintf(suffix, sizeof suffix, "%03d", i);
         names.push_back(m_stem + suffix);
-        ASSERT_EQ(PublishOnService(names.back(), GzipArchive({{"f.txt", "file"}}), kSkin), FO_OK);
+        ASSERT_EQ(PublishOnService(names.back() + ".ozf", GzipArchive({{"f.txt", "file"}}), kSkin),
+                  FO_OK);
     }
     OpenBrowser();
     Search(m_stem, "At least 100 files match");
@@ -193,15 +159,15 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
     OpenBrowser();
     Search(m_stem, "3 files match");
     EXPECT_EQ(Column(kNameColumn),
-              (std::vector<std::string>{m_stem + "a.ozf", m_stem + "b.ozf", m_stem + "c.ozf"}));
+              (std::vector<std::string>{m_stem + "a", m_stem + "b", m_stem + "c"}));
     EXPECT_EQ(
         ListViewRows(m_files, kColumns).at(1),
-        (std::vector<std::string>{m_stem + "b.ozf", "Face", "Amy", "a face",
+        (std::vector<std::string>{m_stem + "b", "Face", "Amy", "a face",
                                   std::to_string(face.size()) + " bytes", PublisherName(), ""}));
 
     ChooseKind(1); // Skin
     ExpectStatus("2 files match");
-    ExpectColumn(kNameColumn, {m_stem + "a.ozf", m_stem + "c.ozf"});
+    ExpectColumn(kNameColumn, {m_stem + "a", m_stem + "c"});
 
     // A click on Author sorts by it ignoring case, a second click the other way round; the file
     // chosen stays chosen.
@@ -213,14 +179,14 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
     ExpectColumn(kAuthorColumn, {"Zed", "bo"});
     // Sizes as numbers: 30 KB after 3 KB's archive.
     ASSERT_TRUE(ClickListViewColumn(m_files, kSizeColumn));
-    ExpectColumn(kNameColumn, {m_stem + "a.ozf", m_stem + "c.ozf"});
+    ExpectColumn(kNameColumn, {m_stem + "a", m_stem + "c"});
     ASSERT_TRUE(ClickListViewColumn(m_files, kSizeColumn));
-    ExpectColumn(kNameColumn, {m_stem + "c.ozf", m_stem + "a.ozf"});
+    ExpectColumn(kNameColumn, {m_stem + "c", m_stem + "a"});
 
     // The search takes the description too, ignoring case.
     ChooseKind(0);
     Search("BLUE SKIN " + m_stem, "1 file matches");
-    ExpectColumn(kNameColumn, {m_stem + "a.ozf"});
+    ExpectColumn(kNameColumn, {m_stem + "a"});
     Search(m_stem + "nothing", "No file matches");
     EXPECT_EQ(ListViewItemCount(m_files), 0);
     EXPECT_FALSE(IsControlEnabled(m_window, IDOK));
@@ -296,7 +262,6 @@ TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
     Search(m_stem, "2 files match");
     ExpectColumn(kMarkColumn, {"", "update available"});
     ExpectPicture(1, "red.bmp, 48 x 32");
-    SaveWindowPng(m_window, ScreenshotPath("downloader-browser.png").c_str());
     ASSERT_TRUE(PressButton(m_window, IDOK));
     EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
     ExpectColumn(kMarkColumn, {"", "installed"});

@@ -1,6 +1,7 @@
 // OrvDL without arguments: the browser dialog of the exchange's files, and downloads from it.
 #include "OrvDLFixture.h"
 
+#include "BrowserLayout.h"
 #include "ListViewDriver.h"
 #include "OrvfftpApi.h"
 #include "ResourceIds.h"
@@ -10,6 +11,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -31,11 +33,11 @@ TEST_F(OrvDLTest, BrowserDialogShowsTheExchangesFilesAndDownloads) {
     HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
     ASSERT_NE(files, nullptr);
 
-    // Ordered by name; sizes as Explorer shows them.
+    // Ordered by name, shown without ".ozf"; sizes as Explorer shows them.
     const std::vector<std::vector<std::string>> expected = {
-        {"face-one.ozf", "Face", "Bo Builder", "A face", std::to_string(face.size()) + " bytes",
+        {"face-one", "Face", "Bo Builder", "A face", std::to_string(face.size()) + " bytes",
          "tester"},
-        {"red.ozf", "Skin", "Ann Author", "A red skin",
+        {"red", "Skin", "Ann Author", "A red skin",
          std::to_string((red.size() + 1023) / 1024) + " KB", "tester"},
     };
     EXPECT_EQ(ListViewRows(files, kColumns), expected);
@@ -98,8 +100,8 @@ TEST_F(OrvDLTest, FileNotInstalledByTheReceiverIsNotMarked) {
 
 // Every column's title fits beside its sort mark, measured with the header's font.
 TEST_F(OrvDLTest, ColumnTitlesFitBesideTheSortMark) {
-    const char* titles[] = {"Name", "Kind", "Author", "Description", "Size", "Uploader",
-                            "Installed"};
+    const char* titles[] = {"Name", "Kind",     "Author",   "Description",
+                            "Size", "Uploader", "Installed"};
     Start("");
     HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
@@ -164,18 +166,234 @@ TEST_F(OrvDLTest, FailedDownloadFromTheList) {
     ExpectExit(0);
 }
 
-// An exchange that cannot be read: one box with the library's reason, and no browser dialog.
-TEST_F(OrvDLTest, ExchangeThatCannotBeListed) {
-    ScopedRegistryValue unusable =
-        ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, "not a full path");
+// An exchange that cannot be reached or read: the window still opens, lists what this machine
+// installed with nothing to download, and its status line says what failed.
+TEST_F(OrvDLTest, ExchangeThatCannotBeListedShowsWhatIsInstalled) {
+    orvdl::InstalledFiles installed;
+    ASSERT_TRUE(installed.Remember("red.ozf", "sha256:aa", "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("Blue.ozf", "sha256:bb", "2026-12-02 11:00"));
+    const std::string text = installed.Text();
+    ASSERT_TRUE(WriteBytes(m_downloads / orvdl::kInstalledFileName,
+                           std::vector<unsigned char>(text.begin(), text.end())));
+    const char* settings[] = {"not a full path", "http://127.0.0.1:1/"};
+    for (const char* setting : settings) {
+        SCOPED_TRACE(setting);
+        ScopedRegistryValue unusable =
+            ScopedRegistryValue::Text(kExchangeSettingKey, kExchangeValue, setting);
+        Start("");
+        HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+        ASSERT_NE(window, nullptr);
+        const std::string status = ControlText(window, IDC_BROWSER_STATUS);
+        const std::string start = "The exchange's files cannot be listed: ";
+        const std::string end = " The files installed here are listed; Refresh tries again.";
+        ASSERT_GT(status.size(), start.size() + end.size()) << status;
+        EXPECT_EQ(status.substr(0, start.size()), start);
+        EXPECT_EQ(status.substr(status.size() - end.size()), end);
+        const std::vector<std::vector<std::string>> expected = {
+            {"Blue", "", "", "", "", "", "installed"},
+            {"red", "", "", "", "", "", "installed"},
+        };
+        EXPECT_EQ(ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), kColumns + 1), expected);
+        EXPECT_FALSE(IsControlEnabled(window, IDOK));
+        EXPECT_TRUE(IsControlEnabled(window, IDC_BROWSER_REFRESH));
+        EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u) << "no box";
+        // Retry still cannot reach it, and says so again.
+        ASSERT_TRUE(PressButton(window, IDC_BROWSER_REFRESH));
+        EXPECT_EQ(ControlText(window, IDC_BROWSER_STATUS).substr(0, start.size()), start);
+        ASSERT_TRUE(PressButton(window, IDCANCEL));
+        ExpectExit(0);
+    }
+}
+
+namespace {
+
+// Where control id of window is, in window's client coordinates.
+RECT PlaceOf(HWND window, int id) {
+    RECT place = {};
+    GetWindowRect(GetDlgItem(window, id), &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+SIZE SizeOf(HWND window) {
+    RECT bounds = {};
+    GetWindowRect(window, &bounds);
+    return {bounds.right - bounds.left, bounds.bottom - bounds.top};
+}
+
+} // namespace
+
+// The window can be resized and maximized; the list grows with it, the picture keeps its width at
+// the right and the buttons stay at the bottom right; its size and column widths come back at the
+// next start.
+TEST_F(OrvDLTest, BrowserWindowFollowsItsSizeAndRemembersIt) {
+    constexpr int kDescriptionColumn = 3;
     Start("");
-    HWND box = m_run.WaitForWindow(kDialogClass, "Trazzle Download");
-    ASSERT_NE(box, nullptr);
-    const std::string text = MessageBoxText(box);
-    const std::string start = "The exchange's files cannot be listed.\n\n";
-    EXPECT_EQ(text.substr(0, start.size()), start);
-    EXPECT_GT(text.size(), start.size());
-    EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u); // the box alone
-    ASSERT_TRUE(PressButton(box, IDOK));
-    ExpectExit(1);
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+    const SIZE first = SizeOf(window);
+    const RECT list = PlaceOf(window, IDC_BROWSER_FILES);
+    const RECT picture = PlaceOf(window, IDC_BROWSER_PICTURE);
+    const RECT download = PlaceOf(window, IDOK);
+    const RECT close = PlaceOf(window, IDCANCEL);
+
+    const SIZE larger = {first.cx + 120, first.cy + 80};
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, larger.cx, larger.cy,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE));
+    EXPECT_TRUE(
+        WaitUntil([&] { return PlaceOf(window, IDC_BROWSER_FILES).right == list.right + 120; }));
+    const RECT grown = PlaceOf(window, IDC_BROWSER_FILES);
+    EXPECT_EQ(grown.left, list.left);
+    EXPECT_EQ(grown.bottom, list.bottom + 80);
+    const RECT moved = PlaceOf(window, IDC_BROWSER_PICTURE);
+    EXPECT_EQ(moved.left, picture.left + 120);
+    EXPECT_EQ(moved.right - moved.left, picture.right - picture.left);
+    EXPECT_EQ(moved.top, picture.top);
+    for (const auto& [id, before] : {std::pair{IDOK, download}, std::pair{IDCANCEL, close}}) {
+        SCOPED_TRACE(id);
+        const RECT after = PlaceOf(window, id);
+        EXPECT_EQ(after.left, before.left + 120);
+        EXPECT_EQ(after.top, before.top + 80);
+    }
+    HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
+    ASSERT_TRUE(SendMessageA(files, LVM_SETCOLUMNWIDTH, kDescriptionColumn, MAKELPARAM(222, 0)));
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+
+    Start("");
+    window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    const SIZE again = SizeOf(window);
+    EXPECT_EQ(again.cx, larger.cx);
+    EXPECT_EQ(again.cy, larger.cy);
+    EXPECT_EQ(SendMessageA(GetDlgItem(window, IDC_BROWSER_FILES), LVM_GETCOLUMNWIDTH,
+                           kDescriptionColumn, 0),
+              222);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_FILES).right, list.right + 120);
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
+
+// A remembered size beyond the screen's work area or below the template's is not taken.
+TEST_F(OrvDLTest, BrowserWindowIgnoresAnUnfitRememberedSize) {
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    const SIZE first = SizeOf(window);
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+    RECT work = {};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    const SIZE cases[] = {
+        {work.right - work.left + 1, first.cy},
+        {first.cx, work.bottom - work.top + 1},
+        {first.cx - 1, first.cy + 10},
+        {first.cx + 10, first.cy - 1},
+    };
+    for (const SIZE& stored : cases) {
+        SCOPED_TRACE(std::to_string(stored.cx) + " x " + std::to_string(stored.cy));
+        ScopedRegistryValue width = ScopedRegistryValue::Number(
+            kBrowserSettingsKey, orvdl::kBrowserWidthValue, static_cast<DWORD>(stored.cx));
+        ScopedRegistryValue height = ScopedRegistryValue::Number(
+            kBrowserSettingsKey, orvdl::kBrowserHeightValue, static_cast<DWORD>(stored.cy));
+        Start("");
+        window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+        ASSERT_NE(window, nullptr);
+        const SIZE shown = SizeOf(window);
+        EXPECT_EQ(shown.cx, first.cx);
+        EXPECT_EQ(shown.cy, first.cy);
+        RequestClose(window);
+        ExpectExit(0);
+    }
+}
+
+// F5 and Refresh list the exchange again: a file added since shows, the file chosen stays chosen
+// and the list starts at its top.
+TEST_F(OrvDLTest, RefreshListsTheExchangeAgainKeepingTheChoice) {
+    Publish("red.ozf", PlainArchive({{"red.bmp", "r"}}), kSkin);
+    Publish("green.ozf", PlainArchive({{"green.bmp", "g"}}), kSkin);
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (const std::vector<std::string>& row : ListViewRows(files, kColumns))
+            shown.push_back(row.at(0));
+        return shown;
+    };
+    auto selected = [&] {
+        return static_cast<int>(SendMessageA(files, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                             MAKELPARAM(LVNI_SELECTED, 0)));
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"green", "red"}));
+    ASSERT_TRUE(SelectListViewItem(files, 1));
+
+    struct Case {
+        const char* how;
+        const char* added;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"F5", "blue.ozf", {"blue", "green", "red"}},
+        {"Refresh", "amber.ozf", {"amber", "blue", "green", "red"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Publish(c.added, PlainArchive({{"a.bmp", "a"}}), kSkin);
+        if (std::strcmp(c.how, "F5") == 0)
+            ASSERT_TRUE(PostMessageA(files, WM_KEYDOWN, VK_F5, 1));
+        else
+            ASSERT_TRUE(PressButton(window, IDC_BROWSER_REFRESH));
+        EXPECT_TRUE(WaitUntil([&] { return names() == c.expected; }));
+        EXPECT_EQ(names(), c.expected);
+        EXPECT_EQ(selected(), static_cast<int>(c.expected.size()) - 1) << "red stays chosen";
+        EXPECT_EQ(SendMessageA(files, LVM_GETTOPINDEX, 0, 0), 0);
+    }
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
+
+// The picture of the browser in the README: a handful of files as players send them, in a window
+// made larger, one of them chosen with its picture.
+TEST_F(OrvDLTest, BrowserScreenshot) {
+    struct File {
+        const char* name;
+        const char* dataType;
+        const char* author;
+        const char* description;
+        unsigned char red;
+    };
+    const File files[] = {
+        {"crimson-falcon.ozf", kSkin.c_str(), "Mara Voss", "Crimson Falcon livery", 210},
+        {"desert-rally.ozf", "Gorvath_vehfile", "Teo Brandt", "Desert Rally setup", 180},
+        {"night-runner.ozf", kSkin.c_str(), "Ilse Kormann", "Night Runner, matte black", 30},
+        {"harbour-crew.ozf", "Gorvath_logofile", "Jonas Pell", "Harbour Crew team logo", 90},
+        {"old-captain.ozf", "Gorvath_facefile", "Rhea Lind", "The old captain, bearded", 140},
+    };
+    for (const File& file : files)
+        Publish(file.name,
+                PlainArchive({{"preview.bmp", BitmapFile(96, 72, file.red)},
+                              {"readme.txt", file.description}}),
+                file.dataType, file.author, file.description);
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    const SIZE first = SizeOf(window);
+    // At the screen's corner, so that the whole window is on the screen the picture is taken of.
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, first.cx + 140, first.cy + 20,
+                             SWP_NOZORDER | SWP_NOACTIVATE));
+    HWND list = GetDlgItem(window, IDC_BROWSER_FILES);
+    ASSERT_TRUE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 3, MAKELPARAM(170, 0)));
+    ASSERT_TRUE(SelectListViewItem(list, 0));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ControlText(window, IDC_BROWSER_PICTURE_TEXT) == "preview.bmp, 96 x 72";
+    })) << ControlText(window, IDC_BROWSER_PICTURE_TEXT);
+    EXPECT_EQ(ListViewRows(list, kColumns).at(0).at(0), "crimson-falcon");
+    EXPECT_TRUE(SaveWindowPng(window, ScreenshotPath("downloader-browser.png").c_str()));
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
 }

@@ -69,8 +69,11 @@ TEST_F(CutDownloadTest, TheServiceGoneMidDownloadIsOneBoxAndLeavesNoFile) {
 }
 
 TEST_F(OrvDLServiceTest, ACorruptArchiveIsRefusedBeforeItCounts) {
-    std::string good = UniqueName("Good") + ".ozf";
-    std::string bad = UniqueName("Bad") + ".ozf";
+    // As the list shows them, and as the exchange names them.
+    const std::string goodShown = UniqueName("Good");
+    const std::string badShown = UniqueName("Bad");
+    const std::string good = goodShown + ".ozf";
+    const std::string bad = badShown + ".ozf";
     ASSERT_EQ(PublishOnService(good, GzipArchive({{"good.bmp", "good"}}), kSkin), FO_OK);
     std::vector<unsigned char> corrupt = GzipArchive({{"red.bmp", std::string(4000, 'r')}});
     corrupt[corrupt.size() - 21 - 9] ^= 0xFF; // the gzip data no longer matches its CRC
@@ -83,8 +86,8 @@ TEST_F(OrvDLServiceTest, ACorruptArchiveIsRefusedBeforeItCounts) {
     HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
     std::vector<std::string> names = ListedNames(window);
-    EXPECT_NE(std::find(names.begin(), names.end(), good), names.end());
-    EXPECT_EQ(std::find(names.begin(), names.end(), bad), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), goodShown), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), badShown), names.end());
     ASSERT_TRUE(PressButton(window, IDCANCEL));
     ExpectExit(0);
 

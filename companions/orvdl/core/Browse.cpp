@@ -69,6 +69,33 @@ std::string MatchCountText(size_t count, bool complete) {
     return Grouped(count) + " files match";
 }
 
+std::string ShownName(std::string_view name) {
+    constexpr std::string_view kEnding = ".ozf";
+    if (name.size() > kEnding.size()) {
+        std::string_view end = name.substr(name.size() - kEnding.size());
+        bool same = true;
+        for (size_t i = 0; i < kEnding.size(); ++i)
+            same = same && Folded(end[i]) == kEnding[i];
+        if (same)
+            return std::string(name.substr(0, name.size() - kEnding.size()));
+    }
+    return std::string(name);
+}
+
+std::vector<BrowseRow> InstalledRows(const InstalledFiles& installed) {
+    std::vector<BrowseRow> rows;
+    for (const InstalledFile& file : installed.List()) {
+        BrowseRow row;
+        row.name = file.name;
+        row.digest = file.digest;
+        row.cells[kNameColumn] = ShownName(file.name);
+        row.mark = InstallMark::Installed;
+        row.cells[kMarkColumn] = MarkText(row.mark);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 void MarkRow(BrowseRow& row, const InstalledFiles& installed) {
     row.mark = installed.MarkOf(row.name, row.digest);
     row.cells[kMarkColumn] = MarkText(row.mark);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvdl {
@@ -35,6 +36,14 @@ void SortRows(std::vector<BrowseRow>& rows, size_t column, bool ascending);
 // The status line's count: "No file matches", "1 file matches", "1,234 files match"; while more
 // pages may follow (complete false) "At least 1,234 files match".
 std::string MatchCountText(size_t count, bool complete);
+
+// A file's name as the Name column shows it: without its ".ozf" ending (any letter case), when
+// something is left before it.
+std::string ShownName(std::string_view name);
+
+// The rows shown for what installed remembers when the exchange cannot be listed: each file's
+// name (shown as ShownName gives it), its digest and the mark "installed", in the order of names.
+std::vector<BrowseRow> InstalledRows(const InstalledFiles& installed);
 
 // Sets the mark and the "Installed" column's text of row from what installed remembers.
 void MarkRow(BrowseRow& row, const InstalledFiles& installed);

@@ -64,6 +64,14 @@ std::string InstalledFiles::Text() const {
     return text;
 }
 
+std::vector<InstalledFile> InstalledFiles::List() const {
+    std::vector<InstalledFile> files;
+    files.reserve(m_files.size());
+    for (const auto& [folded, file] : m_files)
+        files.push_back(file);
+    return files;
+}
+
 bool InstalledFiles::Remember(const std::string& name, const std::string& digest,
                               const std::string& when) {
     if (name.empty() || !IsPlainValue(name) || !IsPlainValue(digest) || !IsPlainValue(when))

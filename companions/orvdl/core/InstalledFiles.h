@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvdl {
 
@@ -49,6 +50,8 @@ public:
     InstallMark MarkOf(std::string_view name, std::string_view listedDigest) const;
 
     size_t Count() const { return m_files.size(); }
+    // Every file remembered, names in their order ignoring case.
+    std::vector<InstalledFile> List() const;
 
 private:
     std::map<std::string, InstalledFile> m_files; // by the name folded to lower case

@@ -5,14 +5,15 @@
 #define IDD_PROGRESS 102
 
 // The browser dialog (caption ORVDL_BROWSER_CAPTION): the search box and the kind filter, the
-// files, the chosen file's picture and its caption, the status line, Download (IDOK) and Close
-// (IDCANCEL).
+// files, the chosen file's picture and its caption, the status line, Refresh (F5 too), Download
+// (IDOK) and Close (IDCANCEL).
 #define IDC_BROWSER_FILES 1001
 #define IDC_BROWSER_SEARCH 1002
 #define IDC_BROWSER_KIND 1003
 #define IDC_BROWSER_PICTURE 1004
 #define IDC_BROWSER_PICTURE_TEXT 1005
 #define IDC_BROWSER_STATUS 1006
+#define IDC_BROWSER_REFRESH 1007
 
 // The progress window (caption kProgressCaption): what it does, the bar and Cancel (IDCANCEL).
 #define IDC_PROGRESS_TEXT 1011

@@ -227,4 +227,35 @@ TEST(Picture, TheCacheKeepsTheMostRecent) {
     EXPECT_EQ(cache.Size(), 3u);
 }
 
+// The Name column shows a name without its ".ozf" ending, whatever its letter case.
+TEST(ShownName, DropsTheOzfEnding) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"red.ozf", "red"}, {"Red Skin.OZF", "Red Skin"}, {"a.b.Ozf", "a.b"},     {".ozf", ".ozf"},
+        {"red", "red"},     {"red.ozfx", "red.ozfx"},     {"red.zip", "red.zip"}, {"", ""},
+        {"ozf", "ozf"},
+    };
+    for (const auto& [name, shown] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ShownName(name), shown);
+    }
+}
+
+// Without the exchange the rows are what was installed: names in their order, shown without
+// ".ozf", each marked installed with the digest remembered.
+TEST(InstalledRows, ListWhatWasInstalled) {
+    InstalledFiles installed;
+    ASSERT_TRUE(installed.Remember("red.ozf", "sha256:aa", "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("Blue.ozf", "sha256:bb", "2026-12-02 11:00"));
+    std::vector<BrowseRow> rows = InstalledRows(installed);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Names(rows), (std::vector<std::string>{"Blue.ozf", "red.ozf"}));
+    EXPECT_EQ(rows[0].cells[kNameColumn], "Blue");
+    EXPECT_EQ(rows[1].digest, "sha256:aa");
+    for (const BrowseRow& row : rows) {
+        EXPECT_EQ(row.mark, InstallMark::Installed);
+        EXPECT_EQ(row.cells[kMarkColumn], "installed");
+    }
+    EXPECT_TRUE(InstalledRows(InstalledFiles()).empty());
+}
+
 } // namespace
