@@ -52,8 +52,10 @@ TEST_F(OrvDLTest, BrowserDialogShowsTheExchangesFilesAndDownloads) {
     EXPECT_EQ(ReadBytes(saved), red);
     EXPECT_TRUE(IsWindow(window));
 
-    // A double-click downloads the file clicked; its '-' is not in the local name.
+    // A double-click downloads the file clicked; its '-' is not in the local name. The list
+    // takes clicks again once the download has ended (the receiver's end is waited for).
     ASSERT_TRUE(DeleteFileA(StandInRecord().c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(window) && IsWindowEnabled(files); }));
     ASSERT_TRUE(DoubleClickListViewItem(files, 0));
     const std::string face_saved = m_downloads / "face_one.ozf";
     EXPECT_EQ(WaitForStandIn(),
