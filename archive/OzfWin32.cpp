@@ -33,14 +33,18 @@ void CreateFolders(const char* path) {
     char part[kPathCapacity];
     if (!CopyText(part, sizeof part, path))
         return;
+    const size_t len = std::strlen(part);
+    const bool creatable = len > 3 || (len == 2 && part[0] == '\\');
+    // The deepest first: where its parent is there, that one call is all it takes.
+    if (creatable && (files::CreateFolder(part) || GetLastError() != ERROR_PATH_NOT_FOUND))
+        return;
     char* last = std::strrchr(part, '\\');
-    if (last != nullptr) {
-        *last = '\0';
-        CreateFolders(part);
-        *last = '\\';
-    }
-    size_t len = std::strlen(part);
-    if (len > 3 || (len == 2 && part[0] == '\\'))
+    if (last == nullptr)
+        return;
+    *last = '\0';
+    CreateFolders(part);
+    *last = '\\';
+    if (creatable)
         files::CreateFolder(part);
 }
 

@@ -21,8 +21,8 @@ HANDLE OpenForSequentialRead(const char* path);
 // process is killed, unless it takes its real name. False, nothing held, when none can be made.
 bool MakeTempBeside(const char* path, HeldTemporaryFile& temp);
 
-// Creates every missing folder of path, the deepest last; drive roots are never created, and
-// failures are passed over.
+// Creates every missing folder of path, the deepest last (tried first, so that a folder whose
+// parent is there costs one call); drive roots are never created, and failures are passed over.
 void CreateFolders(const char* path);
 
 // An open file read through ByteSource; the handle stays its owner's.
