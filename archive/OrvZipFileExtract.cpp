@@ -70,7 +70,7 @@ bool OrvZipFile::ExtractEntry(unsigned long index, const char* destination) {
     const char* prompt = m_overWritePrompt; // the message format when one was set
     ozf::HandleByteSource data(m_file.Get());
     switch (ozf::DecompressFile(data, entry.compressedSize, entry.uncompressedSize, destination,
-                                attributes, m_readOnlyOverWrite, prompt, nullptr, GetFocus(),
+                                attributes, m_readOnlyOverWrite, prompt, nullptr,
                                 m_restoreTimeStamp ? &entry.timeStamp : nullptr)) {
     case ozf::DecompressResult::Written:
         return true;

@@ -33,14 +33,18 @@ void CreateFolders(const char* path) {
     char part[kPathCapacity];
     if (!CopyText(part, sizeof part, path))
         return;
+    const size_t len = std::strlen(part);
+    const bool creatable = len > 3 || (len == 2 && part[0] == '\\');
+    // The deepest first: where its parent is there, that one call is all it takes.
+    if (creatable && (files::CreateFolder(part) || GetLastError() != ERROR_PATH_NOT_FOUND))
+        return;
     char* last = std::strrchr(part, '\\');
-    if (last != nullptr) {
-        *last = '\0';
-        CreateFolders(part);
-        *last = '\\';
-    }
-    size_t len = std::strlen(part);
-    if (len > 3 || (len == 2 && part[0] == '\\'))
+    if (last == nullptr)
+        return;
+    *last = '\0';
+    CreateFolders(part);
+    *last = '\\';
+    if (creatable)
         files::CreateFolder(part);
 }
 
@@ -74,7 +78,7 @@ namespace {
 
 // Asks for a read-only dest under the policy: false when it is refused (it is then untouched).
 bool MayReplace(const char* dest, DWORD existing, OZF_EXTRACT_READONLY_OVERWRITE policy,
-                const char* messageFormat, const char* caption, HWND owner) {
+                const char* messageFormat, const char* caption) {
     if (existing == INVALID_FILE_ATTRIBUTES || !(existing & FILE_ATTRIBUTE_READONLY))
         return true;
     if (policy == OZF_READONLY_NEVER)
@@ -86,7 +90,7 @@ bool MayReplace(const char* dest, DWORD existing, OZF_EXTRACT_READONLY_OVERWRITE
         const char* title = (caption && *caption) ? caption : "Replace File?";
         char text[1024];
         std::snprintf(text, sizeof text, format, dest);
-        if (MessageBoxA(owner, text, title, MB_YESNO) == IDNO)
+        if (MessageBoxA(GetFocus(), text, title, MB_YESNO) == IDNO)
             return false;
     }
     return true;
@@ -102,26 +106,29 @@ void CreateFoldersOf(const char* dest) {
         return;
     std::memcpy(folder, dest, len);
     folder[len] = '\0';
-    // Where the deepest folder is there, every folder above it is too: one look instead of an
-    // attempt to create each of them.
-    DWORD existing = GetFileAttributesA(folder);
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY))
-        return;
     CreateFolders(folder);
 }
 
-// Puts the new file in place of dest, with its attributes; a read-only dest is made writable for
-// the rename and keeps its attribute when the rename fails.
+// Puts the new file in place of dest, with its attributes, replacing only a dest that was there
+// (existing: its attributes); a read-only dest is made writable for the rename and keeps its
+// attribute when the rename fails.
 bool PutInPlace(HeldTemporaryFile& made, const char* dest, DWORD existing, DWORD attributes) {
-    bool readOnly = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY);
+    const bool there = existing != INVALID_FILE_ATTRIBUTES;
+    const bool readOnly = there && (existing & FILE_ATTRIBUTE_READONLY);
     if (readOnly &&
         !files::SetAttributes(dest, existing & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
         return false;
-    if (made.Commit(dest, true, attributes))
+    if (made.Commit(dest, there, attributes))
         return true;
     if (readOnly)
         files::SetAttributes(dest, existing);
     return false;
+}
+
+// A name that CREATE_NEW found taken: by a file or folder, or by a file still to be deleted.
+bool NameTaken(DWORD error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+           error == ERROR_ACCESS_DENIED;
 }
 
 } // namespace
@@ -129,10 +136,18 @@ bool PutInPlace(HeldTemporaryFile& made, const char* dest, DWORD existing, DWORD
 DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expectedLength,
                                 const char* dest, DWORD attributes,
                                 OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
-                                const char* caption, HWND owner, const FILETIME* stamp) {
-    CreateFoldersOf(dest);
+                                const char* caption, const FILETIME* stamp) {
+    // Most destinations are new: the file is made under its own name, marked for deletion, and
+    // kept there once it tested good, with no rename. Where the name is taken, the data goes into
+    // a new file beside it, which replaces it whole under the read-only policy.
     HeldTemporaryFile made;
-    if (!MakeTempBeside(dest, made))
+    bool named = made.CreateNamed(dest);
+    if (!named && GetLastError() == ERROR_PATH_NOT_FOUND) {
+        // The first file of a folder not there yet: the folders are made, then the file.
+        CreateFoldersOf(dest);
+        named = made.CreateNamed(dest);
+    }
+    if (!named && (!NameTaken(GetLastError()) || !MakeTempBeside(dest, made)))
         return DecompressResult::Failed;
     HandleByteSink sink(made.Handle());
     // Decoding stops as soon as the output passes the recorded length, and fails short of it.
@@ -144,15 +159,17 @@ DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expect
     const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     if (stamp != nullptr && !readOnly)
         files::SetLastWriteTime(made.Handle(), stamp);
-    // The attributes come with the name, so that a file made read-only can still be marked for
-    // deletion until then.
+    // The attributes come as the file is kept or named, so that a file made read-only can still
+    // be marked for deletion until then.
     const DWORD given = attributes != FILE_ATTRIBUTE_NORMAL ? attributes : 0;
-    // Most destinations are new: one rename that replaces nothing finds that out. Anything in
-    // the way goes under the read-only policy first.
-    if (!made.Commit(dest, false, given)) {
+    if (named) {
+        if (!made.Keep(given))
+            return DecompressResult::Failed;
+    } else {
+        // A file gone since the create found it leaves the name to the new one.
         DWORD existing = GetFileAttributesA(dest);
-        if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) ||
-            !MayReplace(dest, existing, policy, messageFormat, caption, owner) ||
+        if ((existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY)) ||
+            !MayReplace(dest, existing, policy, messageFormat, caption) ||
             !PutInPlace(made, dest, existing, given))
             return DecompressResult::Failed;
     }

@@ -21,8 +21,8 @@ HANDLE OpenForSequentialRead(const char* path);
 // process is killed, unless it takes its real name. False, nothing held, when none can be made.
 bool MakeTempBeside(const char* path, HeldTemporaryFile& temp);
 
-// Creates every missing folder of path, the deepest last; drive roots are never created, and
-// failures are passed over.
+// Creates every missing folder of path, the deepest last (tried first, so that a folder whose
+// parent is there costs one call); drive roots are never created, and failures are passed over.
 void CreateFolders(const char* path);
 
 // An open file read through ByteSource; the handle stays its owner's.
@@ -57,16 +57,17 @@ enum class DecompressResult {
 // Writes the size bytes of member data that data gives from its position, decoded as the gzip
 // file reader decodes them (DecodeMemberData), to dest with attributes, under the read-only
 // policy (asked once the data has been decoded); a read-only dest may be confirmed through a
-// Yes/No prompt owned by owner. The data is decoded into a new file beside dest, which replaces
-// dest only when decoding succeeded and gave exactly expectedLength bytes (compared in 64 bits:
-// decoding stops once it passes them), taking its attributes with its name; on every failure,
-// and when the process is killed, dest stays as it was and the new file goes. With stamp given,
-// the new file's last-write time becomes *stamp: through the handle that wrote it, or, for a file
-// made read-only, only when it can be opened again for writing once in place (which Windows
-// refuses).
+// Yes/No prompt owned by the window that has the focus then. A dest that is not there yet is made under its name, marked for
+// deletion, and kept only when decoding succeeded and gave exactly expectedLength bytes (compared
+// in 64 bits: decoding stops once it passes them); where dest is there, the data is decoded into
+// a new file beside it, which replaces it only then. The new file takes its attributes as it is
+// kept; on every failure, and when the process is killed, dest stays as it was (or not there)
+// and the new file goes. With stamp given, the new file's last-write time becomes *stamp: through
+// the handle that wrote it, or, for a file made read-only, only when it can be opened again for
+// writing once in place (which Windows refuses).
 DecompressResult DecompressFile(ByteSource& data, uint32_t size, uint32_t expectedLength,
                                 const char* dest, DWORD attributes,
                                 OZF_EXTRACT_READONLY_OVERWRITE policy, const char* messageFormat,
-                                const char* caption, HWND owner, const FILETIME* stamp);
+                                const char* caption, const FILETIME* stamp);
 
 } // namespace ozf

@@ -646,7 +646,7 @@ int main(int argc, char** argv) {
         DataSet bitmap =
             SingleFile(work, "10 MiB bitmap-like file", "bitmap", "bitmap.bmp", 10 * kMiB);
         WriteBitmap(bitmap.files[0], bitmap.bytes);
-        MeasureSet(bitmap, options.rounds, 1.15);
+        MeasureSet(bitmap, options.rounds, 1.0);
     }
     if (options.Wants("mixed")) {
         DataSet mixed = SingleFile(work, "64 MiB mixed file", "mixed", "mixed.bin", 64 * kMiB);
@@ -664,7 +664,7 @@ int main(int argc, char** argv) {
     if (options.Wants("files")) {
         DataSet many = ManyFiles(work, "1,000 files of 4 to 64 KiB", "files", "f", 1000, 4242);
         DataSet extra = ManyFiles(work, "100 files to 1,000 members", "extra", "g", 100, 4343);
-        double manyZlib = MeasureSet(many, options.rounds, 1.25);
+        double manyZlib = MeasureSet(many, options.rounds, 1.0);
         MeasureTool(options.tool, many, extra, manyZlib, options.rounds);
     }
     if (options.only.empty()) {

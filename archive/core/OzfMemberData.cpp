@@ -78,7 +78,9 @@ bool Hand(ByteSink& sink, const uint8_t* data, uint32_t n, uint64_t recordedLeng
     return true;
 }
 
-// Inflates one or more gzip streams that follow each other, as the gzip reader does.
+// Inflates one or more gzip streams that follow each other, as the gzip reader does. The output
+// buffer goes to the sink whenever it is full and once more as decoding ends, so that the sink
+// gets whole buffers but for the last.
 void DecodeGzip(MemberInput& in, uint8_t* output, uint64_t recordedLength, ByteSink& sink,
                 DecodeResult& result) {
     z_stream z{};
@@ -86,6 +88,7 @@ void DecodeGzip(MemberInput& in, uint8_t* output, uint64_t recordedLength, ByteS
         result.status = DecodeStatus::OutOfMemory;
         return;
     }
+    uint32_t held = 0; // decoded bytes at the start of output, not yet handed on
     for (;;) {
         if (in.Available() == 0) {
             if (in.AtEnd()) {
@@ -99,12 +102,21 @@ void DecodeGzip(MemberInput& in, uint8_t* output, uint64_t recordedLength, ByteS
         }
         z.next_in = in.Next();
         z.avail_in = in.Available();
-        z.next_out = output;
-        z.avail_out = kDecodeChunk;
+        z.next_out = output + held;
+        z.avail_out = kDecodeChunk - held;
         int status = inflate(&z, Z_NO_FLUSH);
         in.Consume(in.Available() - z.avail_in);
-        if (!Hand(sink, output, kDecodeChunk - z.avail_out, recordedLength, result))
+        held = kDecodeChunk - z.avail_out;
+        if (held > recordedLength - result.decodedLength) { // none of it is handed on
+            result.status = DecodeStatus::TooLong;
+            held = 0;
             break;
+        }
+        if (held == kDecodeChunk) {
+            held = 0;
+            if (!Hand(sink, output, kDecodeChunk, recordedLength, result))
+                break;
+        }
         if (status == Z_OK || (status == Z_BUF_ERROR && in.Available() == 0))
             continue;
         if (status == Z_STREAM_END) {
@@ -125,6 +137,10 @@ void DecodeGzip(MemberInput& in, uint8_t* output, uint64_t recordedLength, ByteS
         CopyTextCut(result.detail, sizeof result.detail, z.msg ? z.msg : ""); // a message
         break;
     }
+    // The rest goes on however decoding ended, so that the sink has every byte the data gave
+    // within the recorded length (a sink that refuses it makes the status WriteFailed).
+    if (held > 0)
+        Hand(sink, output, held, recordedLength, result);
     inflateEnd(&z);
 }
 

@@ -37,13 +37,21 @@ public:
             return false;
         const uint8_t* p = static_cast<const uint8_t*>(data);
         bytes.insert(bytes.end(), p, p + n);
+        writes.push_back(n);
         return true;
     }
     Bytes bytes;
+    std::vector<uint32_t> writes; // the size of each write, in order
 
 private:
     size_t m_limit;
 };
+
+// All of data decoded as a member recorded to decode to recorded bytes.
+ozf::DecodeResult DecodeAll(const Bytes& data, uint64_t recorded, CollectingSink& sink) {
+    ozf::MemoryByteSource source(data.data(), data.size());
+    return ozf::DecodeMemberData(source, static_cast<uint32_t>(data.size()), recorded, sink);
+}
 
 // Gives the bytes of memory, then fails every read once failAt bytes have been given.
 class FailingSource final : public ozf::ByteSource {
@@ -200,14 +208,38 @@ TEST(DecodeMemberData, DecodesToExactlyTheRecordedLength) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        ozf::MemoryByteSource source(c.data.data(), c.data.size());
         CollectingSink sink;
-        ozf::DecodeResult r =
-            ozf::DecodeMemberData(source, static_cast<uint32_t>(c.data.size()), c.recorded, sink);
+        ozf::DecodeResult r = DecodeAll(c.data, c.recorded, sink);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.decodedLength, sink.bytes.size());
         EXPECT_LE(sink.bytes.size(), c.mostHandedOn);
         EXPECT_LE(sink.bytes.size(), c.recorded);
+    }
+}
+
+// The sink gets whole output buffers but for the last, however the data falls into read chunks
+// and streams: every write the file system sees is as large as it can be.
+TEST(DecodeMemberData, HandsTheSinkWholeBuffers) {
+    const Bytes text = MixedBytes(400000, 5);
+    const Bytes gz = GzipFileBytes(text);
+    const struct {
+        const char* label;
+        Bytes data;
+        Bytes decoded;
+    } cases[] = {
+        {"one stream of several read chunks", gz, text},
+        {"two streams", Concatenate(gz, gz), Concatenate(text, text)},
+    };
+    ASSERT_GT(gz.size(), 2u * ozf::kDecodeChunk);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CollectingSink sink;
+        ASSERT_EQ(DecodeAll(c.data, c.decoded.size(), sink).status, ozf::DecodeStatus::Done);
+        EXPECT_EQ(sink.bytes, c.decoded);
+        ASSERT_EQ(sink.writes.size(),
+                  (c.decoded.size() + ozf::kDecodeChunk - 1) / ozf::kDecodeChunk);
+        for (size_t i = 0; i + 1 < sink.writes.size(); ++i)
+            EXPECT_EQ(sink.writes[i], ozf::kDecodeChunk) << "write " << i;
     }
 }
 
@@ -237,12 +269,8 @@ TEST(EncodeMemberData, WritesWhatTheGzipFileWriterWrites) {
         EXPECT_EQ(r.writtenLength, sink.bytes.size());
         EXPECT_EQ(sink.bytes, GzipFileBytes(c.data));
 
-        ozf::MemoryByteSource back(sink.bytes.data(), sink.bytes.size());
         CollectingSink decoded;
-        ASSERT_EQ(ozf::DecodeMemberData(back, static_cast<uint32_t>(sink.bytes.size()),
-                                        c.data.size(), decoded)
-                      .status,
-                  ozf::DecodeStatus::Done);
+        ASSERT_EQ(DecodeAll(sink.bytes, c.data.size(), decoded).status, ozf::DecodeStatus::Done);
         EXPECT_EQ(decoded.bytes, c.data);
     }
 }

@@ -272,6 +272,36 @@ bool NameHeld(HANDLE file, const char* to, bool replace, DWORD attributes) {
     return false;
 }
 
+HANDLE CreateHeldNamed(const char* path) {
+    if (Faulted(CallKind::Create))
+        return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Killed between the create and the mark, the process leaves the new file, empty, under its
+    // name: the one moment that nothing removes it.
+    if (file != INVALID_HANDLE_VALUE && !MarkForDeletion(file, true)) {
+        const DWORD error = ::GetLastError();
+        CloseHandle(file);
+        DeleteFileA(path);
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+bool KeepHeld(HANDLE file, DWORD attributes) {
+    if (Faulted(CallKind::Rename))
+        return false;
+    if (!MarkForDeletion(file, false))
+        return false;
+    if (attributes == 0 || SetHandleAttributes(file, attributes))
+        return true;
+    const DWORD error = ::GetLastError();
+    MarkForDeletion(file, true); // the attributes stayed as they were, so the mark can go back on
+    SetLastError(error);
+    return false;
+}
+
 bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got) {
     *got = 0;
     return !Faulted(CallKind::Read) && ReadFile(file, buffer, size, got, nullptr) != 0;

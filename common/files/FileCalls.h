@@ -61,6 +61,17 @@ HANDLE CreateHeldTemp(const char* folder, const char* prefix, char* name);
 // plain first when it was given attributes), so that it still goes when its handle closes. One
 // call of the seam; the handle stays open.
 bool NameHeld(HANDLE file, const char* to, bool replace, DWORD attributes);
+// A new file under its own name path (nothing of that name may be there), open for reading and
+// writing, shared with no one, and marked for deletion as CreateHeldTemp's file is, until KeepHeld
+// keeps it. INVALID_HANDLE_VALUE when it cannot be made: GetLastError tells why (ERROR_FILE_EXISTS
+// when the name is taken). One call of the seam: the file is marked right after it is made, and
+// only a process killed in between leaves it, empty, under its name.
+HANDLE CreateHeldNamed(const char* path);
+// Takes the mark off a file that CreateHeldNamed made and gives it attributes (0: as they are), so
+// that it stays under its name when its handle closes. False when either is refused: GetLastError
+// tells why, and the file is marked as before. One call of the seam, counted as a rename (it is
+// the call that gives the file its name for good); the handle stays open.
+bool KeepHeld(HANDLE file, DWORD attributes);
 // read
 bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got);
 // write

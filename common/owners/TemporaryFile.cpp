@@ -179,12 +179,37 @@ bool HeldTemporaryFile::Create(const char* folder, const char* prefix) {
     return IsHeld();
 }
 
+bool HeldTemporaryFile::CreateNamed(const char* path) {
+    Delete();
+    if (!CopyText(m_path, sizeof m_path, path)) {
+        m_path[0] = '\0';
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    m_file.Reset(files::CreateHeldNamed(path));
+    if (!m_file.IsValid())
+        m_path[0] = '\0';
+    return IsHeld();
+}
+
 bool HeldTemporaryFile::Commit(const char* target, bool replace, DWORD attributes) {
     if (!IsHeld()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
     }
     if (!files::NameHeld(m_file.Get(), target, replace, attributes))
+        return false;
+    m_file.Close();
+    m_path[0] = '\0';
+    return true;
+}
+
+bool HeldTemporaryFile::Keep(DWORD attributes) {
+    if (!IsHeld()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (!files::KeepHeld(m_file.Get(), attributes))
         return false;
     m_file.Close();
     m_path[0] = '\0';

@@ -58,10 +58,11 @@ private:
 void RemoveLeftAfter(const char* path);
 
 // One file made under a unique name ("<prefix><4 hex digits>.tmp", prefix at most three
-// characters) and held open from then on, for reading and writing through Handle(), shared with no
-// one: the system deletes it when its handle closes, also when the process is killed, unless it
-// took its real name first. Nothing can open it by its name meanwhile (Windows refuses to open a
-// file that is to be deleted), so everything done to it goes through the handle. Move-only.
+// characters), or under its real name where nothing has that name yet, and held open from then
+// on, for reading and writing through Handle(), shared with no one: the system deletes it when its
+// handle closes, also when the process is killed, unless it took its real name first or was kept
+// under it. Nothing can open it by its name meanwhile (Windows refuses to open a file that is to
+// be deleted), so everything done to it goes through the handle. Move-only.
 class HeldTemporaryFile {
 public:
     HeldTemporaryFile() = default;
@@ -74,6 +75,10 @@ public:
     // Makes a new, empty file in folder. False when none can be made: nothing is then held.
     // A file held before is deleted first.
     bool Create(const char* folder, const char* prefix);
+    // Makes the new, empty file path under that name, which nothing may have yet, to be kept
+    // there by Keep. False when it cannot be made: GetLastError tells why (ERROR_FILE_EXISTS when
+    // the name is taken), and nothing is held. A file held before is deleted first.
+    bool CreateNamed(const char* path);
 
     bool IsHeld() const { return m_file.IsValid(); }
     // The open file; INVALID_HANDLE_VALUE when nothing is held. It stays this owner's.
@@ -86,6 +91,10 @@ public:
     // it cannot be renamed: GetLastError tells why, and the file stays this owner's, to go as
     // before.
     bool Commit(const char* target, bool replace, DWORD attributes = 0);
+    // Keeps a file made by CreateNamed under its name, with attributes (0: as they are), and
+    // closes it: it is then no longer this owner's. False when it cannot be kept: GetLastError
+    // tells why, and the file stays this owner's, to go as before.
+    bool Keep(DWORD attributes = 0);
     // Closes the file, which the system then deletes; nothing is held afterwards.
     void Delete();
 
