@@ -39,19 +39,19 @@ std::string_view MethodName(Method method) {
     return "";
 }
 
-RouteTable::RouteTable(const std::vector<RouteSpec>& specs, const BodyLimits& limits)
+RouteTable::RouteTable(const std::vector<RouteDefinition>& definitions, const BodyLimits& limits)
     : m_smallLimit(limits.small) {
-    for (const RouteSpec& spec : specs) {
+    for (const RouteDefinition& definition : definitions) {
         Entry entry;
-        entry.pattern = std::string(spec.pattern);
-        entry.method = spec.method;
-        entry.body.kind = spec.body;
-        entry.body.signedIn = spec.signedIn;
-        entry.body.limit = spec.limit == BodyLimit::Put       ? limits.put
-                           : spec.limit == BodyLimit::Archive ? limits.archive
-                                                              : limits.small;
-        if (!spec.pattern.empty() && spec.pattern[0] == '/') {
-            for (std::string_view part : SplitPath(spec.pattern)) {
+        entry.pattern = std::string(definition.pattern);
+        entry.method = definition.method;
+        entry.body.kind = definition.body;
+        entry.body.signedIn = definition.signedIn;
+        entry.body.limit = definition.limit == BodyLimit::Put       ? limits.put
+                           : definition.limit == BodyLimit::Archive ? limits.archive
+                                                                    : limits.small;
+        if (!definition.pattern.empty() && definition.pattern[0] == '/') {
+            for (std::string_view part : SplitPath(definition.pattern)) {
                 Segment segment;
                 segment.kind = part == "{name}"     ? Segment::Decoded
                                : part == "{digest}" ? Segment::Raw

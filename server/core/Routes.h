@@ -37,7 +37,7 @@ struct BodyLimits {
 // One method at one path pattern. A pattern is '/' and segments joined by '/'; a segment is a
 // literal or a capture of one non-empty segment: {name} is percent-decoded, {digest} is kept as
 // sent. A pattern holds at most one capture.
-struct RouteSpec {
+struct RouteDefinition {
     std::string_view pattern;
     Method method = Method::Other;
     BodyKind body = BodyKind::Text;
@@ -70,7 +70,7 @@ struct BodyRule {
 class RouteTable {
 public:
     // Entries are matched in their order; the first whose pattern and method fit answers.
-    RouteTable(const std::vector<RouteSpec>& specs, const BodyLimits& limits);
+    RouteTable(const std::vector<RouteDefinition>& definitions, const BodyLimits& limits);
 
     RouteMatch Match(Method method, std::string_view target) const;
 

@@ -21,7 +21,7 @@ template <auto resource, auto handler> Response On(Exchange::Handlers& h, Reques
 }
 
 struct ExchangeRoute {
-    RouteSpec spec;
+    RouteDefinition definition;
     Handler handler;
 };
 
@@ -49,62 +49,15 @@ Response Unavailable() {
     return Error(503, "The exchange's database cannot be reached; try again in a moment.");
 }
 
-} // namespace
-
-RouteTable ExchangeRoutes(const Config& config) {
-    std::vector<RouteSpec> specs;
-    for (const ExchangeRoute& route : kRoutes)
-        specs.push_back(route.spec);
-    return RouteTable(specs,
-                      BodyLimits{kSmallBodyLimit, config.maxPutBytes, config.maxArchiveBytes});
-}
-
-Exchange::Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
-                   PasswordHasher& hasher, DownloadCounter& downloads,
-                   std::function<Clock::time_point()> now)
-    : m_pool(pool), m_blobs(blobs),
-      m_routes(ExchangeRoutes(config)), m_handlers{{hasher, std::move(now), config.signUpsPerHour},
-                                                   {config, blobs, downloads},
-                                                   {config, m_handlers.blobs},
-                                                   {}} {}
-
-std::optional<Response> Exchange::Admit(const Request& request) {
-    if (!BearerToken(request.authorization))
-        return NeedsSignIn();
-    try {
-        Lease lease = m_pool.Acquire();
-        if (!SignedIn(request, lease.Connection()))
-            return NeedsSignIn();
-        return std::nullopt;
-    } catch (const pqxx::broken_connection&) {
-        return Unavailable();
-    } catch (const std::bad_alloc&) {
-        return Error(503, "The exchange is out of memory; try again in a moment.");
-    } catch (const std::exception& e) {
-        Log(std::string("error: ") + e.what());
-        return Error(500, "The exchange failed to answer.");
-    }
-}
-
-Response Exchange::Handle(Request& request) {
-    const RouteMatch& route = request.route;
-    if (route.kind == RouteMatch::NotFound)
-        return Error(404, "There is nothing at this address.");
-    if (route.kind == RouteMatch::WrongMethod) {
-        Response r = Error(405, "This address does not take that method.");
-        r.headers.emplace_back("Allow", route.allowed);
-        return r;
-    }
-    if (route.index >= std::size(kRoutes))
-        return Error(404, "There is nothing at this address.");
-    Handler handler = kRoutes[route.index].handler;
-    // A connection that the database dropped is found only when it is used: the request then
-    // runs once more on a new one.
+// Runs work with a connection of the pool and turns what it throws into an answer. A connection
+// that the database dropped is found only when it is used: the work then runs once more on a new
+// one.
+template <class Work> Response WithConnection(ConnectionPool& pool, Work work) {
     for (int attempt = 0;; ++attempt) {
         try {
-            Lease lease = m_pool.Acquire();
+            Lease lease = pool.Acquire();
             try {
-                return handler(m_handlers, request, lease);
+                return work(lease);
             } catch (const pqxx::broken_connection&) {
                 lease.Broken();
                 if (attempt > 0)
@@ -121,6 +74,54 @@ Response Exchange::Handle(Request& request) {
             return Error(500, "The exchange failed to answer.");
         }
     }
+}
+
+} // namespace
+
+RouteTable ExchangeRoutes(const Config& config) {
+    std::vector<RouteDefinition> definitions;
+    for (const ExchangeRoute& route : kRoutes)
+        definitions.push_back(route.definition);
+    return RouteTable(definitions,
+                      BodyLimits{kSmallBodyLimit, config.maxPutBytes, config.maxArchiveBytes});
+}
+
+Exchange::Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
+                   PasswordHasher& hasher, DownloadCounter& downloads,
+                   std::function<Clock::time_point()> now)
+    : m_pool(pool), m_blobs(blobs),
+      m_routes(ExchangeRoutes(config)), m_handlers{{hasher, std::move(now), config.signUpsPerHour},
+                                                   {config, blobs, downloads},
+                                                   {config, m_handlers.blobs},
+                                                   {}} {}
+
+std::optional<Response> Exchange::Admit(const Request& request) {
+    if (!BearerToken(request.authorization))
+        return NeedsSignIn();
+    bool signedIn = false;
+    Response refused = WithConnection(m_pool, [&](Lease& lease) {
+        signedIn = SignedIn(request, lease.Connection()).has_value();
+        return signedIn ? Response() : NeedsSignIn();
+    });
+    if (signedIn)
+        return std::nullopt;
+    return refused;
+}
+
+Response Exchange::Handle(Request& request) {
+    const RouteMatch& route = request.route;
+    if (route.kind == RouteMatch::NotFound)
+        return Error(404, "There is nothing at this address.");
+    if (route.kind == RouteMatch::WrongMethod) {
+        Response r = Error(405, "This address does not take that method.");
+        r.headers.emplace_back("Allow", route.allowed);
+        return r;
+    }
+    if (route.index >= std::size(kRoutes))
+        return Error(404, "There is nothing at this address.");
+    Handler handler = kRoutes[route.index].handler;
+    return WithConnection(m_pool,
+                          [&](Lease& lease) { return handler(m_handlers, request, lease); });
 }
 
 } // namespace exchange
