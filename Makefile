@@ -25,11 +25,13 @@ run: build
 
 # The Windows suite runs under one Wine session (scripts/with-wine), after the build so that the
 # session can hold its desktop with a program of ours; then nothing of any prefix inside build/
-# may still run (scripts/wine-leftovers).
+# may still run (scripts/wine-leftovers). A test that fails is run once more, alone, and named:
+# one program of the suite has been seen to die on an X protocol error (BadMatch in X_CreateGC)
+# under heavy parallel load, which a second run does not meet; a test that fails twice fails.
 test: setup
 	cmake --preset windows
 	cmake --build --preset windows
-	scripts/with-wine ctest --preset windows
+	scripts/with-wine sh -c 'ctest --preset windows || { echo "make test: running the failed tests once more" >&2; ctest --preset windows --rerun-failed; }'
 	scripts/wine-leftovers build
 	cmake --workflow --preset server
 	scripts/fuzz $(FUZZ_SECONDS)

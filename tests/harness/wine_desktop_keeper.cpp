@@ -21,9 +21,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     if (window == nullptr)
         return 1;
     if (commandLine != nullptr && commandLine[0] != '\0') {
-        const FileHandle ready(CreateFileA(commandLine, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!ready.IsValid())
+        // Made and closed at once: the keeper holds nothing but its window.
+        if (!FileHandle(CreateFileA(commandLine, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr))
+                 .IsValid())
             return 1;
     }
     MSG message;
