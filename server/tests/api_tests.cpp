@@ -508,6 +508,25 @@ TEST_F(ApiTest, BodiesPastTheirLimitAreRefusedBeforeTheyAreRead) {
     EXPECT_EQ(TempFiles(s_dir + "/blobs"), 0u);
 }
 
+namespace {
+
+// Sends n requests at once (send makes one and gives its answer); how many got status.
+template <class Send> unsigned AnsweredAtOnce(int n, unsigned status, Send send) {
+    std::vector<std::thread> senders;
+    std::atomic<unsigned> answered{0};
+    for (int i = 0; i < n; ++i) {
+        senders.emplace_back([&] {
+            if (send().status == status)
+                ++answered;
+        });
+    }
+    for (std::thread& t : senders)
+        t.join();
+    return answered.load();
+}
+
+} // namespace
+
 TEST_F(ApiTest, NoBodyIsReadForARequestWhoseTokenDoesNotHold) {
     // Only the headers are sent: each answer comes at once, without the body.
     struct Case {
@@ -539,20 +558,14 @@ TEST_F(ApiTest, NoBodyIsReadForARequestWhoseTokenDoesNotHold) {
     const uint64_t before = ResidentBytes(s_server->Pid());
     ASSERT_GT(before, 0u);
     const std::string body(3 * 1024 * 1024, 'z'); // all of it drained after the answer
-    std::vector<std::thread> senders;
-    std::atomic<unsigned> refused{0};
-    for (int i = 0; i < 40; ++i) {
-        senders.emplace_back([&] {
-            Reply r = api().Client().SendRaw("PUT " + FileTarget("x.ozf") +
-                                             " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                             std::to_string(body.size()) + "\r\n\r\n" + body);
-            if (r.status == 401)
-                ++refused;
-        });
-    }
-    for (std::thread& t : senders)
-        t.join();
-    EXPECT_EQ(refused.load(), 40u);
+    EXPECT_EQ(AnsweredAtOnce(40, 401,
+                             [&] {
+                                 return api().Client().SendRaw(
+                                     "PUT " + FileTarget("x.ozf") +
+                                     " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\n\r\n" + body);
+                             }),
+              40u);
     const uint64_t after = ResidentBytes(s_server->Pid());
     std::printf("resident before %.1f MiB, after 40 refused 3 MiB bodies %.1f MiB\n",
                 before / 1048576.0, after / 1048576.0);
@@ -570,18 +583,12 @@ TEST_F(ApiTest, DeeplyNestedBodiesAreRefusedWithoutBeingBuilt) {
     const uint64_t before = ResidentBytes(s_server->Pid());
     ASSERT_GT(before, 0u);
     const std::string deep(4 * 1024 * 1024, '[');
-    std::vector<std::thread> senders;
-    std::atomic<unsigned> refused{0};
-    for (int i = 0; i < 8; ++i) {
-        senders.emplace_back([&] {
-            if (api().Client().Send("PUT", FileTarget("deep.ozf"), deep, Bearer(a.token)).status ==
-                400)
-                ++refused;
-        });
-    }
-    for (std::thread& t : senders)
-        t.join();
-    EXPECT_EQ(refused.load(), 8u);
+    EXPECT_EQ(AnsweredAtOnce(8, 400,
+                             [&] {
+                                 return api().Client().Send("PUT", FileTarget("deep.ozf"), deep,
+                                                            Bearer(a.token));
+                             }),
+              8u);
     const uint64_t after = ResidentBytes(s_server->Pid());
     std::printf("resident before %.1f MiB, after 8 bodies of 4 MiB of '[' %.1f MiB\n",
                 before / 1048576.0, after / 1048576.0);
