@@ -42,9 +42,8 @@ std::string NameKey(std::string_view name) {
     const USpoofChecker* confusables = Confusables();
     if (U_FAILURE(status) || confusables == nullptr)
         return std::string();
-    icu::UnicodeString folded = folding->normalize(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size()))),
-        status);
+    const icu::StringPiece bytes(name.data(), static_cast<int32_t>(name.size()));
+    icu::UnicodeString folded = folding->normalize(icu::UnicodeString::fromUTF8(bytes), status);
     // Every character past ASCII as the one it is confused with (UTS #39), so that a dotless i
     // or a Cyrillic a meets its Latin look-alike; ASCII stays itself, so that "1" and "l" remain
     // two names.

@@ -1,4 +1,4 @@
--- Names are kept unique by their key (NFKC, full case folding and confusables, core/NameKeys.h), so
+-- Names are kept unique by their key (NFKC, full case folding, confusables: core/NameKeys.h), so
 -- that no name imitates another by letter case, width, a compatibility form or a character that
 -- is not shown. PostgreSQL cannot compute the key: the service gives every row without one its
 -- key at start, before it serves (service/NameKeyFill.h). Of two rows that were kept before and
