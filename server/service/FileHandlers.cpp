@@ -87,7 +87,8 @@ Response FileHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
     if (!NamesAFile(request))
         return NotAFileName();
     pqxx::nontransaction tx(lease.Connection());
-    std::optional<queries::FileWithRecordRow> found = queries::FileWithRecord(tx, Compared(request));
+    std::optional<queries::FileWithRecordRow> found =
+        queries::FileWithRecord(tx, Compared(request));
     if (!found)
         return NoSuchFile();
     const std::string tag = QuotedEtag(found->file.summary.etag);
