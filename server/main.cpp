@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "Log.h"
 #include "Migrations.h"
+#include "NameKeyFill.h"
 #include "Passwords.h"
 #include "Sweep.h"
 
@@ -115,6 +116,15 @@ int main(int argc, char** argv) {
         }
         for (const std::string& name : applied)
             exchange::Log("schema: applied " + name);
+        exchange::NameKeyFillResult keys;
+        if (!exchange::FillNameKeys(connection, keys, error)) {
+            exchange::Log("error: the names kept cannot be given their keys: " + error);
+            return 1;
+        }
+        if (keys.keyed > 0)
+            exchange::Log("names: " + std::to_string(keys.keyed) + " kept names given their keys");
+        for (const std::string& line : keys.shared)
+            exchange::Log("names: " + line);
     } catch (const std::exception& e) {
         exchange::Log(std::string("error: the database cannot be reached: ") + e.what());
         return 1;

@@ -16,39 +16,50 @@ std::string HexEncode(const uint8_t* bytes, size_t n) {
     return out;
 }
 
+bool NextCodePoint(std::string_view bytes, size_t& pos, uint32_t& codePoint) {
+    if (pos >= bytes.size())
+        return false;
+    unsigned char c = static_cast<unsigned char>(bytes[pos]);
+    size_t extra = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+        codePoint = c;
+        ++pos;
+        return true;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        return false;
+    }
+    if (bytes.size() - pos <= extra)
+        return false;
+    for (size_t k = 1; k <= extra; ++k) {
+        unsigned char d = static_cast<unsigned char>(bytes[pos + k]);
+        if ((d & 0xC0) != 0x80)
+            return false;
+        cp = cp << 6 | (d & 0x3F);
+    }
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return false;
+    pos += extra + 1;
+    codePoint = cp;
+    return true;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        size_t extra = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
+    size_t pos = 0;
+    uint32_t cp = 0;
+    while (pos < bytes.size()) {
+        if (!NextCodePoint(bytes, pos, cp))
             return false;
-        }
-        if (bytes.size() - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            unsigned char d = static_cast<unsigned char>(bytes[i + k]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (d & 0x3F);
-        }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += extra + 1;
     }
     return true;
 }

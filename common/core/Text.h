@@ -48,6 +48,9 @@ std::string HexEncode(const uint8_t* bytes, size_t n); // lower case
 
 // Whether bytes are well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
 bool IsValidUtf8(std::string_view bytes);
+// Decodes the code point at pos and moves pos past it. False, pos and codePoint unchanged, at the
+// end of bytes or where they are not well-formed UTF-8 (by the rule of IsValidUtf8).
+bool NextCodePoint(std::string_view bytes, size_t& pos, uint32_t& codePoint);
 // The number of code points in text that IsValidUtf8 accepted.
 size_t Utf8Length(std::string_view utf8);
 

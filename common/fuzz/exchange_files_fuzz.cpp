@@ -1,8 +1,10 @@
 // libFuzzer target for the exchange's own files and names: the entry file's header, the account
-// file, the name rules and the file names made of names. What parses is written again and reads
-// back the same; a valid name always makes a file name, a file name never leaves its folder.
+// file, the name rules, the characters no name may hold and the file names made of names. What
+// parses is written again and reads back the same; a valid name always makes a file name, a file
+// name never leaves its folder.
 #include "ExchangeFormat.h"
 #include "FuzzCheck.h"
+#include "NameCharacters.h"
 
 #include <cstring>
 
@@ -23,6 +25,9 @@ void CheckName(const std::string& name) {
     }
     std::string archive = ArchiveNameOfPath(name.c_str());
     Require(archive.size() <= name.size());
+    // A refusal names a code point of the name's own: "The name holds U+XXXX, ...".
+    std::string refusal = NameCharacterRefusal(name);
+    Require(refusal.empty() || refusal.compare(0, 17, "The name holds U+") == 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The exchange's files and names without a file system: entry headers, account files, the
 // names that may reach the exchange folder.
 #include "ExchangeFormat.h"
+#include "NameCharacters.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,55 @@ TEST(ExchangeNames, ArchiveNamesAreCheckedLikeMemberNames) {
     }
     EXPECT_FALSE(IsValidExchangeName(nullptr));
     EXPECT_EQ(EntryFileName("Red.OZF"), "red.ozf.entry");
+}
+
+// Names that would pass for others or hide what they are: refused with the first such character.
+TEST(ExchangeNames, CharactersThatImitateOrHideAreRefusedByTheirCodePoint) {
+    struct Case {
+        std::string name;
+        const char* refusal; // empty when the name's characters are taken
+    };
+    const Case cases[] = {
+        {"red.ozf", ""},
+        {"\xc3\xa9t\xc3\xa9.ozf", ""},                // été, composed
+        {"e\xcc\x81te\xcc\x81.ozf", ""},              // été, decomposed: the key's business
+        {"\xef\xbc\xb3kin.ozf", ""},                   // fullwidth S
+        {"\xe6\x97\xa5\xe6\x9c\xac.ozf", ""},         // CJK
+        {"\xee\x80\x80\xf4\x8f\xbf\xbd.ozf", ""},      // private use U+E000, U+10FFFD
+        {"Skin\xe2\x80\x8b.ozf",
+         "The name holds U+200B, a character that is not shown: choose another name."},
+        {"Skin\xc2\xad.ozf",
+         "The name holds U+00AD, a character that is not shown: choose another name."},
+        {"a\xf3\xa0\x80\x81.ozf",
+         "The name holds U+E0001, a character that is not shown: choose another name."},
+        {"\xe2\x80\xae" "fzo.exe.ozf", "The name holds U+202E, a character that changes the "
+                                    "direction of the text: choose another name."},
+        {"a\xd8\x9c.ozf", "The name holds U+061C, a character that changes the direction of "
+                          "the text: choose another name."},
+        {"a\xe2\x81\xa6" "b.ozf", "The name holds U+2066, a character that changes the "
+                               "direction of the text: choose another name."},
+        {"a\tb.ozf", "The name holds U+0009, a control character: choose another name."},
+        {"a\x7f.ozf", "The name holds U+007F, a control character: choose another name."},
+        {"a\xc2\x85.ozf", "The name holds U+0085, a control character: choose another name."},
+        {"a\xcd\xb8.ozf", "The name holds U+0378, a code point that is not yet a character: "
+                          "choose another name."},
+        {"a\xef\xbf\xbf.ozf", "The name holds U+FFFF, a code point that is not yet a "
+                              "character: choose another name."},
+        {"a\xf4\x8f\xbf\xbf.ozf", "The name holds U+10FFFF, a code point that is not yet a "
+                                   "character: choose another name."},
+        // The first of two is named; bytes that are not UTF-8 are left to the name rules.
+        {"\xe2\x80\x8b\xe2\x80\xae.ozf",
+         "The name holds U+200B, a character that is not shown: choose another name."},
+        {"a\xff\xe2\x80\x8b.ozf", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NameCharacterRefusal(c.name), c.refusal);
+    }
+    EXPECT_EQ(ClassOfCodePoint(0), NameCharacterClass::Control);
+    EXPECT_EQ(ClassOfCodePoint('A'), NameCharacterClass::Allowed);
+    EXPECT_EQ(ClassOfCodePoint(0x10FFFF), NameCharacterClass::Unassigned);
+    EXPECT_EQ(ClassOfCodePoint(0x110000), NameCharacterClass::Unassigned);
 }
 
 TEST(ExchangeNames, AccountNames) {

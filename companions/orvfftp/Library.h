@@ -25,13 +25,15 @@ namespace orvfftp {
 // A program's link to the exchange. user is empty until FO_ValidateUser signs an account in;
 // on an exchange service, token is then the session's (kept in this process's memory only, and
 // overwritten when the object goes). lastAccount and lastSignInFailed tell the next sign-in
-// dialog about the previous attempt; refusal is the text of the service's last refusal, which
-// FO_TranslateError gives for FO_ERROR_SERVICE_REFUSED.
+// dialog about the previous attempt; refusal is the text of the last refusal, the service's
+// (FO_ERROR_SERVICE_REFUSED) or of a name's character (FO_ERROR_NAME_REFUSED), as refusalStatus
+// says, which FO_TranslateError gives for that status.
 struct TransferObjectData {
     std::string prodId;
     std::string user;
     SecretText token;
     std::string refusal;
+    uint32_t refusalStatus = 0;
     std::string lastAccount;
     bool lastSignInFailed = false;
     uint32_t compressFiles = 1;

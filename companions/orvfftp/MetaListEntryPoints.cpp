@@ -72,8 +72,10 @@ FO_STATUS MakeList(Library& lib, const std::vector<Listed>& listed, FFTP_LIST* l
 // Keeps the service's refusal text on object for FO_TranslateError.
 void KeepRefusal(FO_OBJECT object, const std::string& text) {
     WithLibrary([&](Library& lib) {
-        if (orvfftp::TransferObjectData* o = lib.objects.Find(object))
+        if (orvfftp::TransferObjectData* o = lib.objects.Find(object)) {
             o->refusal = text;
+            o->refusalStatus = FO_ERROR_SERVICE_REFUSED;
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 #include "ExchangeFolder.h"
 #include "Library.h"
 #include "LibraryResources.h"
+#include "NameRefusal.h"
 #include "PasswordHash.h"
 
 
@@ -115,6 +116,10 @@ void SignInDialog::OnOk() {
     PasswordForms password;
     password.utf8Length = Encode(CP_UTF8, typed, password.utf8, sizeof password.utf8);
     password.ansiLength = Encode(CP_ACP, typed, password.ansi, sizeof password.ansi);
+    if (std::string refusal = RefusalOfSystemName(name); !refusal.empty()) {
+        Explain(refusal);
+        return;
+    }
     if (!exchange::IsValidAccountName(name)) {
         Explain(kBadNameText);
         return;

@@ -7,6 +7,7 @@
 #include "ExchangeFolder.h"
 #include "ExchangeService.h"
 #include "Library.h"
+#include "NameRefusal.h"
 #include "OrvfftpApi.h"
 #include "SignInDialog.h"
 #include "WaitWindow.h"
@@ -53,10 +54,14 @@ FO_STATUS SignedInUser(FO_OBJECT object, std::string& user, orvfftp::SecretText*
     });
 }
 
-// Keeps the service's text of a refusal for FO_TranslateError; passes status on.
+// Keeps the text of a refusal (the service's, or of a name's character) for FO_TranslateError;
+// passes status on.
 FO_STATUS Remember(FO_OBJECT object, FO_STATUS status, const std::string& text) {
-    if (status == FO_ERROR_SERVICE_REFUSED)
-        WithObject(object, [&](TransferObjectData& o) { o.refusal = text; });
+    if (status == FO_ERROR_SERVICE_REFUSED || status == FO_ERROR_NAME_REFUSED)
+        WithObject(object, [&](TransferObjectData& o) {
+            o.refusal = text;
+            o.refusalStatus = status;
+        });
     return status;
 }
 
@@ -89,6 +94,8 @@ FO_STATUS StoreArchive(FO_OBJECT object, FFTP_META record, const char* path, boo
         if (path == nullptr)
             return FO_ERROR_BAD_ARGUMENT;
         std::string name = exchange::ArchiveNameOfPath(path);
+        if (std::string refusal = RefusalOfSystemName(name.c_str()); !refusal.empty())
+            return Remember(object, FO_ERROR_NAME_REFUSED, refusal);
         orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
         if (location.place == orvfftp::ExchangePlace::Refused)
             return location.refusal;
@@ -209,11 +216,12 @@ void ORVFFTP_CALL FO_FreeMetaData(FO_OBJECT object, FFTP_META record) {
 }
 
 // A fixed English text for status; for FO_ERROR_SERVICE_REFUSED the text the service gave the
-// object, kept until the object's next refusal or its end.
+// object and for FO_ERROR_NAME_REFUSED the character refused, kept until the object's next
+// refusal or its end.
 const char* ORVFFTP_CALL FO_TranslateError(FO_OBJECT object, FO_STATUS status) {
-    if (status == FO_ERROR_SERVICE_REFUSED) {
-        const char* text = WithObject<const char*>(object, nullptr, [](TransferObjectData& o) {
-            return o.refusal.empty() ? nullptr : o.refusal.c_str();
+    if (status == FO_ERROR_SERVICE_REFUSED || status == FO_ERROR_NAME_REFUSED) {
+        const char* text = WithObject<const char*>(object, nullptr, [&](TransferObjectData& o) {
+            return o.refusal.empty() || o.refusalStatus != status ? nullptr : o.refusal.c_str();
         });
         if (text != nullptr)
             return text;

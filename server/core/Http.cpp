@@ -124,10 +124,6 @@ std::optional<std::string> BearerToken(std::string_view authorization) {
     return std::string(token);
 }
 
-namespace {
-
-// Appends text as a log line may carry it: a control character or DEL as '?', every byte past
-// ASCII as %XX, so that no C1 control or bidirectional mark reaches a terminal or a log viewer.
 void AppendLoggable(std::string& line, std::string_view text) {
     for (char c : text) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -142,8 +138,6 @@ void AppendLoggable(std::string& line, std::string_view text) {
         }
     }
 }
-
-} // namespace
 
 std::string LogLine(std::string_view method, std::string_view target, unsigned status,
                     uint64_t bytes, double milliseconds, std::string_view account) {

@@ -40,6 +40,10 @@ std::string LimiterKey(const std::string& address);
 // The token of an "Authorization: Bearer <token>" header, or nullopt.
 std::optional<std::string> BearerToken(std::string_view authorization);
 
+// Appends text as a log line may carry it: a control character or DEL as '?', every byte past
+// ASCII as %XX, so that no C1 control or bidirectional mark reaches a terminal or a log viewer.
+void AppendLoggable(std::string& line, std::string_view text);
+
 // One log line: method, loggable path, status, body bytes, milliseconds, account ("-" when none).
 std::string LogLine(std::string_view method, std::string_view target, unsigned status,
                     uint64_t bytes, double milliseconds, std::string_view account);

@@ -10,9 +10,15 @@ namespace exchange {
 
 namespace {
 
-// The first member name holding a control character or one of <>:"|?* (the separators '\' and
-// '/' are the archive library's to judge).
-class RefusedCharacterSink final : public ozf::CatalogueSink {
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// The first member name that only Windows' own programs would refuse or change: one holding a
+// control character or one of <>:"|?* (the separators '\' and '/' are the archive library's to
+// judge), or with a part ending in a dot or a blank, which Windows drops from the name it makes
+// ("a." and "a" would be one file).
+class WindowsOnlyNameSink final : public ozf::CatalogueSink {
 public:
     bool AddMember(const ozf::MemberRecord&, const char* name) override {
         if (!found.empty())
@@ -21,6 +27,13 @@ public:
             unsigned char c = static_cast<unsigned char>(*p);
             if (c < 0x20 || c == 0x7F || std::strchr("<>:\"|?*", c) != nullptr) {
                 found = name;
+                reason = "holds a character that Windows refuses in file names";
+                break;
+            }
+            const bool partEnds = p[1] == '\0' || IsSeparator(p[1]);
+            if (partEnds && !IsSeparator(c) && (c == '.' || c == ' ')) {
+                found = name;
+                reason = "has a part ending in a dot or a blank, which Windows drops from names";
                 break;
             }
         }
@@ -30,6 +43,7 @@ public:
     void SetTrailerPosition(uint32_t) override {}
 
     std::string found;
+    const char* reason = "";
 };
 
 } // namespace
@@ -69,12 +83,12 @@ UploadVerdict CheckUploadedArchive(const uint8_t* data, size_t size, const Uploa
         verdict.reason = std::string("This is not a valid archive: ") + fault + ".";
         return verdict;
     }
-    RefusedCharacterSink names;
+    WindowsOnlyNameSink names;
     ozf::MemoryByteSource again(data, size);
     ozf::WalkCatalogue(again, 0, names);
     if (!names.found.empty()) {
-        verdict.reason = "This is not a valid archive: its file name \"" + names.found +
-                         "\" holds a character that Windows refuses in file names.";
+        verdict.reason = "This is not a valid archive: its file name \"" + names.found + "\" " +
+                         names.reason + ".";
         return verdict;
     }
     verdict.good = true;

@@ -2,9 +2,9 @@
 // downloader's check (at most 10,000 members; a catalogue that reads whole, at least one member,
 // every member's data good, no member name that leaves its folder) with its decoded bytes bounded
 // twice, by a total (1 GiB, the downloader's default) and by a ratio to the archive's own size,
-// and no member name with a character Windows refuses in file names. The recorded lengths are
-// added up before any member is decoded, so an archive past either bound costs no decoding. Free
-// of sockets: the bytes are in memory (a mapped file).
+// and no member name with a character Windows refuses in file names or a part ending in a dot or
+// a blank. The recorded lengths are added up before any member is decoded, so an archive past
+// either bound costs no decoding. Free of sockets: the bytes are in memory (a mapped file).
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "Answers.h"
 #include "Http.h"
+#include "NameCharacters.h"
 #include "Names.h"
 
 #include <pqxx/pqxx>
@@ -62,6 +63,8 @@ Response AccountHandlers::CreateAccount(Request& request, ConnectionPool::Lease&
     std::string name, password;
     if (!TakeCredentials(request.body, name, password))
         return CredentialsMissing();
+    if (std::string refusal = NameCharacterRefusal(name); !refusal.empty())
+        return Error(400, refusal);
     if (!IsExchangeAccountName(name))
         return Error(400, "An account name is 1 to 32 letters, digits, '_', '-', '.' or blanks, "
                           "beginning with a letter or digit.");
@@ -102,16 +105,17 @@ Response AccountHandlers::CreateAccount(Request& request, ConnectionPool::Lease&
         return r;
     }
     pqxx::connection& connection = lease.Connection();
+    const queries::ComparedName compared = queries::ComparedName::Of(name);
     {
         pqxx::nontransaction tx(connection);
-        if (queries::AccountNameTaken(tx, FoldName(name)))
+        if (queries::AccountNameTaken(tx, compared))
             return Error(409, "This account name is taken.");
     }
     std::optional<std::string> hash = m_hasher.Hash(password);
     if (!hash)
         return HasherBusy();
     pqxx::work tx(connection);
-    bool inserted = queries::InsertAccount(tx, name, FoldName(name), *hash);
+    bool inserted = queries::InsertAccount(tx, name, compared, *hash);
     tx.commit();
     if (!inserted)
         return Error(409, "This account name is taken.");

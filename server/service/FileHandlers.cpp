@@ -1,6 +1,7 @@
 #include "FileHandlers.h"
 
 #include "MetaDataKeys.h"
+#include "NameCharacters.h"
 
 #include "AccountHandlers.h"
 #include "Answers.h"
@@ -30,8 +31,8 @@ Response NoSuchFile() {
     return Error(404, "There is no file of this name on the exchange.");
 }
 
-std::string Folded(const Request& request) {
-    return FoldName(request.route.name);
+queries::ComparedName Compared(const Request& request) {
+    return queries::ComparedName::Of(request.route.name);
 }
 
 } // namespace
@@ -86,7 +87,8 @@ Response FileHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
     if (!NamesAFile(request))
         return NotAFileName();
     pqxx::nontransaction tx(lease.Connection());
-    std::optional<queries::FileWithRecordRow> found = queries::FileWithRecord(tx, Folded(request));
+    std::optional<queries::FileWithRecordRow> found =
+        queries::FileWithRecord(tx, Compared(request));
     if (!found)
         return NoSuchFile();
     const std::string tag = QuotedEtag(found->file.summary.etag);
@@ -113,6 +115,10 @@ Response FileHandlers::Put(Request& request, ConnectionPool::Lease& lease) {
         return Refused(status, text, account->name);
     };
     const std::string& name = request.route.name;
+    if (request.route.nameDecoded) {
+        if (std::string refusal = NameCharacterRefusal(name); !refusal.empty())
+            return refuse(400, refusal);
+    }
     if (!NamesAFile(request))
         return refuse(400, "This is not a name the exchange takes: a plain file name of at most "
                            "128 bytes ending in .ozf.");
@@ -135,15 +141,15 @@ Response FileHandlers::Put(Request& request, ConnectionPool::Lease& lease) {
     std::optional<int64_t> size = queries::NamedBlobSize(tx, *hex);
     if (!size)
         return refuse(400, "The digest names no archive on the exchange: upload it first.");
-    std::string folded = FoldName(name);
-    std::optional<queries::LockedFileRow> file = queries::LockFile(tx, folded);
+    const queries::ComparedName compared = queries::ComparedName::Of(name);
+    std::optional<queries::LockedFileRow> file = queries::LockFile(tx, compared);
     std::optional<int64_t> created;
     if (!file) {
         if (request.hasIfMatch)
             return refuse(412, "There is no file of this name to replace.");
-        created = queries::InsertFile(tx, folded, name, account->id);
+        created = queries::InsertFile(tx, compared, name, account->id);
         if (!created)
-            file = queries::LockFile(tx, folded); // another request created it meanwhile
+            file = queries::LockFile(tx, compared); // another request created it meanwhile
     }
     int64_t fileId = 0;
     if (created) {
@@ -189,7 +195,7 @@ Response FileHandlers::Versions(Request& request, ConnectionPool::Lease& lease) 
     if (!NamesAFile(request))
         return NotAFileName();
     pqxx::nontransaction tx(lease.Connection());
-    std::optional<int64_t> file = queries::NamedFileId(tx, Folded(request));
+    std::optional<int64_t> file = queries::NamedFileId(tx, Compared(request));
     if (!file)
         return NoSuchFile();
     json versions = json::array();
@@ -205,7 +211,7 @@ Response FileHandlers::Archive(Request& request, ConnectionPool::Lease& lease) {
     if (!NamesAFile(request))
         return NotAFileName();
     pqxx::nontransaction tx(lease.Connection());
-    std::optional<queries::FileArchiveRow> file = queries::FileArchive(tx, Folded(request));
+    std::optional<queries::FileArchiveRow> file = queries::FileArchive(tx, Compared(request));
     if (!file)
         return NoSuchFile();
     return m_blobs.Send(request, file->digestHex, static_cast<uint64_t>(file->size), file->fileId);

@@ -1,5 +1,6 @@
 #include "Queries.h"
 
+#include "NameKeys.h"
 #include "Names.h"
 
 #include <pqxx/pqxx>
@@ -8,6 +9,9 @@
 namespace exchange::queries {
 
 namespace {
+
+// The advisory lock of the fill of name keys at start.
+constexpr long long kNameKeyFillLock = 0x4e616d654b657973; // "NameKeys"
 
 // A timestamp's text: to_char(<timestamp> AT TIME ZONE 'UTC', kTimeFormat).
 const std::string kTimeFormat = "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'";
@@ -51,6 +55,11 @@ const std::string kFileSelect =
     " AS updated, f.downloads, f.etag"
     " FROM files f JOIN accounts a ON a.id = f.owner_id WHERE f.version_id IS NOT NULL";
 
+// The file a name ($1 folded, $2 its key) reaches: the one of that folded name, else the one that
+// holds its key (a file marked key_shared is reached by its folded name only).
+const std::string kNameMatch = "(f.folded = $1 OR (f.name_key = $2 AND NOT f.key_shared))";
+const std::string kNameMatchFirst = " ORDER BY f.folded = $1 DESC LIMIT 1";
+
 // Reads the rows of kFileSelect; the columns are looked up by name once, in any row of a result.
 class FileColumns {
 public:
@@ -86,15 +95,22 @@ private:
 
 } // namespace
 
-bool AccountNameTaken(Tx& tx, const std::string& folded) {
-    return !tx.exec_params("SELECT 1 FROM accounts WHERE folded = $1", folded).empty();
+ComparedName ComparedName::Of(std::string_view name) {
+    return ComparedName{FoldName(name), NameKey(name)};
 }
 
-bool InsertAccount(Tx& tx, const std::string& name, const std::string& folded,
+bool AccountNameTaken(Tx& tx, const ComparedName& name) {
+    return !tx.exec_params("SELECT 1 FROM accounts WHERE folded = $1 OR name_key = $2",
+                           name.folded, name.key)
+                .empty();
+}
+
+bool InsertAccount(Tx& tx, const std::string& name, const ComparedName& compared,
                    const std::string& passwordHash) {
-    return !tx.exec_params("INSERT INTO accounts (name, folded, password_hash)"
-                           " VALUES ($1, $2, $3) ON CONFLICT (folded) DO NOTHING RETURNING name",
-                           name, folded, passwordHash)
+    // Without a conflict target: the folded name and the key are each unique.
+    return !tx.exec_params("INSERT INTO accounts (name, folded, name_key, password_hash)"
+                           " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING RETURNING name",
+                           name, compared.folded, compared.key, passwordHash)
                 .empty();
 }
 
@@ -208,12 +224,12 @@ std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query) {
     return files;
 }
 
-std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const std::string& folded) {
-    pqxx::result r = tx.exec_params("WITH f AS (" + kFileSelect +
-                                        " AND f.folded = $1)"
-                                        " SELECT f.*, v.record FROM f JOIN files x ON x.id = f.id"
+std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const ComparedName& name) {
+    pqxx::result r = tx.exec_params("WITH f AS (" + kFileSelect + " AND " + kNameMatch +
+                                        kNameMatchFirst +
+                                        ") SELECT f.*, v.record FROM f JOIN files x ON x.id = f.id"
                                         " JOIN file_versions v ON v.id = x.version_id",
-                                    folded);
+                                    name.folded, name.key);
     if (r.empty())
         return std::nullopt;
     pqxx::binarystring record(r[0]["record"]);
@@ -226,18 +242,21 @@ FileRow FileById(Tx& tx, int64_t id) {
     return FileColumns(row).Read(row);
 }
 
-std::optional<FileArchiveRow> FileArchive(Tx& tx, const std::string& folded) {
-    pqxx::result r = tx.exec_params(
-        "SELECT id, digest, size FROM files WHERE folded = $1 AND version_id IS NOT NULL", folded);
+std::optional<FileArchiveRow> FileArchive(Tx& tx, const ComparedName& name) {
+    pqxx::result r = tx.exec_params("SELECT f.id, f.digest, f.size FROM files f WHERE " +
+                                        kNameMatch + " AND f.version_id IS NOT NULL" +
+                                        kNameMatchFirst,
+                                    name.folded, name.key);
     if (r.empty())
         return std::nullopt;
     return FileArchiveRow{r[0]["id"].as<int64_t>(), r[0]["digest"].as<std::string>(),
                           r[0]["size"].as<int64_t>()};
 }
 
-std::optional<int64_t> NamedFileId(Tx& tx, const std::string& folded) {
-    pqxx::result r =
-        tx.exec_params("SELECT id FROM files WHERE folded = $1 AND version_id IS NOT NULL", folded);
+std::optional<int64_t> NamedFileId(Tx& tx, const ComparedName& name) {
+    pqxx::result r = tx.exec_params("SELECT f.id FROM files f WHERE " + kNameMatch +
+                                        " AND f.version_id IS NOT NULL" + kNameMatchFirst,
+                                    name.folded, name.key);
     if (r.empty())
         return std::nullopt;
     return r[0]["id"].as<int64_t>();
@@ -256,20 +275,23 @@ std::vector<VersionRow> Versions(Tx& tx, int64_t fileId) {
     return versions;
 }
 
-std::optional<LockedFileRow> LockFile(Tx& tx, const std::string& folded) {
+std::optional<LockedFileRow> LockFile(Tx& tx, const ComparedName& name) {
     pqxx::result r =
-        tx.exec_params("SELECT id, owner_id, etag FROM files WHERE folded = $1 FOR UPDATE", folded);
+        tx.exec_params("SELECT f.id, f.owner_id, f.etag FROM files f WHERE " + kNameMatch +
+                           kNameMatchFirst + " FOR UPDATE",
+                       name.folded, name.key);
     if (r.empty())
         return std::nullopt;
     return LockedFileRow{r[0]["id"].as<int64_t>(), r[0]["owner_id"].as<int64_t>(),
                          r[0]["etag"].as<std::string>()};
 }
 
-std::optional<int64_t> InsertFile(Tx& tx, const std::string& folded, const std::string& name,
+std::optional<int64_t> InsertFile(Tx& tx, const ComparedName& compared, const std::string& name,
                                   int64_t owner) {
-    pqxx::result r = tx.exec_params("INSERT INTO files (folded, name, owner_id) VALUES ($1, $2, $3)"
-                                    " ON CONFLICT (folded) DO NOTHING RETURNING id",
-                                    folded, name, owner);
+    // Without a conflict target: the folded name and the key are each unique.
+    pqxx::result r = tx.exec_params("INSERT INTO files (folded, name_key, name, owner_id)"
+                                    " VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING RETURNING id",
+                                    compared.folded, compared.key, name, owner);
     if (r.empty())
         return std::nullopt;
     return r[0]["id"].as<int64_t>();
@@ -315,6 +337,41 @@ bool ChargeRecords(Tx& tx, int64_t account, int64_t bytes, uint64_t quota) {
                            " WHERE id = $1 AND ($2::bigint <= 0 OR quota_used + $2 <= $3) RETURNING 1",
                            account, bytes, static_cast<int64_t>(quota))
                 .empty();
+}
+
+namespace {
+
+const char* TableName(NamedTable table) {
+    return table == NamedTable::Accounts ? "accounts" : "files";
+}
+
+} // namespace
+
+void LockNameKeyFill(Tx& tx) {
+    tx.exec("SELECT pg_advisory_xact_lock(" + std::to_string(kNameKeyFillLock) + ")");
+}
+
+std::vector<UnkeyedRow> UnkeyedRows(Tx& tx, NamedTable table) {
+    pqxx::result rows = tx.exec(std::string("SELECT id, name FROM ") + TableName(table) +
+                                " WHERE name_key IS NULL ORDER BY id");
+    std::vector<UnkeyedRow> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows)
+        out.push_back({row["id"].as<int64_t>(), row["name"].as<std::string>()});
+    return out;
+}
+
+std::optional<std::string> SetNameKey(Tx& tx, NamedTable table, int64_t id,
+                                      const std::string& key) {
+    const std::string name = TableName(table);
+    pqxx::result holder = tx.exec_params("SELECT name FROM " + name +
+                                             " WHERE name_key = $1 AND NOT key_shared AND id <> $2",
+                                         key, id);
+    tx.exec_params("UPDATE " + name + " SET name_key = $2, key_shared = $3 WHERE id = $1", id, key,
+                   !holder.empty());
+    if (holder.empty())
+        return std::nullopt;
+    return holder[0]["name"].as<std::string>();
 }
 
 void DeleteExpiredSessions(Tx& tx) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace exchange::queries {
@@ -31,9 +32,20 @@ struct CredentialsRow {
     std::string passwordHash;
 };
 
-bool AccountNameTaken(Tx& tx, const std::string& folded);
-// False when another account took the folded name first.
-bool InsertAccount(Tx& tx, const std::string& name, const std::string& folded,
+// A name in the two forms it is compared by: folded (FoldName), which orders lists and finds a
+// row by its own name, and its key (NameKey), which no two rows share (but those kept from
+// before keys, marked key_shared) and by which a name finds the row it would imitate.
+struct ComparedName {
+    std::string folded;
+    std::string key;
+
+    static ComparedName Of(std::string_view name);
+};
+
+// Whether an account has the name's folded form or key.
+bool AccountNameTaken(Tx& tx, const ComparedName& name);
+// False when another account took the folded name or the key first.
+bool InsertAccount(Tx& tx, const std::string& name, const ComparedName& compared,
                    const std::string& passwordHash);
 std::optional<CredentialsRow> Credentials(Tx& tx, const std::string& folded);
 // A session of 24 hours; when it expires.
@@ -62,7 +74,8 @@ void LockBlobFileShared(Tx& tx, const std::string& hex);
 std::optional<int64_t> BlobSize(Tx& tx, const std::string& hex);
 std::optional<int64_t> NamedBlobSize(Tx& tx, const std::string& hex);
 
-// Files and their versions. Names are given folded (FoldName).
+// Files and their versions. A name reaches the file of its folded form, else the one that holds
+// its key.
 
 struct FileRow {
     int64_t id = 0;
@@ -98,19 +111,20 @@ struct VersionRow {
 // to query.limit + 1 of them (one more tells that a next page follows).
 std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query);
 // A file with a current version, and that version's record.
-std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const std::string& folded);
+std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const ComparedName& name);
 // A file by id (throws when there is none with a current version).
 FileRow FileById(Tx& tx, int64_t id);
 // The archive of a file's current version.
-std::optional<FileArchiveRow> FileArchive(Tx& tx, const std::string& folded);
+std::optional<FileArchiveRow> FileArchive(Tx& tx, const ComparedName& name);
 // The id of a file with a current version.
-std::optional<int64_t> NamedFileId(Tx& tx, const std::string& folded);
+std::optional<int64_t> NamedFileId(Tx& tx, const ComparedName& name);
 // A file's versions, the newest first.
 std::vector<VersionRow> Versions(Tx& tx, int64_t fileId);
 // The file's row, locked to the commit.
-std::optional<LockedFileRow> LockFile(Tx& tx, const std::string& folded);
-// A new file without versions, its row locked; nullopt when another made one of that name first.
-std::optional<int64_t> InsertFile(Tx& tx, const std::string& folded, const std::string& name,
+std::optional<LockedFileRow> LockFile(Tx& tx, const ComparedName& name);
+// A new file without versions, its row locked; nullopt when another made one of that folded name
+// or key first.
+std::optional<int64_t> InsertFile(Tx& tx, const ComparedName& compared, const std::string& name,
                                   int64_t owner);
 // A new version of a file, made its current one; the version's id.
 int64_t InsertVersion(Tx& tx, int64_t fileId, const std::string& etag, const std::string& hex,
@@ -124,6 +138,23 @@ int64_t PruneVersions(Tx& tx, int64_t fileId, unsigned keep);
 // would pass the quota (the transaction then must not commit); taking off always holds. The
 // account's row stays locked to the commit: run it late.
 bool ChargeRecords(Tx& tx, int64_t account, int64_t bytes, uint64_t quota);
+
+// The keys of the rows kept from before names had keys (NameKeyFill).
+
+enum class NamedTable { Accounts, Files };
+
+struct UnkeyedRow {
+    int64_t id = 0;
+    std::string name;
+};
+
+// The fill's lock, to the commit: of instances starting together, one fills.
+void LockNameKeyFill(Tx& tx);
+// The rows without a key, by rising id.
+std::vector<UnkeyedRow> UnkeyedRows(Tx& tx, NamedTable table);
+// Gives a row its key. When another row holds the key already, the row is marked key_shared
+// instead of holding it, and the other row's name is returned.
+std::optional<std::string> SetNameKey(Tx& tx, NamedTable table, int64_t id, const std::string& key);
 
 // The sweep.
 

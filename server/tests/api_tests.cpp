@@ -4,10 +4,13 @@
 // unnamed archives (also one whose commit fails), a server killed during an upload, and archive
 // checks and sign-in floods that leave health and reads fast.
 #include "ApiFixture.h"
+#include "Imitations.h"
 #include "MetaDataRecord.h"
 #include "Encodings.h"
+#include "Names.h"
 
 #include <sodium.h>
+#include <cctype>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -295,6 +298,103 @@ TEST_F(ApiTest, NameRulesRefuseHostileNames) {
     EXPECT_EQ(api().Get("/v1/files/a%zz.ozf").status, 400u);
     std::string encodedNul = "/v1/files/a%00b.ozf";
     EXPECT_EQ(api().Get(encodedNul).status, 400u);
+}
+
+// Names that pass for another file's name: each is refused as that name is, being taken, or
+// refused outright for the character it hides; the file keeps the name it was first stored by.
+TEST_F(ApiTest, NamesThatImitateAnotherAreRefused) {
+    Account owner = api().NewAccount("original");
+    Account other = api().NewAccount("imitator");
+    for (const Imitation& c : kImitations) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = UniqueName("-");
+        const std::string original = c.original + tag + ".ozf";
+        const std::string imitation = c.imitation + tag + ".ozf";
+        Reply stored = api().PutNew(owner.token, original, "the original");
+        ASSERT_EQ(stored.status, 201u) << stored.body;
+        Reply taken = api().PutNew(other.token, imitation, "an imitation");
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(taken.status, 400u) << taken.body;
+            EXPECT_EQ(taken.Json()["error"], c.refusal);
+            EXPECT_EQ(api().PutNew(owner.token, imitation, "mine").status, 400u);
+            continue;
+        }
+        EXPECT_EQ(taken.status, 403u) << taken.body;
+        EXPECT_EQ(taken.Json()["error"], "Another account owns this file.");
+        EXPECT_EQ(
+            api().PutNew(owner.token, imitation, "x", "Gorvath_skinfile", {{"If-None-Match", "*"}})
+                .status,
+            412u);
+        // The imitation reaches the original, which keeps its name.
+        Reply replaced = api().PutNew(owner.token, imitation, "replaced");
+        EXPECT_EQ(replaced.status, 200u) << replaced.body;
+        Reply read = api().Get(FileTarget(imitation));
+        ASSERT_EQ(read.status, 200u);
+        EXPECT_EQ(read.Json()["name"], original);
+        EXPECT_EQ(read.Json()["description"], "replaced");
+    }
+
+    // Account names take no such character, and say which it is.
+    nlohmann::json hidden = {{"name", "Tam\xe2\x80\x8bsin"}, {"password", "a long passphrase"}};
+    Reply refused = api().Client().Send("POST", "/v1/accounts", hidden.dump());
+    EXPECT_EQ(refused.status, 400u);
+    EXPECT_EQ(refused.Json()["error"],
+              "The name holds U+200B, a character that is not shown: choose another name.");
+    std::string capital = owner.name;
+    capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+    nlohmann::json upper = {{"name", capital}, {"password", "a long passphrase"}};
+    Reply again = api().Client().Send("POST", "/v1/accounts", upper.dump());
+    EXPECT_EQ(again.status, 409u);
+    EXPECT_EQ(again.Json()["error"], "This account name is taken.");
+}
+
+// Rows kept from before names had keys get them when a server starts: of two that now share a
+// key both stay, reached by their own names, told once in the log; a new name like them is taken.
+TEST_F(ApiTest, NamesKeptFromBeforeKeysGetTheirKeysAtStart) {
+    Account owner = api().NewAccount("kept");
+    Account other = api().NewAccount("later");
+    const std::string tag = UniqueName("-");
+    const std::string first = "Legacy" + tag + ".ozf";
+    const std::string second = "\xef\xbc\xac" "egacy" + tag + ".ozf"; // fullwidth L
+    ASSERT_EQ(api().PutNew(owner.token, "a" + tag + ".ozf", "first").status, 201u);
+    ASSERT_EQ(api().PutNew(owner.token, "b" + tag + ".ozf", "second").status, 201u);
+    // As a server before keys left them: the names that collide now, no keys.
+    Psql("UPDATE files SET name = '" + first + "', folded = '" + exchange::FoldName(first) +
+         "', name_key = NULL WHERE folded = '" + exchange::FoldName("a" + tag + ".ozf") + "';"
+         " UPDATE files SET name = '" + second + "', folded = '" + exchange::FoldName(second) +
+         "', name_key = NULL WHERE folded = '" + exchange::FoldName("b" + tag + ".ozf") + "'");
+    ASSERT_EQ(Psql("SELECT count(*) FROM files WHERE name_key IS NULL"), "2\n");
+
+    auto start = [this] {
+        auto server = std::make_unique<ServerProcess>(s_dir + "/blobs");
+        EXPECT_TRUE(server->Start()) << server->Log();
+        return server;
+    };
+    const std::string told = "is the same name as";
+    std::unique_ptr<ServerProcess> restarted = start();
+    EXPECT_EQ(Psql("SELECT name_key IS NOT NULL, key_shared FROM files WHERE folded IN ('" +
+                   exchange::FoldName(first) + "', '" + exchange::FoldName(second) +
+                   "') ORDER BY id"),
+              "t|f\nt|t\n");
+    const std::string log = restarted->Log();
+    EXPECT_NE(log.find("names: the file \"%EF%BC%ACegacy" + tag + ".ozf\" " + told + " \"" +
+                       first + "\""),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(restarted->Stop(SIGTERM), 0);
+    restarted = start();
+    EXPECT_EQ(restarted->Log().find(told), std::string::npos) << restarted->Log();
+    restarted.reset();
+
+    // Both are read by their own names; a third like them is the first's.
+    Reply read = api().Get(FileTarget(second));
+    ASSERT_EQ(read.status, 200u);
+    EXPECT_EQ(read.Json()["description"], "second");
+    EXPECT_EQ(api().Get(FileTarget(first)).Json()["description"], "first");
+    const std::string third = "\xef\xbc\xac\xef\xbd\x85gacy" + tag + ".ozf"; // fullwidth L, e
+    Reply taken = api().PutNew(other.token, third, "third");
+    EXPECT_EQ(taken.status, 403u) << taken.body;
+    EXPECT_EQ(api().Get(FileTarget(third)).Json()["description"], "first");
 }
 
 TEST_F(ApiTest, OwnershipAndConditionalPut) {

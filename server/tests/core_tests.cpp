@@ -4,7 +4,9 @@
 #include "Config.h"
 #include "HostileNames.h"
 #include "Http.h"
+#include "Imitations.h"
 #include "ListQuery.h"
+#include "NameKeys.h"
 #include "Names.h"
 #include "OzfBytes.h"
 #include "Records.h"
@@ -68,6 +70,50 @@ TEST(Names, ExchangeFileNames) {
         }
         EXPECT_FALSE(IsExchangeFileName(std::string("x\\") + hostile + ".ozf"));
     }
+}
+
+// The names that pass for another: each shares the key of the name it imitates, and those that
+// hide a character are refused outright, with the character.
+TEST(Names, ImitationsShareTheKeyOfTheirOriginalOrAreRefused) {
+    for (const exchange_test::Imitation& c : exchange_test::kImitations) {
+        SCOPED_TRACE(c.what);
+        const std::string original = std::string(c.original) + ".ozf";
+        const std::string imitation = std::string(c.imitation) + ".ozf";
+        EXPECT_EQ(NameCharacterRefusal(imitation), c.refusal != nullptr ? c.refusal : "");
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(NameKey(imitation), NameKey(original));
+            EXPECT_FALSE(NameKey(imitation).empty());
+        }
+    }
+    // Names that only look alike to a careless eye stay two names: ASCII keeps its own
+    // characters, and an accent is a difference.
+    const std::pair<std::string, std::string> distinct[] = {
+        {"skin1.ozf", "skinl.ozf"},
+        {"rn.ozf", "m.ozf"},
+        {"\xc3\xa9t\xc3\xa9.ozf", "ete.ozf"},
+        {"0.ozf", "O.ozf"},
+    };
+    for (const auto& [a, b] : distinct) {
+        SCOPED_TRACE(a + " " + b);
+        EXPECT_NE(NameKey(a), NameKey(b));
+    }
+    EXPECT_EQ(NameKey(""), "");
+    EXPECT_EQ(NameKey("na\xefve.ozf"), ""); // not UTF-8
+}
+
+// The table the Windows programs refuse characters by is ICU's data, code point by code point.
+// When this fails, ICU brought a new Unicode version: make the table again with
+// server/tools/name-character-table (its first line says how).
+TEST(Names, CharacterTableIsIcusForEveryCodePoint) {
+    EXPECT_EQ(NameCharacterUnicodeVersion(), IcuUnicodeVersion());
+    size_t differing = 0;
+    for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (ClassOfCodePoint(cp) != IcuClassOfCodePoint(cp) && ++differing <= 10)
+            ADD_FAILURE() << "U+" << std::hex << cp << ": the table says "
+                          << static_cast<int>(ClassOfCodePoint(cp)) << ", ICU "
+                          << static_cast<int>(IcuClassOfCodePoint(cp));
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(Names, AccountsPasswordsAndDigests) {
@@ -460,6 +506,35 @@ TEST(UploadCheck, RefusesWhatIsNotAWholeValidArchive) {
     auto good = ArchiveOf({{"skin.bmp", "pixels"}, {"readme.txt", "words"}});
     for (size_t n = 0; n < good.size(); ++n)
         EXPECT_FALSE(CheckUploadedArchive(good.data(), n).good) << "cut at " << n;
+}
+
+// Names Windows would change when it makes the file are refused, naming the member and why.
+TEST(UploadCheck, MemberNamesWindowsWouldChangeAreRefused) {
+    const struct {
+        const char* member;
+        const char* reason; // the end of the refusal, null when the archive is taken
+    } cases[] = {
+        {"a.", "has a part ending in a dot or a blank, which Windows drops from names."},
+        {"x.txt ", "has a part ending in a dot or a blank, which Windows drops from names."},
+        {"sub.\\a.txt", "has a part ending in a dot or a blank, which Windows drops from names."},
+        {"sub /a.txt", "has a part ending in a dot or a blank, which Windows drops from names."},
+        {"a?.txt", "holds a character that Windows refuses in file names."},
+        {"a.b.txt", nullptr},
+        {".hidden", nullptr},
+        {"sub\\a b.txt", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        auto bytes = ArchiveOf({{"good.txt", "g"}, {c.member, "x"}});
+        UploadVerdict v = CheckUploadedArchive(bytes.data(), bytes.size());
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(v.good) << v.reason;
+        } else {
+            EXPECT_FALSE(v.good);
+            EXPECT_EQ(v.reason, std::string("This is not a valid archive: its file name \"") +
+                                    c.member + "\" " + c.reason);
+        }
+    }
 }
 
 TEST(UploadCheck, DecodedBytesAreBoundedByARatioToTheArchivesSize) {

@@ -116,6 +116,21 @@ TEST_F(UploadTest, FilePageRefusesWrongExtensions) {
     }
 }
 
+// A file whose name would pass for another's on the exchange (a soft hyphen, which is not shown,
+// byte 0xAD of the system's code page 1252) is refused with the exchange's own text.
+TEST_F(UploadTest, FilePageRefusesANameTheExchangeRefuses) {
+    std::string good = MakeFile("FIRST.BMP", 10);
+    std::string hidden = MakeFile("Sk\xADin.bmp", 10);
+    OpenFilePage("ann", kKindSkin);
+    ChooseValidFile(good);
+    ChooseFile(hidden);
+    ExpectBox(kInvalidCaption,
+              "The name holds U+00AD, a character that is not shown: choose another name.");
+    EXPECT_EQ(ControlText(m_page, kFilePath), good);
+    EXPECT_TRUE(Enabled(kNext));
+    QuitWizard();
+}
+
 TEST_F(UploadTest, FilePageAcceptsAnyCaseAndVehicleAnyExtension) {
     const std::pair<int, const char*> cases[] = {
         {kKindSkin, "PAINT.BMP"}, {kKindLogo, "logo.Bmp"}, {kKindVeh, "setup.txt"}};

@@ -3,6 +3,7 @@
 #include "BoundedText.h"
 #include "FileKinds.h"
 #include "GameFolder.h"
+#include "NameRefusal.h"
 #include "PageRules.h"
 #include "ResourceIds.h"
 #include "TransferCalls.h"
@@ -13,6 +14,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <string>
 
 #ifndef ZENDREL_WEB_SITE
 #error "ZENDREL_WEB_SITE names the product web site's base address"
@@ -126,6 +128,11 @@ void FilePage::ChooseUploadFile() {
 
     ChosenPath check = CheckChosenPath(*kind, path);
     if (check == ChosenPath::Valid) {
+        // The file's name is the name it is sent under: one the exchange refuses is not taken.
+        if (std::string refusal = RefusalOfSystemName(name); !refusal.empty()) {
+            MessageBoxA(Window(), refusal.c_str(), kInvalidFileCaption, MB_OK);
+            return;
+        }
         SetDlgItemTextA(Window(), IDC_FILE_PATH, path);
         SetDlgItemTextA(Window(), IDC_FILE_NAME, name);
         m_host.SetChosenFile(path, name);

@@ -52,6 +52,9 @@ constexpr StatusText kStatusTexts[] = {
      "exchange's digest."},
     {FO_ERROR_CHANGED_MEANWHILE,
      "The file was changed on the exchange while it was being replaced.  Please try again."},
+    {FO_ERROR_NAME_REFUSED,
+     "The name holds a character that no name on the exchange may hold.  Please choose another "
+     "name."},
     {FO_ERROR_NOT_RESOLVED, "The transfer library is not loaded or lacks this operation."},
 };
 

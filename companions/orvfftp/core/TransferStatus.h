@@ -34,9 +34,12 @@ constexpr FO_STATUS FO_ERROR_BAD_ADDRESS = 0x80002012;     // the setting is no 
 constexpr FO_STATUS FO_ERROR_BAD_ANSWER = 0x80002013;      // an answer that makes no sense
 constexpr FO_STATUS FO_ERROR_DIGEST_MISMATCH = 0x80002014; // received bytes are not the stored
 constexpr FO_STATUS FO_ERROR_CHANGED_MEANWHILE = 0x80002015; // the file changed while replaced
+// A name holding a character no name on the exchange may hold; FO_TranslateError names it.
+constexpr FO_STATUS FO_ERROR_NAME_REFUSED = 0x80002016;
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 
 // The fixed English text of status (FO_TranslateError's, except that for
-// FO_ERROR_SERVICE_REFUSED it gives the service's own text when it has one); never null.
+// FO_ERROR_SERVICE_REFUSED it gives the service's own text when it has one, and for
+// FO_ERROR_NAME_REFUSED the character); never null.
 const char* TransferStatusText(FO_STATUS status);

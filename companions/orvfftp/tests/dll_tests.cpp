@@ -235,6 +235,7 @@ TEST_F(LibraryTest, EveryStatusHasItsOwnText) {
                                   FO_ERROR_TRANSFER_CANCELLED,
                                   FO_ERROR_SOURCE_UNREADABLE,
                                   FO_ERROR_TARGET_UNWRITABLE,
+                                  FO_ERROR_NAME_REFUSED,
                                   FO_ERROR_NOT_RESOLVED};
     const char* unknown = api.FO_TranslateError(0, 0x12345678);
     ASSERT_NE(unknown, nullptr);

@@ -244,6 +244,24 @@ TEST_F(StoreTest, HostileNamesAreRefusedAndNothingIsWrittenOutside) {
     EXPECT_EQ(Download("red.ozf"), kRed);
 }
 
+// A name that would pass for another's (a soft hyphen, not shown: byte 0xAD of code page 1252)
+// is refused before anything is sent, and FO_TranslateError names the character as the exchange
+// service does.
+TEST_F(StoreTest, UploadsUnderANameHoldingACharacterNoNameMayHoldAreRefused) {
+    FO_OBJECT tamsin = SignedIn("Tamsin");
+    const std::string path = Archive("Sk\xADin.ozf", kRed);
+    const char* text =
+        "The name holds U+00AD, a character that is not shown: choose another name.";
+    EXPECT_EQ(Upload(tamsin, Record({{"AUTHNAME", "Tam"}}), path), FO_ERROR_NAME_REFUSED);
+    EXPECT_STREQ(api.FO_TranslateError(tamsin, FO_ERROR_NAME_REFUSED), text);
+    EXPECT_EQ(api.FO_UpdateFileAndMetaData(tamsin, Record({}), path.c_str(), -1, -1),
+              FO_ERROR_NAME_REFUSED);
+    EXPECT_STREQ(api.FO_TranslateError(tamsin, FO_ERROR_NAME_REFUSED), text);
+    // The kept text is this status's alone.
+    EXPECT_STRNE(api.FO_TranslateError(tamsin, FO_ERROR_SERVICE_REFUSED), text);
+    EXPECT_TRUE(StoredFileNames().empty());
+}
+
 TEST_F(StoreTest, FailedWritesLeaveTheOldPairAndNoTemporaryFile) {
     FO_OBJECT tamsin = SignedIn("Tamsin");
     EXPECT_EQ(Upload(tamsin, Record({{"AUTHNAME", "Tam"}}), Archive("red.ozf", kRed)), FO_OK);

@@ -138,6 +138,7 @@ TEST_F(SignInTest, RefusedNamesAndAnEmptyPasswordKeepTheDialogOpen) {
     struct Case {
         const char* name;
         const char* password;
+        const char* explanation = nullptr; // null: any text but the one before
     };
     const Case cases[] = {
         {"", kPassword},
@@ -148,6 +149,9 @@ TEST_F(SignInTest, RefusedNamesAndAnEmptyPasswordKeepTheDialogOpen) {
         {" lead", kPassword},
         {"trail.", kPassword},
         {"Tamsin", ""},
+        // A soft hyphen (byte 0xAD of code page 1252), not shown: the exchange's own text.
+        {"Tam\xADsin", kPassword,
+         "The name holds U+00AD, a character that is not shown: choose another name."},
     };
     FO_OBJECT object = NewObject();
     SignInRun run(api, object);
@@ -162,6 +166,8 @@ TEST_F(SignInTest, RefusedNamesAndAnEmptyPasswordKeepTheDialogOpen) {
         while (ControlText(dialog, kSignInExplanation) == "-" && GetTickCount() - start < 30000)
             ASSERT_EQ(run.WaitForQuestion(20), nullptr);
         EXPECT_NE(ControlText(dialog, kSignInExplanation), "-");
+        if (c.explanation != nullptr)
+            EXPECT_EQ(ControlText(dialog, kSignInExplanation), c.explanation);
         EXPECT_EQ(run.WaitForDialog(), dialog);
     }
     ASSERT_TRUE(PressButton(dialog, IDCANCEL));
