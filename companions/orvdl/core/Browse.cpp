@@ -101,4 +101,20 @@ void MarkRow(BrowseRow& row, const InstalledFiles& installed) {
     row.cells[kMarkColumn] = MarkText(row.mark);
 }
 
+bool IsShown(InstallMark mark, ShownFiles shown) {
+    switch (shown) {
+    case ShownFiles::All:
+        return true;
+    case ShownFiles::Installed:
+        return mark != InstallMark::None;
+    case ShownFiles::Updates:
+        return mark == InstallMark::UpdateAvailable;
+    }
+    return true;
+}
+
+void KeepShown(std::vector<BrowseRow>& rows, ShownFiles shown) {
+    std::erase_if(rows, [shown](const BrowseRow& row) { return !IsShown(row.mark, shown); });
+}
+
 } // namespace orvdl
