@@ -399,3 +399,93 @@ TEST_F(OrvDLTest, BrowserScreenshot) {
     ASSERT_TRUE(PressButton(window, IDCANCEL));
     ExpectExit(0);
 }
+
+namespace {
+
+// Chooses entry index of the combo box id, as a click would; the search is done on return.
+void ChooseEntry(HWND window, int id, int index) {
+    HWND combo = GetDlgItem(window, id);
+    ASSERT_NE(SendMessageA(combo, CB_SETCURSEL, index, 0), CB_ERR);
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+std::vector<std::string> ShownNames(HWND window) {
+    std::vector<std::string> names;
+    for (const std::vector<std::string>& row :
+         ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), 1))
+        names.push_back(row.at(0));
+    return names;
+}
+
+} // namespace
+
+// The installed filter shows every file or what this machine installed, together with the kind
+// and the search (an exchange folder names no digests: nothing there is an update).
+TEST_F(OrvDLTest, InstalledFilterWithTheKindAndTheSearch) {
+    const std::vector<unsigned char> red = PlainArchive({{"red.bmp", "red"}});
+    const std::vector<unsigned char> blue = PlainArchive({{"blue.bmp", "blue"}});
+    const std::vector<unsigned char> face = PlainArchive({{"face.bmp", "face"}});
+    Publish("red.ozf", red, kSkin, "Ann Author", "A red skin");
+    Publish("blue.ozf", blue, kSkin, "Bo Builder", "A blue skin");
+    Publish("face.ozf", face, "Gorvath_facefile", "Cy Carver", "A face");
+    Publish("gold.ozf", PlainArchive({{"gold.bmp", "gold"}}), kSkin, "Di Dyer", "A gold skin");
+    orvdl::InstalledFiles installed;
+    ASSERT_TRUE(installed.Remember("red.ozf", DigestOf(red), "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("face.ozf", DigestOf(face), "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("blue.ozf", DigestOf(blue), "2026-12-01 10:00"));
+    const std::string text = installed.Text();
+    ASSERT_TRUE(WriteBytes(m_downloads / orvdl::kInstalledFileName,
+                           std::vector<unsigned char>(text.begin(), text.end())));
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    HWND shown = GetDlgItem(window, IDC_BROWSER_SHOW);
+    ASSERT_EQ(SendMessageA(shown, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(ControlText(window, IDC_BROWSER_SHOW), "All files");
+
+    struct Case {
+        int kind, show;
+        const char* search;
+        std::vector<std::string> names;
+        const char* status;
+    };
+    const Case cases[] = {
+        {0, 1, "", {"blue", "face", "red"}, "3 files match"},
+        {1, 1, "", {"blue", "red"}, "2 files match"},
+        {1, 0, "", {"blue", "gold", "red"}, "3 files match"},
+        {0, 1, "skin", {"blue", "red"}, "2 files match"},
+        {0, 1, "Cy", {"face"}, "1 file matches"},
+        {0, 1, "gold", {}, "No file matches"},
+        {0, 0, "", {"blue", "face", "gold", "red"}, "4 files match"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.show) + " " + c.search);
+        ASSERT_NE(SendDlgItemMessageA(window, IDC_BROWSER_KIND, CB_SETCURSEL, c.kind, 0), CB_ERR);
+        ASSERT_TRUE(SetControlText(window, IDC_BROWSER_SEARCH, c.search));
+        ChooseEntry(window, IDC_BROWSER_SHOW, c.show);
+        EXPECT_EQ(ShownNames(window), c.names);
+        EXPECT_EQ(ControlText(window, IDC_BROWSER_STATUS), c.status);
+    }
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
+
+// Upload... starts the wizard registered as the upload launcher with an empty command line; a
+// box says so when none is registered.
+TEST_F(OrvDLTest, UploadStartsTheWizard) {
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PressButton(window, IDC_BROWSER_UPLOAD));
+    ExpectBox("The upload wizard (Zendrel.exe) cannot be found: it is not registered with the "
+              "downloader. Installing Trazzle for Gorvath again registers it.");
+    EXPECT_FALSE(FileExists(StandInRecord()));
+
+    RegisterStandIn("Gorvath_uploadlauncher", 0);
+    ASSERT_TRUE(PressButton(window, IDC_BROWSER_UPLOAD));
+    EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u) << "no box";
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
