@@ -376,11 +376,19 @@ TEST_F(OrvDLTest, BrowserScreenshot) {
         {"harbour-crew.ozf", "Gorvath_logofile", "Jonas Pell", "Harbour Crew team logo", 90},
         {"old-captain.ozf", "Gorvath_facefile", "Rhea Lind", "The old captain, bearded", 140},
     };
-    for (const File& file : files)
-        Publish(file.name,
-                PlainArchive({{"preview.bmp", BitmapFile(96, 72, file.red)},
-                              {"readme.txt", file.description}}),
-                file.dataType, file.author, file.description);
+    // Two of them installed here: marked, and the first, chosen, can be removed.
+    orvdl::InstalledFiles installed;
+    for (const File& file : files) {
+        const std::vector<unsigned char> archive = PlainArchive(
+            {{"preview.bmp", BitmapFile(96, 72, file.red)}, {"readme.txt", file.description}});
+        Publish(file.name, archive, file.dataType, file.author, file.description);
+        if (file.red > 200 || file.red < 50) {
+            ASSERT_TRUE(installed.Remember(file.name, DigestOf(archive), "2026-12-01 10:00"));
+        }
+    }
+    const std::string text = installed.Text();
+    ASSERT_TRUE(WriteBytes(m_downloads / orvdl::kInstalledFileName,
+                           std::vector<unsigned char>(text.begin(), text.end())));
     Start("");
     HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
@@ -395,6 +403,8 @@ TEST_F(OrvDLTest, BrowserScreenshot) {
         return ControlText(window, IDC_BROWSER_PICTURE_TEXT) == "preview.bmp, 96 x 72";
     })) << ControlText(window, IDC_BROWSER_PICTURE_TEXT);
     EXPECT_EQ(ListViewRows(list, kColumns).at(0).at(0), "crimson-falcon");
+    EXPECT_EQ(ListViewRows(list, kColumns + 1).at(3).at(kColumns), "installed");
+    EXPECT_TRUE(IsControlEnabled(window, IDC_BROWSER_REMOVE));
     EXPECT_TRUE(SaveWindowPng(window, ScreenshotPath("downloader-browser.png").c_str()));
     ASSERT_TRUE(PressButton(window, IDCANCEL));
     ExpectExit(0);
