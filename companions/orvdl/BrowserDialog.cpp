@@ -114,6 +114,7 @@ orvdl::Report BrowserDialog::Run() {
 void BrowserDialog::ListInstalledInstead(const std::string& text) {
     m_rows = orvdl::InstalledRows(m_installed);
     orvdl::KeepShown(m_rows, m_showing);
+    orvdl::KeepNamesHolding(m_rows, m_text);
     m_next.clear();
     orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
     m_failure =
@@ -239,7 +240,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
         ListView_SetItemState(m_files, 0, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
     }
-    UpdateDownloadButton();
+    UpdateButtons();
     return TRUE;
 }
 
@@ -358,12 +359,13 @@ void BrowserDialog::Research() {
                     ? static_cast<orvdl::ShownFiles>(shown)
                     : orvdl::ShownFiles::All;
     std::string text;
-    bool found = StartSearch(text);
+    if (!StartSearch(text))
+        ListInstalledInstead(text);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ShowRows(found ? std::string() : kListFailedText + text);
+    ShowRows(m_failure);
     ShowFromTheTop();
     ShowPicture(-1);
-    UpdateDownloadButton();
+    UpdateButtons();
 }
 
 void BrowserDialog::ShowFromTheTop() {
@@ -380,7 +382,7 @@ void BrowserDialog::Refresh() {
     ShowRows(m_failure);
     ShowFromTheTop();
     Choose(chosen);
-    UpdateDownloadButton();
+    UpdateButtons();
 }
 
 std::string BrowserDialog::ChosenName() const {
@@ -412,7 +414,7 @@ void BrowserDialog::SortAndShow() {
     ShowFromTheTop();
     // The file chosen stays chosen where it now is, when it is still listed.
     Choose(chosen);
-    UpdateDownloadButton();
+    UpdateButtons();
 }
 
 void BrowserDialog::OnColumnClick(int column) {
@@ -521,7 +523,7 @@ int BrowserDialog::SelectedItem() const {
     return item >= 0 && static_cast<size_t>(item) < m_rows.size() ? item : -1;
 }
 
-void BrowserDialog::UpdateDownloadButton() {
+void BrowserDialog::UpdateButtons() {
     const int item = SelectedItem();
     EnableWindow(GetDlgItem(Window(), IDOK), m_failure.empty() && item >= 0);
     EnableWindow(GetDlgItem(Window(), IDC_BROWSER_REMOVE),
@@ -569,7 +571,7 @@ void BrowserDialog::RemoveChosen() {
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     Choose(chosen);
     SetDlgItemTextA(Window(), IDC_BROWSER_STATUS, result.text.c_str());
-    UpdateDownloadButton();
+    UpdateButtons();
 }
 
 void BrowserDialog::StartUploadWizard() {
@@ -612,7 +614,7 @@ void BrowserDialog::DownloadItem(int item) {
     m_downloading = false;
     if (report.outcome == orvdl::Outcome::Done) {
         MarkAgain();
-        UpdateDownloadButton();
+        UpdateButtons();
     } else if (!orvdl::ShowsBox(report.outcome)) {
         // The receiving program told the player why itself: the status line keeps the outcome.
         char message[2048];
@@ -640,7 +642,7 @@ void BrowserDialog::OnNotify(const NMHDR& header) {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
         if (change.uChanged & LVIF_STATE) {
             ShowPicture(SelectedItem());
-            UpdateDownloadButton();
+            UpdateButtons();
         }
         break;
     }

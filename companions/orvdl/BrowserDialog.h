@@ -1,13 +1,14 @@
 // The browser dialog, OrvDL's modal browser of the exchange's files: a search box (name, author,
-// description, uploader), a kind filter, a filter of what is installed and Exchange settings above a virtual list view (name, kind, author, description,
+// description, uploader), a kind filter, a filter of what is installed ("All files", "Installed",
+// "Updates") and Exchange settings above a virtual list view (name, kind, author, description,
 // size, uploader, installed) whose pages are fetched as they come into view, a click on a column
 // header sorting by it; beside the list the picture of the chosen file (fetched when it is
-// chosen, the recent ones kept), below it the status line's count, Refresh (F5 too), Download and
-// Close. The Name column shows names without their ".ozf". Download, Enter and a double-click
-// download the chosen file; the outcome of each download is shown in
-// its message box and the dialog stays. Files this machine installed through the downloader are
+// chosen, the recent ones kept), below it the status line's count, Upload, Remove, Refresh (F5
+// too), Download and Close. The Name column shows names without their ".ozf". Download, Enter
+// and a double-click download the chosen file; the outcome of each download is shown in its
+// message box and the dialog stays. Files this machine installed through the downloader are
 // marked, and those whose archive on the exchange changed since as "update available"; Remove
-// takes the chosen one off again. Upload starts the upload wizard.
+// takes the chosen one out of the game again. Upload starts the upload wizard.
 #pragma once
 
 #include "BoundWindow.h"
@@ -102,7 +103,7 @@ private:
     // Edits the exchange's address; a new one is listed at once.
     void EditExchangeSettings();
     // Enables Download and Remove for the file chosen.
-    void UpdateDownloadButton();
+    void UpdateButtons();
     int SelectedItem() const;
     // Notes where the template put each control that follows the window's size, takes the
     // template's size as the least, and gives the window the size remembered when it is sane.

@@ -23,6 +23,8 @@
 namespace {
 
 constexpr char kTemporaryPrefix[] = "odr";
+// The bytes compared at a time of a file installed and the member it came from.
+constexpr size_t kCompareChunk = files::kChunkSize;
 // The longest information file read: its header and the longest raw record.
 constexpr size_t kMaxInfoFileSize = 64 + exchange::kMaxRawMetaDataLength;
 
@@ -78,11 +80,26 @@ std::string GameFolder() {
 
 enum class Found { Missing, AsInstalled, Changed, Unreadable };
 
-// The whole file at path, at most maxSize bytes; false when it cannot be read or is longer.
-bool ReadFile(const char* path, size_t maxSize, std::string& bytes) {
-    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.IsValid() && files::ReadWhole(file.Get(), maxSize, bytes);
+FileHandle OpenForComparing(const char* path) {
+    return FileHandle(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Whether the files at a and b, both size bytes long, hold the same bytes; false as well when
+// either cannot be read.
+bool SameBytes(const char* a, const char* b, unsigned long size, bool& readable) {
+    FileHandle first = OpenForComparing(a), second = OpenForComparing(b);
+    readable = first.IsValid() && second.IsValid();
+    std::vector<char> one(kCompareChunk), other(kCompareChunk);
+    for (unsigned long left = size; readable && left > 0;) {
+        const size_t chunk = left < kCompareChunk ? left : kCompareChunk;
+        readable = files::ReadExactly(first.Get(), one.data(), chunk) &&
+                   files::ReadExactly(second.Get(), other.data(), chunk);
+        if (readable && std::memcmp(one.data(), other.data(), chunk) != 0)
+            return false;
+        left -= static_cast<unsigned long>(chunk);
+    }
+    return readable;
 }
 
 // Whether the file at path holds what member index of zip decodes to.
@@ -99,14 +116,33 @@ Found Compare(OrvZipFile& zip, unsigned long index, const std::string& path,
         data.nFileSizeLow != size)
         return Found::Changed;
     TemporaryFile decoded;
-    std::string expected, present;
     if (!decoded.Create(scratchFolder, kTemporaryPrefix) ||
-        !zip.ExtractFile(zip.GetFileName(index), decoded.Path()) ||
-        !ReadFile(decoded.Path(), size, expected))
+        !zip.ExtractFile(zip.GetFileName(index), decoded.Path()))
         return Found::Unreadable;
-    if (!ReadFile(path.c_str(), size, present))
-        return Found::Unreadable;
-    return present == expected ? Found::AsInstalled : Found::Changed;
+    bool readable = false;
+    const bool same = SameBytes(decoded.Path(), path.c_str(), size, readable);
+    return !readable ? Found::Unreadable : same ? Found::AsInstalled : Found::Changed;
+}
+
+// Deletes the file at path; one the install wrote read-only (its member's attributes) loses
+// that attribute first. False, GetLastError telling why, when it stays.
+bool DeleteInstalled(const std::string& path) {
+    if (DeleteFileA(path.c_str()))
+        return true;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) &&
+        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        if (DeleteFileA(path.c_str()))
+            return true;
+        const DWORD again = GetLastError();
+        SetFileAttributesA(path.c_str(), attributes);
+        SetLastError(again);
+        return false;
+    }
+    SetLastError(error);
+    return false;
 }
 
 } // namespace
@@ -177,7 +213,7 @@ RemovalResult RemoveInstalledFile(HWND owner, const orvdl::InstalledFile& instal
                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return {Status::Declined, std::string()};
     for (const std::string& path : remove) {
-        if (DeleteFileA(path.c_str()))
+        if (DeleteInstalled(path))
             continue;
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)

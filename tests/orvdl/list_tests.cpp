@@ -202,6 +202,15 @@ TEST_F(OrvDLTest, ExchangeThatCannotBeListedShowsWhatIsInstalled) {
         // Retry still cannot reach it, and says so again.
         ASSERT_TRUE(PressButton(window, IDC_BROWSER_REFRESH));
         EXPECT_EQ(ControlText(window, IDC_BROWSER_STATUS).substr(0, start.size()), start);
+        // A search keeps the names that hold its text, and still says why the exchange is not
+        // listed.
+        ASSERT_TRUE(SetControlText(window, IDC_BROWSER_SEARCH, "BLU"));
+        EXPECT_TRUE(WaitUntil([&] {
+            return ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), 1) ==
+                   std::vector<std::vector<std::string>>{{"Blue"}};
+        }));
+        EXPECT_EQ(ControlText(window, IDC_BROWSER_STATUS).substr(0, start.size()), start);
+        EXPECT_FALSE(IsControlEnabled(window, IDOK));
         ASSERT_TRUE(PressButton(window, IDCANCEL));
         ExpectExit(0);
     }

@@ -139,6 +139,8 @@ TEST_F(ZendrelHandOverTest, RemoveDeletesWhatTheInstallWrote) {
     ASSERT_TRUE(FileExists(skins + "\\red.bmp"));
     ASSERT_TRUE(WriteText(skins + "\\red.txt", "about red, with my notes"));
     ASSERT_TRUE(WriteText(skins + "\\mine.bmp", "the player's own"));
+    // As a member's read-only attribute would leave it.
+    ASSERT_TRUE(SetFileAttributesA((skins + "\\red2.bmp").c_str(), FILE_ATTRIBUTE_READONLY));
 
     Start("");
     HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);

@@ -1,5 +1,7 @@
 #include "Browse.h"
 
+#include "SearchPage.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -111,6 +113,12 @@ bool IsShown(InstallMark mark, ShownFiles shown) {
         return mark == InstallMark::UpdateAvailable;
     }
     return true;
+}
+
+void KeepNamesHolding(std::vector<BrowseRow>& rows, std::string_view text) {
+    std::erase_if(rows, [text](const BrowseRow& row) {
+        return !exchange::ContainsIgnoringCase(row.name, text);
+    });
 }
 
 void KeepShown(std::vector<BrowseRow>& rows, ShownFiles shown) {

@@ -63,4 +63,8 @@ bool IsShown(InstallMark mark, ShownFiles shown);
 // Drops the rows that shown does not let through, keeping the order of the others.
 void KeepShown(std::vector<BrowseRow>& rows, ShownFiles shown);
 
+// Drops the rows whose name does not hold text (ignoring the case of ASCII letters), as the
+// exchange's search would for what the browser knows of a file without the exchange: its name.
+void KeepNamesHolding(std::vector<BrowseRow>& rows, std::string_view text);
+
 } // namespace orvdl

@@ -281,6 +281,28 @@ TEST(ShownFiles, TheFilterKeepsWhatItsEntryNames) {
     }
 }
 
+// Without the exchange the search keeps the names that hold its text, ignoring case.
+TEST(ShownFiles, TheSearchWithoutTheExchangeGoesByTheName) {
+    const std::vector<BrowseRow> rows = {Row("Red.ozf", "", "", 0), Row("blue.ozf", "", "", 0),
+                                         Row("redder.ozf", "", "", 0)};
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", {"Red.ozf", "blue.ozf", "redder.ozf"}},
+        {"RED", {"Red.ozf", "redder.ozf"}},
+        {"blue.ozf", {"blue.ozf"}},
+        {"green", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<BrowseRow> kept = rows;
+        KeepNamesHolding(kept, c.text);
+        EXPECT_EQ(Names(kept), c.names);
+    }
+}
+
 TEST(InstalledFiles, AForgottenFileIsNoLongerMarked) {
     InstalledFiles installed;
     ASSERT_TRUE(installed.Remember("Red.ozf", "sha256:aa", "2026-12-01 10:00"));
