@@ -250,6 +250,13 @@ TEST_F(OrvDLTest, BrowserWindowFollowsItsSizeAndRemembersIt) {
     const RECT picture = PlaceOf(window, IDC_BROWSER_PICTURE);
     const RECT download = PlaceOf(window, IDOK);
     const RECT close = PlaceOf(window, IDCANCEL);
+    const RECT remove = PlaceOf(window, IDC_BROWSER_REMOVE);
+    const RECT upload = PlaceOf(window, IDC_BROWSER_UPLOAD);
+    const RECT settings = PlaceOf(window, IDC_BROWSER_SETTINGS);
+    const RECT shown = PlaceOf(window, IDC_BROWSER_SHOW);
+    // At the template's size the top row's controls and the bottom row's buttons do not meet.
+    EXPECT_LE(shown.right, settings.left);
+    EXPECT_LE(upload.right, remove.left);
 
     const SIZE larger = {first.cx + 120, first.cy + 80};
     ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, larger.cx, larger.cy,
@@ -263,12 +270,20 @@ TEST_F(OrvDLTest, BrowserWindowFollowsItsSizeAndRemembersIt) {
     EXPECT_EQ(moved.left, picture.left + 120);
     EXPECT_EQ(moved.right - moved.left, picture.right - picture.left);
     EXPECT_EQ(moved.top, picture.top);
-    for (const auto& [id, before] : {std::pair{IDOK, download}, std::pair{IDCANCEL, close}}) {
+    for (const auto& [id, before] : {std::pair{IDOK, download}, std::pair{IDCANCEL, close},
+                                     std::pair{IDC_BROWSER_REMOVE, remove}}) {
         SCOPED_TRACE(id);
         const RECT after = PlaceOf(window, id);
         EXPECT_EQ(after.left, before.left + 120);
         EXPECT_EQ(after.top, before.top + 80);
     }
+    // Upload stays at the left of the bottom, Exchange settings at the right of the top, the
+    // filters where they were.
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_UPLOAD).left, upload.left);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_UPLOAD).top, upload.top + 80);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_SETTINGS).left, settings.left + 120);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_SETTINGS).top, settings.top);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_SHOW).left, shown.left);
     HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
     ASSERT_TRUE(SendMessageA(files, LVM_SETCOLUMNWIDTH, kDescriptionColumn, MAKELPARAM(222, 0)));
     ASSERT_TRUE(PressButton(window, IDCANCEL));
