@@ -75,7 +75,8 @@ std::vector<size_t> SearchPageOf(const std::vector<SearchItem>& ordered, const S
             continue;
         if (!ContainsIgnoringCase(item.name, query.text) &&
             !ContainsIgnoringCase(item.author, query.text) &&
-            !ContainsIgnoringCase(item.description, query.text))
+            !ContainsIgnoringCase(item.description, query.text) &&
+            !ContainsIgnoringCase(item.uploader, query.text))
             continue;
         if (page.size() == query.limit) {
             next = ordered[page.back()].key;

@@ -14,8 +14,9 @@ namespace exchange {
 
 // The query record's keys. Each is optional:
 //   "FileDataType"  only files of this data type (ignoring case; absent or empty: every kind)
-//   "SearchText"    only files whose name, author or description holds this text, ignoring the
-//                   case of ASCII letters (plain text, no pattern; absent or empty: every file)
+//   "SearchText"    only files whose name, author, description or uploader holds this text,
+//                   ignoring the case of ASCII letters (plain text, no pattern; absent or empty:
+//                   every file)
 //   "SearchAfter"   the page after this cursor (absent or empty: the first page)
 //   "SearchLimit"   files per page, 1 to kMaxSearchLimit in decimal (absent: kDefaultSearchLimit)
 // FO_Search sets "SearchNext" in the query: the cursor of the following page, empty after the
@@ -50,11 +51,12 @@ struct SearchItem {
     std::string_view name;
     std::string_view author;
     std::string_view description;
+    std::string_view uploader; // the account that sent the file
 };
 
 // The indexes into ordered of the page that query picks: up to query.limit items whose key comes
-// after query.after (every item for an empty one) and whose name, author or description holds
-// query.text (the data type is the caller's to filter). next receives the key of the page's last
+// after query.after (every item for an empty one) and whose name, author, description or uploader
+// holds query.text (the data type is the caller's to filter). next receives the key of the page's last
 // item when another matching item follows it, else an empty text.
 std::vector<size_t> SearchPageOf(const std::vector<SearchItem>& ordered, const SearchQuery& query,
                                  std::string& next);

@@ -104,7 +104,7 @@ struct Listed {
 std::vector<SearchItem> ItemsOf(const std::vector<Listed>& listed) {
     std::vector<SearchItem> items;
     for (const Listed& l : listed)
-        items.push_back({"k_" + l.name, l.name, l.author, l.description});
+        items.push_back({"k_" + l.name, l.name, l.author, l.description, {}});
     return items;
 }
 
@@ -152,6 +152,35 @@ TEST(SearchPage, PagesPickMatchesAfterTheCursor) {
         std::string next = "stale";
         EXPECT_EQ(NamesOf(listed, SearchPageOf(items, query, next)), c.page);
         EXPECT_EQ(next, c.next);
+    }
+}
+
+// The uploader counts as the name, author and description do, ignoring case.
+TEST(SearchPage, TheUploaderMatchesToo) {
+    const std::vector<SearchItem> items = {
+        {"k_a", "a.ozf", "Ann", "red skin", "Quill"},
+        {"k_b", "b.ozf", "Bo", "blue face", "marta"},
+        {"k_c", "c.ozf", "Cy", "logo", "Quillan"},
+    };
+    struct Case {
+        const char* text;
+        std::vector<std::string> page;
+    };
+    const Case cases[] = {
+        {"quill", {"a.ozf", "c.ozf"}},
+        {"MARTA", {"b.ozf"}},
+        {"quillan", {"c.ozf"}},
+        {"nobody", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SearchQuery query;
+        query.text = c.text;
+        std::string next;
+        std::vector<std::string> names;
+        for (size_t i : SearchPageOf(items, query, next))
+            names.push_back(std::string(items.at(i).name));
+        EXPECT_EQ(names, c.page);
     }
 }
 

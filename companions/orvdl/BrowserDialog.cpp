@@ -2,10 +2,14 @@
 
 #include "BrowserSettings.h"
 #include "Download.h"
+#include "ExchangeSettingsDialog.h"
 #include "FileKindTable.h"
+#include "HandOver.h"
+#include "InstalledRemoval.h"
 #include "InstalledStore.h"
 #include "ListColumns.h"
 #include "MetaDataKeys.h"
+#include "Registrations.h"
 #include "ResourceIds.h"
 #include "SearchPage.h"
 
@@ -30,6 +34,9 @@ constexpr char kFetchingPictureText[] = "Fetching the picture...";
 constexpr char kChooseText[] = "Choose a file to see its picture.";
 constexpr char kAllKinds[] = "All kinds";
 constexpr char kListFailedText[] = "The exchange's files cannot be listed: ";
+constexpr char kNoWizardText[] =
+    "The upload wizard (Zendrel.exe) cannot be found: it is not registered with the downloader. "
+    "Installing Trazzle for Gorvath again registers it.";
 
 // The controls that follow the window's size: the list grows both ways, the picture and its
 // caption keep their width at the right, the status line stays at the bottom and the buttons at
@@ -40,9 +47,12 @@ struct ControlAnchor {
 };
 constexpr ControlAnchor kControlAnchors[] = {
     {IDC_BROWSER_FILES, orvdl::kGrowRight | orvdl::kGrowDown},
+    {IDC_BROWSER_SETTINGS, orvdl::kStickRight},
     {IDC_BROWSER_PICTURE, orvdl::kStickRight},
     {IDC_BROWSER_PICTURE_TEXT, orvdl::kStickRight},
     {IDC_BROWSER_STATUS, orvdl::kGrowRight | orvdl::kStickBottom},
+    {IDC_BROWSER_UPLOAD, orvdl::kStickBottom},
+    {IDC_BROWSER_REMOVE, orvdl::kStickRight | orvdl::kStickBottom},
     {IDC_BROWSER_REFRESH, orvdl::kStickRight | orvdl::kStickBottom},
     {IDOK, orvdl::kStickRight | orvdl::kStickBottom},
     {IDCANCEL, orvdl::kStickRight | orvdl::kStickBottom},
@@ -103,6 +113,8 @@ orvdl::Report BrowserDialog::Run() {
 
 void BrowserDialog::ListInstalledInstead(const std::string& text) {
     m_rows = orvdl::InstalledRows(m_installed);
+    orvdl::KeepShown(m_rows, m_showing);
+    orvdl::KeepNamesHolding(m_rows, m_text);
     m_next.clear();
     orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
     m_failure =
@@ -115,7 +127,10 @@ bool BrowserDialog::StartSearch(std::string& text) {
     m_next.clear();
     if (!FetchPage(text))
         return false;
-    if (orvdl::NeedsEveryFile(m_sortColumn, m_ascending) && !FetchAll(text))
+    // The installed filter is the browser's own: it sees every matching file first.
+    const bool every =
+        orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || m_showing != orvdl::ShownFiles::All;
+    if (every && !FetchAll(text))
         return false;
     orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
     return true;
@@ -172,7 +187,7 @@ bool BrowserDialog::FetchPage(std::string& text) {
         if (record.Get() == 0)
             continue;
         orvdl::BrowseRow row = RowOf(record.Get());
-        if (!row.name.empty())
+        if (!row.name.empty() && orvdl::IsShown(row.mark, m_showing))
             m_rows.push_back(std::move(row));
     }
     const char* next =
@@ -214,6 +229,10 @@ INT_PTR BrowserDialog::OnInitDialog() {
     for (const FileKindRow& kind : kFileKinds)
         SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind.listLabel));
     SendMessageA(kinds, CB_SETCURSEL, 0, 0);
+    HWND shown = GetDlgItem(Window(), IDC_BROWSER_SHOW);
+    for (const char* label : orvdl::kShownFilesLabels)
+        SendMessageA(shown, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
+    SendMessageA(shown, CB_SETCURSEL, 0, 0);
     SendDlgItemMessageA(Window(), IDC_BROWSER_SEARCH, EM_LIMITTEXT, exchange::kMaxSearchTextLength,
                         0);
     ShowRows(m_failure);
@@ -221,7 +240,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
         ListView_SetItemState(m_files, 0, LVIS_SELECTED | LVIS_FOCUSED,
                               LVIS_SELECTED | LVIS_FOCUSED);
     }
-    UpdateDownloadButton();
+    UpdateButtons();
     return TRUE;
 }
 
@@ -334,13 +353,19 @@ void BrowserDialog::Research() {
     m_dataType = kind >= 1 && kind <= static_cast<int>(std::size(kFileKinds))
                      ? kFileKinds[kind - 1].dataType
                      : "";
+    int shown =
+        static_cast<int>(SendDlgItemMessageA(Window(), IDC_BROWSER_SHOW, CB_GETCURSEL, 0, 0));
+    m_showing = shown >= 0 && shown < static_cast<int>(std::size(orvdl::kShownFilesLabels))
+                    ? static_cast<orvdl::ShownFiles>(shown)
+                    : orvdl::ShownFiles::All;
     std::string text;
-    bool found = StartSearch(text);
+    if (!StartSearch(text))
+        ListInstalledInstead(text);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ShowRows(found ? std::string() : kListFailedText + text);
+    ShowRows(m_failure);
     ShowFromTheTop();
     ShowPicture(-1);
-    UpdateDownloadButton();
+    UpdateButtons();
 }
 
 void BrowserDialog::ShowFromTheTop() {
@@ -357,7 +382,7 @@ void BrowserDialog::Refresh() {
     ShowRows(m_failure);
     ShowFromTheTop();
     Choose(chosen);
-    UpdateDownloadButton();
+    UpdateButtons();
 }
 
 std::string BrowserDialog::ChosenName() const {
@@ -389,7 +414,7 @@ void BrowserDialog::SortAndShow() {
     ShowFromTheTop();
     // The file chosen stays chosen where it now is, when it is still listed.
     Choose(chosen);
-    UpdateDownloadButton();
+    UpdateButtons();
 }
 
 void BrowserDialog::OnColumnClick(int column) {
@@ -498,8 +523,83 @@ int BrowserDialog::SelectedItem() const {
     return item >= 0 && static_cast<size_t>(item) < m_rows.size() ? item : -1;
 }
 
-void BrowserDialog::UpdateDownloadButton() {
-    EnableWindow(GetDlgItem(Window(), IDOK), m_failure.empty() && SelectedItem() >= 0);
+void BrowserDialog::UpdateButtons() {
+    const int item = SelectedItem();
+    EnableWindow(GetDlgItem(Window(), IDOK), m_failure.empty() && item >= 0);
+    EnableWindow(GetDlgItem(Window(), IDC_BROWSER_REMOVE),
+                 item >= 0 && m_rows[static_cast<size_t>(item)].mark != orvdl::InstallMark::None);
+}
+
+void BrowserDialog::MarkAgain() {
+    m_installed = LoadInstalledFiles();
+    if (!m_failure.empty()) {
+        // Listed from what is installed: what is no longer installed goes from the list.
+        std::erase_if(m_rows, [&](const orvdl::BrowseRow& row) {
+            return m_installed.Find(row.name) == nullptr;
+        });
+    }
+    for (orvdl::BrowseRow& row : m_rows)
+        orvdl::MarkRow(row, m_installed);
+    orvdl::KeepShown(m_rows, m_showing);
+    ListView_SetItemCountEx(m_files, static_cast<int>(m_rows.size() + (m_next.empty() ? 0 : 1)),
+                            LVSICF_NOSCROLL);
+    InvalidateRect(m_files, nullptr, FALSE);
+}
+
+void BrowserDialog::RemoveChosen() {
+    const int item = SelectedItem();
+    if (item < 0 || m_downloading)
+        return;
+    const orvdl::InstalledFile* installed =
+        m_installed.Find(m_rows[static_cast<size_t>(item)].name);
+    if (installed == nullptr)
+        return;
+    // Copied: the list is read again once the files are gone.
+    const orvdl::InstalledFile file = *installed;
+    RemovalResult result = RemoveInstalledFile(Window(), file);
+    switch (result.status) {
+    case RemovalResult::Status::Declined:
+        return;
+    case RemovalResult::Status::Failed:
+        MessageBoxA(Window(), result.text.c_str(), orvdl::kCaption, MB_OK | MB_ICONERROR);
+        return;
+    case RemovalResult::Status::Removed:
+        break;
+    }
+    const std::string chosen = ChosenName();
+    MarkAgain();
+    ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    Choose(chosen);
+    SetDlgItemTextA(Window(), IDC_BROWSER_STATUS, result.text.c_str());
+    UpdateButtons();
+}
+
+void BrowserDialog::StartUploadWizard() {
+    DataTypeRegistration wizard;
+    if (!FindUploadLauncher(wizard)) {
+        MessageBoxA(Window(), kNoWizardText, orvdl::kCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    // The wizard by its full path, its command line no more than its own name.
+    std::string line;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!orvdl::BuildProgramCommandLine(wizard.program, "", nullptr, nullptr, line) ||
+        !CreateProcessA(wizard.program, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        const std::string text =
+            std::string("The upload wizard ") + wizard.program + " could not be started.";
+        MessageBoxA(Window(), text.c_str(), orvdl::kCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    StartedProcess started(process);
+}
+
+void BrowserDialog::EditExchangeSettings() {
+    ExchangeSettingsDialog settings(m_instance);
+    if (settings.Run(Window()))
+        Refresh();
 }
 
 void BrowserDialog::DownloadItem(int item) {
@@ -513,10 +613,8 @@ void BrowserDialog::DownloadItem(int item) {
         DownloadArchive(m_library, m_object, m_instance, Window(), name.c_str(), false);
     m_downloading = false;
     if (report.outcome == orvdl::Outcome::Done) {
-        m_installed = LoadInstalledFiles();
-        for (orvdl::BrowseRow& row : m_rows)
-            orvdl::MarkRow(row, m_installed);
-        InvalidateRect(m_files, nullptr, FALSE);
+        MarkAgain();
+        UpdateButtons();
     } else if (!orvdl::ShowsBox(report.outcome)) {
         // The receiving program told the player why itself: the status line keeps the outcome.
         char message[2048];
@@ -544,7 +642,7 @@ void BrowserDialog::OnNotify(const NMHDR& header) {
         const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
         if (change.uChanged & LVIF_STATE) {
             ShowPicture(SelectedItem());
-            UpdateDownloadButton();
+            UpdateButtons();
         }
         break;
     }
@@ -580,8 +678,19 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
         }
         return true;
     case IDC_BROWSER_KIND:
+    case IDC_BROWSER_SHOW:
         if (code == CBN_SELCHANGE)
             Research();
+        return true;
+    case IDC_BROWSER_REMOVE:
+        RemoveChosen();
+        return true;
+    case IDC_BROWSER_UPLOAD:
+        StartUploadWizard();
+        return true;
+    case IDC_BROWSER_SETTINGS:
+        if (!m_downloading)
+            EditExchangeSettings();
         return true;
     default:
         return false;

@@ -1,12 +1,14 @@
 // The browser dialog, OrvDL's modal browser of the exchange's files: a search box (name, author,
-// description) and a kind filter above a virtual list view (name, kind, author, description,
+// description, uploader), a kind filter, a filter of what is installed ("All files", "Installed",
+// "Updates") and Exchange settings above a virtual list view (name, kind, author, description,
 // size, uploader, installed) whose pages are fetched as they come into view, a click on a column
 // header sorting by it; beside the list the picture of the chosen file (fetched when it is
-// chosen, the recent ones kept), below it the status line's count, Refresh (F5 too), Download and
-// Close. The Name column shows names without their ".ozf". Download, Enter and a double-click
-// download the chosen file; the outcome of each download is shown in
-// its message box and the dialog stays. Files this machine installed through the downloader are
-// marked, and those whose archive on the exchange changed since as "update available".
+// chosen, the recent ones kept), below it the status line's count, Upload, Remove, Refresh (F5
+// too), Download and Close. The Name column shows names without their ".ozf". Download, Enter
+// and a double-click download the chosen file; the outcome of each download is shown in its
+// message box and the dialog stays. Files this machine installed through the downloader are
+// marked, and those whose archive on the exchange changed since as "update available"; Remove
+// takes the chosen one out of the game again. Upload starts the upload wizard.
 #pragma once
 
 #include "BoundWindow.h"
@@ -91,7 +93,17 @@ private:
     void Show(const std::shared_ptr<FetchedPicture>& picture, const std::string& key,
               const char* caption);
     void DownloadItem(int item);
-    void UpdateDownloadButton();
+    // Marks the rows held anew from what is remembered as installed, dropping those that the
+    // installed filter no longer shows.
+    void MarkAgain();
+    // Removes the chosen file, when it is installed, after a question.
+    void RemoveChosen();
+    // Starts the upload wizard with an empty command line; a box says why when it cannot.
+    void StartUploadWizard();
+    // Edits the exchange's address; a new one is listed at once.
+    void EditExchangeSettings();
+    // Enables Download and Remove for the file chosen.
+    void UpdateButtons();
     int SelectedItem() const;
     // Notes where the template put each control that follows the window's size, takes the
     // template's size as the least, and gives the window the size remembered when it is sane.
@@ -123,6 +135,7 @@ private:
     orvdl::WindowSize m_minimum;        // the window's size as the template made it
     std::vector<orvdl::BrowseRow> m_rows;
     std::string m_dataType; // of the search under way (empty: every kind)
+    orvdl::ShownFiles m_showing = orvdl::ShownFiles::All; // of the search under way
     std::string m_text;     // of the search under way
     std::string m_next;     // the cursor of the next page; empty once every page is held
     bool m_fetchPosted = false;

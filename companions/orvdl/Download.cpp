@@ -9,6 +9,7 @@
 #include "InstalledStore.h"
 #include "ListColumns.h"
 #include "LocalNames.h"
+#include "MappedFile.h"
 #include "MetaDataKeys.h"
 #include "MetaDataRecord.h"
 #include "ProgressWindow.h"
@@ -35,35 +36,6 @@ constexpr size_t kDataTypeCapacity = orvfftp::kMaxDataTypeNameLength + 1;
 constexpr char kTemporaryFilePrefix[] = "odl";
 // A downloaded file is put in place whole, replacing what is there.
 constexpr DWORD kPutInPlace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-
-// A file's bytes mapped for reading.
-class MappedFile {
-public:
-    // False when the file cannot be opened or mapped (an empty file cannot be mapped).
-    bool Open(const char* path) {
-        m_file.Reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        LARGE_INTEGER size;
-        if (!m_file.IsValid() || !GetFileSizeEx(m_file.Get(), &size) || size.QuadPart == 0 ||
-            size.QuadPart > 0xFFFFFFFFll)
-            return false;
-        m_mapping.Reset(CreateFileMappingA(m_file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-        if (!m_mapping.IsValid())
-            return false;
-        m_view.Reset(MapViewOfFile(m_mapping.Get(), FILE_MAP_READ, 0, 0, 0));
-        m_size = static_cast<size_t>(size.QuadPart);
-        return m_view.IsValid();
-    }
-    const uint8_t* Bytes() const { return static_cast<const uint8_t*>(m_view.Get()); }
-    size_t Size() const { return m_size; }
-
-private:
-    // Declared in the order they are made, so that they go in the reverse order.
-    FileHandle m_file;
-    MappingHandle m_mapping;
-    MappedView m_view;
-    size_t m_size = 0;
-};
 
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
     FileHandle file(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -46,6 +46,23 @@ std::string Now() {
     return text;
 }
 
+// Writes files' text form in place of the file at path, in folder, whole or not at all.
+bool WriteInstalled(const orvdl::InstalledFiles& files, const std::string& folder,
+                    const std::string& path) {
+    std::string text = files.Text();
+    TemporaryFile temp;
+    if (!temp.Create(folder.c_str(), kTemporaryPrefix))
+        return false;
+    {
+        FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid() || !files::WriteWhole(file.Get(), text.data(), text.size()) ||
+            !FlushFileBuffers(file.Get()))
+            return false;
+    }
+    return temp.MoveTo(path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 } // namespace
 
 orvdl::InstalledFiles LoadInstalledFiles() {
@@ -60,18 +77,13 @@ bool RememberInstalledFile(const char* name, const std::string& digest) {
     if (name == nullptr || !InstalledFilePath(folder, path))
         return false;
     orvdl::InstalledFiles files = ReadFrom(path);
-    if (!files.Remember(name, digest, Now()))
+    return files.Remember(name, digest, Now()) && WriteInstalled(files, folder, path);
+}
+
+bool ForgetInstalledFile(const std::string& name) {
+    std::string folder, path;
+    if (!InstalledFilePath(folder, path))
         return false;
-    std::string text = files.Text();
-    TemporaryFile temp;
-    if (!temp.Create(folder.c_str(), kTemporaryPrefix))
-        return false;
-    {
-        FileHandle file(CreateFileA(temp.Path(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.IsValid() || !files::WriteWhole(file.Get(), text.data(), text.size()) ||
-            !FlushFileBuffers(file.Get()))
-            return false;
-    }
-    return temp.MoveTo(path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    orvdl::InstalledFiles files = ReadFrom(path);
+    return !files.Forget(name) || WriteInstalled(files, folder, path);
 }

@@ -11,3 +11,7 @@ orvdl::InstalledFiles LoadInstalledFiles();
 
 // Remembers that name was installed with digest, now; false when it cannot be written.
 bool RememberInstalledFile(const char* name, const std::string& digest);
+
+// Forgets name; false (the file as it was) when it cannot be written. Forgetting a name that is
+// not remembered is done.
+bool ForgetInstalledFile(const std::string& name);

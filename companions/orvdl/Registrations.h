@@ -14,3 +14,8 @@ struct DataTypeRegistration {
 // path, or it is not registered as installable (the upload launcher's own registration is not a
 // program for received files). A missing Command is an empty one.
 bool FindRegistration(const char* dataType, DataTypeRegistration& out);
+
+// The upload wizard as it registered itself for the upload launcher's data type (whatever its
+// Installable). False, out unchanged, when nobody registered it or its Program is missing, too
+// long or not a full path.
+bool FindUploadLauncher(DataTypeRegistration& out);

@@ -330,7 +330,8 @@ FO_STATUS SearchEntries(const exchange::SearchQuery& query, std::vector<exchange
     items.reserve(all.size());
     for (const exchange::EntryHeader& header : all)
         items.push_back({exchange::EntryFileName(header.name.c_str()), header.name,
-                         text(header, kAuthorNameKey), text(header, kDescriptionKey)});
+                         text(header, kAuthorNameKey), text(header, kDescriptionKey),
+                         text(header, kOrigKey)});
     std::string following;
     std::vector<size_t> page = exchange::SearchPageOf(items, query, following);
     std::vector<exchange::EntryHeader> picked;

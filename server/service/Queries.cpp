@@ -204,7 +204,8 @@ std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query) {
         kFileSelect + " AND f.folded > $1" + (byKind ? " AND f.kind_folded = $3" : "") +
             (byText ? " AND (strpos(lower(f.name), lower(" + text +
                           ")) > 0 OR strpos(lower(f.author), lower(" + text +
-                          ")) > 0 OR strpos(lower(f.description), lower(" + text + ")) > 0)"
+                          ")) > 0 OR strpos(lower(f.description), lower(" + text +
+                          ")) > 0 OR strpos(lower(a.name), lower(" + text + ")) > 0)"
                     : std::string()) +
             " ORDER BY f.folded LIMIT $2");
     long limit = static_cast<long>(query.limit + 1);

@@ -553,6 +553,27 @@ TEST_F(ApiTest, ListsFilterByKindAndText) {
     EXPECT_EQ(count("q=" + Encoded(lower) + "&limit=1"), 1u);
 }
 
+// The search text matches the account that uploaded a file as well, ignoring case.
+TEST_F(ApiTest, ListsFindTheFilesOfAnUploader) {
+    Account uploader = api().NewAccount("Sender");
+    Account other = api().NewAccount("lister");
+    ASSERT_EQ(api().PutNew(uploader.token, UniqueName("one") + ".ozf", "plain").status, 201u);
+    ASSERT_EQ(api().PutNew(uploader.token, UniqueName("two") + ".ozf", "plain").status, 201u);
+    ASSERT_EQ(api().PutNew(other.token, UniqueName("three") + ".ozf", "plain").status, 201u);
+    auto owners = [&](const std::string& text) {
+        Reply r = api().Get("/v1/files?q=" + Encoded(text));
+        EXPECT_EQ(r.status, 200u) << r.body;
+        std::vector<std::string> found;
+        const nlohmann::json answer = r.Json();
+        for (const auto& file : answer["files"])
+            found.push_back(file.value("owner", ""));
+        return found;
+    };
+    EXPECT_EQ(owners(uploader.name), (std::vector<std::string>{uploader.name, uploader.name}));
+    EXPECT_EQ(owners(FoldAscii(uploader.name)).size(), 2u);
+    EXPECT_EQ(owners(other.name), std::vector<std::string>{other.name});
+}
+
 TEST_F(ApiTest, ArchivesThatAreNotValidAreRefusedAndNothingIsStored) {
     Account a = api().NewAccount("uploader");
     std::string blobDir = s_dir + "/blobs";

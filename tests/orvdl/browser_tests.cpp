@@ -72,6 +72,13 @@ protected:
         SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_BROWSER_KIND, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(kinds));
     }
+    // Chooses entry index of the installed filter, as a click would.
+    void ChooseShown(int index) {
+        HWND shown = GetDlgItem(m_window, IDC_BROWSER_SHOW);
+        ASSERT_NE(SendMessageA(shown, CB_SETCURSEL, index, 0), CB_ERR);
+        SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_BROWSER_SHOW, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(shown));
+    }
     // The texts of column of every row shown.
     std::vector<std::string> Column(int column) const {
         std::vector<std::string> texts;
@@ -261,6 +268,22 @@ TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
     OpenBrowser();
     Search(m_stem, "2 files match");
     ExpectColumn(kMarkColumn, {"", "update available"});
+    // The installed filter: what is installed, then only what has an update, then every file.
+    struct Shown {
+        int entry;
+        std::vector<std::string> names;
+    };
+    const Shown shown[] = {
+        {1, {m_stem + "red"}}, {2, {m_stem + "red"}}, {0, {m_stem + "blue", m_stem + "red"}}};
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.entry);
+        ChooseShown(s.entry);
+        ExpectColumn(kNameColumn, s.names);
+    }
+    ASSERT_TRUE(SelectListViewItem(m_files, 0));
+    EXPECT_FALSE(IsControlEnabled(m_window, IDC_BROWSER_REMOVE)) << "blue is not installed";
+    ASSERT_TRUE(SelectListViewItem(m_files, 1));
+    EXPECT_TRUE(IsControlEnabled(m_window, IDC_BROWSER_REMOVE));
     ExpectPicture(1, "red.bmp, 48 x 32");
     ASSERT_TRUE(PressButton(m_window, IDOK));
     EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
@@ -269,6 +292,66 @@ TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
     std::optional<orvdl::InstalledFile> installed = InstalledRecord(name);
     ASSERT_TRUE(installed.has_value());
     EXPECT_EQ(installed->digest, DigestOf(second));
+    Close();
+}
+
+// An exchange that cannot be reached: the status line says what failed and Refresh tries again;
+// Exchange settings take only a service's address, save it where the library reads it and list
+// the new exchange at once.
+TEST_F(BrowserTest, ExchangeSettingsPointAtAnotherExchange) {
+    ASSERT_EQ(PublishOnService(m_stem + "a.ozf", GzipArchive({{"a.bmp", "a"}}), kSkin), FO_OK);
+    const std::optional<std::string> service = ReadRegistryText(kExchangeSettingKey, "Exchange");
+    ASSERT_TRUE(service.has_value());
+    UseExchange("http://127.0.0.1:1/");
+    OpenBrowser();
+    const std::string failed = "The exchange's files cannot be listed: ";
+    EXPECT_EQ(ControlText(m_window, IDC_BROWSER_STATUS).substr(0, failed.size()), failed);
+    EXPECT_TRUE(IsControlEnabled(m_window, IDC_BROWSER_REFRESH));
+    ASSERT_TRUE(PressButton(m_window, IDC_BROWSER_REFRESH));
+    EXPECT_EQ(ControlText(m_window, IDC_BROWSER_STATUS).substr(0, failed.size()), failed);
+
+    ASSERT_TRUE(PressButton(m_window, IDC_BROWSER_SETTINGS));
+    HWND settings = m_run.WaitForWindow(kDialogClass, ORVDL_SETTINGS_CAPTION);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(ControlText(settings, IDC_SETTINGS_ADDRESS), "http://127.0.0.1:1/");
+    struct Refused {
+        const char* address;
+        const char* problem;
+    };
+    const Refused refused[] = {
+        {"C:\\Exchange", "The address must begin with https:// (or http:// for this machine)."},
+        {"http://exchange.example.org/",
+         "http:// is taken only for this machine's own addresses: use https://."},
+        {"https://no host/", "\"https://no host/\" is not a valid address: it is "
+                             "https://host[:port]/[path]."},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.address);
+        ASSERT_TRUE(SetControlText(settings, IDC_SETTINGS_ADDRESS, r.address));
+        ASSERT_TRUE(PressButton(settings, IDOK));
+        EXPECT_TRUE(WaitUntil([&] { return ControlText(settings, IDC_SETTINGS_PROBLEM) == r.problem; }))
+            << ControlText(settings, IDC_SETTINGS_PROBLEM);
+        EXPECT_TRUE(IsWindowVisible(settings));
+        EXPECT_EQ(ReadRegistryText(kExchangeSettingKey, "Exchange"), "http://127.0.0.1:1/");
+    }
+    ASSERT_TRUE(SetControlText(settings, IDC_SETTINGS_ADDRESS, " " + *service + " "));
+    ASSERT_TRUE(PressButton(settings, IDOK));
+    EXPECT_TRUE(m_run.WaitUntilGone(settings));
+    EXPECT_EQ(ReadRegistryText(kExchangeSettingKey, "Exchange"), *service);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ControlText(m_window, IDC_BROWSER_STATUS).substr(0, failed.size()) != failed;
+    })) << ControlText(m_window, IDC_BROWSER_STATUS);
+    Search(m_stem, "1 file matches");
+    ExpectColumn(kNameColumn, {m_stem + "a"});
+
+    // Cancel keeps the address.
+    ASSERT_TRUE(PressButton(m_window, IDC_BROWSER_SETTINGS));
+    settings = m_run.WaitForWindow(kDialogClass, ORVDL_SETTINGS_CAPTION);
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(SetControlText(settings, IDC_SETTINGS_ADDRESS, "https://elsewhere.example/"));
+    ASSERT_TRUE(PressButton(settings, IDCANCEL));
+    EXPECT_TRUE(m_run.WaitUntilGone(settings));
+    EXPECT_EQ(ReadRegistryText(kExchangeSettingKey, "Exchange"), *service);
     Close();
 }
 

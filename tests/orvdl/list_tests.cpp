@@ -202,6 +202,15 @@ TEST_F(OrvDLTest, ExchangeThatCannotBeListedShowsWhatIsInstalled) {
         // Retry still cannot reach it, and says so again.
         ASSERT_TRUE(PressButton(window, IDC_BROWSER_REFRESH));
         EXPECT_EQ(ControlText(window, IDC_BROWSER_STATUS).substr(0, start.size()), start);
+        // A search keeps the names that hold its text, and still says why the exchange is not
+        // listed.
+        ASSERT_TRUE(SetControlText(window, IDC_BROWSER_SEARCH, "BLU"));
+        EXPECT_TRUE(WaitUntil([&] {
+            return ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), 1) ==
+                   std::vector<std::vector<std::string>>{{"Blue"}};
+        }));
+        EXPECT_EQ(ControlText(window, IDC_BROWSER_STATUS).substr(0, start.size()), start);
+        EXPECT_FALSE(IsControlEnabled(window, IDOK));
         ASSERT_TRUE(PressButton(window, IDCANCEL));
         ExpectExit(0);
     }
@@ -241,6 +250,13 @@ TEST_F(OrvDLTest, BrowserWindowFollowsItsSizeAndRemembersIt) {
     const RECT picture = PlaceOf(window, IDC_BROWSER_PICTURE);
     const RECT download = PlaceOf(window, IDOK);
     const RECT close = PlaceOf(window, IDCANCEL);
+    const RECT remove = PlaceOf(window, IDC_BROWSER_REMOVE);
+    const RECT upload = PlaceOf(window, IDC_BROWSER_UPLOAD);
+    const RECT settings = PlaceOf(window, IDC_BROWSER_SETTINGS);
+    const RECT shown = PlaceOf(window, IDC_BROWSER_SHOW);
+    // At the template's size the top row's controls and the bottom row's buttons do not meet.
+    EXPECT_LE(shown.right, settings.left);
+    EXPECT_LE(upload.right, remove.left);
 
     const SIZE larger = {first.cx + 120, first.cy + 80};
     ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, larger.cx, larger.cy,
@@ -254,12 +270,20 @@ TEST_F(OrvDLTest, BrowserWindowFollowsItsSizeAndRemembersIt) {
     EXPECT_EQ(moved.left, picture.left + 120);
     EXPECT_EQ(moved.right - moved.left, picture.right - picture.left);
     EXPECT_EQ(moved.top, picture.top);
-    for (const auto& [id, before] : {std::pair{IDOK, download}, std::pair{IDCANCEL, close}}) {
+    for (const auto& [id, before] : {std::pair{IDOK, download}, std::pair{IDCANCEL, close},
+                                     std::pair{IDC_BROWSER_REMOVE, remove}}) {
         SCOPED_TRACE(id);
         const RECT after = PlaceOf(window, id);
         EXPECT_EQ(after.left, before.left + 120);
         EXPECT_EQ(after.top, before.top + 80);
     }
+    // Upload stays at the left of the bottom, Exchange settings at the right of the top, the
+    // filters where they were.
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_UPLOAD).left, upload.left);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_UPLOAD).top, upload.top + 80);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_SETTINGS).left, settings.left + 120);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_SETTINGS).top, settings.top);
+    EXPECT_EQ(PlaceOf(window, IDC_BROWSER_SHOW).left, shown.left);
     HWND files = GetDlgItem(window, IDC_BROWSER_FILES);
     ASSERT_TRUE(SendMessageA(files, LVM_SETCOLUMNWIDTH, kDescriptionColumn, MAKELPARAM(222, 0)));
     ASSERT_TRUE(PressButton(window, IDCANCEL));
@@ -376,11 +400,19 @@ TEST_F(OrvDLTest, BrowserScreenshot) {
         {"harbour-crew.ozf", "Gorvath_logofile", "Jonas Pell", "Harbour Crew team logo", 90},
         {"old-captain.ozf", "Gorvath_facefile", "Rhea Lind", "The old captain, bearded", 140},
     };
-    for (const File& file : files)
-        Publish(file.name,
-                PlainArchive({{"preview.bmp", BitmapFile(96, 72, file.red)},
-                              {"readme.txt", file.description}}),
-                file.dataType, file.author, file.description);
+    // Two of them installed here: marked, and the first, chosen, can be removed.
+    orvdl::InstalledFiles installed;
+    for (const File& file : files) {
+        const std::vector<unsigned char> archive = PlainArchive(
+            {{"preview.bmp", BitmapFile(96, 72, file.red)}, {"readme.txt", file.description}});
+        Publish(file.name, archive, file.dataType, file.author, file.description);
+        if (file.red > 200 || file.red < 50) {
+            ASSERT_TRUE(installed.Remember(file.name, DigestOf(archive), "2026-12-01 10:00"));
+        }
+    }
+    const std::string text = installed.Text();
+    ASSERT_TRUE(WriteBytes(m_downloads / orvdl::kInstalledFileName,
+                           std::vector<unsigned char>(text.begin(), text.end())));
     Start("");
     HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
     ASSERT_NE(window, nullptr);
@@ -395,7 +427,99 @@ TEST_F(OrvDLTest, BrowserScreenshot) {
         return ControlText(window, IDC_BROWSER_PICTURE_TEXT) == "preview.bmp, 96 x 72";
     })) << ControlText(window, IDC_BROWSER_PICTURE_TEXT);
     EXPECT_EQ(ListViewRows(list, kColumns).at(0).at(0), "crimson-falcon");
+    EXPECT_EQ(ListViewRows(list, kColumns + 1).at(3).at(kColumns), "installed");
+    EXPECT_TRUE(IsControlEnabled(window, IDC_BROWSER_REMOVE));
     EXPECT_TRUE(SaveWindowPng(window, ScreenshotPath("downloader-browser.png").c_str()));
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
+
+namespace {
+
+// Chooses entry index of the combo box id, as a click would; the search is done on return.
+void ChooseEntry(HWND window, int id, int index) {
+    HWND combo = GetDlgItem(window, id);
+    ASSERT_NE(SendMessageA(combo, CB_SETCURSEL, index, 0), CB_ERR);
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+std::vector<std::string> ShownNames(HWND window) {
+    std::vector<std::string> names;
+    for (const std::vector<std::string>& row :
+         ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), 1))
+        names.push_back(row.at(0));
+    return names;
+}
+
+} // namespace
+
+// The installed filter shows every file or what this machine installed, together with the kind
+// and the search (an exchange folder names no digests: nothing there is an update).
+TEST_F(OrvDLTest, InstalledFilterWithTheKindAndTheSearch) {
+    const std::vector<unsigned char> red = PlainArchive({{"red.bmp", "red"}});
+    const std::vector<unsigned char> blue = PlainArchive({{"blue.bmp", "blue"}});
+    const std::vector<unsigned char> face = PlainArchive({{"face.bmp", "face"}});
+    Publish("red.ozf", red, kSkin, "Ann Author", "A red skin");
+    Publish("blue.ozf", blue, kSkin, "Bo Builder", "A blue skin");
+    Publish("face.ozf", face, "Gorvath_facefile", "Cy Carver", "A face");
+    Publish("gold.ozf", PlainArchive({{"gold.bmp", "gold"}}), kSkin, "Di Dyer", "A gold skin");
+    orvdl::InstalledFiles installed;
+    ASSERT_TRUE(installed.Remember("red.ozf", DigestOf(red), "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("face.ozf", DigestOf(face), "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("blue.ozf", DigestOf(blue), "2026-12-01 10:00"));
+    const std::string text = installed.Text();
+    ASSERT_TRUE(WriteBytes(m_downloads / orvdl::kInstalledFileName,
+                           std::vector<unsigned char>(text.begin(), text.end())));
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    HWND shown = GetDlgItem(window, IDC_BROWSER_SHOW);
+    ASSERT_EQ(SendMessageA(shown, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(ControlText(window, IDC_BROWSER_SHOW), "All files");
+
+    struct Case {
+        int kind, show;
+        const char* search;
+        std::vector<std::string> names;
+        const char* status;
+    };
+    const Case cases[] = {
+        {0, 1, "", {"blue", "face", "red"}, "3 files match"},
+        {1, 1, "", {"blue", "red"}, "2 files match"},
+        {1, 0, "", {"blue", "gold", "red"}, "3 files match"},
+        {0, 1, "skin", {"blue", "red"}, "2 files match"},
+        {0, 1, "Cy", {"face"}, "1 file matches"},
+        {0, 1, "gold", {}, "No file matches"},
+        {0, 0, "", {"blue", "face", "gold", "red"}, "4 files match"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.show) + " " + c.search);
+        ASSERT_NE(SendDlgItemMessageA(window, IDC_BROWSER_KIND, CB_SETCURSEL, c.kind, 0), CB_ERR);
+        ASSERT_TRUE(SetControlText(window, IDC_BROWSER_SEARCH, c.search));
+        ChooseEntry(window, IDC_BROWSER_SHOW, c.show);
+        EXPECT_EQ(ShownNames(window), c.names);
+        EXPECT_EQ(ControlText(window, IDC_BROWSER_STATUS), c.status);
+    }
+    ASSERT_TRUE(PressButton(window, IDCANCEL));
+    ExpectExit(0);
+}
+
+// Upload... starts the wizard registered as the upload launcher with an empty command line; a
+// box says so when none is registered.
+TEST_F(OrvDLTest, UploadStartsTheWizard) {
+    Start("");
+    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PressButton(window, IDC_BROWSER_UPLOAD));
+    ExpectBox("The upload wizard (Zendrel.exe) cannot be found: it is not registered with the "
+              "downloader. Installing Trazzle for Gorvath again registers it.");
+    EXPECT_FALSE(FileExists(StandInRecord()));
+
+    RegisterStandIn("Gorvath_uploadlauncher", 0);
+    ASSERT_TRUE(PressButton(window, IDC_BROWSER_UPLOAD));
+    EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u) << "no box";
     ASSERT_TRUE(PressButton(window, IDCANCEL));
     ExpectExit(0);
 }

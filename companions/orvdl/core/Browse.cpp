@@ -1,5 +1,7 @@
 #include "Browse.h"
 
+#include "SearchPage.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -99,6 +101,28 @@ std::vector<BrowseRow> InstalledRows(const InstalledFiles& installed) {
 void MarkRow(BrowseRow& row, const InstalledFiles& installed) {
     row.mark = installed.MarkOf(row.name, row.digest);
     row.cells[kMarkColumn] = MarkText(row.mark);
+}
+
+bool IsShown(InstallMark mark, ShownFiles shown) {
+    switch (shown) {
+    case ShownFiles::All:
+        return true;
+    case ShownFiles::Installed:
+        return mark != InstallMark::None;
+    case ShownFiles::Updates:
+        return mark == InstallMark::UpdateAvailable;
+    }
+    return true;
+}
+
+void KeepNamesHolding(std::vector<BrowseRow>& rows, std::string_view text) {
+    std::erase_if(rows, [text](const BrowseRow& row) {
+        return !exchange::ContainsIgnoringCase(row.name, text);
+    });
+}
+
+void KeepShown(std::vector<BrowseRow>& rows, ShownFiles shown) {
+    std::erase_if(rows, [shown](const BrowseRow& row) { return !IsShown(row.mark, shown); });
 }
 
 } // namespace orvdl

@@ -48,4 +48,23 @@ std::vector<BrowseRow> InstalledRows(const InstalledFiles& installed);
 // Sets the mark and the "Installed" column's text of row from what installed remembers.
 void MarkRow(BrowseRow& row, const InstalledFiles& installed);
 
+// The files the installed filter lets through, in the order of its entries.
+enum class ShownFiles {
+    All,       // every file
+    Installed, // what this machine installed, with or without an update
+    Updates,   // what this machine installed and the exchange holds another version of
+};
+// The filter's entries, in the order of ShownFiles.
+inline constexpr const char* kShownFilesLabels[] = {"All files", "Installed", "Updates"};
+
+// Whether a file marked mark is shown under shown.
+bool IsShown(InstallMark mark, ShownFiles shown);
+
+// Drops the rows that shown does not let through, keeping the order of the others.
+void KeepShown(std::vector<BrowseRow>& rows, ShownFiles shown);
+
+// Drops the rows whose name does not hold text (ignoring the case of ASCII letters), as the
+// exchange's search would for what the browser knows of a file without the exchange: its name.
+void KeepNamesHolding(std::vector<BrowseRow>& rows, std::string_view text);
+
 } // namespace orvdl

@@ -20,6 +20,24 @@ bool BuildInfoFile(const uint8_t* raw, size_t rawSize, std::vector<uint8_t>& out
     return true;
 }
 
+bool ReadInfoFile(const uint8_t* bytes, size_t size, exchange::MetaDataRecord& out) {
+    const std::string_view header = kInfoHeader, separator = kInfoSeparator;
+    const size_t start = header.size() + separator.size() + 4;
+    if (bytes == nullptr || size < start)
+        return false;
+    const std::string_view head(reinterpret_cast<const char*>(bytes), start - 4);
+    if (head.substr(0, header.size()) != header || head.substr(header.size()) != separator)
+        return false;
+    const uint32_t rawSize = GetU32(bytes + start - 4);
+    if (rawSize != size - start)
+        return false;
+    exchange::MetaDataRecord record;
+    if (!exchange::ParseRawMetaData(bytes + start, rawSize, record))
+        return false;
+    out = std::move(record);
+    return true;
+}
+
 bool BuildProgramCommandLine(const char* program, const char* commandTemplate, const char* file,
                              const char* info, std::string& out) {
     out.clear();

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "MetaDataRecord.h"
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ constexpr char kInfoSeparator[] = "\r\n\r\n";
 // The whole information file for the raw record (rawSize bytes at raw). False, out empty, when
 // raw is null, rawSize is 0 or does not fit in 32 bits.
 bool BuildInfoFile(const uint8_t* raw, size_t rawSize, std::vector<uint8_t>& out);
+
+// The record of an information file that BuildInfoFile made (size bytes at bytes). False, out
+// unchanged, unless the header, the separator and the length are there and the length's bytes
+// are the rest of the file and a raw record.
+bool ReadInfoFile(const uint8_t* bytes, size_t size, exchange::MetaDataRecord& out);
 
 // The placeholders of a registered command template.
 constexpr char kFilePlaceholder[] = "<file>";

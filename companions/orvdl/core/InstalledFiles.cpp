@@ -84,6 +84,10 @@ bool InstalledFiles::Remember(const std::string& name, const std::string& digest
     return true;
 }
 
+bool InstalledFiles::Forget(std::string_view name) {
+    return m_files.erase(Folded(name)) == 1;
+}
+
 const InstalledFile* InstalledFiles::Find(std::string_view name) const {
     auto found = m_files.find(Folded(name));
     return found != m_files.end() ? &found->second : nullptr;

@@ -44,6 +44,10 @@ public:
     // value holds a TAB, CR or LF, or the limit is reached for a new name.
     bool Remember(const std::string& name, const std::string& digest, const std::string& when);
 
+    // Forgets the file remembered under name (ignoring the case of ASCII letters); false when
+    // none is.
+    bool Forget(std::string_view name);
+
     // The file remembered under name (ignoring the case of ASCII letters), or null.
     const InstalledFile* Find(std::string_view name) const;
     // The mark of name when the exchange lists it with listedDigest (empty: it names none).

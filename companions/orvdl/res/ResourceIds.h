@@ -3,10 +3,11 @@
 
 #define IDD_BROWSER 101
 #define IDD_PROGRESS 102
+#define IDD_EXCHANGE_SETTINGS 103
 
-// The browser dialog (caption ORVDL_BROWSER_CAPTION): the search box and the kind filter, the
-// files, the chosen file's picture and its caption, the status line, Refresh (F5 too), Download
-// (IDOK) and Close (IDCANCEL).
+// The browser dialog (caption ORVDL_BROWSER_CAPTION): the search box, the kind filter, the
+// installed filter and Exchange settings, the files, the chosen file's picture and its caption,
+// the status line, Upload, Remove, Refresh (F5 too), Download (IDOK) and Close (IDCANCEL).
 #define IDC_BROWSER_FILES 1001
 #define IDC_BROWSER_SEARCH 1002
 #define IDC_BROWSER_KIND 1003
@@ -14,6 +15,15 @@
 #define IDC_BROWSER_PICTURE_TEXT 1005
 #define IDC_BROWSER_STATUS 1006
 #define IDC_BROWSER_REFRESH 1007
+#define IDC_BROWSER_SHOW 1008
+#define IDC_BROWSER_SETTINGS 1009
+#define IDC_BROWSER_UPLOAD 1010
+#define IDC_BROWSER_REMOVE 1013
+
+// The exchange settings dialog (caption ORVDL_SETTINGS_CAPTION): the address, the line that says
+// what is wrong with it, OK and Cancel.
+#define IDC_SETTINGS_ADDRESS 1021
+#define IDC_SETTINGS_PROBLEM 1022
 
 // The progress window (caption kProgressCaption): what it does, the bar and Cancel (IDCANCEL).
 #define IDC_PROGRESS_TEXT 1011
@@ -21,3 +31,4 @@
 
 #define ORVDL_BROWSER_CAPTION "Trazzle Exchange"
 #define ORVDL_PROGRESS_CAPTION "Downloading from the exchange"
+#define ORVDL_SETTINGS_CAPTION "Exchange Settings"

@@ -258,4 +258,59 @@ TEST(InstalledRows, ListWhatWasInstalled) {
     EXPECT_TRUE(InstalledRows(InstalledFiles()).empty());
 }
 
+// The installed filter keeps the rows its entry names, in their order.
+TEST(ShownFiles, TheFilterKeepsWhatItsEntryNames) {
+    const std::vector<BrowseRow> rows = {
+        Row("a.ozf", "Skin", "Ann", 1), Row("b.ozf", "Skin", "Bo", 2, InstallMark::Installed),
+        Row("c.ozf", "Face", "Cy", 3, InstallMark::UpdateAvailable), Row("d.ozf", "Face", "Di", 4),
+        Row("e.ozf", "Logo", "Ed", 5, InstallMark::Installed)};
+    struct Case {
+        ShownFiles shown;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {ShownFiles::All, {"a.ozf", "b.ozf", "c.ozf", "d.ozf", "e.ozf"}},
+        {ShownFiles::Installed, {"b.ozf", "c.ozf", "e.ozf"}},
+        {ShownFiles::Updates, {"c.ozf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kShownFilesLabels[static_cast<int>(c.shown)]);
+        std::vector<BrowseRow> kept = rows;
+        KeepShown(kept, c.shown);
+        EXPECT_EQ(Names(kept), c.names);
+    }
+}
+
+// Without the exchange the search keeps the names that hold its text, ignoring case.
+TEST(ShownFiles, TheSearchWithoutTheExchangeGoesByTheName) {
+    const std::vector<BrowseRow> rows = {Row("Red.ozf", "", "", 0), Row("blue.ozf", "", "", 0),
+                                         Row("redder.ozf", "", "", 0)};
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", {"Red.ozf", "blue.ozf", "redder.ozf"}},
+        {"RED", {"Red.ozf", "redder.ozf"}},
+        {"blue.ozf", {"blue.ozf"}},
+        {"green", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<BrowseRow> kept = rows;
+        KeepNamesHolding(kept, c.text);
+        EXPECT_EQ(Names(kept), c.names);
+    }
+}
+
+TEST(InstalledFiles, AForgottenFileIsNoLongerMarked) {
+    InstalledFiles installed;
+    ASSERT_TRUE(installed.Remember("Red.ozf", "sha256:aa", "2026-12-01 10:00"));
+    ASSERT_TRUE(installed.Remember("blue.ozf", "sha256:bb", "2026-12-01 10:00"));
+    EXPECT_TRUE(installed.Forget("RED.OZF"));
+    EXPECT_FALSE(installed.Forget("red.ozf"));
+    EXPECT_EQ(installed.MarkOf("red.ozf", "sha256:aa"), InstallMark::None);
+    EXPECT_EQ(installed.Text(), "sha256:bb\t2026-12-01 10:00\tblue.ozf\r\n");
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The browser window's layout: where a control goes for each anchor, and the remembered size and
 // column widths taken only when they are sane.
 #include "BrowserLayout.h"
+#include "ExchangeAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -88,3 +89,35 @@ TEST(BrowserLayout, MalformedColumnWidthsChangeNothing) {
 }
 
 } // namespace
+
+// The exchange settings take an https:// address, or an http:// one of this machine, the blanks
+// around it dropped; anything else is refused, saying why.
+TEST(ExchangeAddress, OnlyAServiceAddressIsTaken) {
+    struct Case {
+        const char* text;
+        const char* problemStart; // empty: taken
+    };
+    const Case cases[] = {
+        {"https://exchange.example.org/", ""},
+        {"  https://exchange.example.org:8443/trazzle/ \t", ""},
+        {"HTTPS://exchange.example.org", ""},
+        {"http://127.0.0.1:8080/", ""},
+        {"http://localhost/", ""},
+        {"", "Enter the address"},
+        {"   ", "Enter the address"},
+        {"C:\\Exchange", "The address must begin with https://"},
+        {"exchange.example.org", "The address must begin with https://"},
+        {"http://exchange.example.org/", "http:// is taken only for this machine"},
+        {"https://", "\"https://\" is not a valid address"},
+        {"https://name:secret@example.org/", "\"https://name:secret@example.org/\" is not"},
+        {"ftp://example.org/", "\"ftp://example.org/\" is not a valid address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string problem = orvdl::ExchangeAddressProblem(c.text);
+        EXPECT_EQ(problem.substr(0, std::string(c.problemStart).size()), c.problemStart);
+        EXPECT_EQ(problem.empty(), c.problemStart[0] == '\0') << problem;
+    }
+    EXPECT_EQ(orvdl::TrimmedAddress(" \thttps://a.example/ "), "https://a.example/");
+    EXPECT_NE(orvdl::ExchangeAddressProblem("https://a.example/" + std::string(1100, 'p')), "");
+}

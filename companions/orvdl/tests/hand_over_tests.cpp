@@ -38,6 +38,31 @@ TEST(InfoFile, LayoutAndRecordReadBack) {
     EXPECT_STREQ(back.Find("AUTHNAME")->Text(), "Ann");
 }
 
+// The downloader reads its own information files back; every cut or altered one is refused.
+TEST(InfoFile, ReadBackWholeOrNotAtAll) {
+    exchange::MetaDataRecord record;
+    ASSERT_TRUE(record.Set("FileDataType", "Gorvath_facefile", 17));
+    std::vector<uint8_t> raw, info;
+    ASSERT_TRUE(exchange::MakeRawMetaData(record, raw));
+    ASSERT_TRUE(orvdl::BuildInfoFile(raw.data(), raw.size(), info));
+    exchange::MetaDataRecord back;
+    ASSERT_TRUE(orvdl::ReadInfoFile(info.data(), info.size(), back));
+    ASSERT_NE(back.Find("FileDataType"), nullptr);
+    EXPECT_STREQ(back.Find("FileDataType")->Text(), "Gorvath_facefile");
+    for (size_t size = 0; size < info.size(); ++size) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(orvdl::ReadInfoFile(info.data(), size, back));
+    }
+    std::vector<uint8_t> longer = info;
+    longer.push_back(0);
+    EXPECT_FALSE(orvdl::ReadInfoFile(longer.data(), longer.size(), back));
+    std::vector<uint8_t> altered = info;
+    altered[0] = 'X';
+    EXPECT_FALSE(orvdl::ReadInfoFile(altered.data(), altered.size(), back));
+    EXPECT_FALSE(orvdl::ReadInfoFile(nullptr, info.size(), back));
+    EXPECT_STREQ(back.Find("FileDataType")->Text(), "Gorvath_facefile") << "unchanged";
+}
+
 TEST(InfoFile, NothingForNoRecord) {
     std::vector<uint8_t> info = {1, 2, 3};
     uint8_t byte = 0;
