@@ -175,13 +175,6 @@ void LockBlobFileShared(Tx& tx, const std::string& hex) {
     tx.exec_params("SELECT pg_advisory_xact_lock_shared(" + BlobFileKey("$1") + ")", hex);
 }
 
-std::optional<int64_t> BlobSize(Tx& tx, const std::string& hex) {
-    pqxx::result r = tx.exec_params("SELECT size FROM blobs WHERE digest = $1", hex);
-    if (r.empty())
-        return std::nullopt;
-    return r[0]["size"].as<int64_t>();
-}
-
 std::optional<int64_t> NamedBlobSize(Tx& tx, const std::string& hex) {
     pqxx::result r = tx.exec_params("SELECT size FROM blobs WHERE digest = $1 FOR KEY SHARE", hex);
     if (r.empty())

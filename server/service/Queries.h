@@ -60,9 +60,8 @@ bool ChargeQuota(Tx& tx, int64_t account, const std::string& hex, int64_t size, 
 // The lock on an archive's file, shared, to the commit: taken by an upload before it gives the
 // file its digest's name, so that a sweep does not remove the file it named meanwhile.
 void LockBlobFileShared(Tx& tx, const std::string& hex);
-// The archive's size, nullopt when it is not stored. NamedBlobSize also keeps its row from a
-// sweep to the commit, for a file version that will name it.
-std::optional<int64_t> BlobSize(Tx& tx, const std::string& hex);
+// The archive's size, nullopt when it is not stored; its row is kept from a sweep to the commit,
+// for a file version that will name it.
 std::optional<int64_t> NamedBlobSize(Tx& tx, const std::string& hex);
 
 struct BlobAccessRow {
