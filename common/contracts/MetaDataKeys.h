@@ -12,6 +12,11 @@ constexpr char kFileNameKey[] = "FileName";
 constexpr char kFileSizeKey[] = "FileSize";
 // Set by an exchange service in its lists: the digest of the file's archive ("sha256:<hex>").
 constexpr char kFileDigestKey[] = "FileDigest";
+// Set by an exchange service on the record it hands the file's owner (and its moderators): the
+// file's status, "listed" or "hidden", and while hidden the moderators' reason.
+constexpr char kFileStatusKey[] = "FileStatus";
+constexpr char kFileStatusReasonKey[] = "FileStatusReason";
+constexpr char kHiddenStatus[] = "hidden";
 // Entered in the wizard, in the order it sets them.
 constexpr char kAuthorNameKey[] = "AUTHNAME";
 constexpr char kDescriptionKey[] = "OBJDESC";

@@ -102,11 +102,11 @@ size_t EntryHeaderDeclaredLength(const uint8_t* p);
 // is not valid or holds "Orig".
 bool ParseEntryHeader(const uint8_t* p, size_t size, EntryHeader& out);
 
-// The keys the exchange sets itself on the records it hands out (kOrigKey, and in lists
-// kFileNameKey and kFileSizeKey) are in MetaDataKeys.h.
+// The keys the exchange sets itself on the records it hands out (kOrigKey, in lists kFileNameKey,
+// kFileSizeKey and kFileDigestKey, and for a file's owner kFileStatusKey and
+// kFileStatusReasonKey) are in MetaDataKeys.h.
 
-// The record to store for source: its entries less the three keys above. False when memory runs
-// out.
+// The record to store for source: its entries less the keys above. False when memory runs out.
 bool CopyStoredKeys(const MetaDataRecord& source, MetaDataRecord& out);
 
 // Accounts.

@@ -242,6 +242,9 @@ TEST(EntryHeaders, StoredKeysLeaveOutTheLibrarysOwn) {
     caller.Set("orig", "Mallory", 8);
     caller.Set("FILENAME", "x.ozf", 6);
     caller.Set("FileSize", "1", 2);
+    // A hidden file's status comes back with the record that replaces it: never stored.
+    caller.Set("filestatus", "hidden", 7);
+    caller.Set("FileStatusReason", "Stolen.", 8);
     MetaDataRecord stored;
     ASSERT_TRUE(CopyStoredKeys(caller, stored));
     ASSERT_EQ(stored.Count(), 1u);

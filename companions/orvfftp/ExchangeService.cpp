@@ -67,8 +67,10 @@ FO_STATUS PostCredentials(const ServiceAddress& address, const char* tail, Servi
     return status != FO_OK ? status : Outcome(call, answer, text);
 }
 
-FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name, ServiceFile& file,
-                        std::string& text) {
+// The file object of name, asked for with token when it is not null: the service then shows its
+// owner a file it hides from others, and its status.
+FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name,
+                        const SecretText* token, ServiceFile& file, std::string& text) {
     std::string utf8Name;
     if (!exchange::IsValidExchangeName(name.c_str()))
         return FO_ERROR_BAD_NAME;
@@ -76,6 +78,7 @@ FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name, 
         return FO_ERROR_BAD_NAME;
     ServiceRequest request;
     request.path = FilePath(connection.Address(), utf8Name);
+    request.token = token;
     ServiceAnswer answer;
     FO_STATUS status = connection.Send(request, answer);
     if (status == FO_OK)
@@ -167,7 +170,7 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
         if (replace) {
             // Only the owner's file is replaced, and only the version looked at here.
             ServiceFile stored;
-            FO_STATUS status = GetFileObject(connection, name, stored, text);
+            FO_STATUS status = GetFileObject(connection, name, &token, stored, text);
             if (status != FO_OK)
                 return status;
             if (!EqualsNoCase(SystemOf(stored.owner).c_str(), user.c_str()))
@@ -224,12 +227,13 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
     }
 }
 
-FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
-                        exchange::MetaDataRecord& record, std::string& text) {
+FO_STATUS ServiceLookUp(const ServiceAddress& address, const SecretText* token,
+                        const std::string& name, exchange::MetaDataRecord& record,
+                        std::string& text) {
     try {
         ServiceConnection connection(address);
         ServiceFile file;
-        FO_STATUS status = GetFileObject(connection, name, file, text);
+        FO_STATUS status = GetFileObject(connection, name, token, file, text);
         if (status != FO_OK)
             return status;
         exchange::MetaDataRecord read;
@@ -242,6 +246,13 @@ FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
             !read.Set(kFileSizeKey, size.c_str(), size.size() + 1) ||
             !read.Set(kFileDigestKey, file.digest.c_str(), file.digest.size() + 1))
             return FO_ERROR_BAD_ANSWER;
+        if (!file.status.empty()) {
+            std::string status = SystemOf(file.status);
+            std::string reason = SystemOf(file.statusReason);
+            if (!read.Set(kFileStatusKey, status.c_str(), status.size() + 1) ||
+                !read.Set(kFileStatusReasonKey, reason.c_str(), reason.size() + 1))
+                return FO_ERROR_BAD_ANSWER;
+        }
         return record.CopyFrom(read) ? FO_OK : FO_ERROR_BAD_ARGUMENT;
     } catch (const std::exception&) {
         return FO_ERROR_BAD_ARGUMENT;

@@ -58,10 +58,12 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
                        std::string& text);
 
 // The stored record of name with the keys a list gives: "Orig" its owner, "FileName" its spelling
-// on the service, "FileSize" and "FileDigest" its archive's. FO_ERROR_NOT_FOUND when there is
-// none.
-FO_STATUS ServiceLookUp(const ServiceAddress& address, const std::string& name,
-                        exchange::MetaDataRecord& record, std::string& text);
+// on the service, "FileSize" and "FileDigest" its archive's; asked with the token of a session
+// (null: none), for the session's own file also "FileStatus" and "FileStatusReason" (the service
+// hides a file from all but its owner and moderators). FO_ERROR_NOT_FOUND when there is none.
+FO_STATUS ServiceLookUp(const ServiceAddress& address, const SecretText* token,
+                        const std::string& name, exchange::MetaDataRecord& record,
+                        std::string& text);
 
 // Every file whose kind is dataType (null or empty: all), ordered by name.
 FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,

@@ -117,9 +117,15 @@ FO_STATUS LookUpServiceRecord(FO_OBJECT object, const orvfftp::ServiceAddress& a
                               const char* name, FFTP_META* record) {
     if (name == nullptr)
         return FO_ERROR_BAD_NAME;
+    // Signed in, the session's own hidden file is found too, with its status.
+    std::string user;
+    orvfftp::SecretText token;
+    bool signedIn = SignedInUser(object, user, &token) == FO_OK && !token.empty();
     exchange::MetaDataRecord stored;
     std::string text;
-    FO_STATUS status = Remember(object, orvfftp::ServiceLookUp(address, name, stored, text), text);
+    FO_STATUS status = Remember(
+        object, orvfftp::ServiceLookUp(address, signedIn ? &token : nullptr, name, stored, text),
+        text);
     if (status != FO_OK)
         return status;
     return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {

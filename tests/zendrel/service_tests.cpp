@@ -1,7 +1,9 @@
 // The upload wizard over an exchange service (the exchange_service fixture): the sign-in's
 // outcomes as the service gives them (a wrong password, an account name taken, the sign-in
-// limit's own text) and the upload's (new, the owner's replacement, another owner refused), read
-// back from the service through the transfer library.
+// limit's own text) and the upload's (new, the owner's replacement, another owner refused, the
+// owner's replacement of a file the moderators hid), read back from the service through the
+// transfer library.
+#include "ServiceModerator.h"
 #include "WizardFixture.h"
 
 #include "TestFiles.h"
@@ -156,6 +158,47 @@ TEST_F(ServiceWizardTest, UploadOwnersReplacementAndAnotherOwner) {
     EXPECT_EQ((*m_exchange.Record(name, kKeys))["OBJDESC"], "second");
     ASSERT_EQ(m_exchange.Fetch(name, fetched), FO_OK);
     EXPECT_EQ(ReadBytes(fetched), annsArchive);
+}
+
+// A file the service's moderators hid: its owner, replacing it, is asked with their reason and
+// told that the new version stays hidden; No sends nothing, Yes sends it, and the library hands
+// the owner the file's status and reason as record keys while others find no such file.
+TEST_F(ServiceWizardTest, ReplacingAHiddenFileShowsTheModeratorsReason) {
+    ServiceModerator moderator;
+    ASSERT_TRUE(moderator.Ready()) << moderator.Problem();
+    std::string stem = UniqueName("Hid");
+    std::string bitmap = MakeFile(stem + ".bmp", 3000, 3);
+    std::string name = stem + ".ozf";
+    std::string ann = UniqueName("Ann");
+    StartSignedIn(ann);
+    FillUpload(kKindSkin, bitmap, "Ann", "first");
+    UploadExpectingSuccess();
+    ASSERT_EQ(moderator.ModerateFile(name, "hide", "Holds another's work."), 200u);
+    EXPECT_FALSE(m_exchange.Record(name, kKeys).has_value()); // not signed in: no such file
+
+    ASSERT_NE(Press(kNext, WizardPage::Welcome), nullptr);
+    FillUpload(kKindSkin, bitmap, "Ann", "second");
+    HWND ready = m_page;
+    const std::string question =
+        "The exchange's moderators have hidden this file: Holds another's work.\r\n\r\n"
+        "A new version stays hidden until they restore the file. Do you wish to replace it "
+        "anyway?";
+    ASSERT_TRUE(PressButton(m_frame, kNext));
+    ExpectBox("Hidden File", question, IDNO);
+    ASSERT_NE(WaitForPage(m_frame, WizardPage::Ready, ready), nullptr);
+    ASSERT_TRUE(PressButton(m_frame, kNext));
+    ExpectBox("Hidden File", question, IDYES);
+    ASSERT_NE(WaitForPage(m_frame, WizardPage::Success, ready), nullptr);
+    QuitWizard();
+
+    ASSERT_EQ(m_exchange.SignIn(ann, kPassword), FO_OK);
+    std::optional<MetadataValues> record =
+        m_exchange.Record(name, {"OBJDESC", "Orig", "FileStatus", "FileStatusReason"});
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(*record, (MetadataValues{{"OBJDESC", "second"},
+                                       {"Orig", ann},
+                                       {"FileStatus", "hidden"},
+                                       {"FileStatusReason", "Holds another's work."}}));
 }
 
 } // namespace

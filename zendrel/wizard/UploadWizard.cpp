@@ -26,6 +26,7 @@ constexpr const char* kNotOwnerText = "You may not overwrite files uploaded by a
 constexpr const char* kNotOwnerCaption = "Authorization Failure";
 constexpr const char* kReUploadText = "Do you wish to update/reupload your Paint";
 constexpr const char* kReUploadCaption = "ReUpload?";
+constexpr const char* kHiddenFileCaption = "Hidden File";
 // The upload's own folder in the temporary folder: "ozf<8 hex digits>.tmp".
 constexpr const char* kUploadFolderPrefix = "ozf";
 constexpr char kDescriptionHeading[] = "Please enter some additional information about : ";
@@ -338,6 +339,15 @@ bool UploadWizard::MakeArchive(const UploadArchivePlan& plan) {
     return made;
 }
 
+bool UploadWizard::AskToReplace(FFTP_META existing) {
+    if (!IsHiddenFile(CallFFTP_GetMetaDataValue(existing, kFileStatusKey, 0)))
+        return MessageBoxA(m_page, kReUploadText, kReUploadCaption, MB_YESNO) == IDYES;
+    char question[kHiddenQuestionCapacity];
+    FormatHiddenFileQuestion(CallFFTP_GetMetaDataValue(existing, kFileStatusReasonKey, 0), question,
+                             sizeof question);
+    return MessageBoxA(m_page, question, kHiddenFileCaption, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
 FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
     *sent = false;
     FFTP_META existing = 0;
@@ -350,7 +360,7 @@ FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
         const char* orig = CallFFTP_GetMetaDataValue(existing, kOrigKey, 0);
         if (!MayReplace(orig, m_userName)) {
             MessageBoxA(m_page, kNotOwnerText, kNotOwnerCaption, MB_OK);
-        } else if (MessageBoxA(m_page, kReUploadText, kReUploadCaption, MB_YESNO) == IDYES) {
+        } else if (AskToReplace(existing)) {
             FillMetadata(existing);
             // The stored record follows the kind of what replaces it.
             SetValue(existing, kDataTypeKey, m_dataTypeName);

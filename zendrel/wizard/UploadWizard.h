@@ -79,6 +79,9 @@ private:
     bool MakeArchive(const UploadArchivePlan& plan);
     // Asks the exchange and sends; the status of the exchange, and whether a send was made.
     FO_STATUS SendArchive(const UploadArchivePlan& plan, bool* sent);
+    // Asks the owner whether to replace the stored file of the record existing; for a file the
+    // exchange's moderators hid, the question names their reason.
+    bool AskToReplace(FFTP_META existing);
 
     WizardPageHost m_host; // the kind and the chosen files
     char m_errorText[512];

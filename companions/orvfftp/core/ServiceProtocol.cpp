@@ -144,7 +144,9 @@ bool ReadFile(const json& object, ServiceFile& file) {
     if (!OptionalText(object, "kind", file.kind) || !OptionalText(object, "author", file.author) ||
         !OptionalText(object, "description", file.description) ||
         !OptionalText(object, "owner", file.owner) || !OptionalText(object, "etag", file.etag) ||
-        !OptionalText(object, "updated", file.updated))
+        !OptionalText(object, "updated", file.updated) ||
+        !OptionalText(object, "status", file.status) ||
+        !OptionalText(object, "status_reason", file.statusReason))
         return false;
     file.record.clear();
     if (const json* record = Member(object, "record")) {

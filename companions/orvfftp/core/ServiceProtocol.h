@@ -8,7 +8,8 @@
 //   DELETE /v1/sessions/current                 sign out
 //   POST /v1/blobs (the archive's bytes)        {"digest","size"}
 //   PUT /v1/files/{name} {"record","archive"}   store (If-None-Match: * new, If-Match: a version)
-//   GET /v1/files/{name}                        the file object with "record"
+//   GET /v1/files/{name}                        the file object with "record" (and, for its
+//                                               owner, "status" and "status_reason")
 //   GET /v1/files?kind=&q=&limit=&after=        {"files": [...], "next"}
 //   GET /v1/files/{name}/archive                the archive's bytes (ETag: its digest; Range)
 // Errors come as {"error": "<text for a person>"}.
@@ -96,6 +97,8 @@ struct ServiceFile {
     std::string updated;
     uint64_t size = 0;
     uint64_t downloads = 0;
+    std::string status;       // "listed" or "hidden"; empty when the answer did not say
+    std::string statusReason; // the moderators' reason while hidden
     std::vector<uint8_t> record; // the raw form, when the answer carried one
 };
 

@@ -253,6 +253,18 @@ TEST(ServiceAnswers, FileObjectsAndPages) {
                                file))
         << "a missing text is empty";
     EXPECT_EQ(file.author, "");
+    EXPECT_EQ(file.status, "") << "shown to the owner alone";
+
+    // The owner's view of a file the moderators hid.
+    ASSERT_TRUE(ReadFileObject(
+        FileJson(",\"status\":\"hidden\",\"status_reason\":\"Holds another\u2019s work.\""),
+        file));
+    EXPECT_EQ(file.status, "hidden");
+    EXPECT_EQ(file.statusReason, "Holds another\xe2\x80\x99s work.");
+    ASSERT_TRUE(ReadFileObject(FileJson(",\"status\":\"listed\",\"status_reason\":null"), file));
+    EXPECT_EQ(file.status, "listed");
+    EXPECT_EQ(file.statusReason, "");
+    EXPECT_FALSE(ReadFileObject(FileJson(",\"status\":1"), file));
 
     std::vector<ServiceFile> files;
     std::string next;

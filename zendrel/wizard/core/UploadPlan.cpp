@@ -84,6 +84,25 @@ bool MayReplace(const char* orig, const char* user) {
     return orig == nullptr || EqualsNoCase(orig, user);
 }
 
+bool IsHiddenFile(const char* status) {
+    return status != nullptr && std::strcmp(status, kHiddenStatus) == 0;
+}
+
+void FormatHiddenFileQuestion(const char* reason, char* out, size_t cap) {
+    constexpr char kQuestion[] = "\r\n\r\nA new version stays hidden until they restore the "
+                                 "file. Do you wish to replace it anyway?";
+    // A long reason is cut, never the question after it.
+    size_t room = cap > sizeof kQuestion ? cap - (sizeof kQuestion - 1) : cap;
+    CopyTextCut(out, room, "The exchange's moderators have hidden this file");
+    if (reason != nullptr && reason[0] != '\0') {
+        AppendTextCut(out, room, ": ");
+        AppendTextCut(out, room, reason);
+    } else {
+        AppendTextCut(out, room, ".");
+    }
+    AppendTextCut(out, cap, kQuestion);
+}
+
 void KeepUserName(const char* user, char* out, size_t cap) {
     if (!CopyText(out, cap, user))
         ClearText(out, cap);

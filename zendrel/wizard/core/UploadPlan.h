@@ -75,6 +75,13 @@ bool ArchiveOverwritesMember(const UploadArchivePlan& plan);
 // "Orig" value.
 bool MayReplace(const char* orig, const char* user);
 
+// Whether a stored file's "FileStatus" value (null: none) says the exchange's moderators hid it.
+bool IsHiddenFile(const char* status);
+// The question asked before the owner replaces a hidden file: the moderators' reason (null or
+// empty: none given) and that a new version stays hidden, cut to cap - 1 characters.
+constexpr size_t kHiddenQuestionCapacity = 1024;
+void FormatHiddenFileQuestion(const char* reason, char* out, size_t cap);
+
 // The signed-in account's name as the wizard keeps it (cap 32: at most 31 characters). A longer
 // name leaves out empty: cut, it could be another account's and pass the owner check.
 void KeepUserName(const char* user, char* out, size_t cap);

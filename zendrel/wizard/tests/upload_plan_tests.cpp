@@ -3,6 +3,7 @@
 #include "WizardText.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 
 #include <map>
 #include <string>
@@ -220,6 +221,39 @@ TEST(UploadOwner, ANameTooLongToKeepPassesNoOwnerCheck) {
     char kept[32];
     KeepUserName((owner + "b").c_str(), kept, sizeof kept);
     EXPECT_FALSE(MayReplace(owner.c_str(), kept));
+}
+
+TEST(UploadOwner, AHiddenFilesQuestionNamesTheModeratorsReason) {
+    const struct {
+        const char* status;
+        bool hidden;
+    } statuses[] = {{"hidden", true}, {"listed", false}, {"Hidden", false}, {"", false},
+                    {nullptr, false}};
+    for (const auto& c : statuses)
+        EXPECT_EQ(IsHiddenFile(c.status), c.hidden) << (c.status ? c.status : "(none)");
+    const std::string tail = "\r\n\r\nA new version stays hidden until they restore the file. "
+                             "Do you wish to replace it anyway?";
+    const struct {
+        const char* reason;
+        std::string text;
+    } cases[] = {
+        {"Holds another's work.",
+         "The exchange's moderators have hidden this file: Holds another's work." + tail},
+        {"", "The exchange's moderators have hidden this file." + tail},
+        {nullptr, "The exchange's moderators have hidden this file." + tail},
+    };
+    for (const auto& c : cases) {
+        char question[kHiddenQuestionCapacity];
+        FormatHiddenFileQuestion(c.reason, question, sizeof question);
+        EXPECT_EQ(question, c.text);
+    }
+    // A reason longer than the box is cut; the question after it stays whole.
+    const std::string longest(3000, 'r');
+    char question[kHiddenQuestionCapacity];
+    FormatHiddenFileQuestion(longest.c_str(), question, sizeof question);
+    const std::string asked = question;
+    EXPECT_EQ(asked.size(), kHiddenQuestionCapacity - 1);
+    EXPECT_EQ(asked.substr(asked.size() - tail.size()), tail);
 }
 
 TEST(UploadError, TextIsCutTo511Characters) {

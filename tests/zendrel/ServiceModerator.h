@@ -1,0 +1,28 @@
+// The moderator that scripts/exchange-service made for the tests (its name and password in the
+// file "moderator" beside the service's address file), signed in and acting on the service
+// through the transfer library's own connection code.
+#pragma once
+
+#include "ServiceAddress.h"
+#include "ServiceProtocol.h"
+
+#include <string>
+
+class ServiceModerator {
+public:
+    // Signs in; Ready() says whether it did.
+    ServiceModerator();
+    bool Ready() const { return !m_token.empty(); }
+    // Why it is not ready.
+    const std::string& Problem() const { return m_problem; }
+
+    // POST /v1/moderation/files/{name} {"action": action, "reason": reason}: the HTTP status
+    // (0: no answer).
+    unsigned ModerateFile(const std::string& name, const std::string& action,
+                          const std::string& reason);
+
+private:
+    orvfftp::ServiceAddress m_address;
+    orvfftp::SecretText m_token;
+    std::string m_problem;
+};
