@@ -3,7 +3,8 @@
 // through the audit trail. Whatever the exchange sends is put in the page as text, never as
 // markup.
 import { ApiError, Exchange, encodeName } from './api.js';
-import { groupReports, formatBytes, formatTime, shortDigest, fileStatus } from './view.js';
+import { auditSubject, fileStatus, formatBytes, formatTime, groupReports, shortDigest }
+  from './view.js';
 
 const kQueuePage = 50;
 const kAuditPage = 50;
@@ -18,8 +19,9 @@ const state = {
   queueNext: null,     // the queue's next cursor
   selected: null,      // the name of the file shown
   shown: null,         // { file, versions } of that file
+  fresh: new Map(),    // file objects read since the queue was, by name
   auditNext: null,
-  pictures: new Set(), // object URLs to revoke when they leave the page
+  pictures: new Map(), // picture path -> promise of its object URL (or null), kept till reset
 };
 
 function element(tag, text, className) {
@@ -40,7 +42,7 @@ function problem(error) {
 }
 
 function forgetPictures() {
-  for (const url of state.pictures) URL.revokeObjectURL(url);
+  for (const url of state.pictures.values()) url.then((u) => u && URL.revokeObjectURL(u));
   state.pictures.clear();
 }
 
@@ -59,6 +61,7 @@ function reset() {
   state.queueNext = null;
   state.selected = null;
   state.shown = null;
+  state.fresh.clear();
   state.auditNext = null;
   $('queue-list').replaceChildren();
   $('audit-rows').replaceChildren();
@@ -169,8 +172,9 @@ function drawQueue() {
     button.type = 'button';
     button.dataset.file = group.name;
     if (group.name === state.selected) button.setAttribute('aria-current', 'true');
+    const file = state.fresh.get(group.name) || group.file;
     const thumb = element('span', null, 'thumb');
-    thumb.append(pictureOrNone(group.file.thumbnail || group.file.preview));
+    thumb.append(pictureOrNone(file.thumbnail || file.preview));
     const words = element('span', null, 'entry-words');
     words.append(element('span', group.name, 'entry-name'));
     const count = group.reports.length;
@@ -178,7 +182,7 @@ function drawQueue() {
     words.append(element('span', `${count} ${count === 1 ? 'report' : 'reports'}: ${reasons}`,
                          'entry-reasons'));
     words.append(element('span', `since ${formatTime(group.reports[0].created)}`, 'entry-time'));
-    const status = fileStatus(group.file);
+    const status = fileStatus(file);
     if (status === 'hidden') words.append(element('span', 'hidden', 'status small hidden'));
     button.append(thumb, words);
     button.addEventListener('click', () => openFile(group.name));
@@ -206,10 +210,11 @@ function pictureOrNone(path) {
   return holder;
 }
 
+// Each picture is fetched once until the queue is read again.
 async function loadPicture(path, image, none) {
-  const url = await exchange.picture(path);
-  if (url === null) return;
-  state.pictures.add(url);
+  if (!state.pictures.has(path)) state.pictures.set(path, exchange.picture(path));
+  const url = await state.pictures.get(path);
+  if (url === null || !image.isConnected) return;
   image.addEventListener('load', () => {
     image.hidden = false;
     none.hidden = true;
@@ -234,6 +239,7 @@ async function openFile(name) {
     say('console-message', `${name}: ${problem(error)}`, 'error');
   }
   if (state.selected !== name) return;
+  state.fresh.set(name, file);
   state.shown = { file, versions };
   drawFile(group ? group.reports : []);
   drawQueue();
@@ -379,6 +385,7 @@ async function actOn(event, kind) {
 // ---- the audit trail
 
 function selectTab(tab) {
+  say('console-message', '');
   $('tab-queue').setAttribute('aria-selected', String(tab === 'queue'));
   $('tab-audit').setAttribute('aria-selected', String(tab === 'audit'));
   $('queue-view').hidden = tab !== 'queue';
@@ -401,7 +408,7 @@ async function auditPage(cursor) {
       const row = element('tr');
       row.dataset.action = String(entry.action);
       row.append(element('td', formatTime(entry.at)), element('td', entry.actor),
-                 element('td', entry.action, 'mono'), element('td', entry.subject),
+                 element('td', entry.action, 'mono'), element('td', auditSubject(entry)),
                  element('td', entry.reason));
       body.append(row);
     }

@@ -66,6 +66,13 @@ export function formatTime(text) {
          `${pad(at.getUTCHours())}:${pad(at.getUTCMinutes())} UTC`;
 }
 
+// What an audit row is about: a report's number as "report 12", a name as it is.
+export function auditSubject(entry) {
+  const subject = entry && typeof entry.subject === 'string' ? entry.subject : '';
+  const action = entry && typeof entry.action === 'string' ? entry.action : '';
+  return /_report$/.test(action) && /^\d+$/.test(subject) ? `report ${subject}` : subject;
+}
+
 // "sha256:0123456789ab…" for a digest's name; anything else as it is, bounded.
 export function shortDigest(digest) {
   if (typeof digest !== 'string') return '';

@@ -191,7 +191,6 @@ describe('a moderator', () => {
     const none = await page.locator('#file-no-picture').isVisible();
     assert.ok(picture !== none, 'either the picture or "No picture"');
     if (none) assert.equal(await page.locator('#file-no-picture').textContent(), 'No picture');
-    await page.locator('#file-reason').fill(hideReason);
     await page.screenshot({ path: path.join(screenshots, 'moderation-queue.png') });
   });
 
@@ -200,6 +199,10 @@ describe('a moderator', () => {
     const listed = () => page.evaluate(async () =>
       (await (await fetch('/v1/files?limit=100')).json()).files.map((f) => f.name));
     assert.ok((await listed()).includes(stolenFile));
+    await page.getByRole('button', { name: 'Hide file' }).click();
+    await page.getByText('Give a reason first').waitFor();
+    assert.equal(await page.locator('#file-status').textContent(), 'listed');
+    await page.locator('#file-reason').fill(hideReason);
     await page.getByRole('button', { name: 'Hide file' }).click();
     await page.locator('#file-status', { hasText: 'hidden' }).waitFor();
     assert.equal(await page.locator('#file-status-reason').textContent(), `Hidden: ${hideReason}`);
@@ -271,6 +274,65 @@ describe('what the exchange sends is shown as text', () => {
       assert.equal(await text.textContent(), hostile);
       assert.equal(await page.locator('#file-reports img, #file-reports b, #file-reports script').count(), 0);
       assert.notEqual(await page.title(), 'taken');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('a file whose object names its pictures', () => {
+  // The exchange's file objects name no pictures yet: here its answers gain the paths, and the
+  // pictures are answered by the test, so that both ways of the page are seen.
+  const thumbnail = `/v1/files/${brokenFile}/thumbnail`;
+  const preview = `/v1/files/${brokenFile}/preview`;
+  const elsewhere = 'https://pictures.example.net/face.png';
+
+  function withPictures(file) {
+    if (file.name === brokenFile) Object.assign(file, { thumbnail, preview });
+    if (file.name === offensiveFile) file.preview = elsewhere;
+  }
+
+  test('shows them, fetched with the session; one of another origin is "No picture"', async () => {
+    const { page, context, errors } = await openConsole();
+    const asked = [];
+    try {
+      await context.route('**/v1/moderation/reports?*', async (route) => {
+        const response = await route.fetch();
+        const body = await response.json();
+        for (const report of body.reports) withPictures(report.file);
+        await route.fulfill({ response, json: body });
+      });
+      await context.route(/\/v1\/files\/[^/]+$/, async (route) => {
+        const response = await route.fetch();
+        const body = await response.json();
+        withPictures(body);
+        await route.fulfill({ response, json: body });
+      });
+      await context.route(/\/v1\/files\/[^/]+\/(thumbnail|preview)$/, (route) => {
+        asked.push([new URL(route.request().url()).pathname, route.request().headers().authorization]);
+        return route.fulfill({ status: 200, contentType: 'image/bmp', body: skin(60) });
+      });
+      await context.route('https://pictures.example.net/**', (route) => {
+        asked.push([route.request().url(), '']);
+        return route.abort();
+      });
+      await signIn(page, people.moderator);
+      const entry = page.locator('.queue-entry', { hasText: brokenFile });
+      await entry.locator('img').waitFor();
+      assert.equal(await entry.locator('img').evaluate((img) => img.naturalWidth), 64);
+      assert.equal(await entry.locator('.no-picture').isVisible(), false);
+      await entry.click();
+      await page.locator('#file-picture').waitFor();
+      assert.equal(await page.locator('#file-picture').evaluate((img) => img.naturalWidth), 64);
+      assert.equal(await page.locator('#file-no-picture').isVisible(), false);
+      await page.locator('.queue-entry', { hasText: offensiveFile }).click();
+      await page.locator('#file-name', { hasText: offensiveFile }).waitFor();
+      assert.equal(await page.locator('#file-no-picture').textContent(), 'No picture');
+      assert.equal(await page.locator('#file-picture').isVisible(), false);
+      // Each asked for once, with the session's token; nothing asked of the other origin.
+      assert.deepEqual(asked.map(([where]) => where).sort(), [preview, thumbnail]);
+      for (const [, authorization] of asked) assert.match(authorization, /^Bearer \S+$/);
       assert.deepEqual(errors, []);
     } finally {
       await context.close();

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { errorText, sameOriginPath } from '../page/api.js';
-import { fileStatus, formatBytes, formatTime, groupReports, reportedFile, shortDigest }
+import { auditSubject, fileStatus, formatBytes, formatTime, groupReports, reportedFile, shortDigest }
   from '../page/view.js';
 
 const origin = 'https://exchange.example.org';
@@ -91,4 +91,17 @@ test('sizes, times and digests are shown short and bounded', () => {
   const hex = 'ab'.repeat(32);
   const digests = [[`sha256:${hex}`, `sha256:${hex.slice(0, 12)}…`], ['md5:1', 'md5:1'], [5, '']];
   for (const [digest, expected] of digests) assert.equal(shortDigest(digest), expected);
+});
+
+test('an audit row names a report by its number, anything else by its name', () => {
+  const cases = [
+    [{ action: 'resolve_report', subject: '12' }, 'report 12'],
+    [{ action: 'dismiss_report', subject: '3' }, 'report 3'],
+    [{ action: 'hide_file', subject: '12' }, '12'],
+    [{ action: 'report', subject: 'a.ozf' }, 'a.ozf'],
+    [{ action: 'resolve_report', subject: 'a.ozf' }, 'a.ozf'],
+    [{ action: 7, subject: null }, ''],
+    [null, ''],
+  ];
+  for (const [entry, expected] of cases) assert.equal(auditSubject(entry), expected, JSON.stringify(entry));
 });
