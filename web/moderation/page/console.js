@@ -114,7 +114,7 @@ function sessionEnded() {
 async function openConsole() {
   reset();
   try {
-    const page = await exchange.page('/v1/moderation/reports?state=open', 'reports', null, kQueuePage);
+    const page = await queuePage(null);
     show('console');
     takeQueuePage(page);
   } catch (error) {
@@ -131,6 +131,10 @@ async function openConsole() {
 
 // ---- the queue
 
+function queuePage(cursor) {
+  return exchange.page('/v1/moderation/reports?state=open', 'reports', cursor, kQueuePage);
+}
+
 function takeQueuePage({ items, next }) {
   const known = new Set(state.reports.map((r) => String(r.id)));
   for (const item of items) {
@@ -143,8 +147,7 @@ function takeQueuePage({ items, next }) {
 async function moreReports() {
   if (state.queueNext === null) return;
   try {
-    takeQueuePage(await exchange.page('/v1/moderation/reports?state=open', 'reports',
-                                      state.queueNext, kQueuePage));
+    takeQueuePage(await queuePage(state.queueNext));
   } catch (error) {
     say('console-message', problem(error), 'error');
   }
@@ -154,8 +157,7 @@ async function refresh() {
   const selected = state.selected;
   reset();
   try {
-    takeQueuePage(await exchange.page('/v1/moderation/reports?state=open', 'reports', null,
-                                      kQueuePage));
+    takeQueuePage(await queuePage(null));
     if (selected !== null) await openFile(selected);
   } catch (error) {
     say('console-message', problem(error), 'error');
@@ -316,7 +318,7 @@ function drawActions() {
 function reportItem(report) {
   const item = element('li', null, 'report');
   const head = element('div', null, 'report-head');
-  head.append(element('span', report.reason, `reason ${String(report.reason)}`),
+  head.append(element('span', report.reason, 'reason'),
               element('span', `by ${report.reporter}`, 'reporter'),
               element('span', formatTime(report.created), 'when'));
   const text = element('p', report.text, 'report-text');

@@ -4,7 +4,7 @@
 // file, suspends an account and reads the audit; an ordinary account gets no actions.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -47,7 +47,15 @@ function skin(seed) {
 }
 
 before(async () => {
-  dir = mkdtempSync(path.join(os.tmpdir(), 'trazzle-moderation-'));
+  // The server's log and nginx's files stay in MODERATION_RUN_DIR when it is given (the build
+  // folder's, under ctest); a folder of /tmp otherwise, removed at the end.
+  if (process.env.MODERATION_RUN_DIR) {
+    dir = process.env.MODERATION_RUN_DIR;
+    rmSync(dir, { recursive: true, force: true });
+    mkdirSync(dir, { recursive: true });
+  } else {
+    dir = mkdtempSync(path.join(os.tmpdir(), 'trazzle-moderation-'));
+  }
   mkdirSync(screenshots, { recursive: true });
   server = await startServer(dir);
   nginx = await startNginx(dir, server.port);
@@ -91,6 +99,7 @@ after(async () => {
   await browser?.close();
   await nginx?.stop('SIGQUIT');
   await server?.stop();
+  if (dir && !process.env.MODERATION_RUN_DIR) rmSync(dir, { recursive: true, force: true });
 });
 
 // A page of its own profile that records every console error and uncaught exception.

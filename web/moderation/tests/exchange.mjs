@@ -4,7 +4,7 @@
 // records the API takes, made here byte by byte.
 import { spawn, execFile } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -116,6 +116,10 @@ export function moderationLocation() {
 export async function startNginx(dir, upstreamPort) {
   const own = path.join(dir, 'nginx');
   mkdirSync(path.join(own, 'tmp'), { recursive: true });
+  // nginx started as root works as another user, which must reach its temporary folders.
+  chmodSync(dir, 0o755);
+  chmodSync(own, 0o777);
+  chmodSync(path.join(own, 'tmp'), 0o777);
   const port = await freePort();
   const temp = ['client_body', 'proxy', 'fastcgi', 'uwsgi', 'scgi']
     .map((kind) => `  ${kind}_temp_path ${own}/tmp/${kind};`).join('\n');
