@@ -200,7 +200,7 @@ describe('a moderator', () => {
     const none = await page.locator('#file-no-picture').isVisible();
     assert.ok(picture !== none, 'either the picture or "No picture"');
     if (none) assert.equal(await page.locator('#file-no-picture').textContent(), 'No picture');
-    await page.screenshot({ path: path.join(screenshots, 'moderation-queue.png') });
+    await page.screenshot({ path: path.join(screenshots, 'moderation-queue.png'), fullPage: true });
   });
 
   test('hides the file with a reason: gone from the list through the same origin', async () => {
@@ -217,6 +217,7 @@ describe('a moderator', () => {
     assert.equal(await page.locator('#file-status-reason').textContent(), `Hidden: ${hideReason}`);
     assert.equal(await page.getByRole('button', { name: 'Hide file' }).isDisabled(), true);
     assert.equal(await page.getByRole('button', { name: 'Restore file' }).isEnabled(), true);
+    await page.screenshot({ path: path.join(screenshots, 'moderation-hidden.png') });
     assert.ok(!(await listed()).includes(stolenFile));
     assert.ok(!(await api.listedNames()).includes(stolenFile));
     assert.equal((await api.send('GET', `/v1/files/${stolenFile}`)).status, 404);
