@@ -1,5 +1,6 @@
 // trazzle-exchange: the exchange service. Reads its settings, brings the database's schema up to
 // date, serves until SIGTERM and sweeps unnamed archives meanwhile.
+#include "Admin.h"
 #include "BlobStore.h"
 #include "Config.h"
 #include "ConnectionPool.h"
@@ -19,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -74,12 +77,23 @@ private:
     std::thread m_thread;
 };
 
+// Who runs the admin command, for the audit: the user sudo was run by, else the process's own.
+std::string MachineActor() {
+    if (const char* sudo = std::getenv("SUDO_USER"); sudo != nullptr && *sudo != '\0')
+        return std::string("machine:") + sudo;
+    const passwd* user = getpwuid(geteuid());
+    return std::string("machine:") +
+           (user != nullptr ? user->pw_name : std::to_string(geteuid()).c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    exchange::ConfigResult parsed =
-        exchange::ParseConfig(args, [](const char* name) { return std::getenv(name); });
+    // "admin ..." among the options: the roles' command, over the same settings.
+    exchange::SplitArguments split = exchange::SplitAdminArguments(args);
+    exchange::ConfigResult parsed = exchange::ParseConfig(
+        split.admin ? split.options : args, [](const char* name) { return std::getenv(name); });
     if (parsed.help) {
         std::fputs(exchange::ConfigHelp().c_str(), stdout);
         return 0;
@@ -87,6 +101,16 @@ int main(int argc, char** argv) {
     if (!parsed.config) {
         std::fprintf(stderr, "trazzle-exchange: %s\n", parsed.error.c_str());
         return 2;
+    }
+    if (split.admin) {
+        std::string error;
+        std::optional<exchange::AdminCommand> command =
+            exchange::ParseAdminCommand(split.words, error);
+        if (!command) {
+            std::fprintf(stderr, "trazzle-exchange: %s\n", error.c_str());
+            return 2;
+        }
+        return exchange::RunAdmin(*parsed.config, *command, MachineActor(), stdout, stderr);
     }
     // A client that goes away during a download must not end the server (sendfile has no
     // MSG_NOSIGNAL).

@@ -63,6 +63,8 @@ const Option kOptions[] = {
      "versions kept of each file; a PUT removes those past them (default 20)"},
     {"--max-signups", "TRAZZLE_MAX_SIGNUPS", Kind::Count,
      "accounts one client address may create in an hour (default 5)"},
+    {"--max-reports", "TRAZZLE_MAX_REPORTS", Kind::Count,
+     "reports of files one account may make in an hour (default 10)"},
     {"--trusted-proxy", "TRAZZLE_TRUSTED_PROXY", Kind::List,
      "comma-separated proxy addresses whose X-Forwarded-For is believed (default: none)"},
 };
@@ -145,6 +147,8 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             c.maxVersions = static_cast<unsigned>(n);
         else if (flag == "--max-signups")
             c.signUpsPerHour = static_cast<unsigned>(n);
+        else if (flag == "--max-reports")
+            c.reportsPerHour = static_cast<unsigned>(n);
         else
             c.gcIntervalSeconds = static_cast<unsigned>(n);
         return true;
@@ -270,7 +274,12 @@ ConfigResult ParseConfig(const std::vector<std::string>& args,
 std::string ConfigHelp() {
     std::string text =
         "Usage: trazzle-exchange [options]\n"
+        "       trazzle-exchange [options] admin grant <account> moderator|administrator\n"
+        "       trazzle-exchange [options] admin revoke <account> [moderator|administrator]\n"
+        "       trazzle-exchange [options] admin list\n"
         "The exchange service: accounts, archives and their records over HTTP.\n"
+        "admin gives and takes back the roles of accounts (moderators, administrators) in the\n"
+        "database of the same settings, and lists them; roles are given nowhere else.\n"
         "Each option may also be set by the environment variable named after it.\n\n";
     for (const Option& o : kOptions) {
         std::string left = std::string("  ") + o.flag + " (" + o.env + ")";

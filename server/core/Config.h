@@ -37,6 +37,7 @@ struct Config {
     unsigned gcGraceSeconds = 86400;  // how long an unnamed blob, or a file no row names, stays
     unsigned maxVersions = 20;        // versions kept of a file; older ones go at the next PUT
     unsigned signUpsPerHour = 5;      // account creations from one client address in an hour
+    unsigned reportsPerHour = 10;     // reports of files one account may make in an hour
     unsigned downloadPeriodSeconds = 3600; // one client's downloads of a file count once in it
     std::vector<std::string> trustedProxies;
 };

@@ -7,6 +7,14 @@
 
 namespace exchange {
 
+std::optional<size_t> ParseLimit(std::string_view value, size_t max) {
+    size_t limit = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), limit);
+    if (ec != std::errc() || end != value.data() + value.size() || limit < 1 || limit > max)
+        return std::nullopt;
+    return limit;
+}
+
 std::optional<ListQuery> ParseListQuery(std::string_view query, std::string& error) {
     auto pairs = ParseQuery(query);
     if (!pairs) {
@@ -20,14 +28,12 @@ std::optional<ListQuery> ParseListQuery(std::string_view query, std::string& err
         } else if (key == "q") {
             list.text = value;
         } else if (key == "limit") {
-            size_t limit = 0;
-            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), limit);
-            if (ec != std::errc() || end != value.data() + value.size() || limit < 1 ||
-                limit > kMaxListLimit) {
+            std::optional<size_t> limit = ParseLimit(value, kMaxListLimit);
+            if (!limit) {
                 error = "The limit must be a number from 1 to 200.";
                 return std::nullopt;
             }
-            list.limit = limit;
+            list.limit = *limit;
         } else if (key == "after") {
             list.after = DecodeCursor(value);
             if (!list.after) {

@@ -19,6 +19,9 @@ struct ListQuery {
     std::optional<std::string> after; // the folded name the page starts after
 };
 
+// A page's limit as a query gives it: a number from 1 to max, else nullopt.
+std::optional<size_t> ParseLimit(std::string_view value, size_t max);
+
 // The list query, or nullopt with error set to a sentence for a person.
 std::optional<ListQuery> ParseListQuery(std::string_view query, std::string& error);
 

@@ -54,7 +54,7 @@ RouteTable::RouteTable(const std::vector<RouteDefinition>& definitions, const Bo
             for (std::string_view part : SplitPath(definition.pattern)) {
                 Segment segment;
                 segment.kind = part == "{name}"     ? Segment::Decoded
-                               : part == "{digest}" ? Segment::Raw
+                               : part == "{digest}" || part == "{id}" ? Segment::Raw
                                                     : Segment::Literal;
                 segment.text = std::string(part);
                 entry.segments.push_back(std::move(segment));

@@ -35,8 +35,8 @@ struct BodyLimits {
 };
 
 // One method at one path pattern. A pattern is '/' and segments joined by '/'; a segment is a
-// literal or a capture of one non-empty segment: {name} is percent-decoded, {digest} is kept as
-// sent. A pattern holds at most one capture.
+// literal or a capture of one non-empty segment: {name} is percent-decoded, {digest} and {id} are
+// kept as sent. A pattern holds at most one capture.
 struct RouteDefinition {
     std::string_view pattern;
     Method method = Method::Other;

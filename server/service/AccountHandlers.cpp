@@ -38,6 +38,10 @@ std::optional<queries::AccountRow> SignedIn(const Request& request, pqxx::connec
     return queries::SessionAccount(tx, *token);
 }
 
+bool SeesUnlisted(const std::optional<queries::AccountRow>& viewer, int64_t ownerId) {
+    return viewer && (viewer->id == ownerId || MayModerate(viewer->role));
+}
+
 class AccountHandlers::Attempt {
 public:
     Attempt(AccountHandlers& owner, const std::string& address, const std::string& folded)
@@ -152,6 +156,10 @@ Response AccountHandlers::SignIn(Request& request, ConnectionPool::Lease& lease)
         attempt.Failed();
         return Error(401, "The name or the password is wrong.");
     }
+    // Said only to whoever knows the password.
+    if (stored->suspendedReason)
+        return Refused(403, "This account is suspended: " + *stored->suspendedReason,
+                       stored->name);
     std::string token = RandomText(32);
     pqxx::work tx(connection);
     std::string expires = queries::InsertSession(tx, token, stored->id);

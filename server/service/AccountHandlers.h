@@ -14,8 +14,12 @@
 
 namespace exchange {
 
-// The account of the request's bearer token; nullopt when it has none, or one unknown or expired.
+// The account of the request's bearer token; nullopt when it has none, or one unknown or expired,
+// or when the account is suspended.
 std::optional<queries::AccountRow> SignedIn(const Request& request, pqxx::connection& connection);
+
+// Whether viewer may see a file of ownerId's that is not listed: its owner and the moderators may.
+bool SeesUnlisted(const std::optional<queries::AccountRow>& viewer, int64_t ownerId);
 
 class AccountHandlers {
 public:

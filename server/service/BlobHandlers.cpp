@@ -80,13 +80,22 @@ Response BlobHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
     std::optional<std::string> hex = ParseDigest(request.route.name);
     if (!hex)
         return Error(400, "An archive is named as sha256:<64 hex digits>.");
+    std::optional<queries::AccountRow> viewer = SignedIn(request, lease.Connection());
     pqxx::nontransaction tx(lease.Connection());
-    std::optional<int64_t> size = queries::BlobSize(tx, *hex);
-    if (!size)
+    std::optional<queries::BlobAccessRow> blob =
+        queries::BlobAccess(tx, *hex, viewer ? viewer->id : 0);
+    if (!blob)
         return Error(404, "No archive on the exchange has this digest.");
-    Response answer = Send(request, *hex, static_cast<uint64_t>(*size), 0);
+    // An archive that only hidden files name reaches their owners and the moderators alone, and
+    // no shared cache keeps it for anyone else.
+    bool withheld = blob->onlyHidden;
+    if (withheld && !(viewer && (MayModerate(viewer->role) || blob->viewerOwnsOne)))
+        return Error(451, "The exchange's moderators have withheld this archive.");
+    Response answer = Send(request, *hex, static_cast<uint64_t>(blob->size), 0);
     if (answer.status == 200 || answer.status == 206)
-        answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+        answer.headers.emplace_back("Cache-Control", withheld
+                                                         ? "private, no-store"
+                                                         : "public, max-age=31536000, immutable");
     return answer;
 }
 

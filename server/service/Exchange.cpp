@@ -42,6 +42,18 @@ const ExchangeRoute kRoutes[] = {
     {{"/v1/files/{name}", Method::Put, K::Text, L::Put, true}, On<&H::files, &FileHandlers::Put>},
     {{"/v1/files/{name}/versions", Method::Get}, On<&H::files, &FileHandlers::Versions>},
     {{"/v1/files/{name}/archive", Method::Get}, On<&H::files, &FileHandlers::Archive>},
+    {{"/v1/files/{name}/reports", Method::Post, K::Text, L::Small, true},
+     On<&H::moderation, &ModerationHandlers::Report>},
+    {{"/v1/moderation/reports", Method::Get, K::Text, L::Small, true},
+     On<&H::moderation, &ModerationHandlers::Queue>},
+    {{"/v1/moderation/reports/{id}", Method::Post, K::Text, L::Small, true},
+     On<&H::moderation, &ModerationHandlers::CloseReport>},
+    {{"/v1/moderation/files/{name}", Method::Post, K::Text, L::Small, true},
+     On<&H::moderation, &ModerationHandlers::ModerateFile>},
+    {{"/v1/moderation/accounts/{name}", Method::Post, K::Text, L::Small, true},
+     On<&H::moderation, &ModerationHandlers::ModerateAccount>},
+    {{"/v1/moderation/audit", Method::Get, K::Text, L::Small, true},
+     On<&H::moderation, &ModerationHandlers::Audit>},
     {{"/v1/health", Method::Get}, On<&H::health, &HealthHandler::Check>},
 };
 
@@ -93,7 +105,8 @@ Exchange::Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
       m_routes(ExchangeRoutes(config)), m_handlers{{hasher, std::move(now), config.signUpsPerHour},
                                                    {config, blobs, downloads},
                                                    {config, m_handlers.blobs},
-                                                   {}} {}
+                                                   {},
+                                                   {config}} {}
 
 std::optional<Response> Exchange::Admit(const Request& request) {
     if (!BearerToken(request.authorization))

@@ -11,6 +11,7 @@
 #include "DownloadCounter.h"
 #include "FileHandlers.h"
 #include "HealthHandler.h"
+#include "ModerationHandlers.h"
 #include "Passwords.h"
 #include "Request.h"
 #include "Routes.h"
@@ -42,6 +43,7 @@ public:
         BlobHandlers blobs;
         FileHandlers files;
         HealthHandler health;
+        ModerationHandlers moderation;
     };
 
 private:

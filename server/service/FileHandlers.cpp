@@ -6,6 +6,7 @@
 #include "Answers.h"
 #include "ListQuery.h"
 #include "Names.h"
+#include "Pages.h"
 #include "Queries.h"
 #include "Records.h"
 #include "Encodings.h"
@@ -34,7 +35,22 @@ std::string Folded(const Request& request) {
     return FoldName(request.route.name);
 }
 
+// What everyone but a hidden file's owner and the moderators is told of its archive and versions.
+Response Withheld() {
+    return Error(451, "The exchange's moderators have withheld this file.");
+}
+
 } // namespace
+
+json VersionList(pqxx::transaction_base& tx, int64_t fileId) {
+    json versions = json::array();
+    for (const queries::VersionRow& v : queries::Versions(tx, fileId))
+        versions.push_back({{"etag", v.etag},
+                            {"digest", DigestName(v.digestHex)},
+                            {"size", v.size},
+                            {"updated", v.created}});
+    return versions;
+}
 
 std::optional<std::string> FileHandlers::FieldPastItsBound(const RecordFields& fields) const {
     const struct {
@@ -61,33 +77,21 @@ Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {
         return Error(400, error);
     pqxx::nontransaction tx(lease.Connection());
     std::vector<queries::FileRow> rows = queries::ListFiles(tx, *query);
-    json files = json::array();
-    json next = nullptr;
-    // A page ends at its limit of files or of bytes, whichever comes first; the rest follows
-    // at its cursor. A file is always listed when it is the page's first.
-    uint64_t bytes = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i == query->limit) {
-            next = EncodeCursor(rows[i - 1].folded);
-            break;
-        }
-        json object = FileObject(rows[i].summary);
-        bytes += object.dump().size() + 1;
-        if (i > 0 && bytes > m_config.maxListBytes) {
-            next = EncodeCursor(rows[i - 1].folded);
-            break;
-        }
-        files.push_back(std::move(object));
-    }
-    return Answer(200, {{"files", files}, {"next", next}});
+    Page page = TakePage(
+        rows, query->limit, m_config.maxListBytes,
+        [](const queries::FileRow& row) { return FileObject(row.summary); },
+        [](const queries::FileRow& row) { return EncodeCursor(row.folded); });
+    return Answer(200, {{"files", std::move(page.items)}, {"next", std::move(page.next)}});
 }
 
 Response FileHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
     if (!NamesAFile(request))
         return NotAFileName();
+    std::optional<queries::AccountRow> viewer = SignedIn(request, lease.Connection());
     pqxx::nontransaction tx(lease.Connection());
     std::optional<queries::FileWithRecordRow> found = queries::FileWithRecord(tx, Folded(request));
-    if (!found)
+    bool seesStatus = found && SeesUnlisted(viewer, found->file.ownerId);
+    if (!found || (found->file.hiddenReason && !seesStatus))
         return NoSuchFile();
     const std::string tag = QuotedEtag(found->file.summary.etag);
     if (ListsEtag(request.ifNoneMatch, tag)) {
@@ -98,6 +102,8 @@ Response FileHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
         return unchanged;
     }
     json object = FileObject(found->file.summary);
+    if (seesStatus)
+        AddFileStatus(object, found->file.hiddenReason);
     object["record"] = Base64Encode(found->record.data(), found->record.size());
     Response answer = Answer(200, object);
     answer.headers.emplace_back("ETag", QuotedEtag(found->file.summary.etag));
@@ -178,6 +184,7 @@ Response FileHandlers::Put(Request& request, ConnectionPool::Lease& lease) {
         return refuse(507, "This account's quota is used up.");
     tx.commit();
     json object = FileObject(row.summary);
+    AddFileStatus(object, row.hiddenReason); // for its owner; a hidden file stays hidden
     object["record"] = Base64Encode(stamped->data(), stamped->size());
     Response answer = Answer(created ? 201 : 200, object);
     answer.headers.emplace_back("ETag", QuotedEtag(etag));
@@ -188,26 +195,26 @@ Response FileHandlers::Put(Request& request, ConnectionPool::Lease& lease) {
 Response FileHandlers::Versions(Request& request, ConnectionPool::Lease& lease) {
     if (!NamesAFile(request))
         return NotAFileName();
+    std::optional<queries::AccountRow> viewer = SignedIn(request, lease.Connection());
     pqxx::nontransaction tx(lease.Connection());
-    std::optional<int64_t> file = queries::NamedFileId(tx, Folded(request));
+    std::optional<queries::FileArchiveRow> file = queries::FileArchive(tx, Folded(request));
     if (!file)
         return NoSuchFile();
-    json versions = json::array();
-    for (const queries::VersionRow& v : queries::Versions(tx, *file))
-        versions.push_back({{"etag", v.etag},
-                            {"digest", DigestName(v.digestHex)},
-                            {"size", v.size},
-                            {"updated", v.created}});
-    return Answer(200, {{"versions", versions}});
+    if (file->hidden && !SeesUnlisted(viewer, file->ownerId))
+        return Withheld();
+    return Answer(200, {{"versions", VersionList(tx, file->fileId)}});
 }
 
 Response FileHandlers::Archive(Request& request, ConnectionPool::Lease& lease) {
     if (!NamesAFile(request))
         return NotAFileName();
+    std::optional<queries::AccountRow> viewer = SignedIn(request, lease.Connection());
     pqxx::nontransaction tx(lease.Connection());
     std::optional<queries::FileArchiveRow> file = queries::FileArchive(tx, Folded(request));
     if (!file)
         return NoSuchFile();
+    if (file->hidden && !SeesUnlisted(viewer, file->ownerId))
+        return Withheld();
     return m_blobs.Send(request, file->digestHex, static_cast<uint64_t>(file->size), file->fileId);
 }
 

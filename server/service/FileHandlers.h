@@ -1,6 +1,8 @@
 // Files by name: GET /v1/files (a page of the list), GET and PUT /v1/files/{name} (a file and its
 // record; a new version, conditional on its etag), GET /v1/files/{name}/versions and
-// GET /v1/files/{name}/archive (its archive's bytes, counted as a download).
+// GET /v1/files/{name}/archive (its archive's bytes, counted as a download). A file that is not
+// listed is missing (404) for everyone but its owner and the moderators, and its versions and
+// archive are withheld (451); they see its status.
 #pragma once
 
 #include "Records.h"
@@ -13,7 +15,13 @@
 #include "ConnectionPool.h"
 #include "Request.h"
 
+#include <nlohmann/json.hpp>
+#include <pqxx/transaction_base>
+
 namespace exchange {
+
+// A file's versions as the API shows them, the newest first.
+nlohmann::json VersionList(pqxx::transaction_base& tx, int64_t fileId);
 
 class FileHandlers {
 public:

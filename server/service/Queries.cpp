@@ -43,12 +43,17 @@ std::vector<std::string> Digests(const pqxx::result& rows) {
     return out;
 }
 
+// Whether the file f of the owner a is listed: neither hidden nor its owner suspended. Every list
+// and search holds this condition; nothing else keeps a file out of them.
+const std::string kListedFile = "(f.hidden_reason IS NULL AND a.suspended_reason IS NULL)";
+
 // The one list of a file's columns, as lists and reads show it; conditions follow with AND.
 const std::string kFileSelect =
     "SELECT f.id, f.folded, f.name, f.kind, f.author, f.description, a.name AS owner, f.size,"
     " f.digest, " +
     UtcText("f.updated") +
-    " AS updated, f.downloads, f.etag"
+    " AS updated, f.downloads, f.etag, f.owner_id,"
+    " coalesce(f.hidden_reason, a.suspended_reason) AS hidden_reason"
     " FROM files f JOIN accounts a ON a.id = f.owner_id WHERE f.version_id IS NOT NULL";
 
 // Reads the rows of kFileSelect; the columns are looked up by name once, in any row of a result.
@@ -60,7 +65,8 @@ public:
           m_author(r.column_number("author")), m_description(r.column_number("description")),
           m_owner(r.column_number("owner")), m_size(r.column_number("size")),
           m_digest(r.column_number("digest")), m_updated(r.column_number("updated")),
-          m_downloads(r.column_number("downloads")), m_etag(r.column_number("etag")) {}
+          m_downloads(r.column_number("downloads")), m_etag(r.column_number("etag")),
+          m_ownerId(r.column_number("owner_id")), m_hiddenReason(r.column_number("hidden_reason")) {}
 
     FileRow Read(const pqxx::row& row) const {
         FileRow f;
@@ -76,12 +82,15 @@ public:
         f.summary.updated = row[m_updated].as<std::string>();
         f.summary.downloads = row[m_downloads].as<int64_t>();
         f.summary.etag = row[m_etag].as<std::string>();
+        f.ownerId = row[m_ownerId].as<int64_t>();
+        if (!row[m_hiddenReason].is_null())
+            f.hiddenReason = row[m_hiddenReason].as<std::string>();
         return f;
     }
 
 private:
     pqxx::row::size_type m_id, m_folded, m_name, m_kind, m_author, m_description, m_owner, m_size,
-        m_digest, m_updated, m_downloads, m_etag;
+        m_digest, m_updated, m_downloads, m_etag, m_ownerId, m_hiddenReason;
 };
 
 } // namespace
@@ -99,12 +108,15 @@ bool InsertAccount(Tx& tx, const std::string& name, const std::string& folded,
 }
 
 std::optional<CredentialsRow> Credentials(Tx& tx, const std::string& folded) {
-    pqxx::result r =
-        tx.exec_params("SELECT id, name, password_hash FROM accounts WHERE folded = $1", folded);
+    pqxx::result r = tx.exec_params(
+        "SELECT id, name, password_hash, suspended_reason FROM accounts WHERE folded = $1", folded);
     if (r.empty())
         return std::nullopt;
-    return CredentialsRow{r[0]["id"].as<int64_t>(), r[0]["name"].as<std::string>(),
-                          r[0]["password_hash"].as<std::string>()};
+    CredentialsRow row{r[0]["id"].as<int64_t>(), r[0]["name"].as<std::string>(),
+                       r[0]["password_hash"].as<std::string>(), std::nullopt};
+    if (!r[0]["suspended_reason"].is_null())
+        row.suspendedReason = r[0]["suspended_reason"].as<std::string>();
+    return row;
 }
 
 std::string InsertSession(Tx& tx, const std::string& token, int64_t account) {
@@ -118,13 +130,15 @@ std::string InsertSession(Tx& tx, const std::string& token, int64_t account) {
 }
 
 std::optional<AccountRow> SessionAccount(Tx& tx, const std::string& token) {
-    pqxx::result r = tx.exec_params("SELECT a.id, a.name FROM sessions s JOIN accounts a"
+    pqxx::result r = tx.exec_params("SELECT a.id, a.name, a.role FROM sessions s JOIN accounts a"
                                     " ON a.id = s.account_id"
-                                    " WHERE s.token_hash = $1 AND s.expires > now()",
+                                    " WHERE s.token_hash = $1 AND s.expires > now()"
+                                    " AND a.suspended_reason IS NULL",
                                     TokenHash(token));
     if (r.empty())
         return std::nullopt;
-    return AccountRow{r[0]["id"].as<int64_t>(), r[0]["name"].as<std::string>()};
+    return AccountRow{r[0]["id"].as<int64_t>(), r[0]["name"].as<std::string>(),
+                      ParseRole(r[0]["role"].as<std::string>()).value_or(Role::Member)};
 }
 
 std::optional<std::string> DeleteSession(Tx& tx, const std::string& token) {
@@ -175,6 +189,21 @@ std::optional<int64_t> NamedBlobSize(Tx& tx, const std::string& hex) {
     return r[0]["size"].as<int64_t>();
 }
 
+std::optional<BlobAccessRow> BlobAccess(Tx& tx, const std::string& hex, int64_t viewer) {
+    const std::string naming = "SELECT 1 FROM file_versions v JOIN files f ON f.id = v.file_id"
+                               " JOIN accounts a ON a.id = f.owner_id WHERE v.digest = b.digest";
+    pqxx::result r = tx.exec_params(
+        "SELECT b.size, EXISTS (" + naming + " AND NOT " + kListedFile +
+            ") AND NOT EXISTS (" + naming + " AND " + kListedFile + ") AS only_hidden, EXISTS (" +
+            naming + " AND NOT " + kListedFile +
+            " AND f.owner_id = $2) AS viewer_owns FROM blobs b WHERE b.digest = $1",
+        hex, viewer);
+    if (r.empty())
+        return std::nullopt;
+    return BlobAccessRow{r[0]["size"].as<int64_t>(), r[0]["only_hidden"].as<bool>(),
+                         r[0]["viewer_owns"].as<bool>()};
+}
+
 std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query) {
     // Lists are the busiest query: one prepared statement for each combination of filters, so
     // that each keeps a plan that walks the names' index (preparing it again is a no-op).
@@ -185,7 +214,7 @@ std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query) {
     std::string text = byKind ? "$4" : "$3";
     tx.conn().prepare(
         statement,
-        kFileSelect + " AND f.folded > $1" + (byKind ? " AND f.kind_folded = $3" : "") +
+        kFileSelect + " AND " + kListedFile + " AND f.folded > $1" + (byKind ? " AND f.kind_folded = $3" : "") +
             (byText ? " AND (strpos(lower(f.name), lower(" + text +
                           ")) > 0 OR strpos(lower(f.author), lower(" + text +
                           ")) > 0 OR strpos(lower(f.description), lower(" + text + ")) > 0)"
@@ -227,20 +256,17 @@ FileRow FileById(Tx& tx, int64_t id) {
 }
 
 std::optional<FileArchiveRow> FileArchive(Tx& tx, const std::string& folded) {
-    pqxx::result r = tx.exec_params(
-        "SELECT id, digest, size FROM files WHERE folded = $1 AND version_id IS NOT NULL", folded);
+    pqxx::result r = tx.exec_params("SELECT f.id, f.digest, f.size, f.owner_id, NOT " +
+                                        kListedFile +
+                                        " AS hidden FROM files f JOIN accounts a"
+                                        " ON a.id = f.owner_id"
+                                        " WHERE f.folded = $1 AND f.version_id IS NOT NULL",
+                                    folded);
     if (r.empty())
         return std::nullopt;
     return FileArchiveRow{r[0]["id"].as<int64_t>(), r[0]["digest"].as<std::string>(),
-                          r[0]["size"].as<int64_t>()};
-}
-
-std::optional<int64_t> NamedFileId(Tx& tx, const std::string& folded) {
-    pqxx::result r =
-        tx.exec_params("SELECT id FROM files WHERE folded = $1 AND version_id IS NOT NULL", folded);
-    if (r.empty())
-        return std::nullopt;
-    return r[0]["id"].as<int64_t>();
+                          r[0]["size"].as<int64_t>(), r[0]["owner_id"].as<int64_t>(),
+                          r[0]["hidden"].as<bool>()};
 }
 
 std::vector<VersionRow> Versions(Tx& tx, int64_t fileId) {
@@ -315,6 +341,153 @@ bool ChargeRecords(Tx& tx, int64_t account, int64_t bytes, uint64_t quota) {
                            " WHERE id = $1 AND ($2::bigint <= 0 OR quota_used + $2 <= $3) RETURNING 1",
                            account, bytes, static_cast<int64_t>(quota))
                 .empty();
+}
+
+namespace {
+
+ModeratedAccountRow ReadModeratedAccount(const pqxx::row& row) {
+    ModeratedAccountRow account{row["id"].as<int64_t>(), row["name"].as<std::string>(),
+                                ParseRole(row["role"].as<std::string>()).value_or(Role::Member),
+                                std::nullopt};
+    if (!row["suspended_reason"].is_null())
+        account.suspendedReason = row["suspended_reason"].as<std::string>();
+    return account;
+}
+
+// The columns of a report as ReadReport reads them, from reports r joined to the reporter's
+// account ra.
+const std::string kReportColumns = "r.id, r.file_id, r.reason, r.text, ra.name AS reporter, " +
+                                   UtcText("r.created") + " AS created, r.state";
+
+ReportRow ReadReport(const pqxx::row& row) {
+    return {row["id"].as<int64_t>(),         row["file_id"].as<int64_t>(),
+            row["reason"].as<std::string>(), row["text"].as<std::string>(),
+            row["reporter"].as<std::string>(), row["created"].as<std::string>(),
+            row["state"].as<std::string>()};
+}
+
+std::optional<ReportRow> FirstReport(const pqxx::result& r) {
+    if (r.empty())
+        return std::nullopt;
+    return ReadReport(r[0]);
+}
+
+} // namespace
+
+std::optional<ModeratedAccountRow> LockAccount(Tx& tx, const std::string& folded) {
+    pqxx::result r = tx.exec_params("SELECT id, name, role, suspended_reason FROM accounts"
+                                    " WHERE folded = $1 FOR UPDATE",
+                                    folded);
+    if (r.empty())
+        return std::nullopt;
+    return ReadModeratedAccount(r[0]);
+}
+
+void SetSuspended(Tx& tx, int64_t account, const std::optional<std::string>& reason) {
+    tx.exec_params("UPDATE accounts SET suspended_reason = $2 WHERE id = $1", account,
+                   reason ? reason->c_str() : nullptr);
+}
+
+void DeleteSessionsOf(Tx& tx, int64_t account) {
+    tx.exec_params("DELETE FROM sessions WHERE account_id = $1", account);
+}
+
+void SetRole(Tx& tx, int64_t account, Role role) {
+    tx.exec_params("UPDATE accounts SET role = $2 WHERE id = $1", account,
+                   std::string(RoleName(role)));
+}
+
+std::vector<ModeratedAccountRow> AccountsWithRoles(Tx& tx) {
+    std::vector<ModeratedAccountRow> accounts;
+    for (const auto& row :
+         tx.exec("SELECT id, name, role, suspended_reason FROM accounts WHERE role <> 'member'"
+                 " ORDER BY role = 'administrator' DESC, folded"))
+        accounts.push_back(ReadModeratedAccount(row));
+    return accounts;
+}
+
+void SetHidden(Tx& tx, int64_t fileId, const std::optional<std::string>& reason) {
+    tx.exec_params("UPDATE files SET hidden_reason = $2 WHERE id = $1", fileId,
+                   reason ? reason->c_str() : nullptr);
+}
+
+void LockReporter(Tx& tx, int64_t account) {
+    tx.exec_params("SELECT 1 FROM accounts WHERE id = $1 FOR UPDATE", account);
+}
+
+bool HasOpenReport(Tx& tx, int64_t fileId, int64_t reporter) {
+    return !tx.exec_params("SELECT 1 FROM reports WHERE file_id = $1 AND reporter_id = $2"
+                           " AND state = 'open'",
+                           fileId, reporter)
+                .empty();
+}
+
+std::optional<long long> ReportWaitSeconds(Tx& tx, int64_t reporter, unsigned perHour) {
+    pqxx::result r = tx.exec_params(
+        "SELECT greatest(1, ceil(extract(epoch FROM created + interval '1 hour' - now())))::bigint"
+        " AS wait FROM reports WHERE reporter_id = $1 AND created > now() - interval '1 hour'"
+        " ORDER BY created DESC OFFSET $2 LIMIT 1",
+        reporter, static_cast<long>(perHour) - 1);
+    if (r.empty())
+        return std::nullopt;
+    return r[0]["wait"].as<long long>();
+}
+
+std::optional<ReportRow> InsertReport(Tx& tx, int64_t fileId, int64_t reporter,
+                                      const std::string& reason, const std::string& text) {
+    return FirstReport(tx.exec_params(
+        "WITH r AS (INSERT INTO reports (file_id, reporter_id, reason, text)"
+        " VALUES ($1, $2, $3, $4) ON CONFLICT (file_id, reporter_id) WHERE state = 'open'"
+        " DO NOTHING RETURNING *)"
+        " SELECT " +
+            kReportColumns + " FROM r JOIN accounts ra ON ra.id = r.reporter_id",
+        fileId, reporter, reason, text));
+}
+
+std::vector<ReportRow> ReportsPage(Tx& tx, const std::string& state, int64_t after, long limit) {
+    std::vector<ReportRow> reports;
+    for (const auto& row : tx.exec_params("SELECT " + kReportColumns +
+                                              " FROM reports r JOIN accounts ra"
+                                              " ON ra.id = r.reporter_id"
+                                              " WHERE r.state = $1 AND r.id > $2"
+                                              " ORDER BY r.id LIMIT $3",
+                                          state, after, limit))
+        reports.push_back(ReadReport(row));
+    return reports;
+}
+
+std::optional<ReportRow> Report(Tx& tx, int64_t id) {
+    return FirstReport(tx.exec_params("SELECT " + kReportColumns +
+                                          " FROM reports r JOIN accounts ra"
+                                          " ON ra.id = r.reporter_id WHERE r.id = $1",
+                                      id));
+}
+
+std::optional<ReportRow> CloseReport(Tx& tx, int64_t id, const std::string& state) {
+    return FirstReport(tx.exec_params(
+        "WITH r AS (UPDATE reports SET state = $2 WHERE id = $1 AND state = 'open' RETURNING *)"
+        " SELECT " +
+            kReportColumns + " FROM r JOIN accounts ra ON ra.id = r.reporter_id",
+        id, state));
+}
+
+void InsertAudit(Tx& tx, const std::string& actor, const std::string& action,
+                 const std::string& subject, const std::string& reason) {
+    tx.exec_params("INSERT INTO audit (actor, action, subject, reason) VALUES ($1, $2, $3, $4)",
+                   actor, action, subject, reason);
+}
+
+std::vector<AuditRow> AuditPage(Tx& tx, int64_t before, long limit) {
+    std::vector<AuditRow> rows;
+    for (const auto& row : tx.exec_params(
+             "SELECT id, " + UtcText("at") +
+                 " AS at, actor, action, subject, reason FROM audit"
+                 " WHERE $1::bigint = 0 OR id < $1::bigint ORDER BY id DESC LIMIT $2",
+             before, limit))
+        rows.push_back({row["id"].as<int64_t>(), row["at"].as<std::string>(),
+                        row["actor"].as<std::string>(), row["action"].as<std::string>(),
+                        row["subject"].as<std::string>(), row["reason"].as<std::string>()});
+    return rows;
 }
 
 void DeleteExpiredSessions(Tx& tx) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ListQuery.h"
+#include "Moderation.h"
 #include "Records.h"
 
 #include <pqxx/transaction_base>
@@ -23,12 +24,14 @@ using Tx = pqxx::transaction_base;
 struct AccountRow {
     int64_t id = 0;
     std::string name;
+    Role role = Role::Member;
 };
 
 struct CredentialsRow {
     int64_t id = 0;
     std::string name;
     std::string passwordHash;
+    std::optional<std::string> suspendedReason; // while the account is suspended
 };
 
 bool AccountNameTaken(Tx& tx, const std::string& folded);
@@ -38,7 +41,7 @@ bool InsertAccount(Tx& tx, const std::string& name, const std::string& folded,
 std::optional<CredentialsRow> Credentials(Tx& tx, const std::string& folded);
 // A session of 24 hours; when it expires.
 std::string InsertSession(Tx& tx, const std::string& token, int64_t account);
-// The account of a session that has not expired.
+// The account of a session that has not expired, unless the account is suspended.
 std::optional<AccountRow> SessionAccount(Tx& tx, const std::string& token);
 // Ends a session that has not expired; its account's name, nullopt when there was none.
 std::optional<std::string> DeleteSession(Tx& tx, const std::string& token);
@@ -62,12 +65,25 @@ void LockBlobFileShared(Tx& tx, const std::string& hex);
 std::optional<int64_t> BlobSize(Tx& tx, const std::string& hex);
 std::optional<int64_t> NamedBlobSize(Tx& tx, const std::string& hex);
 
+struct BlobAccessRow {
+    int64_t size = 0;
+    // Only files that are not listed name the archive (one listed file naming it frees it).
+    bool onlyHidden = false;
+    bool viewerOwnsOne = false; // the viewer owns one of those files
+};
+// The archive's size and whether it is withheld; viewer is an account's id or 0.
+std::optional<BlobAccessRow> BlobAccess(Tx& tx, const std::string& hex, int64_t viewer);
+
 // Files and their versions. Names are given folded (FoldName).
 
 struct FileRow {
     int64_t id = 0;
     std::string folded;
     FileSummary summary;
+    int64_t ownerId = 0;
+    // While the file is not listed: the moderator's reason for hiding it, or else the one for
+    // suspending its owner.
+    std::optional<std::string> hiddenReason;
 };
 
 struct FileWithRecordRow {
@@ -79,6 +95,8 @@ struct FileArchiveRow {
     int64_t fileId = 0;
     std::string digestHex;
     int64_t size = 0;
+    int64_t ownerId = 0;
+    bool hidden = false; // the file, or its owner's account, is not listed
 };
 
 struct LockedFileRow {
@@ -94,17 +112,15 @@ struct VersionRow {
     std::string created;
 };
 
-// The files after query.after in name order, of the kind and holding the text it asks for: up
-// to query.limit + 1 of them (one more tells that a next page follows).
+// The listed files after query.after in name order, of the kind and holding the text it asks
+// for: up to query.limit + 1 of them (one more tells that a next page follows).
 std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query);
 // A file with a current version, and that version's record.
 std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const std::string& folded);
 // A file by id (throws when there is none with a current version).
 FileRow FileById(Tx& tx, int64_t id);
-// The archive of a file's current version.
+// The archive of a file's current version, and who may reach it.
 std::optional<FileArchiveRow> FileArchive(Tx& tx, const std::string& folded);
-// The id of a file with a current version.
-std::optional<int64_t> NamedFileId(Tx& tx, const std::string& folded);
 // A file's versions, the newest first.
 std::vector<VersionRow> Versions(Tx& tx, int64_t fileId);
 // The file's row, locked to the commit.
@@ -124,6 +140,64 @@ int64_t PruneVersions(Tx& tx, int64_t fileId, unsigned keep);
 // would pass the quota (the transaction then must not commit); taking off always holds. The
 // account's row stays locked to the commit: run it late.
 bool ChargeRecords(Tx& tx, int64_t account, int64_t bytes, uint64_t quota);
+
+// Trust and safety: roles, suspensions, hidden files, reports and the audit.
+
+struct ModeratedAccountRow {
+    int64_t id = 0;
+    std::string name;
+    Role role = Role::Member;
+    std::optional<std::string> suspendedReason;
+};
+// The account's row, locked to the commit.
+std::optional<ModeratedAccountRow> LockAccount(Tx& tx, const std::string& folded);
+// Suspends the account (reason set) or restores it (nullopt).
+void SetSuspended(Tx& tx, int64_t account, const std::optional<std::string>& reason);
+// Ends every session of the account.
+void DeleteSessionsOf(Tx& tx, int64_t account);
+void SetRole(Tx& tx, int64_t account, Role role);
+// The accounts that hold a role, administrators first, then by name.
+std::vector<ModeratedAccountRow> AccountsWithRoles(Tx& tx);
+// Hides the file (reason set) or lists it again (nullopt).
+void SetHidden(Tx& tx, int64_t fileId, const std::optional<std::string>& reason);
+
+struct ReportRow {
+    int64_t id = 0;
+    int64_t fileId = 0;
+    std::string reason;
+    std::string text;
+    std::string reporter;
+    std::string created;
+    std::string state;
+};
+// Locks the reporter's account row to the commit, so that one account's reports are counted one
+// after another.
+void LockReporter(Tx& tx, int64_t account);
+bool HasOpenReport(Tx& tx, int64_t fileId, int64_t reporter);
+// When the account has made perHour reports in the last hour: the seconds until the oldest of
+// the last perHour leaves the hour (at least 1); nullopt while it may report.
+std::optional<long long> ReportWaitSeconds(Tx& tx, int64_t reporter, unsigned perHour);
+// A new open report; nullopt when the account has an open one of the file.
+std::optional<ReportRow> InsertReport(Tx& tx, int64_t fileId, int64_t reporter,
+                                      const std::string& reason, const std::string& text);
+// Up to limit reports in the state after the id, oldest first.
+std::vector<ReportRow> ReportsPage(Tx& tx, const std::string& state, int64_t after, long limit);
+std::optional<ReportRow> Report(Tx& tx, int64_t id);
+// Closes an open report in state; nullopt when it is not open (or not there).
+std::optional<ReportRow> CloseReport(Tx& tx, int64_t id, const std::string& state);
+
+struct AuditRow {
+    int64_t id = 0;
+    std::string at;
+    std::string actor;
+    std::string action;
+    std::string subject;
+    std::string reason;
+};
+void InsertAudit(Tx& tx, const std::string& actor, const std::string& action,
+                 const std::string& subject, const std::string& reason);
+// Up to limit rows of the audit before the id (0: from the newest), newest first.
+std::vector<AuditRow> AuditPage(Tx& tx, int64_t before, long limit);
 
 // The sweep.
 
