@@ -9,11 +9,13 @@
 #include "Log.h"
 #include "Migrations.h"
 #include "Passwords.h"
+#include "Pictures.h"
 #include "Sweep.h"
 
 #include <pqxx/pqxx>
 #include <sodium.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -74,6 +76,27 @@ private:
     std::thread m_thread;
 };
 
+// The one-off pass that makes the pictures of the archives stored without them, on a thread of
+// its own; it stops early when the server does.
+class PicturePass {
+public:
+    PicturePass(exchange::Pictures& pictures, exchange::ConnectionPool& pool)
+        : m_thread([this, &pictures, &pool] {
+              long made = pictures.MakeMissing(pool, [this] { return m_stop.load(); });
+              if (made > 0)
+                  exchange::Log("pictures: made for " + std::to_string(made) +
+                                " archives stored without them");
+          }) {}
+    ~PicturePass() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,7 +146,13 @@ int main(int argc, char** argv) {
     exchange::PasswordHasher hasher(config.hashLimit);
     exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
     exchange::Sweep sweep(pool, blobs, config);
-    exchange::Exchange service(config, pool, blobs, hasher, downloads,
+    exchange::Pictures pictures(config.blobDir, blobs, exchange::PictureLimits(),
+                                std::max(1u, std::min(2u, config.workers / 4)));
+    if (!pictures.Prepare(error)) {
+        exchange::Log("error: " + error);
+        return 1;
+    }
+    exchange::Exchange service(config, pool, blobs, hasher, downloads, pictures,
                                [] { return std::chrono::steady_clock::now(); });
     exchange::HttpServer server(config, service);
     if (!server.Listen(error)) {
@@ -134,6 +163,7 @@ int main(int argc, char** argv) {
                   " with " + std::to_string(config.workers) + " workers");
     {
         Housekeeper housekeeper(downloads, sweep, config.gcIntervalSeconds);
+        PicturePass picturePass(pictures, pool);
         server.Run();
     }
     exchange::Log("stopped");

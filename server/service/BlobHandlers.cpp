@@ -11,19 +11,12 @@
 #include "UploadCheck.h"
 
 #include <pqxx/pqxx>
-#include <sodium.h>
 
 #include <algorithm>
 
 namespace exchange {
 
 namespace {
-
-std::string Sha256Hex(const uint8_t* data, size_t size) {
-    uint8_t digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, data, size);
-    return HexEncode(digest, sizeof digest);
-}
 
 // The checks that may be in hand at once, running or waiting: half the workers, at least one.
 unsigned ChecksInHand(const Config& config) {
@@ -36,8 +29,9 @@ unsigned CheckThreads(const Config& config) {
 
 } // namespace
 
-BlobHandlers::BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads)
-    : m_config(config), m_blobs(blobs), m_downloads(downloads),
+BlobHandlers::BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads,
+                           Pictures& pictures)
+    : m_config(config), m_blobs(blobs), m_downloads(downloads), m_pictures(pictures),
       m_checks(UploadLimits{UploadLimits().maxDecodedBytes, config.maxDecodedRatio},
                CheckThreads(config), ChecksInHand(config) - CheckThreads(config)) {}
 
@@ -71,6 +65,8 @@ Response BlobHandlers::Upload(Request& request, ConnectionPool::Lease& lease) {
     if (!m_blobs.Commit(request.bodyFile, hex))
         return Error(500, "The archive could not be stored.");
     tx.commit();
+    // Pictures that cannot be made now are left to the pass at the next start.
+    m_pictures.MakeFor(connection, hex);
     Response answer = Answer(201, {{"digest", DigestName(hex)}, {"size", size}});
     answer.account = account->name;
     return answer;

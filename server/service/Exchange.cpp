@@ -42,7 +42,12 @@ const ExchangeRoute kRoutes[] = {
     {{"/v1/files/{name}", Method::Put, K::Text, L::Put, true}, On<&H::files, &FileHandlers::Put>},
     {{"/v1/files/{name}/versions", Method::Get}, On<&H::files, &FileHandlers::Versions>},
     {{"/v1/files/{name}/archive", Method::Get}, On<&H::files, &FileHandlers::Archive>},
+    {{"/v1/files/{name}/rating", Method::Put, K::Text, L::Small, true},
+     On<&H::files, &FileHandlers::Rate>},
+    {{"/v1/files/{name}/rating", Method::Delete, K::Text, L::Small, true},
+     On<&H::files, &FileHandlers::Unrate>},
     {{"/v1/health", Method::Get}, On<&H::health, &HealthHandler::Check>},
+    {{"/v1/pictures/{digest}", Method::Get}, On<&H::pictures, &PictureHandlers::Get>},
 };
 
 Response Unavailable() {
@@ -87,13 +92,14 @@ RouteTable ExchangeRoutes(const Config& config) {
 }
 
 Exchange::Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
-                   PasswordHasher& hasher, DownloadCounter& downloads,
+                   PasswordHasher& hasher, DownloadCounter& downloads, Pictures& pictures,
                    std::function<Clock::time_point()> now)
     : m_pool(pool), m_blobs(blobs),
       m_routes(ExchangeRoutes(config)), m_handlers{{hasher, std::move(now), config.signUpsPerHour},
-                                                   {config, blobs, downloads},
+                                                   {config, blobs, downloads, pictures},
                                                    {config, m_handlers.blobs},
-                                                   {}} {}
+                                                   {},
+                                                   PictureHandlers(pictures)} {}
 
 std::optional<Response> Exchange::Admit(const Request& request) {
     if (!BearerToken(request.authorization))

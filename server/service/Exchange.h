@@ -12,6 +12,7 @@
 #include "FileHandlers.h"
 #include "HealthHandler.h"
 #include "Passwords.h"
+#include "Pictures.h"
 #include "Request.h"
 #include "Routes.h"
 
@@ -27,7 +28,8 @@ public:
     using Clock = AccountHandlers::Clock;
 
     Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs, PasswordHasher& hasher,
-             DownloadCounter& downloads, std::function<Clock::time_point()> now);
+             DownloadCounter& downloads, Pictures& pictures,
+             std::function<Clock::time_point()> now);
 
     const RouteTable& Routes() const override { return m_routes; }
     TempFile NewBodyFile() override { return m_blobs.NewTemp(); }
@@ -42,6 +44,7 @@ public:
         BlobHandlers blobs;
         FileHandlers files;
         HealthHandler health;
+        PictureHandlers pictures;
     };
 
 private:

@@ -1,10 +1,13 @@
-// Files by name: GET /v1/files (a page of the list), GET and PUT /v1/files/{name} (a file and its
-// record; a new version, conditional on its etag), GET /v1/files/{name}/versions and
-// GET /v1/files/{name}/archive (its archive's bytes, counted as a download).
+// Files by name: GET /v1/files (a page of the list in one of its orders; the first page also
+// counts the files), GET and PUT /v1/files/{name} (a file and its record; a new version,
+// conditional on its etag), GET /v1/files/{name}/versions, GET /v1/files/{name}/archive (its
+// archive's bytes, counted as a download) and PUT and DELETE /v1/files/{name}/rating (the
+// signed-in account's rating of another's file).
 #pragma once
 
 #include "Records.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,6 +27,13 @@ public:
     Response Put(Request& request, ConnectionPool::Lease& lease);
     Response Versions(Request& request, ConnectionPool::Lease& lease);
     Response Archive(Request& request, ConnectionPool::Lease& lease);
+    Response Rate(Request& request, ConnectionPool::Lease& lease);
+    Response Unrate(Request& request, ConnectionPool::Lease& lease);
+
+    // A list's first page counts the files exactly up to this many, and estimates past it.
+    static constexpr int64_t kExactTotalUpTo = 10000;
+    static constexpr int64_t kLowestRating = 1;
+    static constexpr int64_t kHighestRating = 5;
 
 private:
     // The text for a person naming the first of a record's listed texts that is longer than the

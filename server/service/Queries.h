@@ -68,6 +68,12 @@ struct FileRow {
     int64_t id = 0;
     std::string folded;
     FileSummary summary;
+    std::string sortKey; // of ListFiles: the file's key in the list's order, as a text
+};
+
+struct ListTotal {
+    int64_t count = 0;
+    bool estimate = false;
 };
 
 struct FileWithRecordRow {
@@ -92,11 +98,24 @@ struct VersionRow {
     std::string digestHex;
     int64_t size = 0;
     std::string created;
+    std::string uploader; // the account's name
+    std::string changes;  // what the version's record says it changes; may be empty
 };
 
-// The files after query.after in name order, of the kind and holding the text it asks for: up
-// to query.limit + 1 of them (one more tells that a next page follows).
+struct PictureRow {
+    std::string hex;
+    std::string mediaType;
+    int64_t size = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The files after query.after in the query's order, of the kind and holding the text it asks
+// for: up to query.limit + 1 of them (one more tells that a next page follows).
 std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query);
+// How many files the query's filters let through: exact up to exactUpTo, past it the planner's
+// estimate (at least exactUpTo + 1).
+ListTotal CountFiles(Tx& tx, const ListQuery& query, int64_t exactUpTo);
 // A file with a current version, and that version's record.
 std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const std::string& folded);
 // A file by id (throws when there is none with a current version).
@@ -113,8 +132,9 @@ std::optional<LockedFileRow> LockFile(Tx& tx, const std::string& folded);
 std::optional<int64_t> InsertFile(Tx& tx, const std::string& folded, const std::string& name,
                                   int64_t owner);
 // A new version of a file, made its current one; the version's id.
-int64_t InsertVersion(Tx& tx, int64_t fileId, const std::string& etag, const std::string& hex,
-                      int64_t size, const std::vector<uint8_t>& record, const RecordFields& fields);
+int64_t InsertVersion(Tx& tx, int64_t fileId, int64_t uploader, const std::string& etag,
+                      const std::string& hex, int64_t size, const std::vector<uint8_t>& record,
+                      const RecordFields& fields);
 void SetCurrentVersion(Tx& tx, int64_t fileId, int64_t versionId, const std::string& etag,
                        const std::string& hex, int64_t size, const RecordFields& fields);
 void AddDownloads(Tx& tx, int64_t fileId, int64_t count);
@@ -124,6 +144,25 @@ int64_t PruneVersions(Tx& tx, int64_t fileId, unsigned keep);
 // would pass the quota (the transaction then must not commit); taking off always holds. The
 // account's row stays locked to the commit: run it late.
 bool ChargeRecords(Tx& tx, int64_t account, int64_t bytes, uint64_t quota);
+
+// Ratings: one per account and file, 1 to 5 stars; a file keeps their sum and count. Run with
+// the file's row locked (LockFile), which keeps the two in step.
+
+// Sets the account's rating of the file, new or replacing its last.
+void SetRating(Tx& tx, int64_t fileId, int64_t account, int value);
+// Takes the account's rating of the file back; false when it had none.
+bool DeleteRating(Tx& tx, int64_t fileId, int64_t account);
+
+// Pictures made from archives. Digests are 64 lower-case hex digits.
+
+// The pictures made from an archive (an archive without one to show has neither). Kept when
+// another made them first.
+void InsertArchivePictures(Tx& tx, const std::string& archiveHex,
+                           const std::optional<PictureRow>& preview,
+                           const std::optional<PictureRow>& thumbnail);
+std::optional<PictureRow> Picture(Tx& tx, const std::string& hex);
+// Up to limit digests, after the given one and in order, of archives no pictures were made from.
+std::vector<std::string> ArchivesWithoutPictures(Tx& tx, const std::string& after, long limit);
 
 // The sweep.
 
