@@ -82,9 +82,14 @@ Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {
     }
     json answer = {{"files", files}, {"next", next}};
     if (!query->after) {
-        queries::ListTotal total = queries::CountFiles(tx, *query, kExactTotalUpTo);
-        answer["total"] = total.count;
-        answer["total_is_estimate"] = total.estimate;
+        auto now = ListTotals::Clock::now();
+        std::optional<ListTotal> total = m_totals.Find(query->kind, query->text, now);
+        if (!total) {
+            total = queries::CountFiles(tx, *query, kExactTotalUpTo);
+            m_totals.Remember(query->kind, query->text, *total, now);
+        }
+        answer["total"] = total->count;
+        answer["total_is_estimate"] = total->estimate;
     }
     return Answer(200, answer);
 }

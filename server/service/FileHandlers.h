@@ -5,8 +5,11 @@
 // signed-in account's rating of another's file).
 #pragma once
 
+#include "ListTotals.h"
 #include "Records.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +35,10 @@ public:
 
     // A list's first page counts the files exactly up to this many, and estimates past it.
     static constexpr int64_t kExactTotalUpTo = 10000;
+    // How long a total is kept for its filters (as long as nginx keeps a list page), and how
+    // many are kept.
+    static constexpr std::chrono::milliseconds kTotalKeptFor{1000};
+    static constexpr size_t kTotalsKept = 4096;
     static constexpr int64_t kLowestRating = 1;
     static constexpr int64_t kHighestRating = 5;
 
@@ -42,6 +49,7 @@ private:
 
     const Config& m_config;
     BlobHandlers& m_blobs;
+    ListTotals m_totals{kTotalKeptFor, kTotalsKept};
 };
 
 } // namespace exchange

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ListQuery.h"
+#include "ListTotals.h"
 #include "Records.h"
 
 #include <pqxx/transaction_base>
@@ -71,10 +72,6 @@ struct FileRow {
     std::string sortKey; // of ListFiles: the file's key in the list's order, as a text
 };
 
-struct ListTotal {
-    int64_t count = 0;
-    bool estimate = false;
-};
 
 struct FileWithRecordRow {
     FileRow file;

@@ -1,6 +1,7 @@
-// Which member of an archive previews it, read under its bound, and the size a picture is scaled
-// to.
+// Which member of an archive previews it, read under its bound, the size a picture is scaled to,
+// and the totals of lists kept a second.
 #include "ArchivePicture.h"
+#include "ListTotals.h"
 #include "Archives.h"
 #include "Images.h"
 
@@ -93,4 +94,25 @@ TEST(ArchivePicture, PicturesAreScaledToFitTheirBox) {
         EXPECT_EQ(fitted.width, c.fitted.width);
         EXPECT_EQ(fitted.height, c.fitted.height);
     }
+}
+
+TEST(ListTotals, ATotalIsKeptForItsFiltersASecondAndTheKeptAreBounded) {
+    using namespace std::chrono_literals;
+    ListTotals totals(1000ms, 3);
+    const auto start = ListTotals::Clock::time_point() + 1h;
+    totals.Remember("", "", {123456, true}, start);
+    totals.Remember("skin", "", {42, false}, start);
+    ASSERT_TRUE(totals.Find("", "", start + 1000ms));
+    EXPECT_EQ(totals.Find("", "", start)->count, 123456);
+    EXPECT_TRUE(totals.Find("", "", start)->estimate);
+    EXPECT_EQ(totals.Find("skin", "", start)->count, 42);
+    EXPECT_FALSE(totals.Find("skin", "", start)->estimate);
+    EXPECT_FALSE(totals.Find("", "skin", start)); // the filters are told apart
+    EXPECT_FALSE(totals.Find("", "", start + 1001ms));
+    EXPECT_FALSE(totals.Find("", "", start)); // dropped once past its time
+    totals.Remember("a", "", {1, false}, start);
+    totals.Remember("b", "", {2, false}, start);
+    totals.Remember("c", "", {3, false}, start); // past the capacity: the others go
+    EXPECT_LE(totals.Size(), 3u);
+    EXPECT_EQ(totals.Find("c", "", start)->count, 3);
 }
