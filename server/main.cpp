@@ -76,23 +76,37 @@ private:
     std::thread m_thread;
 };
 
-// The one-off pass that makes the pictures of the archives stored without them, on a thread of
-// its own; it stops early when the server does.
+// The pass that makes the pictures of the archives stored without them, on a thread of its own:
+// at start (for the archives stored before pictures were made) and then at each interval (for
+// those whose upload found the decoding threads busy); it stops early when the server does.
 class PicturePass {
 public:
-    PicturePass(exchange::Pictures& pictures, exchange::ConnectionPool& pool)
-        : m_thread([this, &pictures, &pool] {
-              long made = pictures.MakeMissing(pool, [this] { return m_stop.load(); });
-              if (made > 0)
-                  exchange::Log("pictures: made for " + std::to_string(made) +
-                                " archives stored without them");
+    PicturePass(exchange::Pictures& pictures, exchange::ConnectionPool& pool,
+                unsigned intervalSeconds)
+        : m_thread([this, &pictures, &pool, intervalSeconds] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              do {
+                  lock.unlock();
+                  long made = pictures.MakeMissing(pool, [this] { return m_stop.load(); });
+                  if (made > 0)
+                      exchange::Log("pictures: made for " + std::to_string(made) +
+                                    " archives stored without them");
+                  lock.lock();
+              } while (!m_wake.wait_for(lock, std::chrono::seconds(intervalSeconds),
+                                        [this] { return m_stop.load(); }));
           }) {}
     ~PicturePass() {
-        m_stop = true;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
         m_thread.join();
     }
 
 private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -163,7 +177,7 @@ int main(int argc, char** argv) {
                   " with " + std::to_string(config.workers) + " workers");
     {
         Housekeeper housekeeper(downloads, sweep, config.gcIntervalSeconds);
-        PicturePass picturePass(pictures, pool);
+        PicturePass picturePass(pictures, pool, config.gcIntervalSeconds);
         server.Run();
     }
     exchange::Log("stopped");

@@ -55,8 +55,18 @@ Response BlobHandlers::Upload(Request& request, ConnectionPool::Lease& lease) {
     if (!verdict->good)
         return Refused(verdict->status, verdict->reason, account->name);
     int64_t size = static_cast<int64_t>(bytes.Size());
+    // The pictures are made before the transaction, which then records them with the archive;
+    // those that cannot be made now are left to the pictures' pass.
+    std::optional<MadePictures> pictures;
+    {
+        pqxx::nontransaction read(connection);
+        if (!Pictures::Made(read, hex))
+            pictures = m_pictures.Make(request.bodyFile.Path());
+    }
     pqxx::work tx(connection);
     queries::UpsertBlob(tx, hex, size);
+    if (pictures)
+        m_pictures.Record(tx, hex, *pictures);
     queries::RecordUpload(tx, account->id, hex);
     // The quota before the file takes its digest's name: an upload refused leaves no archive.
     if (!queries::ChargeQuota(tx, account->id, hex, size, m_config.quotaBytes))
@@ -65,8 +75,6 @@ Response BlobHandlers::Upload(Request& request, ConnectionPool::Lease& lease) {
     if (!m_blobs.Commit(request.bodyFile, hex))
         return Error(500, "The archive could not be stored.");
     tx.commit();
-    // Pictures that cannot be made now are left to the pass at the next start.
-    m_pictures.MakeFor(connection, hex);
     Response answer = Answer(201, {{"digest", DigestName(hex)}, {"size", size}});
     answer.account = account->name;
     return answer;

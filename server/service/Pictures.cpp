@@ -194,11 +194,16 @@ bool Pictures::Store(const MadePicture& picture) {
     return m_files.Commit(temp, picture.hex);
 }
 
-bool Pictures::MakeFor(pqxx::connection& connection, const std::string& archiveHex) {
-    std::optional<MadePictures> made =
-        m_maker.Make(m_archives.PathOf(archiveHex), m_maker.Limits().uploadWait);
-    if (!made)
-        return false;
+std::optional<MadePictures> Pictures::Make(const std::string& path) {
+    return m_maker.Make(path, m_maker.Limits().uploadWait);
+}
+
+bool Pictures::Made(pqxx::transaction_base& tx, const std::string& archiveHex) {
+    return queries::ArchivePicturesMade(tx, archiveHex);
+}
+
+bool Pictures::Record(pqxx::transaction_base& tx, const std::string& archiveHex,
+                      const MadePictures& pictures) {
     auto row = [this](const std::optional<MadePicture>& picture) -> std::optional<queries::PictureRow> {
         if (!picture || !Store(*picture))
             return std::nullopt;
@@ -207,15 +212,24 @@ bool Pictures::MakeFor(pqxx::connection& connection, const std::string& archiveH
                                    static_cast<int>(picture->width),
                                    static_cast<int>(picture->height)};
     };
-    std::optional<queries::PictureRow> preview = row(made->preview);
-    std::optional<queries::PictureRow> thumbnail = row(made->thumbnail);
-    if (made->preview && (!preview || !thumbnail)) {
+    std::optional<queries::PictureRow> preview = row(pictures.preview);
+    std::optional<queries::PictureRow> thumbnail = row(pictures.thumbnail);
+    if (pictures.preview && (!preview || !thumbnail)) {
         Log("error: the pictures of sha256:" + archiveHex + " could not be stored");
         return false;
     }
+    queries::InsertArchivePictures(tx, archiveHex, preview, thumbnail);
+    return true;
+}
+
+bool Pictures::MakeFor(pqxx::connection& connection, const std::string& archiveHex) {
+    std::optional<MadePictures> made = Make(m_archives.PathOf(archiveHex));
+    if (!made)
+        return false;
     try {
         pqxx::work tx(connection);
-        queries::InsertArchivePictures(tx, archiveHex, preview, thumbnail);
+        if (!Record(tx, archiveHex, *made))
+            return false;
         tx.commit();
         return true;
     } catch (const pqxx::broken_connection&) {

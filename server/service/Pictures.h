@@ -81,13 +81,26 @@ public:
     // Makes the folders; false with error set when they cannot be used.
     bool Prepare(std::string& error);
 
+    // The pictures of the archive file at path, made on the decoding threads; nullopt when they
+    // could not be made now (every thread busy, or not within the upload's wait).
+    std::optional<MadePictures> Make(const std::string& path);
+
+    // Whether pictures were made from the archive (or it was found to have none to show).
+    static bool Made(pqxx::transaction_base& tx, const std::string& archiveHex);
+
+    // Stores the pictures' files and records them in tx for the archive (whose row tx holds).
+    // False when a file could not be written: nothing is recorded then.
+    bool Record(pqxx::transaction_base& tx, const std::string& archiveHex,
+                const MadePictures& pictures);
+
     // Makes and records the pictures of a stored archive unless that was done; a failure is
-    // logged and costs nothing else. False when they could not be made now (busy, too slow, the
-    // database failed), to be tried again by a later pass.
+    // logged and costs nothing else. False when they could not be made now (busy, too slow, a
+    // file not written), to be tried again by a later pass.
     bool MakeFor(pqxx::connection& connection, const std::string& archiveHex);
 
     // The pass over the archives stored without pictures (those stored before pictures were
-    // made): the number it made pictures for. Stops early when stop() turns true.
+    // made, and those whose upload found the decoding threads busy): the number it made pictures
+    // for. Stops early when stop() turns true.
     long MakeMissing(ConnectionPool& pool, const std::function<bool()>& stop);
 
     // GET /v1/pictures/{digest}: a picture's bytes, cacheable for good.

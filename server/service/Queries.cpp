@@ -497,6 +497,10 @@ std::optional<PictureRow> Picture(Tx& tx, const std::string& hex) {
                       r[0]["width"].as<int>(), r[0]["height"].as<int>()};
 }
 
+bool ArchivePicturesMade(Tx& tx, const std::string& archiveHex) {
+    return !tx.exec_params("SELECT 1 FROM archive_pictures WHERE archive = $1", archiveHex).empty();
+}
+
 std::vector<std::string> ArchivesWithoutPictures(Tx& tx, const std::string& after, long limit) {
     return Digests(tx.exec_params("SELECT b.digest FROM blobs b WHERE b.digest > $1"
                                   " AND NOT EXISTS (SELECT 1 FROM archive_pictures p"

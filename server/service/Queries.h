@@ -158,6 +158,8 @@ void InsertArchivePictures(Tx& tx, const std::string& archiveHex,
                            const std::optional<PictureRow>& preview,
                            const std::optional<PictureRow>& thumbnail);
 std::optional<PictureRow> Picture(Tx& tx, const std::string& hex);
+// Whether the archive's pictures were made (it may have none to show).
+bool ArchivePicturesMade(Tx& tx, const std::string& archiveHex);
 // Up to limit digests, after the given one and in order, of archives no pictures were made from.
 std::vector<std::string> ArchivesWithoutPictures(Tx& tx, const std::string& after, long limit);
 
