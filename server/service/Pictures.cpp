@@ -23,6 +23,8 @@ namespace exchange {
 namespace {
 
 constexpr long kPassBatch = 100;
+// What a picture's file may hold when it is read to be sent (a 256 x 256 JPEG is far less).
+constexpr uint64_t kMaxPictureBytes = 4u << 20;
 
 // The process's decoder, started once with the limits of the first maker (there is one).
 void StartMagick(const PictureLimits& limits) {
@@ -178,6 +180,21 @@ bool Pictures::Prepare(std::string& error) {
     return m_files.Prepare(error);
 }
 
+bool Pictures::ReadPicture(const std::string& hex, size_t size, std::string& bytes) const {
+    UniqueFd fd = m_files.Open(hex);
+    if (fd.Get() < 0)
+        return false;
+    bytes.resize(size);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd.Get(), bytes.data() + got, size - got);
+        if (n <= 0)
+            return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool Pictures::Store(const MadePicture& picture) {
     TempFile temp = m_files.NewTemp();
     UniqueFd fd(open(temp.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -281,15 +298,16 @@ Response Pictures::Get(Request& request, ConnectionPool::Lease& lease) {
     }
     if (!picture)
         return Error(404, "No picture on the exchange has this digest.");
-    UniqueFd fd = m_files.Open(*hex);
-    if (fd.Get() < 0) {
-        Log("error: the picture file of sha256:" + *hex + " is missing");
+    // A picture is small: its bytes go in the answer's body, in one write with the header.
+    std::string bytes;
+    if (picture->size < 0 || static_cast<uint64_t>(picture->size) > kMaxPictureBytes ||
+        !ReadPicture(*hex, static_cast<size_t>(picture->size), bytes)) {
+        Log("error: the picture file of sha256:" + *hex + " is missing or not whole");
         return Error(500, "The picture's bytes are missing on the exchange.");
     }
     Response answer;
     answer.contentType = picture->mediaType;
-    answer.file = std::move(fd);
-    answer.fileLength = static_cast<uint64_t>(picture->size);
+    answer.body = std::move(bytes);
     answer.headers.emplace_back("ETag", QuotedEtag(DigestName(*hex)));
     answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
     return answer;

@@ -109,6 +109,8 @@ public:
 private:
     // Stores a picture's bytes under its digest; false when they could not be written.
     bool Store(const MadePicture& picture);
+    // The size bytes of a stored picture; false when its file is missing or shorter.
+    bool ReadPicture(const std::string& hex, size_t size, std::string& bytes) const;
 
     BlobStore& m_archives;
     BlobStore m_files;
