@@ -11,11 +11,13 @@
 #include "Migrations.h"
 #include "NameKeyFill.h"
 #include "Passwords.h"
+#include "Pictures.h"
 #include "Sweep.h"
 
 #include <pqxx/pqxx>
 #include <sodium.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -86,6 +88,40 @@ std::string MachineActor() {
     return std::string("machine:") +
            (user != nullptr ? user->pw_name : std::to_string(geteuid()).c_str());
 }
+// The pass that makes the pictures of the archives stored without them, on a thread of its own:
+// at start (for the archives stored before pictures were made) and then at each interval (for
+// those whose upload found the decoding threads busy); it stops early when the server does.
+class PicturePass {
+public:
+    PicturePass(exchange::Pictures& pictures, exchange::ConnectionPool& pool,
+                unsigned intervalSeconds)
+        : m_thread([this, &pictures, &pool, intervalSeconds] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              do {
+                  lock.unlock();
+                  long made = pictures.MakeMissing(pool, [this] { return m_stop.load(); });
+                  if (made > 0)
+                      exchange::Log("pictures: made for " + std::to_string(made) +
+                                    " archives stored without them");
+                  lock.lock();
+              } while (!m_wake.wait_for(lock, std::chrono::seconds(intervalSeconds),
+                                        [this] { return m_stop.load(); }));
+          }) {}
+    ~PicturePass() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -157,7 +193,13 @@ int main(int argc, char** argv) {
     exchange::PasswordHasher hasher(config.hashLimit);
     exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
     exchange::Sweep sweep(pool, blobs, config);
-    exchange::Exchange service(config, pool, blobs, hasher, downloads,
+    exchange::Pictures pictures(config.blobDir, blobs, exchange::PictureLimits(),
+                                std::max(1u, std::min(2u, config.workers / 4)));
+    if (!pictures.Prepare(error)) {
+        exchange::Log("error: " + error);
+        return 1;
+    }
+    exchange::Exchange service(config, pool, blobs, hasher, downloads, pictures,
                                [] { return std::chrono::steady_clock::now(); });
     exchange::HttpServer server(config, service);
     if (!server.Listen(error)) {
@@ -168,6 +210,7 @@ int main(int argc, char** argv) {
                   " with " + std::to_string(config.workers) + " workers");
     {
         Housekeeper housekeeper(downloads, sweep, config.gcIntervalSeconds);
+        PicturePass picturePass(pictures, pool, config.gcIntervalSeconds);
         server.Run();
     }
     exchange::Log("stopped");

@@ -89,4 +89,10 @@ std::string RecordTextToUtf8(const uint8_t* data, size_t size) {
     return IsValidUtf8(text) ? std::string(text) : Cp1252ToUtf8(text);
 }
 
+std::string Sha256Hex(const uint8_t* data, size_t size) {
+    uint8_t digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, data, size);
+    return HexEncode(digest, sizeof digest);
+}
+
 } // namespace exchange

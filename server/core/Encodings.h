@@ -23,6 +23,9 @@ std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text);
 std::string Base64UrlEncode(std::string_view bytes);
 std::optional<std::string> Base64UrlDecode(std::string_view text);
 
+// The SHA-256 of bytes as 64 lower-case hex digits (the digests of archives and pictures).
+std::string Sha256Hex(const uint8_t* data, size_t size);
+
 // Windows-1252 bytes as UTF-8 (the five unassigned bytes become U+FFFD).
 std::string Cp1252ToUtf8(std::string_view bytes);
 

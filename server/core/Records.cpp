@@ -36,7 +36,7 @@ std::optional<std::vector<uint8_t>> StampRecord(const std::vector<uint8_t>& raw,
 
 RecordFields ReadRecordFields(const MetaDataRecord& record) {
     return {TextOf(record, kDataTypeKey), TextOf(record, kListAuthorKey, kAuthorNameKey),
-            TextOf(record, kListDescriptionKey, kDescriptionKey)};
+            TextOf(record, kListDescriptionKey, kDescriptionKey), TextOf(record, kChangesKey)};
 }
 
 RecordFields ReadRecordFields(const std::vector<uint8_t>& raw) {
@@ -55,8 +55,23 @@ nlohmann::json FileObject(const FileSummary& file) {
             {"size", file.size},
             {"digest", DigestName(file.digestHex)},
             {"updated", file.updated},
+            {"created", file.created},
             {"downloads", file.downloads},
-            {"etag", file.etag}};
+            {"etag", file.etag},
+            {"rating", file.ratings > 0 ? nlohmann::json(static_cast<double>(file.ratingSum) /
+                                                         static_cast<double>(file.ratings))
+                                        : nlohmann::json(nullptr)},
+            {"ratings", file.ratings},
+            {"score", file.score},
+            {"preview", file.previewHex.empty() ? nlohmann::json(nullptr)
+                                                : nlohmann::json(PicturePath(file.previewHex))},
+            {"thumbnail", file.thumbnailHex.empty()
+                              ? nlohmann::json(nullptr)
+                              : nlohmann::json(PicturePath(file.thumbnailHex))}};
+}
+
+std::string PicturePath(const std::string& hex) {
+    return "/v1/pictures/" + DigestName(hex);
 }
 
 std::string QuotedEtag(const std::string& etag) {

@@ -27,12 +27,16 @@ std::optional<std::vector<uint8_t>> StampRecord(const std::vector<uint8_t>& raw,
                                                 const std::string& account,
                                                 const std::string& fileName);
 
+// The key of what a version says it changes, which the wizard sets when it replaces a file.
+constexpr char kChangesKey[] = "Changes";
+
 // What a list shows of a record, as UTF-8 texts: kind from "FileDataType", author and
-// description from the keys above.
+// description from the keys above; and what a list of versions shows, changes.
 struct RecordFields {
     std::string kind;
     std::string author;
     std::string description;
+    std::string changes;
 };
 RecordFields ReadRecordFields(const MetaDataRecord& record);
 // The same from a stored raw form; empty fields when it does not parse.
@@ -48,9 +52,18 @@ struct FileSummary {
     int64_t size = 0;
     std::string digestHex;
     std::string updated; // ISO 8601, UTC
+    std::string created; // ISO 8601, UTC: when its first version was put
     int64_t downloads = 0;
     std::string etag; // without quotes
+    int64_t ratingSum = 0; // the stars of its ratings, added up
+    int64_t ratings = 0;
+    double score = 0; // the ratings' lower bound (RatingScore's), 0 without ratings
+    std::string previewHex;   // its pictures' digests; empty when it has none
+    std::string thumbnailHex;
 };
+
+// The address of a picture by its digest's hex digits: /v1/pictures/sha256:<hex>.
+std::string PicturePath(const std::string& hex);
 
 nlohmann::json FileObject(const FileSummary& file);
 

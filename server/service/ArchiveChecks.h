@@ -4,18 +4,13 @@
 // archive's digest (the last kVerdictsKept, good and bad), so the same bytes are checked once.
 #pragma once
 
+#include "BoundedWorkers.h"
 #include "UploadCheck.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace exchange {
 
@@ -28,8 +23,6 @@ public:
     ArchiveChecks(const UploadLimits& limits, unsigned threads, unsigned waiting);
     ArchiveChecks(const ArchiveChecks&) = delete;
     ArchiveChecks& operator=(const ArchiveChecks&) = delete;
-    // Lets the checks begun finish.
-    ~ArchiveChecks();
 
     // The verdict on the archive of digest hex (its bytes in memory until this returns), checked
     // on one of the threads unless it was checked lately; nullopt when every thread is busy and
@@ -37,17 +30,9 @@ public:
     std::optional<UploadVerdict> Check(const std::string& hex, const uint8_t* data, size_t size);
 
 private:
-    void Run();
-
     const UploadLimits m_limits;
-    const size_t m_inHand; // checks running and waiting, at most
     VerdictCache m_verdicts{kVerdictsKept};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    size_t m_taken = 0; // checks queued or running
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
+    BoundedWorkers m_workers; // last: the checks begun finish before the rest goes
 };
 
 } // namespace exchange

@@ -11,19 +11,12 @@
 #include "UploadCheck.h"
 
 #include <pqxx/pqxx>
-#include <sodium.h>
 
 #include <algorithm>
 
 namespace exchange {
 
 namespace {
-
-std::string Sha256Hex(const uint8_t* data, size_t size) {
-    uint8_t digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, data, size);
-    return HexEncode(digest, sizeof digest);
-}
 
 // The checks that may be in hand at once, running or waiting: half the workers, at least one.
 unsigned ChecksInHand(const Config& config) {
@@ -36,8 +29,9 @@ unsigned CheckThreads(const Config& config) {
 
 } // namespace
 
-BlobHandlers::BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads)
-    : m_config(config), m_blobs(blobs), m_downloads(downloads),
+BlobHandlers::BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads,
+                           Pictures& pictures)
+    : m_config(config), m_blobs(blobs), m_downloads(downloads), m_pictures(pictures),
       m_checks(UploadLimits{UploadLimits().maxDecodedBytes, config.maxDecodedRatio},
                CheckThreads(config), ChecksInHand(config) - CheckThreads(config)) {}
 
@@ -61,8 +55,18 @@ Response BlobHandlers::Upload(Request& request, ConnectionPool::Lease& lease) {
     if (!verdict->good)
         return Refused(verdict->status, verdict->reason, account->name);
     int64_t size = static_cast<int64_t>(bytes.Size());
+    // The pictures are made before the transaction, which then records them with the archive;
+    // those that cannot be made now are left to the pictures' pass.
+    std::optional<MadePictures> pictures;
+    {
+        pqxx::nontransaction read(connection);
+        if (!Pictures::Made(read, hex))
+            pictures = m_pictures.Make(request.bodyFile.Path());
+    }
     pqxx::work tx(connection);
     queries::UpsertBlob(tx, hex, size);
+    if (pictures)
+        m_pictures.Record(tx, hex, *pictures);
     queries::RecordUpload(tx, account->id, hex);
     // The quota before the file takes its digest's name: an upload refused leaves no archive.
     if (!queries::ChargeQuota(tx, account->id, hex, size, m_config.quotaBytes))

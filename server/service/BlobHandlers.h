@@ -1,5 +1,5 @@
-// Archives by their digest: POST /v1/blobs (an upload, checked, charged to the quota and stored
-// under its digest) and GET /v1/blobs/{digest}; and the sending of an archive's bytes, which a
+// Archives by their digest: POST /v1/blobs (an upload, checked, charged to the quota, stored
+// under its digest and its pictures made) and GET /v1/blobs/{digest}; and the sending of an archive's bytes, which a
 // file's archive shares. Uploads are checked on threads of their own (ArchiveChecks): those running
 // and waiting hold at most half the request workers (at least one), the threads at most that.
 #pragma once
@@ -9,6 +9,7 @@
 #include "Config.h"
 #include "ConnectionPool.h"
 #include "DownloadCounter.h"
+#include "Pictures.h"
 #include "Request.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ namespace exchange {
 
 class BlobHandlers {
 public:
-    BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads);
+    BlobHandlers(const Config& config, BlobStore& blobs, DownloadCounter& downloads,
+                 Pictures& pictures);
 
     Response Upload(Request& request, ConnectionPool::Lease& lease);
     Response Get(Request& request, ConnectionPool::Lease& lease);
@@ -31,6 +33,7 @@ private:
     const Config& m_config;
     BlobStore& m_blobs;
     DownloadCounter& m_downloads;
+    Pictures& m_pictures;
     ArchiveChecks m_checks;
 };
 

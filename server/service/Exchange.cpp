@@ -54,7 +54,12 @@ const ExchangeRoute kRoutes[] = {
      On<&H::moderation, &ModerationHandlers::ModerateAccount>},
     {{"/v1/moderation/audit", Method::Get, K::Text, L::Small, true},
      On<&H::moderation, &ModerationHandlers::Audit>},
+    {{"/v1/files/{name}/rating", Method::Put, K::Text, L::Small, true},
+     On<&H::files, &FileHandlers::Rate>},
+    {{"/v1/files/{name}/rating", Method::Delete, K::Text, L::Small, true},
+     On<&H::files, &FileHandlers::Unrate>},
     {{"/v1/health", Method::Get}, On<&H::health, &HealthHandler::Check>},
+    {{"/v1/pictures/{digest}", Method::Get}, On<&H::pictures, &PictureHandlers::Get>},
 };
 
 Response Unavailable() {
@@ -99,14 +104,15 @@ RouteTable ExchangeRoutes(const Config& config) {
 }
 
 Exchange::Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
-                   PasswordHasher& hasher, DownloadCounter& downloads,
+                   PasswordHasher& hasher, DownloadCounter& downloads, Pictures& pictures,
                    std::function<Clock::time_point()> now)
     : m_pool(pool), m_blobs(blobs),
       m_routes(ExchangeRoutes(config)), m_handlers{{hasher, std::move(now), config.signUpsPerHour},
-                                                   {config, blobs, downloads},
+                                                   {config, blobs, downloads, pictures},
                                                    {config, m_handlers.blobs},
                                                    {},
-                                                   {config}} {}
+                                                   {config},
+                                                   PictureHandlers(pictures)} {}
 
 std::optional<Response> Exchange::Admit(const Request& request) {
     if (!BearerToken(request.authorization))

@@ -13,6 +13,7 @@
 #include "HealthHandler.h"
 #include "ModerationHandlers.h"
 #include "Passwords.h"
+#include "Pictures.h"
 #include "Request.h"
 #include "Routes.h"
 
@@ -28,7 +29,8 @@ public:
     using Clock = AccountHandlers::Clock;
 
     Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs, PasswordHasher& hasher,
-             DownloadCounter& downloads, std::function<Clock::time_point()> now);
+             DownloadCounter& downloads, Pictures& pictures,
+             std::function<Clock::time_point()> now);
 
     const RouteTable& Routes() const override { return m_routes; }
     TempFile NewBodyFile() override { return m_blobs.NewTemp(); }
@@ -44,6 +46,7 @@ public:
         FileHandlers files;
         HealthHandler health;
         ModerationHandlers moderation;
+        PictureHandlers pictures;
     };
 
 private:

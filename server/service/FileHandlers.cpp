@@ -49,7 +49,11 @@ json VersionList(pqxx::transaction_base& tx, int64_t fileId) {
         versions.push_back({{"etag", v.etag},
                             {"digest", DigestName(v.digestHex)},
                             {"size", v.size},
-                            {"updated", v.created}});
+                            {"updated", v.created},
+                            {"created", v.created},
+                            {"uploader", v.uploader},
+                            {"changes", v.changes.empty() ? json(nullptr) : json(v.changes)},
+                            {"archive", "/v1/blobs/" + DigestName(v.digestHex)}});
     return versions;
 }
 
@@ -62,6 +66,7 @@ std::optional<std::string> FileHandlers::FieldPastItsBound(const RecordFields& f
         {kDataTypeKey, fields.kind, m_config.maxKindBytes},
         {kListAuthorKey, fields.author, m_config.maxAuthorBytes},
         {kListDescriptionKey, fields.description, m_config.maxDescriptionBytes},
+        {kChangesKey, fields.changes, m_config.maxDescriptionBytes},
     };
     for (const auto& check : checks) {
         if (check.text.size() > check.bound)
@@ -81,8 +86,21 @@ Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {
     Page page = TakePage(
         rows, query->limit, m_config.maxListBytes,
         [](const queries::FileRow& row) { return FileObject(row.summary); },
-        [](const queries::FileRow& row) { return EncodeCursor(row.folded); });
-    return Answer(200, {{"files", std::move(page.items)}, {"next", std::move(page.next)}});
+        [&](const queries::FileRow& row) {
+            return PageCursor(*query, row.sortKey, row.folded);
+        });
+    json answer = {{"files", std::move(page.items)}, {"next", std::move(page.next)}};
+    if (!query->after) {
+        auto now = ListTotals::Clock::now();
+        std::optional<ListTotal> total = m_totals.Find(query->kind, query->text, now);
+        if (!total) {
+            total = queries::CountFiles(tx, *query, kExactTotalUpTo);
+            m_totals.Remember(query->kind, query->text, *total, now);
+        }
+        answer["total"] = total->count;
+        answer["total_is_estimate"] = total->estimate;
+    }
+    return Answer(200, answer);
 }
 
 Response FileHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
@@ -177,7 +195,8 @@ Response FileHandlers::Put(Request& request, ConnectionPool::Lease& lease) {
     if (std::optional<std::string> tooLong = FieldPastItsBound(fields))
         return refuse(400, *tooLong);
     std::string etag = RandomText(16);
-    int64_t version = queries::InsertVersion(tx, fileId, etag, *hex, *size, *stamped, fields);
+    int64_t version = queries::InsertVersion(tx, fileId, account->id, etag, *hex, *size, *stamped,
+                                             fields);
     queries::SetCurrentVersion(tx, fileId, version, etag, *hex, *size, fields);
     queries::FileRow row = queries::FileById(tx, fileId);
     // The new version's record counts against the quota, the records of those it pushes out of
@@ -208,6 +227,64 @@ Response FileHandlers::Versions(Request& request, ConnectionPool::Lease& lease) 
     if (file->hidden && !SeesUnlisted(viewer, file->ownerId))
         return Withheld();
     return Answer(200, {{"versions", VersionList(tx, file->fileId)}});
+}
+
+namespace {
+
+// A change of the signed-in account's rating of the named file, made by change(tx, account, file)
+// with the file's row locked; an account without a session, a name the exchange does not take
+// and a file that is not there are refused first.
+template <class Change>
+Response ChangeRating(Request& request, ConnectionPool::Lease& lease, Change change) {
+    pqxx::connection& connection = lease.Connection();
+    std::optional<queries::AccountRow> account = SignedIn(request, connection);
+    if (!account)
+        return NeedsSignIn();
+    if (!NamesAFile(request))
+        return Refused(400, "This is not a name the exchange takes.", account->name);
+    pqxx::work tx(connection);
+    std::optional<queries::LockedFileRow> file = queries::LockFile(tx, Folded(request));
+    if (!file)
+        return Refused(404, "There is no file of this name on the exchange.", account->name);
+    Response answer = change(tx, *account, *file);
+    answer.account = account->name;
+    return answer;
+}
+
+} // namespace
+
+Response FileHandlers::Rate(Request& request, ConnectionPool::Lease& lease) {
+    return ChangeRating(request, lease, [&request](pqxx::work& tx, const queries::AccountRow& account,
+                                                   const queries::LockedFileRow& file) {
+        json body = ParseObject(request.body);
+        if (body.is_discarded() || !body.contains("value") || !body["value"].is_number_integer() ||
+            body["value"].get<int64_t>() < kLowestRating ||
+            body["value"].get<int64_t>() > kHighestRating)
+            return Error(400, "The body must be a JSON object whose value is a whole number of "
+                              "stars from 1 to 5.");
+        if (file.ownerId == account.id)
+            return Error(403, "An account does not rate its own files.");
+        int value = static_cast<int>(body["value"].get<int64_t>());
+        queries::SetRating(tx, file.id, account.id, value);
+        queries::FileRow row = queries::FileById(tx, file.id);
+        tx.commit();
+        json object = FileObject(row.summary);
+        object["value"] = value;
+        return Answer(200, object);
+    });
+}
+
+Response FileHandlers::Unrate(Request& request, ConnectionPool::Lease& lease) {
+    return ChangeRating(request, lease, [](pqxx::work& tx, const queries::AccountRow& account,
+                                           const queries::LockedFileRow& file) {
+        if (!queries::DeleteRating(tx, file.id, account.id))
+            return Error(404, "This account has not rated this file.");
+        tx.commit();
+        Response answer;
+        answer.status = 204;
+        answer.contentType.clear();
+        return answer;
+    });
 }
 
 Response FileHandlers::Archive(Request& request, ConnectionPool::Lease& lease) {

@@ -1,12 +1,18 @@
-// Files by name: GET /v1/files (a page of the list), GET and PUT /v1/files/{name} (a file and its
-// record; a new version, conditional on its etag), GET /v1/files/{name}/versions and
-// GET /v1/files/{name}/archive (its archive's bytes, counted as a download). A file that is not
-// listed is missing (404) for everyone but its owner and the moderators, and its versions and
-// archive are withheld (451); they see its status.
+// Files by name: GET /v1/files (a page of the list in one of its orders; the first page also
+// counts the files), GET and PUT /v1/files/{name} (a file and its record; a new version,
+// conditional on its etag), GET /v1/files/{name}/versions, GET /v1/files/{name}/archive (its
+// archive's bytes, counted as a download) and PUT and DELETE /v1/files/{name}/rating (the
+// signed-in account's rating of another's file). A file that is not listed is missing (404) for
+// everyone but its owner and the moderators, and its versions and archive are withheld (451);
+// they see its status.
 #pragma once
 
+#include "ListTotals.h"
 #include "Records.h"
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -32,6 +38,17 @@ public:
     Response Put(Request& request, ConnectionPool::Lease& lease);
     Response Versions(Request& request, ConnectionPool::Lease& lease);
     Response Archive(Request& request, ConnectionPool::Lease& lease);
+    Response Rate(Request& request, ConnectionPool::Lease& lease);
+    Response Unrate(Request& request, ConnectionPool::Lease& lease);
+
+    // A list's first page counts the files exactly up to this many, and estimates past it.
+    static constexpr int64_t kExactTotalUpTo = 10000;
+    // How long a total is kept for its filters (as long as nginx keeps a list page), and how
+    // many are kept.
+    static constexpr std::chrono::milliseconds kTotalKeptFor{1000};
+    static constexpr size_t kTotalsKept = 4096;
+    static constexpr int64_t kLowestRating = 1;
+    static constexpr int64_t kHighestRating = 5;
 
 private:
     // The text for a person naming the first of a record's listed texts that is longer than the
@@ -40,6 +57,7 @@ private:
 
     const Config& m_config;
     BlobHandlers& m_blobs;
+    ListTotals m_totals{kTotalKeptFor, kTotalsKept};
 };
 
 } // namespace exchange

@@ -6,6 +6,10 @@
 #include <pqxx/pqxx>
 #include <sodium.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
 namespace exchange::queries {
 
 namespace {
@@ -47,18 +51,27 @@ std::vector<std::string> Digests(const pqxx::result& rows) {
     return out;
 }
 
-// Whether the file f of the owner a is listed: neither hidden nor its owner suspended. Every list
-// and search holds this condition; nothing else keeps a file out of them.
+// Whether the file f of the owner a is listed: neither hidden nor its owner suspended. Every list,
+// count and search holds this condition (Filters); nothing else keeps a file out of them.
 const std::string kListedFile = "(f.hidden_reason IS NULL AND a.suspended_reason IS NULL)";
 
-// The one list of a file's columns, as lists and reads show it; conditions follow with AND.
-const std::string kFileSelect =
+// The files a list may show once kListedFile holds too; conditions follow with AND. Lists,
+// counts and reads all start here.
+const std::string kListedFiles =
+    " FROM files f JOIN accounts a ON a.id = f.owner_id"
+    " LEFT JOIN archive_pictures p ON p.archive = f.digest WHERE f.version_id IS NOT NULL";
+
+// The one list of a file's columns, as lists and reads show it.
+const std::string kFileColumns =
     "SELECT f.id, f.folded, f.name, f.kind, f.author, f.description, a.name AS owner, f.size,"
     " f.digest, " +
     UtcText("f.updated") +
-    " AS updated, f.downloads, f.etag, f.owner_id,"
-    " coalesce(f.hidden_reason, a.suspended_reason) AS hidden_reason"
-    " FROM files f JOIN accounts a ON a.id = f.owner_id WHERE f.version_id IS NOT NULL";
+    " AS updated, " + UtcText("f.created") + " AS created, f.downloads, f.etag, f.rating_sum, f.rating_count, f.score,"
+    " p.preview, p.thumbnail, f.owner_id,"
+    " coalesce(f.hidden_reason, a.suspended_reason) AS hidden_reason";
+
+// A file's columns; conditions follow with AND.
+const std::string kFileSelect = kFileColumns + kListedFiles;
 
 // The file a name ($1 folded, $2 its key) reaches: the one of that folded name, else the one that
 // holds its key (a file marked key_shared is reached by its folded name only).
@@ -74,7 +87,11 @@ public:
           m_author(r.column_number("author")), m_description(r.column_number("description")),
           m_owner(r.column_number("owner")), m_size(r.column_number("size")),
           m_digest(r.column_number("digest")), m_updated(r.column_number("updated")),
+          m_created(r.column_number("created")),
           m_downloads(r.column_number("downloads")), m_etag(r.column_number("etag")),
+          m_ratingSum(r.column_number("rating_sum")), m_ratings(r.column_number("rating_count")),
+          m_score(r.column_number("score")), m_preview(r.column_number("preview")),
+          m_thumbnail(r.column_number("thumbnail")),
           m_ownerId(r.column_number("owner_id")), m_hiddenReason(r.column_number("hidden_reason")) {}
 
     FileRow Read(const pqxx::row& row) const {
@@ -89,17 +106,26 @@ public:
         f.summary.size = row[m_size].as<int64_t>();
         f.summary.digestHex = row[m_digest].as<std::string>();
         f.summary.updated = row[m_updated].as<std::string>();
+        f.summary.created = row[m_created].as<std::string>();
         f.summary.downloads = row[m_downloads].as<int64_t>();
         f.summary.etag = row[m_etag].as<std::string>();
         f.ownerId = row[m_ownerId].as<int64_t>();
         if (!row[m_hiddenReason].is_null())
             f.hiddenReason = row[m_hiddenReason].as<std::string>();
+        f.summary.ratingSum = row[m_ratingSum].as<int64_t>();
+        f.summary.ratings = row[m_ratings].as<int64_t>();
+        f.summary.score = row[m_score].as<double>();
+        if (!row[m_preview].is_null())
+            f.summary.previewHex = row[m_preview].as<std::string>();
+        if (!row[m_thumbnail].is_null())
+            f.summary.thumbnailHex = row[m_thumbnail].as<std::string>();
         return f;
     }
 
 private:
     pqxx::row::size_type m_id, m_folded, m_name, m_kind, m_author, m_description, m_owner, m_size,
-        m_digest, m_updated, m_downloads, m_etag, m_ownerId, m_hiddenReason;
+        m_digest, m_updated, m_created, m_downloads, m_etag, m_ratingSum, m_ratings, m_score, m_preview,
+        m_thumbnail, m_ownerId, m_hiddenReason;
 };
 
 } // namespace
@@ -213,38 +239,140 @@ std::optional<BlobAccessRow> BlobAccess(Tx& tx, const std::string& hex, int64_t 
                          r[0]["viewer_owns"].as<bool>()};
 }
 
+namespace {
+
+// An order's key as SQL, ascending; empty for the name's order, which is the folded name's.
+std::string SortKey(ListSort sort) {
+    switch (sort) {
+    case ListSort::Downloads:
+        return "f.downloads";
+    case ListSort::Rating:
+        return "f.score";
+    case ListSort::Created:
+        return "epoch_us(f.created)";
+    case ListSort::Updated:
+        return "epoch_us(f.updated)";
+    case ListSort::Name:
+        break;
+    }
+    return "";
+}
+
+// The SQL of a value of a list's query: a parameter or a literal.
+using ValueSql = std::function<std::string(const std::string&)>;
+
+// The conditions of a list's filters (kind and text), following kListedFiles.
+std::string Filters(const ListQuery& query, const ValueSql& value) {
+    std::string sql = " AND " + kListedFile;
+    if (!query.kind.empty())
+        sql += " AND f.kind_folded = " + value(FoldName(query.kind));
+    if (!query.text.empty()) {
+        // The trigram index finds the files whose search text holds the text; each field is then
+        // read on its own, so that no match spans two of them.
+        std::string text = value(query.text);
+        sql += " AND f.search LIKE '%' || replace(replace(replace(lower(" + text +
+               "), '\\', '\\\\'), '%', '\\%'), '_', '\\_') || '%'";
+        sql += " AND (";
+        const char* fields[] = {"f.name", "f.author", "f.description", "a.name"};
+        for (const char* field : fields)
+            sql += std::string(field == fields[0] ? "" : " OR ") + "strpos(lower(" + field +
+                   "), lower(" + text + ")) > 0";
+        sql += ")";
+    }
+    return sql;
+}
+
+// Values as numbered parameters, collected in order.
+ValueSql Parameters(std::vector<std::string>& params) {
+    return [&params](const std::string& v) {
+        params.push_back(v);
+        return "$" + std::to_string(params.size());
+    };
+}
+
+// Runs a list's statement. Without a search text it is prepared once under its name and keeps its
+// plan; with one it is planned for each text, so that the trigram index's estimate of that text
+// decides between walking the order's index and looking the text up.
+pqxx::result Run(Tx& tx, const std::string& statement, const ListQuery& query,
+                 const std::string& sql, const std::vector<std::string>& params) {
+    if (!query.text.empty())
+        return tx.exec_params(sql, pqxx::prepare::make_dynamic_params(params));
+    tx.conn().prepare(statement, sql);
+    return tx.exec_prepared(statement, pqxx::prepare::make_dynamic_params(params));
+}
+
+std::string FilterSuffix(const ListQuery& query) {
+    return std::string(query.kind.empty() ? "" : "_kind") + (query.text.empty() ? "" : "_text");
+}
+
+} // namespace
+
 std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query) {
-    // Lists are the busiest query: one prepared statement for each combination of filters, so
-    // that each keeps a plan that walks the names' index (preparing it again is a no-op).
-    bool byKind = !query.kind.empty();
-    bool byText = !query.text.empty();
-    std::string statement =
-        std::string("list_files") + (byKind ? "_kind" : "") + (byText ? "_text" : "");
-    std::string text = byKind ? "$4" : "$3";
-    tx.conn().prepare(
-        statement,
-        kFileSelect + " AND " + kListedFile + " AND f.folded > $1" + (byKind ? " AND f.kind_folded = $3" : "") +
-            (byText ? " AND (strpos(lower(f.name), lower(" + text +
-                          ")) > 0 OR strpos(lower(f.author), lower(" + text +
-                          ")) > 0 OR strpos(lower(f.description), lower(" + text +
-                          ")) > 0 OR strpos(lower(a.name), lower(" + text + ")) > 0)"
-                    : std::string()) +
-            " ORDER BY f.folded LIMIT $2");
-    long limit = static_cast<long>(query.limit + 1);
-    std::string after = query.after.value_or(std::string());
-    pqxx::result rows = byKind && byText ? tx.exec_prepared(statement, after, limit,
-                                                            FoldName(query.kind), query.text)
-                        : byKind ? tx.exec_prepared(statement, after, limit, FoldName(query.kind))
-                        : byText ? tx.exec_prepared(statement, after, limit, query.text)
-                                 : tx.exec_prepared(statement, after, limit);
+    // Lists are the busiest query: one prepared statement for each order and combination of
+    // filters, so that each keeps a plan that walks its order's index (preparing it again is a
+    // no-op). A page after a cursor starts past the cursor's key and name in the order's index.
+    std::vector<std::string> params{std::to_string(query.limit + 1)};
+    ValueSql value = Parameters(params);
+    std::string key = SortKey(query.sort);
+    std::string order, after;
+    if (key.empty()) {
+        order = query.descending ? " ORDER BY f.folded DESC" : " ORDER BY f.folded";
+        if (query.after)
+            after = (query.descending ? " AND f.folded < " : " AND f.folded > ") +
+                    value(*query.after);
+        key = "''";
+    } else {
+        std::string walked = query.descending ? "(-" + key + ")" : key;
+        order = " ORDER BY " + walked + ", f.folded";
+        if (query.after) {
+            std::string cast = query.sort == ListSort::Rating ? "::double precision" : "::bigint";
+            std::string start = value(query.afterKey) + cast;
+            after = " AND (" + walked + ", f.folded) > (" + (query.descending ? "-" : "") + start +
+                    ", " + value(*query.after) + ")";
+        }
+    }
+    std::string filters = Filters(query, value);
+    std::string statement = "list_files_" + std::string(SortName(query.sort)) +
+                            (query.descending ? "_desc" : "_asc") +
+                            (query.after ? "_after" : "") + FilterSuffix(query);
+    pqxx::result rows = Run(tx, statement, query,
+                            kFileColumns + ", (" + key + ")::text AS sort_key" + kListedFiles +
+                                after + filters + order + " LIMIT $1::bigint",
+                            params);
     std::vector<FileRow> files;
     if (rows.empty())
         return files;
     FileColumns columns(rows[0]);
+    auto sortKey = rows[0].column_number("sort_key");
     files.reserve(rows.size());
-    for (const auto& row : rows)
+    for (const auto& row : rows) {
         files.push_back(columns.Read(row));
+        files.back().sortKey = row[sortKey].as<std::string>();
+    }
     return files;
+}
+
+ListTotal CountFiles(Tx& tx, const ListQuery& query, int64_t exactUpTo) {
+    std::vector<std::string> params{std::to_string(exactUpTo + 1)};
+    std::string statement = "count_files" + FilterSuffix(query);
+    std::string sql = "SELECT count(*) AS n FROM (SELECT 1" + kListedFiles +
+                      Filters(query, Parameters(params)) + " LIMIT $1::bigint) s";
+    int64_t counted = Run(tx, statement, query, sql, params)[0]["n"].as<int64_t>();
+    if (counted <= exactUpTo)
+        return {counted, false};
+    // Past the bound, the planner's estimate of the whole count (at least what was counted).
+    std::string explain =
+        "EXPLAIN (FORMAT JSON) SELECT 1" + kListedFiles +
+        Filters(query, [&tx](const std::string& v) { return tx.quote(v); });
+    nlohmann::json plan =
+        nlohmann::json::parse(tx.exec(explain)[0][0].as<std::string>(), nullptr, false);
+    double rows = 0;
+    if (plan.is_array() && !plan.empty() && plan[0].contains("Plan") &&
+        plan[0]["Plan"].contains("Plan Rows") && plan[0]["Plan"]["Plan Rows"].is_number())
+        rows = plan[0]["Plan"]["Plan Rows"].get<double>();
+    int64_t estimate = rows > static_cast<double>(INT64_MAX / 2) ? INT64_MAX / 2
+                                                                 : static_cast<int64_t>(rows);
+    return {std::max(estimate, counted), true};
 }
 
 std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const ComparedName& name) {
@@ -281,15 +409,19 @@ std::optional<FileArchiveRow> FileArchive(Tx& tx, const ComparedName& name) {
 }
 
 std::vector<VersionRow> Versions(Tx& tx, int64_t fileId) {
-    pqxx::result rows = tx.exec_params("SELECT etag, digest, size, " + UtcText("created") +
-                                           " AS created FROM file_versions WHERE file_id = $1"
-                                           " ORDER BY id DESC",
-                                       fileId);
+    pqxx::result rows = tx.exec_params(
+        "SELECT v.etag, v.digest, v.size, " + UtcText("v.created") +
+            " AS created, coalesce(a.name, o.name) AS uploader, v.changes"
+            " FROM file_versions v JOIN files f ON f.id = v.file_id"
+            " JOIN accounts o ON o.id = f.owner_id LEFT JOIN accounts a ON a.id = v.uploader_id"
+            " WHERE v.file_id = $1 ORDER BY v.id DESC",
+        fileId);
     std::vector<VersionRow> versions;
     versions.reserve(rows.size());
     for (const auto& row : rows)
         versions.push_back({row["etag"].as<std::string>(), row["digest"].as<std::string>(),
-                            row["size"].as<int64_t>(), row["created"].as<std::string>()});
+                            row["size"].as<int64_t>(), row["created"].as<std::string>(),
+                            row["uploader"].as<std::string>(), row["changes"].as<std::string>()});
     return versions;
 }
 
@@ -315,15 +447,15 @@ std::optional<int64_t> InsertFile(Tx& tx, const ComparedName& compared, const st
     return r[0]["id"].as<int64_t>();
 }
 
-int64_t InsertVersion(Tx& tx, int64_t fileId, const std::string& etag, const std::string& hex,
-                      int64_t size, const std::vector<uint8_t>& record,
+int64_t InsertVersion(Tx& tx, int64_t fileId, int64_t uploader, const std::string& etag,
+                      const std::string& hex, int64_t size, const std::vector<uint8_t>& record,
                       const RecordFields& fields) {
     return tx
-        .exec_params1("INSERT INTO file_versions"
-                      " (file_id, etag, digest, size, record, kind, author, description)"
-                      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
+        .exec_params1("INSERT INTO file_versions (file_id, etag, digest, size, record, kind,"
+                      " author, description, uploader_id, changes)"
+                      " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) RETURNING id",
                       fileId, etag, hex, size, pqxx::binarystring(record.data(), record.size()),
-                      fields.kind, fields.author, fields.description)["id"]
+                      fields.kind, fields.author, fields.description, uploader, fields.changes)["id"]
         .as<int64_t>();
 }
 
@@ -535,6 +667,65 @@ std::vector<AuditRow> AuditPage(Tx& tx, int64_t before, long limit) {
     return rows;
 }
 
+void SetRating(Tx& tx, int64_t fileId, int64_t account, int value) {
+    // The statement's parts all see the ratings as they were before it.
+    tx.exec_params("WITH old AS (SELECT value FROM ratings WHERE file_id = $1 AND account_id = $2),"
+                   " put AS (INSERT INTO ratings (file_id, account_id, value) VALUES ($1, $2, $3)"
+                   " ON CONFLICT (file_id, account_id) DO UPDATE SET value = EXCLUDED.value,"
+                   " rated = now())"
+                   " UPDATE files SET rating_sum = rating_sum + $3 - coalesce((SELECT value FROM old), 0),"
+                   " rating_count = rating_count + (SELECT CASE WHEN count(*) = 0 THEN 1 ELSE 0 END"
+                   " FROM old) WHERE id = $1",
+                   fileId, account, value);
+}
+
+bool DeleteRating(Tx& tx, int64_t fileId, int64_t account) {
+    return !tx.exec_params("WITH gone AS (DELETE FROM ratings WHERE file_id = $1 AND account_id = $2"
+                           " RETURNING value)"
+                           " UPDATE files f SET rating_sum = f.rating_sum - g.value,"
+                           " rating_count = f.rating_count - 1 FROM gone g WHERE f.id = $1"
+                           " RETURNING 1",
+                           fileId, account)
+                .empty();
+}
+
+void InsertArchivePictures(Tx& tx, const std::string& archiveHex,
+                           const std::optional<PictureRow>& preview,
+                           const std::optional<PictureRow>& thumbnail) {
+    for (const auto* picture : {&preview, &thumbnail}) {
+        if (*picture)
+            tx.exec_params("INSERT INTO pictures (digest, media_type, size, width, height)"
+                           " VALUES ($1, $2, $3, $4, $5) ON CONFLICT (digest) DO NOTHING",
+                           (*picture)->hex, (*picture)->mediaType, (*picture)->size,
+                           (*picture)->width, (*picture)->height);
+    }
+    tx.exec_params("INSERT INTO archive_pictures (archive, preview, thumbnail)"
+                   " SELECT digest, $2, $3 FROM blobs WHERE digest = $1"
+                   " ON CONFLICT (archive) DO NOTHING",
+                   archiveHex, preview ? preview->hex.c_str() : nullptr,
+                   thumbnail ? thumbnail->hex.c_str() : nullptr);
+}
+
+std::optional<PictureRow> Picture(Tx& tx, const std::string& hex) {
+    pqxx::result r = tx.exec_params(
+        "SELECT media_type, size, width, height FROM pictures WHERE digest = $1", hex);
+    if (r.empty())
+        return std::nullopt;
+    return PictureRow{hex, r[0]["media_type"].as<std::string>(), r[0]["size"].as<int64_t>(),
+                      r[0]["width"].as<int>(), r[0]["height"].as<int>()};
+}
+
+bool ArchivePicturesMade(Tx& tx, const std::string& archiveHex) {
+    return !tx.exec_params("SELECT 1 FROM archive_pictures WHERE archive = $1", archiveHex).empty();
+}
+
+std::vector<std::string> ArchivesWithoutPictures(Tx& tx, const std::string& after, long limit) {
+    return Digests(tx.exec_params("SELECT b.digest FROM blobs b WHERE b.digest > $1"
+                                  " AND NOT EXISTS (SELECT 1 FROM archive_pictures p"
+                                  " WHERE p.archive = b.digest) ORDER BY b.digest LIMIT $2",
+                                  after, limit));
+}
+
 void DeleteExpiredSessions(Tx& tx) {
     tx.exec("DELETE FROM sessions WHERE expires <= now()");
 }
@@ -552,7 +743,6 @@ std::vector<std::string> DeleteDoomedBlobs(Tx& tx) {
         tx.exec("DELETE FROM blobs WHERE digest IN (SELECT digest FROM doomed) RETURNING digest"));
 }
 
-// That no file version names the archive b, and nobody uploaded it in the last $1 seconds.
 // That no file version names the archive b.
 const std::string kUnnamedBlob =
     " NOT EXISTS (SELECT 1 FROM file_versions v WHERE v.digest = b.digest)";

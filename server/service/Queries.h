@@ -6,6 +6,7 @@
 
 #include "ListQuery.h"
 #include "Moderation.h"
+#include "ListTotals.h"
 #include "Records.h"
 
 #include <pqxx/transaction_base>
@@ -96,7 +97,9 @@ struct FileRow {
     // While the file is not listed: the moderator's reason for hiding it, or else the one for
     // suspending its owner.
     std::optional<std::string> hiddenReason;
+    std::string sortKey; // of ListFiles: the file's key in the list's order, as a text
 };
+
 
 struct FileWithRecordRow {
     FileRow file;
@@ -122,11 +125,24 @@ struct VersionRow {
     std::string digestHex;
     int64_t size = 0;
     std::string created;
+    std::string uploader; // the account's name
+    std::string changes;  // what the version's record says it changes; may be empty
 };
 
-// The listed files after query.after in name order, of the kind and holding the text it asks
+struct PictureRow {
+    std::string hex;
+    std::string mediaType;
+    int64_t size = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The listed files after query.after in the query's order, of the kind and holding the text it asks
 // for: up to query.limit + 1 of them (one more tells that a next page follows).
 std::vector<FileRow> ListFiles(Tx& tx, const ListQuery& query);
+// How many files the query's filters let through: exact up to exactUpTo, past it the planner's
+// estimate (at least exactUpTo + 1).
+ListTotal CountFiles(Tx& tx, const ListQuery& query, int64_t exactUpTo);
 // A file with a current version, and that version's record.
 std::optional<FileWithRecordRow> FileWithRecord(Tx& tx, const ComparedName& name);
 // A file by id (throws when there is none with a current version).
@@ -142,8 +158,9 @@ std::optional<LockedFileRow> LockFile(Tx& tx, const ComparedName& name);
 std::optional<int64_t> InsertFile(Tx& tx, const ComparedName& compared, const std::string& name,
                                   int64_t owner);
 // A new version of a file, made its current one; the version's id.
-int64_t InsertVersion(Tx& tx, int64_t fileId, const std::string& etag, const std::string& hex,
-                      int64_t size, const std::vector<uint8_t>& record, const RecordFields& fields);
+int64_t InsertVersion(Tx& tx, int64_t fileId, int64_t uploader, const std::string& etag,
+                      const std::string& hex, int64_t size, const std::vector<uint8_t>& record,
+                      const RecordFields& fields);
 void SetCurrentVersion(Tx& tx, int64_t fileId, int64_t versionId, const std::string& etag,
                        const std::string& hex, int64_t size, const RecordFields& fields);
 void AddDownloads(Tx& tx, int64_t fileId, int64_t count);
@@ -228,6 +245,26 @@ void InsertAudit(Tx& tx, const std::string& actor, const std::string& action,
                  const std::string& subject, const std::string& reason);
 // Up to limit rows of the audit before the id (0: from the newest), newest first.
 std::vector<AuditRow> AuditPage(Tx& tx, int64_t before, long limit);
+// Ratings: one per account and file, 1 to 5 stars; a file keeps their sum and count. Run with
+// the file's row locked (LockFile), which keeps the two in step.
+
+// Sets the account's rating of the file, new or replacing its last.
+void SetRating(Tx& tx, int64_t fileId, int64_t account, int value);
+// Takes the account's rating of the file back; false when it had none.
+bool DeleteRating(Tx& tx, int64_t fileId, int64_t account);
+
+// Pictures made from archives. Digests are 64 lower-case hex digits.
+
+// The pictures made from an archive (an archive without one to show has neither). Kept when
+// another made them first.
+void InsertArchivePictures(Tx& tx, const std::string& archiveHex,
+                           const std::optional<PictureRow>& preview,
+                           const std::optional<PictureRow>& thumbnail);
+std::optional<PictureRow> Picture(Tx& tx, const std::string& hex);
+// Whether the archive's pictures were made (it may have none to show).
+bool ArchivePicturesMade(Tx& tx, const std::string& archiveHex);
+// Up to limit digests, after the given one and in order, of archives no pictures were made from.
+std::vector<std::string> ArchivesWithoutPictures(Tx& tx, const std::string& after, long limit);
 
 // The sweep.
 

@@ -352,7 +352,17 @@ TEST(Records, EtagsAndJson) {
     file.size = 10;
     nlohmann::json object = FileObject(file);
     EXPECT_EQ(object["digest"], "sha256:" + std::string(64, 'b'));
-    EXPECT_EQ(object.size(), 10u);
+    EXPECT_EQ(object.size(), 16u);
+    EXPECT_TRUE(object["preview"].is_null());
+    EXPECT_TRUE(object["thumbnail"].is_null());
+    EXPECT_TRUE(object["rating"].is_null());
+    EXPECT_EQ(object["ratings"], 0);
+    file.previewHex = std::string(64, 'c');
+    file.ratingSum = 9;
+    file.ratings = 2;
+    object = FileObject(file);
+    EXPECT_EQ(object["preview"], "/v1/pictures/sha256:" + std::string(64, 'c'));
+    EXPECT_EQ(object["rating"], 4.5);
     EXPECT_EQ(ErrorBody("bad \xff byte"), "{\"error\":\"bad \xef\xbf\xbd byte\"}");
 }
 

@@ -6,7 +6,10 @@
 //   exchange-load uploads PORT PREFIX COUNT CONNS          blob + PUT of 64 KiB archives
 //   exchange-load signins PORT PREFIX PASSWORD COUNT CONNS sign-ins, one account per connection
 //   exchange-load idle PORT CONNS SECONDS                  keep-alive connections held idle
+//   exchange-load pictured PORT TOKEN NAME                 one file with a picture (prints the
+//                                                          path of its thumbnail)
 #include "Archives.h"
+#include "Images.h"
 #include "OzfBytes.h"
 #include "Encodings.h"
 
@@ -190,6 +193,21 @@ int Big(uint16_t port, const std::string& token, const std::string& name) {
     return 0;
 }
 
+int Pictured(uint16_t port, const std::string& token, const std::string& name) {
+    Connection c(port);
+    if (!Store(c, token, name, exchange_test::ArchiveOf({{"skin.bmp", exchange_test::BmpImage(600, 400)}})))
+        return 1;
+    std::string answer;
+    if (c.Send(http::verb::get, "/v1/files/" + PercentEncode(name), "", "application/json", "",
+               &answer) != 200)
+        return 1;
+    nlohmann::json file = nlohmann::json::parse(answer, nullptr, false);
+    if (!file.is_object() || !file["thumbnail"].is_string())
+        return 1;
+    std::printf("%s\n", file["thumbnail"].get<std::string>().c_str());
+    return 0;
+}
+
 // Signs up (when missing) and in as name; the token, or "" when that fails.
 std::string SignedIn(Connection& c, const std::string& name, const std::string& password) {
     std::string body = nlohmann::json{{"name", name}, {"password", password}}.dump();
@@ -294,6 +312,8 @@ int main(int argc, char** argv) {
             return Uploads(port(1), a[2], std::stoul(a[3]), std::stoul(a[4]));
         if (a.size() == 6 && a[0] == "signins")
             return SignIns(port(1), a[2], a[3], std::stoul(a[4]), std::stoul(a[5]));
+        if (a.size() == 4 && a[0] == "pictured")
+            return Pictured(port(1), a[2], a[3]);
         if (a.size() == 4 && a[0] == "idle")
             return Idle(port(1), std::stoul(a[2]), static_cast<unsigned>(std::stoul(a[3])));
     } catch (const std::exception& e) {
