@@ -24,3 +24,6 @@ constexpr char kAuthorUrlKey[] = "AUTHURL";
 // The name of the uploaded file, and for bitmap kinds the name of its picture.
 constexpr char kAuxFileNameKey[] = "AUXFILENAME";
 constexpr char kPictureFileKey[] = "JPEGFILE";
+// Entered in the wizard when the upload replaces a file already on the exchange: what the new
+// version changes, one line; absent when nothing was entered.
+constexpr char kChangesKey[] = "Changes";

@@ -97,6 +97,16 @@ bool MetaDataRecord::Set(const char* key, const void* value, size_t size) {
     return true;
 }
 
+bool MetaDataRecord::Remove(const char* key) {
+    size_t index = IndexOf(key);
+    if (index >= m_entries.size())
+        return false;
+    const MetaDataEntry& entry = m_entries[index];
+    m_rawSize -= EntryRawSize(entry.key.size(), entry.Size());
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
 const MetaDataEntry* MetaDataRecord::Find(const char* key) const {
     size_t index = IndexOf(key);
     return index < m_entries.size() ? &m_entries[index] : nullptr;

@@ -58,6 +58,10 @@ public:
     // raw form longer than kMaxRawMetaDataLength, or when memory runs out.
     bool Set(const char* key, const void* value, size_t size);
 
+    // Removes the entry of key (ignoring case); false, the record unchanged, when there is none.
+    // The entries after it keep their order.
+    bool Remove(const char* key);
+
     // The entry of key (ignoring case), or null.
     const MetaDataEntry* Find(const char* key) const;
 

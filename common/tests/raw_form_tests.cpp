@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,35 @@ TEST(RawForm, RoundTripKeepsKeysOrderAndBytes) {
     EXPECT_STREQ(back.Find("filedatatype")->Text(), "Gorvath_skinfile");
     EXPECT_STREQ(back.Find("AUTHNAME")->Text(), "Tam");
     EXPECT_EQ(back.RawSize(), raw.size());
+}
+
+// A removed entry leaves the others in their order and its bytes leave the raw form; a full
+// record takes a new key once one is removed.
+TEST(RawForm, RemovedEntryLeavesTheOthersInOrder) {
+    MetaDataRecord record = SampleRecord();
+    EXPECT_TRUE(record.Remove("authname"));
+    EXPECT_FALSE(record.Remove("AUTHNAME"));
+    EXPECT_FALSE(record.Remove(nullptr));
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(exchange::MakeRawMetaData(record, raw));
+    const char binary[] = {'\0', '\x01', '\xff', '\0', 'z'};
+    EXPECT_EQ(raw, RawBytes()
+                       .Entry("FileDataType", std::string("Gorvath_skinfile", 17))
+                       .Entry("Binary", std::string(binary, sizeof binary))
+                       .Entry("Empty", "")
+                       .Bytes());
+    EXPECT_EQ(record.RawSize(), raw.size());
+
+    MetaDataRecord full;
+    for (size_t i = 0; i < kMaxMetaDataEntries; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "k%zu", i);
+        ASSERT_TRUE(full.Set(key, "v", 1));
+    }
+    EXPECT_FALSE(full.Set("Changes", "x", 1));
+    EXPECT_TRUE(full.Remove("k7"));
+    EXPECT_TRUE(full.Set("Changes", "x", 1));
+    EXPECT_EQ(full.Count(), kMaxMetaDataEntries);
 }
 
 TEST(RawForm, WriterRefusesASmallBuffer) {

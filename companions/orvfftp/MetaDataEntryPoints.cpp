@@ -56,6 +56,14 @@ uint32_t ORVFFTP_CALL FFTP_SetMetaDataValue(FFTP_META record, const char* key, c
     });
 }
 
+// Removes key from the record. FO_OK, also when the record does not hold key, or
+// FO_ERROR_BAD_HANDLE.
+FO_STATUS ORVFFTP_CALL FFTP_DeleteMetaDataValue(FFTP_META record, const char* key) {
+    return WithLibrary<FO_STATUS>(FO_ERROR_BAD_ARGUMENT, [&](Library& lib) {
+        return lib.records.Remove(record, key) ? FO_OK : FO_ERROR_BAD_HANDLE;
+    });
+}
+
 uint32_t ORVFFTP_CALL FFTP_GetRawMetaDataSize(FFTP_META record) {
     return WithLibrary<uint32_t>(0, [&](Library& lib) -> uint32_t {
         const exchange::MetaDataRecord* r = lib.records.Find(record);
@@ -89,6 +97,7 @@ ORVFFTP_CHECK_SIGNATURE(FFTP_MetaDataAddRef);
 ORVFFTP_CHECK_SIGNATURE(FFTP_ReleaseMetaData);
 ORVFFTP_CHECK_SIGNATURE(FFTP_GetMetaDataValue);
 ORVFFTP_CHECK_SIGNATURE(FFTP_SetMetaDataValue);
+ORVFFTP_CHECK_SIGNATURE(FFTP_DeleteMetaDataValue);
 ORVFFTP_CHECK_SIGNATURE(FFTP_GetRawMetaDataSize);
 ORVFFTP_CHECK_SIGNATURE(FFTP_GetRawMetaData);
 ORVFFTP_CHECK_SIGNATURE(FFTP_GetRawMetaDataCopy);

@@ -28,7 +28,6 @@ ZERO(uint32_t, FFTP_GetMetaDataCount, (FFTP_META))
 ZERO(const char*, FFTP_GetNthMetaDataValue, (FFTP_META, uint32_t /*index*/, const char** /*key*/))
 STATUS(FFTP_GetNthMetaDataValueCopy,
        (FFTP_META, uint32_t /*index*/, char* /*key*/, uint32_t, void* /*value*/, uint32_t))
-STATUS(FFTP_DeleteMetaDataValue, (FFTP_META, const char* /*key*/))
 ZERO(uint32_t, FFTP_GetMetaDataValueSize, (FFTP_META, const char* /*key*/))
 
 // Lists of records.

@@ -113,11 +113,7 @@ TEST_F(OrvDLTest, ColumnTitlesFitBesideTheSortMark) {
     // The header's font is the dialog's, its template's "MS Sans Serif" of 8 points (another
     // process's font cannot be read here).
     WindowDC screen = ClientDC(nullptr);
-    LOGFONTA font = {};
-    font.lfHeight = -MulDiv(8, GetDeviceCaps(screen.Get(), LOGPIXELSY), 72);
-    font.lfCharSet = DEFAULT_CHARSET;
-    std::strcpy(font.lfFaceName, "MS Sans Serif");
-    UniqueHandle<GdiObjectTraits<HFONT>> same(CreateFontIndirectA(&font));
+    UniqueHandle<GdiObjectTraits<HFONT>> same = TemplateFont(screen.Get());
     SelectedObject selected(screen.Get(), same.Get());
     const int margin = 3 * GetSystemMetrics(SM_CXEDGE);
     for (int c = 0; c < static_cast<int>(std::size(titles)); ++c) {

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -328,4 +329,12 @@ BoxSeen ReadBox(HWND box) {
     seen.buttons = parts.buttons;
     seen.icon = parts.icon;
     return seen;
+}
+
+UniqueHandle<GdiObjectTraits<HFONT>> TemplateFont(HDC dc) {
+    LOGFONTA font = {};
+    font.lfHeight = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    font.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(font.lfFaceName, "MS Sans Serif");
+    return UniqueHandle<GdiObjectTraits<HFONT>>(CreateFontIndirectA(&font));
 }

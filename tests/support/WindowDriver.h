@@ -100,5 +100,9 @@ bool IsControlEnabled(HWND dialog, int id);
 // False when the window cannot be drawn or the file cannot be written.
 bool SaveWindowPng(HWND window, const char* path);
 
+// The font of the programs' dialog templates, "MS Sans Serif" of 8 points, made for dc (another
+// process's font cannot be read from a test).
+UniqueHandle<GdiObjectTraits<HFONT>> TemplateFont(HDC dc);
+
 // Reads a message box (caption, text, visible buttons, icon) without answering it.
 BoxSeen ReadBox(HWND box);

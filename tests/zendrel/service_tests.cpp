@@ -202,3 +202,39 @@ TEST_F(ServiceWizardTest, ReplacingAHiddenFileShowsTheModeratorsReason) {
 }
 
 } // namespace
+
+namespace {
+
+// On the service too: a new file's record carries no "Changes", the owner's replacement carries
+// the "What changed?" text.
+TEST_F(ServiceWizardTest, AReplacementCarriesWhatChanged) {
+    std::string stem = UniqueName("Moss");
+    std::string bitmap = MakeFile(stem + ".bmp", 1500, 3);
+    std::string name = stem + ".ozf";
+    const std::vector<std::string> keys = {"OBJDESC", "Changes"};
+    StartSignedIn(UniqueName("Ann"));
+    FillUpload(kKindSkin, bitmap, "Ann", "first");
+    UploadExpectingSuccess();
+    EXPECT_EQ(*m_exchange.Record(name, keys), (MetadataValues{{"OBJDESC", "first"}}));
+
+    ASSERT_NE(Press(kNext, WizardPage::Welcome), nullptr);
+    ASSERT_NE(Press(kNext, WizardPage::Kind), nullptr);
+    ASSERT_NE(Press(kNext, WizardPage::File), nullptr);
+    ChooseValidFile(bitmap);
+    ASSERT_NE(Press(kNext, WizardPage::Description), nullptr);
+    ASSERT_TRUE(IsWindowVisible(GetDlgItem(m_page, IDC_DESC_CHANGES)));
+    ASSERT_TRUE(TypeText(m_page, kDescAuthor, "Ann"));
+    ASSERT_TRUE(TypeText(m_page, kDescText, "second"));
+    ASSERT_TRUE(TypeText(m_page, IDC_DESC_CHANGES, "greener"));
+    ASSERT_NE(Press(kNext, WizardPage::Attachment), nullptr);
+    HWND ready = Press(kNext, WizardPage::Ready);
+    ASSERT_NE(ready, nullptr);
+    ASSERT_TRUE(PressButton(m_frame, kNext));
+    ExpectBox(kReUploadCaption, kReUploadText, IDYES);
+    ASSERT_NE(WaitForPage(m_frame, WizardPage::Success, ready), nullptr);
+    EXPECT_EQ(*m_exchange.Record(name, keys),
+              (MetadataValues{{"OBJDESC", "second"}, {"Changes", "greener"}}));
+    QuitWizard();
+}
+
+} // namespace

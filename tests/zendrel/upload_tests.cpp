@@ -500,3 +500,152 @@ TEST_F(UploadTest, ChosenFileNamedLikeTheArchiveIsKeptAndSent) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr int kDescChangesLabel = IDC_DESC_CHANGES_LABEL;
+constexpr int kDescChanges = IDC_DESC_CHANGES;
+const std::vector<std::string> kChangesKeys = {"OBJDESC", "Changes"};
+
+bool Shown(HWND page, int id) {
+    return IsWindowVisible(GetDlgItem(page, id)) != FALSE;
+}
+
+// The visible controls of page overlap nowhere, and every label one line high holds its text
+// on that line in the page's font.
+void ExpectTidyPage(HWND page) {
+    WindowDC screen = ClientDC(nullptr);
+    UniqueHandle<GdiObjectTraits<HFONT>> same = TemplateFont(screen.Get());
+    SelectedObject selected(screen.Get(), same.Get());
+    std::vector<HWND> shown;
+    for (HWND child = GetWindow(page, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        if (IsWindowVisible(child))
+            shown.push_back(child);
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        RECT a = {};
+        GetWindowRect(shown[i], &a);
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            RECT b = {};
+            RECT both = {};
+            GetWindowRect(shown[j], &b);
+            EXPECT_FALSE(IntersectRect(&both, &a, &b))
+                << GetDlgCtrlID(shown[i]) << " overlaps " << GetDlgCtrlID(shown[j]);
+        }
+        char className[16] = {};
+        GetClassNameA(shown[i], className, sizeof className);
+        std::string text = WindowCaption(shown[i]);
+        if (lstrcmpiA(className, "Static") != 0 || text.empty())
+            continue;
+        SIZE extent = {};
+        ASSERT_TRUE(GetTextExtentPoint32A(screen.Get(), text.c_str(),
+                                          static_cast<int>(text.size()), &extent));
+        RECT client = {};
+        GetClientRect(shown[i], &client);
+        if (client.bottom < 2 * extent.cy) {
+            EXPECT_LE(extent.cx, client.right) << text << " is cut";
+        }
+    }
+}
+
+class ChangesTest : public UploadTest {
+protected:
+    // From the welcome page to the description page of an upload of path as a skin.
+    void OpenDescriptionPage(const std::string& path) {
+        ASSERT_NE(Press(kNext, WizardPage::Kind), nullptr);
+        SelectKind(kKindSkin);
+        ASSERT_NE(Press(kNext, WizardPage::File), nullptr);
+        ChooseValidFile(path);
+        ASSERT_NE(Press(kNext, WizardPage::Description), nullptr);
+    }
+    // The description page filled, on to the ready page and Next: a new file (replacing false)
+    // ends on the success page, a replacement after the ReUpload question answered Yes.
+    void UploadFrom(const std::string& description, bool replacing) {
+        ASSERT_TRUE(TypeText(m_page, kDescAuthor, "Ann"));
+        ASSERT_TRUE(TypeText(m_page, kDescText, description));
+        ASSERT_NE(Press(kNext, WizardPage::Attachment), nullptr);
+        ASSERT_NE(Press(kNext, WizardPage::Ready), nullptr);
+        if (!replacing) {
+            UploadExpectingSuccess();
+            return;
+        }
+        HWND ready = m_page;
+        ASSERT_TRUE(PressButton(m_frame, kNext));
+        ExpectBox(kReUploadCaption, kReUploadText, IDYES);
+        m_page = WaitForPage(m_frame, WizardPage::Success, ready);
+        ASSERT_NE(m_page, nullptr);
+    }
+};
+
+// A new file's page has no "What changed?" field and its record no "Changes"; the owner's
+// replacement offers the field, kept between visits, and the record takes the text; a later
+// replacement without a text leaves no "Changes" of the version before.
+TEST_F(ChangesTest, ReplacingOffersWhatChangedAndTheRecordCarriesIt) {
+    std::string bitmap = MakeFile("moss.bmp", 900, 1);
+    StartSignedIn("ann");
+    OpenDescriptionPage(bitmap);
+    EXPECT_FALSE(Shown(m_page, kDescChanges));
+    EXPECT_FALSE(Shown(m_page, kDescChangesLabel));
+    ExpectTidyPage(m_page);
+    UploadFrom("first", false);
+    EXPECT_EQ(*m_exchange.Record("moss.ozf", kChangesKeys), (MetadataValues{{"OBJDESC", "first"}}));
+
+    ASSERT_NE(Press(kNext, WizardPage::Welcome), nullptr);
+    OpenDescriptionPage(bitmap);
+    EXPECT_TRUE(Shown(m_page, kDescChanges));
+    EXPECT_EQ(ControlText(m_page, kDescChangesLabel), "What changed?");
+    EXPECT_EQ(ControlText(m_page, kDescChanges), "");
+    ExpectTidyPage(m_page);
+    Screenshot(m_frame, "wizard-description-replacing");
+    ASSERT_TRUE(TypeText(m_page, kDescChanges, "brighter moss"));
+    ASSERT_NE(Press(kNext, WizardPage::Attachment), nullptr);
+    ASSERT_NE(Press(kBack, WizardPage::Description), nullptr);
+    EXPECT_EQ(ControlText(m_page, kDescChanges), "brighter moss");
+    UploadFrom("second", true);
+    EXPECT_EQ(*m_exchange.Record("moss.ozf", kChangesKeys),
+              (MetadataValues{{"OBJDESC", "second"}, {"Changes", "brighter moss"}}));
+
+    ASSERT_NE(Press(kNext, WizardPage::Welcome), nullptr);
+    OpenDescriptionPage(bitmap);
+    EXPECT_EQ(ControlText(m_page, kDescChanges), "") << "the text of the last upload stays";
+    UploadFrom("third", true);
+    EXPECT_EQ(*m_exchange.Record("moss.ozf", kChangesKeys), (MetadataValues{{"OBJDESC", "third"}}));
+    QuitWizard();
+}
+
+// Typing stops at 200 characters; those 200 reach the record.
+TEST_F(ChangesTest, WhatChangedHoldsAtMost200Characters) {
+    std::string bitmap = MakeFile("long.bmp", 700, 2);
+    StartSignedIn("ann");
+    OpenDescriptionPage(bitmap);
+    UploadFrom("first", false);
+    ASSERT_NE(Press(kNext, WizardPage::Welcome), nullptr);
+    OpenDescriptionPage(bitmap);
+    HWND edit = GetDlgItem(m_page, kDescChanges);
+    EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 200);
+    for (int i = 0; i < 201; ++i)
+        SendMessageA(edit, WM_CHAR, 'a' + i % 26, 0);
+    std::string typed;
+    for (int i = 0; i < 200; ++i)
+        typed += static_cast<char>('a' + i % 26);
+    EXPECT_EQ(ControlText(m_page, kDescChanges), typed);
+    UploadFrom("second", true);
+    EXPECT_EQ((*m_exchange.Record("long.ozf", kChangesKeys))["Changes"], typed);
+    QuitWizard();
+}
+
+// Another account's file is not this account's to replace: no field is offered.
+TEST_F(ChangesTest, AnotherAccountsFileOffersNoField) {
+    std::string bitmap = MakeFile("theirs.bmp", 500, 3);
+    StartSignedIn("ann");
+    OpenDescriptionPage(bitmap);
+    UploadFrom("by ann", false);
+    QuitWizard();
+    StartSignedIn("bob");
+    OpenDescriptionPage(bitmap);
+    EXPECT_FALSE(Shown(m_page, kDescChanges));
+    QuitWizard();
+}
+
+} // namespace

@@ -51,6 +51,11 @@ uint32_t CallFFTP_SetMetaDataValue(FFTP_META record, const char* key, const void
                                              value, size);
 }
 
+FO_STATUS CallFFTP_DeleteMetaDataValue(FFTP_META record, const char* key) {
+    return CallOr<PFN_FFTP_DeleteMetaDataValue>(ENTRY_FFTP_DeleteMetaDataValue,
+                                                FO_ERROR_NOT_RESOLVED, record, key);
+}
+
 FO_OBJECT CallFO_CreateFftpObject() {
     return CallOr<PFN_FO_CreateFftpObject>(ENTRY_FO_CreateFftpObject, FO_OBJECT{0});
 }

@@ -15,6 +15,7 @@ uint32_t CallFFTP_ReleaseMetaData(FFTP_META record);
 const char* CallFFTP_GetMetaDataValue(FFTP_META record, const char* key, uint32_t reserved);
 uint32_t CallFFTP_SetMetaDataValue(FFTP_META record, const char* key, const void* value,
                                    uint32_t size);
+FO_STATUS CallFFTP_DeleteMetaDataValue(FFTP_META record, const char* key);
 
 FO_OBJECT CallFO_CreateFftpObject();
 void CallFO_DeleteFftpObject(FO_OBJECT object);

@@ -45,6 +45,9 @@
 #define IDC_DESC_URL 1020
 #define IDC_DESC_TEXT_LABEL 1021
 #define IDC_DESC_TEXT 1065
+// Shown only when the upload replaces a file already on the exchange.
+#define IDC_DESC_CHANGES_LABEL 1074
+#define IDC_DESC_CHANGES 1075
 
 // Attachment page.
 #define IDC_ATTACH_PATH 1042

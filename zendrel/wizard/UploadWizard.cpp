@@ -52,7 +52,7 @@ template <size_t N> void ReadItem(HWND page, int id, char (&field)[N]) {
 
 UploadWizard::UploadWizard(HWND frame)
     : m_host(frame, kKindSkin), m_errorText(), m_pageState(PAGE_WELCOME), m_description(),
-      m_authorName(), m_userName(), m_authorUrl(), m_dataTypeName(), m_frame(frame),
+      m_changes(), m_authorName(), m_userName(), m_authorUrl(), m_dataTypeName(), m_frame(frame),
       m_page(nullptr), m_buttonsEnabled(1) {
     CopyWhole(m_authorUrl, kUrlAtStart);
     ShowWelcomePage();
@@ -163,7 +163,7 @@ bool UploadWizard::LeaveKindPage() {
     // holds the record's one reference: a second one taken here would never be released, and
     // every pass through this page would leak a record.
     m_metaData = MetaDataRef();
-    m_description[0] = '\0';
+    m_description[0] = m_changes[0] = '\0';
     m_host.SetKind(kind);
     DestroyPage();
     return true;
@@ -191,11 +191,35 @@ void UploadWizard::ShowFilePage() {
 
 bool UploadWizard::LeaveFilePage() {
     // The file page gave its choice to the host when it was made (SetChosenFile).
+    m_replacingKnown = false;
     DestroyPage();
     return true;
 }
 
+void UploadWizard::LearnWhetherReplacing() {
+    PathText name = UploadArchiveName(Entries());
+    if (std::strcmp(name.c_str(), m_askedName.c_str()) != 0)
+        m_changes[0] = '\0';
+    m_askedName = name;
+    m_replacing = false;
+    m_replacingKnown = true;
+    if (!name.whole || name.text[0] == '\0')
+        return;
+    // The question runs inside this message: Quit and the page buttons wait for its answer.
+    EnableFrameButtons(false);
+    m_transfer.SetDialogParent(m_frame);
+    FFTP_META existing = 0;
+    FO_STATUS status = m_transfer.GetMetaDataViaAbort(name.c_str(), &existing, kWaitText);
+    m_replacing = status == FO_OK && existing != 0 &&
+                  MayReplace(CallFFTP_GetMetaDataValue(existing, kOrigKey, 0), m_userName);
+    if (existing != 0)
+        m_transfer.FreeMetaData(existing);
+    EnableFrameButtons(true);
+}
+
 void UploadWizard::ShowDescriptionPage() {
+    if (!m_replacingKnown)
+        LearnWhetherReplacing();
     DescriptionPage* opened = OpenPage<DescriptionPage>(PAGE_DESCRIPTION);
     HWND page = m_page;
     char heading[320];
@@ -206,11 +230,15 @@ void UploadWizard::ShowDescriptionPage() {
     SendDlgItemMessageA(page, IDC_DESC_AUTHOR, EM_LIMITTEXT, kAuthorNameLimit, 0);
     SendDlgItemMessageA(page, IDC_DESC_TEXT, EM_LIMITTEXT, kDescriptionLimit, 0);
     SendDlgItemMessageA(page, IDC_DESC_URL, EM_LIMITTEXT, kUrlLimit, 0);
+    SendDlgItemMessageA(page, IDC_DESC_CHANGES, EM_LIMITTEXT, kChangesLimit, 0);
     SetDlgItemTextA(page, IDC_DESC_AUTHOR, m_authorName);
     SetDlgItemTextA(page, IDC_DESC_TEXT, m_description);
     SetDlgItemTextA(page, IDC_DESC_URL, m_authorUrl);
-    if (opened != nullptr)
+    SetDlgItemTextA(page, IDC_DESC_CHANGES, m_changes);
+    if (opened != nullptr) {
+        opened->OfferChanges(m_replacing);
         opened->UpdateNext();
+    }
     ShowWindow(page, SW_SHOW);
 }
 
@@ -218,6 +246,8 @@ bool UploadWizard::LeaveDescriptionPage() {
     ReadItem(m_page, IDC_DESC_AUTHOR, m_authorName);
     ReadItem(m_page, IDC_DESC_TEXT, m_description);
     ReadItem(m_page, IDC_DESC_URL, m_authorUrl);
+    if (m_replacing)
+        ReadItem(m_page, IDC_DESC_CHANGES, m_changes);
     DestroyPage();
     return true;
 }
@@ -364,6 +394,7 @@ FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
             FillMetadata(existing);
             // The stored record follows the kind of what replaces it.
             SetValue(existing, kDataTypeKey, m_dataTypeName);
+            SetChanges(existing);
             status = m_transfer.UpdateFileAndMetaData(existing, plan.path.c_str(), -1, -1);
             *sent = true;
         }
@@ -371,6 +402,15 @@ FO_STATUS UploadWizard::SendArchive(const UploadArchivePlan& plan, bool* sent) {
     if (existing != 0)
         m_transfer.FreeMetaData(existing);
     return status;
+}
+
+void UploadWizard::SetChanges(FFTP_META record) {
+    // Only a text entered in the field on show is the new version's; a replaced version's text
+    // never passes for it.
+    if (m_replacing && m_changes[0] != '\0')
+        SetValue(record, kChangesKey, m_changes);
+    else
+        CallFFTP_DeleteMetaDataValue(record, kChangesKey);
 }
 
 bool UploadWizard::Upload() {

@@ -74,6 +74,14 @@ private:
     void DestroyPage();
     UploadEntries Entries() const;
     void ShowUploadError(const char* detail);
+    // Asks the exchange whether it holds a file of the upload archive's name that this account
+    // may replace; the description page offers its "What changed?" text only then. A text
+    // entered for another file is forgotten. A failed question offers nothing: the upload asks
+    // again and reports.
+    void LearnWhetherReplacing();
+    // Sets "Changes" on the record of a replacement to the "What changed?" text, or removes a
+    // "Changes" value of the replaced version when no text was entered.
+    void SetChanges(FFTP_META record);
     // Builds the upload archive afresh; false, after the error box, when it cannot be made (no
     // archive is then left).
     bool MakeArchive(const UploadArchivePlan& plan);
@@ -89,6 +97,10 @@ private:
     TransferObject m_transfer;
     int32_t m_pageState;
     char m_description[512];
+    char m_changes[kChangesLimit + 1];
+    bool m_replacing = false;      // the description page offers the "What changed?" text
+    bool m_replacingKnown = false; // asked since the file page was left
+    PathText m_askedName;          // the archive name last asked about
     char m_authorName[32];
     char m_userName[32];
     char m_authorUrl[260];

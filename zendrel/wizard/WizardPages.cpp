@@ -171,6 +171,24 @@ void DescriptionPage::UpdateNext() {
     m_host.SetFrameControl(IDC_FRAME_NEXT, NextEnabled(PAGE_DESCRIPTION, entries));
 }
 
+void DescriptionPage::OfferChanges(bool offered) {
+    HWND label = GetDlgItem(Window(), IDC_DESC_CHANGES_LABEL);
+    HWND changes = GetDlgItem(Window(), IDC_DESC_CHANGES);
+    ShowWindow(label, offered ? SW_SHOW : SW_HIDE);
+    ShowWindow(changes, offered ? SW_SHOW : SW_HIDE);
+    if (offered)
+        return;
+    // The template leaves the field's row below the description: without the field the
+    // description edit reaches down to the field's bottom edge.
+    HWND description = GetDlgItem(Window(), IDC_DESC_TEXT);
+    RECT text = {};
+    RECT field = {};
+    if (!GetWindowRect(description, &text) || !GetWindowRect(changes, &field))
+        return;
+    SetWindowPos(description, nullptr, 0, 0, text.right - text.left, field.bottom - text.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 bool AttachmentPage::OnCommand(WORD id, WORD code) {
     if (code != BN_CLICKED)
         return false;

@@ -57,6 +57,9 @@ public:
     explicit DescriptionPage(WizardPageHost& host) : WizardPage(host) {}
     // Enables Next exactly when the author name and the description hold text.
     void UpdateNext();
+    // Shows the "What changed?" label and edit when offered (the upload replaces a file already
+    // on the exchange); else hides both and lets the description edit take their place.
+    void OfferChanges(bool offered);
 
 private:
     bool OnCommand(WORD id, WORD code) override;

@@ -51,6 +51,9 @@ typedef const char*(ORVFFTP_CALL* PFN_FFTP_GetMetaDataValue)(FFTP_META record, c
                                                              uint32_t reserved);
 typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_SetMetaDataValue)(FFTP_META record, const char* key,
                                                           const void* value, uint32_t size);
+// FFTP_DeleteMetaDataValue: removes key from the record; FO_OK also when the record does not
+// hold it, FO_ERROR_BAD_HANDLE for a bad handle.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FFTP_DeleteMetaDataValue)(FFTP_META record, const char* key);
 typedef FO_OBJECT(ORVFFTP_CALL* PFN_FO_CreateFftpObject)();
 typedef void(ORVFFTP_CALL* PFN_FO_DeleteFftpObject)(FO_OBJECT object);
 typedef void(ORVFFTP_CALL* PFN_FO_SetProdID)(FO_OBJECT object, const char* dataType);

@@ -58,6 +58,15 @@ bool MetaDataStore::Set(uint32_t handle, const char* key, const void* value, siz
     return true;
 }
 
+bool MetaDataStore::Remove(uint32_t handle, const char* key) {
+    Stored* stored = m_records.Find(handle);
+    if (!stored)
+        return false;
+    if (stored->record.Remove(key))
+        stored->rawCurrent = false;
+    return true;
+}
+
 const uint8_t* MetaDataStore::RawForm(uint32_t handle, size_t& size) {
     Stored* stored = m_records.Find(handle);
     if (!stored)

@@ -48,6 +48,10 @@ public:
     // refuses.
     bool Set(uint32_t handle, const char* key, const void* value, size_t size);
 
+    // MetaDataRecord::Remove on the record of handle; false when handle is not a live record.
+    // A key that the record does not hold is removed already: true.
+    bool Remove(uint32_t handle, const char* key);
+
     // The record's raw form, owned by the record and kept until the record changes or goes;
     // null (size untouched) when handle is not a live record or memory runs out.
     const uint8_t* RawForm(uint32_t handle, size_t& size);

@@ -107,6 +107,38 @@ TEST_F(LibraryTest, ValueTextStaysTheRecordsUntilItsKeyIsSetAgain) {
     EXPECT_EQ(api.FFTP_ReleaseMetaData(record), 0u);
 }
 
+// A deleted key is gone from the record and from its raw form; the other entries keep their
+// values and order, and deleting a key the record does not hold changes nothing.
+TEST_F(LibraryTest, DeletedValueLeavesTheRestOfTheRecord) {
+    FFTP_META record = api.FFTP_NewMetaData();
+    ASSERT_EQ(api.FFTP_SetMetaDataValue(record, "AUTHNAME", "Tam", 4), FO_OK);
+    const uint32_t withoutChanges = api.FFTP_GetRawMetaDataSize(record);
+    ASSERT_EQ(api.FFTP_SetMetaDataValue(record, "Changes", "brighter", 9), FO_OK);
+    ASSERT_EQ(api.FFTP_SetMetaDataValue(record, "OBJDESC", "red", 4), FO_OK);
+    const uint32_t before = api.FFTP_GetRawMetaDataSize(record);
+
+    EXPECT_EQ(api.FFTP_DeleteMetaDataValue(record, "CHANGES"), FO_OK);
+    EXPECT_EQ(api.FFTP_GetMetaDataValue(record, "Changes", 0), nullptr);
+    EXPECT_STREQ(api.FFTP_GetMetaDataValue(record, "AUTHNAME", 0), "Tam");
+    EXPECT_STREQ(api.FFTP_GetMetaDataValue(record, "OBJDESC", 0), "red");
+    const uint32_t after = api.FFTP_GetRawMetaDataSize(record);
+    EXPECT_EQ(before - after, 8u + 7u + 9u) << "two lengths, the key and the value";
+    EXPECT_EQ(after, withoutChanges + 8u + 7u + 4u);
+    std::vector<uint8_t> raw(after);
+    ASSERT_EQ(api.FFTP_GetRawMetaDataCopy(record, raw.data(), after), FO_OK);
+    EXPECT_EQ(RawMetaDataLength(raw.data(), raw.size()), after);
+    FFTP_META back = api.FFTP_NewMetaDataRaw(raw.data());
+    ASSERT_NE(back, 0u);
+    EXPECT_EQ(api.FFTP_GetMetaDataValue(back, "Changes", 0), nullptr);
+    EXPECT_STREQ(api.FFTP_GetMetaDataValue(back, "OBJDESC", 0), "red");
+
+    EXPECT_EQ(api.FFTP_DeleteMetaDataValue(record, "Changes"), FO_OK);
+    EXPECT_EQ(api.FFTP_DeleteMetaDataValue(record, nullptr), FO_OK);
+    EXPECT_EQ(api.FFTP_GetRawMetaDataSize(record), after);
+    EXPECT_EQ(api.FFTP_ReleaseMetaData(back), 0u);
+    EXPECT_EQ(api.FFTP_ReleaseMetaData(record), 0u);
+}
+
 TEST_F(LibraryTest, StaleAndForeignHandlesAreRefused) {
     FFTP_META released = api.FFTP_NewMetaData();
     ASSERT_EQ(api.FFTP_ReleaseMetaData(released), 0u);
@@ -126,6 +158,7 @@ TEST_F(LibraryTest, StaleAndForeignHandlesAreRefused) {
         EXPECT_EQ(api.FFTP_NewCopyMetaData(h), 0u);
         EXPECT_EQ(api.FFTP_GetMetaDataValue(h, "k", 0), nullptr);
         EXPECT_EQ(api.FFTP_SetMetaDataValue(h, "k", "v", 2), FO_ERROR_BAD_HANDLE);
+        EXPECT_EQ(api.FFTP_DeleteMetaDataValue(h, "k"), FO_ERROR_BAD_HANDLE);
         EXPECT_EQ(api.FFTP_GetRawMetaDataSize(h), 0u);
         EXPECT_EQ(api.FFTP_GetRawMetaData(h), nullptr);
         EXPECT_EQ(api.FFTP_GetRawMetaDataCopy(h, buffer, sizeof buffer), FO_ERROR_BAD_HANDLE);

@@ -166,8 +166,9 @@ TEST_F(SignInTest, RefusedNamesAndAnEmptyPasswordKeepTheDialogOpen) {
         while (ControlText(dialog, kSignInExplanation) == "-" && GetTickCount() - start < 30000)
             ASSERT_EQ(run.WaitForQuestion(20), nullptr);
         EXPECT_NE(ControlText(dialog, kSignInExplanation), "-");
-        if (c.explanation != nullptr)
+        if (c.explanation != nullptr) {
             EXPECT_EQ(ControlText(dialog, kSignInExplanation), c.explanation);
+        }
         EXPECT_EQ(run.WaitForDialog(), dialog);
     }
     ASSERT_TRUE(PressButton(dialog, IDCANCEL));

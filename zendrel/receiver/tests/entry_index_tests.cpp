@@ -13,7 +13,7 @@ TEST(TransferEntryIndex, CalledEntriesSitWhereTheLookupListNamesThem) {
         ASSERT_LT(entry.index, transfer::kEntryPointCount);
         EXPECT_STREQ(transfer::kEntryPointNames[entry.index], entry.name);
     }
-    EXPECT_EQ(sizeof kCalledEntries / sizeof kCalledEntries[0], 25u);
+    EXPECT_EQ(sizeof kCalledEntries / sizeof kCalledEntries[0], 26u);
 }
 
 } // namespace

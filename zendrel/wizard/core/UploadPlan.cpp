@@ -24,6 +24,10 @@ const char* UploadFileName(const UploadEntries& entries) {
     return name != nullptr ? name : (entries.fileName != nullptr ? entries.fileName : "");
 }
 
+PathText UploadArchiveName(const UploadEntries& entries) {
+    return ReplaceExtension(UploadFileName(entries), "ozf");
+}
+
 bool HasTextFile(const char* textFile) {
     return textFile != nullptr && std::strcmp(textFile, kNoTextFile) != 0 &&
            std::strchr(textFile, '\\') != nullptr;
@@ -50,7 +54,7 @@ bool PlanUploadArchive(const char* folder, const UploadEntries& entries,
     const char* name = UploadFileName(entries);
     if (name[0] == '\0' || entries.filePath == nullptr || entries.filePath[0] == '\0')
         return false;
-    plan.name = ReplaceExtension(name, "ozf");
+    plan.name = UploadArchiveName(entries);
     if (!CopyText(plan.path.text, sizeof plan.path.text, folder) ||
         !AppendText(plan.path.text, sizeof plan.path.text, plan.name.c_str())) {
         plan = UploadArchivePlan();

@@ -22,9 +22,17 @@ struct UploadEntries {
     const char* description = "";
 };
 
+// The longest "What changed?" text, which the description page offers when the upload replaces
+// a file already on the exchange.
+constexpr size_t kChangesLimit = 200;
+
 // The chosen file's name: the part of the file path after its last backslash, or the file name
 // field when the path has none.
 const char* UploadFileName(const UploadEntries& entries);
+
+// The name the exchange is asked about and the upload archive takes: the chosen file's name
+// with the extension ozf (whole false when it had to be cut).
+PathText UploadArchiveName(const UploadEntries& entries);
 
 // Whether a text file is attached: it is not "(none)" and holds a backslash.
 bool HasTextFile(const char* textFile);
