@@ -243,8 +243,11 @@ Response ChangeRating(Request& request, ConnectionPool::Lease& lease, Change cha
     if (!NamesAFile(request))
         return Refused(400, "This is not a name the exchange takes.", account->name);
     pqxx::work tx(connection);
-    std::optional<queries::LockedFileRow> file = queries::LockFile(tx, Folded(request));
-    if (!file)
+    std::optional<queries::LockedFileRow> file = queries::LockFile(tx, Compared(request));
+    // A file withheld by the moderators is not there for those who may not see it.
+    std::optional<queries::FileArchiveRow> shown =
+        file ? queries::FileArchive(tx, Compared(request)) : std::nullopt;
+    if (!file || !shown || (shown->hidden && !SeesUnlisted(account, shown->ownerId)))
         return Refused(404, "There is no file of this name on the exchange.", account->name);
     Response answer = change(tx, *account, *file);
     answer.account = account->name;
