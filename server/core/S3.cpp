@@ -102,18 +102,6 @@ std::string Signature(const SigV4Request& request, const S3Credentials& credenti
     return HexEncode(signature.data(), signature.size());
 }
 
-std::string EncodedQuery(std::vector<std::pair<std::string, std::string>> query) {
-    for (auto& [name, value] : query) {
-        name = UriEncode(name, true);
-        value = UriEncode(value, true);
-    }
-    std::sort(query.begin(), query.end());
-    std::string out;
-    for (const auto& [name, value] : query)
-        out += (out.empty() ? "" : "&") + name + "=" + value;
-    return out;
-}
-
 std::string DecodeEntities(std::string_view text) {
     static const std::pair<std::string_view, char> kEntities[] = {
         {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
@@ -297,6 +285,18 @@ std::string Sha256Hex(std::string_view bytes) {
     return HexEncode(digest, sizeof digest);
 }
 
+std::string CanonicalQuery(std::vector<std::pair<std::string, std::string>> query) {
+    for (auto& [name, value] : query) {
+        name = UriEncode(name, true);
+        value = UriEncode(value, true);
+    }
+    std::sort(query.begin(), query.end());
+    std::string out;
+    for (const auto& [name, value] : query)
+        out += (out.empty() ? "" : "&") + name + "=" + value;
+    return out;
+}
+
 std::string CanonicalRequest(const SigV4Request& request) {
     std::vector<std::pair<std::string, std::string>> headers;
     for (const auto& [name, value] : request.headers)
@@ -312,7 +312,7 @@ std::string CanonicalRequest(const SigV4Request& request) {
         }
         canonicalHeaders += headers[i].first + ":" + headers[i].second + "\n";
     }
-    return request.method + "\n" + request.path + "\n" + EncodedQuery(request.query) + "\n" +
+    return request.method + "\n" + request.path + "\n" + CanonicalQuery(request.query) + "\n" +
            canonicalHeaders + "\n" + SignedHeaderNames(request) + "\n" + request.payloadHash;
 }
 
@@ -334,7 +334,7 @@ std::string PresignedQuery(const SigV4Request& request, const S3Credentials& cre
                                  std::to_string(std::clamp(expiresSeconds, 1u, 604800u)));
     presigned.query.emplace_back("X-Amz-SignedHeaders", SignedHeaderNames(request));
     std::string signature = Signature(presigned, credentials);
-    return EncodedQuery(presigned.query) + "&X-Amz-Signature=" + signature;
+    return CanonicalQuery(presigned.query) + "&X-Amz-Signature=" + signature;
 }
 
 std::optional<std::string> XmlElement(std::string_view xml, std::string_view name) {

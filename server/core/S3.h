@@ -73,6 +73,9 @@ std::string AmzDate(std::time_t when);
 // The hex SHA-256 of bytes.
 std::string Sha256Hex(std::string_view bytes);
 
+// A query as SigV4 signs it and as it is sent: names and values URI-encoded, sorted, "&"-joined.
+std::string CanonicalQuery(std::vector<std::pair<std::string, std::string>> query);
+
 // The canonical request of SigV4 (for tests and logs of a refused signature).
 std::string CanonicalRequest(const SigV4Request& request);
 

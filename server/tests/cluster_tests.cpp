@@ -186,3 +186,65 @@ TEST(BehindNginx, TwoInstancesShareOneDatabaseAndTheCreateRaceHasOneWinner) {
             << statusA << " " << statusB;
     }
 }
+
+namespace {
+
+// A streaming replica of the tests' cluster for as long as it lives.
+class Replica {
+public:
+    explicit Replica(std::string dir) : m_dir(std::move(dir)) {
+        int status = 0;
+        std::string out = RunCommand(std::string(EXCHANGE_REPO) + "/scripts/exchange-dev --replica start '" +
+                                         ClusterDir() + "' '" + m_dir + "'",
+                                     &status);
+        EXPECT_EQ(status, 0) << out;
+        if (status == 0 && !out.empty())
+            m_url = out.substr(0, out.find('\n'));
+    }
+    ~Replica() {
+        RunCommand(std::string(EXCHANGE_REPO) + "/scripts/exchange-dev --cluster stop '" + m_dir +
+                   "'");
+    }
+    const std::string& Url() const { return m_url; }
+    std::string Sql(const std::string& sql) const {
+        return RunCommand("psql '" + m_url + "' -Atc \"" + sql + "\" 2>&1");
+    }
+
+private:
+    std::string m_dir;
+    std::string m_url;
+};
+
+size_t Listed(Api& api, const std::string& tag) {
+    Reply list = api.Get("/v1/files?q=" + tag);
+    EXPECT_EQ(list.status, 200u) << list.body;
+    return list.status == 200 ? list.Json()["files"].size() : 0;
+}
+
+} // namespace
+
+// Lists come from the replica, so a file the replica has not replayed yet is not listed; a look-up
+// of it is answered by the primary; writes go to the primary. Once the replica replays again the
+// list shows the file.
+TEST(ReplicaReads, ListsFromTheReplicaLookUpsFallBackToThePrimary) {
+    std::string dir = MakeTestDir("replica");
+    Replica replica(dir + "/replica");
+    ASSERT_FALSE(replica.Url().empty());
+    ServerProcess server(dir + "/blobs", {"--replica-url", replica.Url()});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Api api(server.Port());
+    Account a = api.NewAccount("replica");
+    const std::string tag = UniqueName("replicated");
+    ASSERT_EQ(api.PutNew(a.token, tag + "-1.ozf").status, 201u);
+    ASSERT_TRUE(WaitFor([&] { return Listed(api, tag) == 1; }, 20));
+
+    ASSERT_EQ(replica.Sql("SELECT pg_wal_replay_pause()"), "\n");
+    ASSERT_EQ(api.PutNew(a.token, tag + "-2.ozf").status, 201u);
+    EXPECT_EQ(api.Get(FileTarget(tag + "-2.ozf")).status, 200u); // from the primary
+    EXPECT_EQ(Listed(api, tag), 1u) << "the list is the paused replica's";
+    EXPECT_EQ(replica.Sql("SELECT count(*) FROM files"),
+              Psql("SELECT count(*) FROM files WHERE name NOT LIKE '" + tag + "-2%'"));
+
+    ASSERT_EQ(replica.Sql("SELECT pg_wal_replay_resume()"), "\n");
+    EXPECT_TRUE(WaitFor([&] { return Listed(api, tag) == 2; }, 20));
+}
