@@ -1473,3 +1473,33 @@ TEST_F(ApiTest, AServerWithAnUnusableObjectStoreSaysWhyAndStops) {
         EXPECT_NE(server.Log().find(c.says), std::string::npos) << server.Log();
     }
 }
+
+// The sweep squares the object store with the rows as it does the folder: an object no row names
+// goes once it is older than the grace period, an object named so that it is no digest's stays,
+// and the blobs that files name stay.
+TEST_F(ApiTest, TheSweepSquaresTheObjectStoreWithTheRows) {
+    const std::string url = ObjectStoreUrl();
+    if (url.empty())
+        GTEST_SKIP() << "runs with an object store (the test exchange_api_object_store)";
+    Account a = api().NewAccount("storesweep");
+    const std::string name = UniqueName("store sweep") + ".ozf";
+    ASSERT_EQ(api().PutNew(a.token, name).status, 201u);
+    const std::string named = api().Get(FileTarget(name)).Json().value("digest", "");
+    ASSERT_EQ(named.size(), 71u);
+    const std::string planted = HexDigest(SmallArchive(UniqueName("planted object")));
+    const std::string foreign = url + "/" + planted.substr(0, 2) + "/not-a-digest";
+    for (const std::string& key : {url + "/" + planted.substr(0, 2) + "/" + planted, foreign})
+        ASSERT_EQ(CurlToStore("-o /dev/null -w '%{http_code}' -X PUT --data-binary x '" + key + "'"),
+                  "200");
+    ASSERT_TRUE(Stored("", planted));
+
+    ServerProcess sweeping(s_dir + "/blobs", {"--gc-interval", "1", "--gc-grace", "3"});
+    ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
+    EXPECT_TRUE(WaitFor([&] { return !Stored("", planted); }, 30)) << sweeping.Log();
+    EXPECT_NE(sweeping.Log().find("blobs in the store that no row names were removed"),
+              std::string::npos);
+    EXPECT_TRUE(Stored("", named.substr(7)));
+    EXPECT_EQ(api().Get(FileTarget(name, "/archive")).status, 200u);
+    EXPECT_EQ(CurlToStore("-o /dev/null -w '%{http_code}' -I '" + foreign + "'"), "200");
+    CurlToStore("-X DELETE '" + foreign + "'");
+}
