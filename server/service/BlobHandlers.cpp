@@ -104,11 +104,6 @@ Response BlobHandlers::Send(const Request& request, const std::string& hex, uint
             CountWhenSent(moved, request, fileId);
         return moved;
     }
-    UniqueFd fd = m_blobs.Open(hex);
-    if (fd.Get() < 0) {
-        Log("error: the archive file of sha256:" + hex + " is missing");
-        return Error(500, "The archive's bytes are missing on the exchange.");
-    }
     ByteRange range = ParseRange(request.range, size);
     Response answer;
     answer.headers.emplace_back("ETag", QuotedEtag(DigestName(hex)));
@@ -118,9 +113,15 @@ Response BlobHandlers::Send(const Request& request, const std::string& hex, uint
         answer.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
         return answer;
     }
+    uint64_t offset = 0;
+    UniqueFd fd = m_blobs.OpenPart(hex, range.first, range.length, size, offset);
+    if (fd.Get() < 0) {
+        Log("error: the archive file of sha256:" + hex + " is missing");
+        return Error(500, "The archive's bytes are missing on the exchange.");
+    }
     answer.contentType = "application/octet-stream";
     answer.file = std::move(fd);
-    answer.fileOffset = range.first;
+    answer.fileOffset = offset;
     answer.fileLength = range.length;
     if (range.kind == ByteRange::Part) {
         answer.status = 206;

@@ -68,6 +68,19 @@ public:
     // not there or cannot be had.
     virtual UniqueFd Open(const std::string& hex) const = 0;
 
+    // The length bytes from first of the digest's blob (of size bytes): a file open for reading,
+    // and where in it they start (offset; unchanged when the fd is invalid). The whole blob, by
+    // Open, unless the store can send a part alone.
+    virtual UniqueFd OpenPart(const std::string& hex, uint64_t first, uint64_t length,
+                              uint64_t size, uint64_t& offset) const {
+        (void)length;
+        (void)size;
+        UniqueFd fd = Open(hex);
+        if (fd.Get() >= 0)
+            offset = first;
+        return fd;
+    }
+
     // Removes the digest's blob; one that is not there is no failure.
     virtual void Remove(const std::string& hex) const = 0;
 

@@ -134,18 +134,38 @@ bool S3BlobStore::Commit(TempFile& temp, const std::string& hex) {
     return true;
 }
 
-UniqueFd S3BlobStore::Open(const std::string& hex) const {
+UniqueFd S3BlobStore::Fetch(const std::string& hex, const std::string& range, unsigned expected,
+                            uint64_t length) const {
     UniqueFd fd(open((m_spool.Dir() + "/tmp").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (fd.Get() < 0) {
         Log("error: no unnamed file can be made in " + m_spool.Dir() + "/tmp for a download");
         return {};
     }
-    S3Reply reply = m_client.Send("GET", KeyOf(hex), {}, {}, fd.Get(), m_maxBytes);
-    if (reply.status != 200) {
+    S3Client::Query headers;
+    if (!range.empty())
+        headers.emplace_back("range", range);
+    S3Reply reply = m_client.Send("GET", KeyOf(hex), {}, {}, fd.Get(), m_maxBytes, headers);
+    if (reply.status != expected || (length != 0 && reply.length != length)) {
         if (reply.status != 404)
             Log("error: the object store did not send sha256:" + hex + ": " + Describe(reply));
         return {};
     }
+    return fd;
+}
+
+UniqueFd S3BlobStore::Open(const std::string& hex) const {
+    return Fetch(hex, "", 200, 0);
+}
+
+UniqueFd S3BlobStore::OpenPart(const std::string& hex, uint64_t first, uint64_t length,
+                               uint64_t size, uint64_t& offset) const {
+    if (first == 0 && length == size)
+        return BlobStore::OpenPart(hex, first, length, size, offset);
+    UniqueFd fd = Fetch(hex,
+                        "bytes=" + std::to_string(first) + "-" + std::to_string(first + length - 1),
+                        206, length);
+    if (fd.Get() >= 0)
+        offset = 0;
     return fd;
 }
 

@@ -28,6 +28,9 @@ public:
     TempFile NewTemp() override { return m_spool.NewTemp(); }
     bool Commit(TempFile& temp, const std::string& hex) override;
     UniqueFd Open(const std::string& hex) const override;
+    // A part is asked of the store alone (a ranged GET), into a file of its own.
+    UniqueFd OpenPart(const std::string& hex, uint64_t first, uint64_t length, uint64_t size,
+                      uint64_t& offset) const override;
     void Remove(const std::string& hex) const override;
     std::optional<bool> Has(const std::string& hex) const override;
     std::vector<std::string> WrittenBefore(std::time_t before, size_t limit) const override;
@@ -39,6 +42,9 @@ public:
     static constexpr uint64_t kPartBytes = 8ull << 20;
 
 private:
+    // The object's bytes (a range of them when range is not empty) in a new unnamed file.
+    UniqueFd Fetch(const std::string& hex, const std::string& range, unsigned expected,
+                   uint64_t length) const;
     bool Upload(int fd, uint64_t size, const std::string& key) const;
 
     S3Client m_client;

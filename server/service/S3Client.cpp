@@ -113,7 +113,8 @@ S3Reply Transfer(Stream& stream, const Call& call, http::request<http::string_bo
 } // namespace
 
 S3Reply S3Client::Send(const std::string& method, std::string_view key, const Query& query,
-                       std::string_view body, int sinkFd, uint64_t sinkLimit) const {
+                       std::string_view body, int sinkFd, uint64_t sinkLimit,
+                       const Query& headers) const {
     const S3Settings& s = m_settings;
     S3Address address = AddressOf(s.endpoint, s.location.bucket, s.pathStyle, key);
     SigV4Request toSign;
@@ -125,6 +126,7 @@ S3Reply S3Client::Send(const std::string& method, std::string_view key, const Qu
     toSign.headers = {{"host", address.host},
                       {"x-amz-content-sha256", toSign.payloadHash},
                       {"x-amz-date", toSign.amzDate}};
+    toSign.headers.insert(toSign.headers.end(), headers.begin(), headers.end());
     std::string target = address.path;
     if (!query.empty())
         target += "?" + CanonicalQuery(query);

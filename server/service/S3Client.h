@@ -37,10 +37,12 @@ public:
     const S3Settings& Settings() const { return m_settings; }
 
     // Sends method on key (relative to the bucket, prefix included by the caller; "" for the
-    // bucket) with body. A 2xx answer's body goes to sinkFd when it is not -1 (at most sinkLimit
-    // bytes, else the reply fails); every other body is kept in the reply.
+    // bucket) with body and the headers given (signed with the others). A 2xx answer's body goes
+    // to sinkFd when it is not -1 (at most sinkLimit bytes, else the reply fails); every other
+    // body is kept in the reply.
     S3Reply Send(const std::string& method, std::string_view key, const Query& query = {},
-                 std::string_view body = {}, int sinkFd = -1, uint64_t sinkLimit = 0) const;
+                 std::string_view body = {}, int sinkFd = -1, uint64_t sinkLimit = 0,
+                 const Query& headers = {}) const;
 
     // A URL that lets its holder GET key for seconds from now.
     std::string PresignedGet(std::string_view key, unsigned seconds) const;
