@@ -90,6 +90,13 @@ public:
     // Up to limit digests whose blobs were last written before the time.
     virtual std::vector<std::string> WrittenBefore(std::time_t before, size_t limit) const = 0;
 
+    // Ends what uploads begun before the time left unfinished in the store itself (a machine
+    // that died mid-upload); the number ended. The folder keeps none there.
+    virtual size_t EndUploadsBegunBefore(std::time_t before) const {
+        (void)before;
+        return 0;
+    }
+
     // A URL from which a client may fetch the digest's bytes itself for a short while, or ""
     // when the service sends them.
     virtual std::string DownloadUrl(const std::string& hex) const = 0;

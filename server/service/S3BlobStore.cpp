@@ -222,6 +222,29 @@ std::vector<std::string> S3BlobStore::WrittenBefore(std::time_t before, size_t l
     return old;
 }
 
+size_t S3BlobStore::EndUploadsBegunBefore(std::time_t before) const {
+    const std::string& prefix = m_client.Settings().location.prefix;
+    S3Reply reply = m_client.Send("GET", "", {{"uploads", ""}, {"prefix", prefix.empty() ? "" : prefix + "/"}});
+    if (reply.status != 200) {
+        Log("warning: the object store's unfinished uploads could not be listed: " +
+            Describe(reply));
+        return 0;
+    }
+    std::vector<std::string> keys = XmlElements(reply.body, "Upload", "Key");
+    std::vector<std::string> ids = XmlElements(reply.body, "Upload", "UploadId");
+    std::vector<std::string> begun = XmlElements(reply.body, "Upload", "Initiated");
+    size_t ended = 0;
+    for (size_t i = 0; i < keys.size() && i < ids.size() && i < begun.size(); ++i) {
+        std::optional<std::time_t> when = ParseIsoTime(begun[i]);
+        if (!when || *when >= before || ids[i].empty())
+            continue;
+        S3Reply aborted = m_client.Send("DELETE", keys[i], {{"uploadId", ids[i]}});
+        if (aborted.status == 204 || aborted.status == 200 || aborted.status == 404)
+            ++ended;
+    }
+    return ended;
+}
+
 std::string S3BlobStore::DownloadUrl(const std::string& hex) const {
     return m_redirect ? m_client.PresignedGet(KeyOf(hex), m_presignSeconds) : std::string();
 }

@@ -35,6 +35,8 @@ public:
     std::optional<bool> Has(const std::string& hex) const override;
     std::vector<std::string> WrittenBefore(std::time_t before, size_t limit) const override;
     std::string DownloadUrl(const std::string& hex) const override;
+    // Aborts the multipart uploads under the prefix begun before the time (up to 1000 a call).
+    size_t EndUploadsBegunBefore(std::time_t before) const override;
 
     std::string KeyOf(const std::string& hex) const;
 

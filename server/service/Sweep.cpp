@@ -18,6 +18,9 @@ constexpr size_t kMaxReported = 100000;
 } // namespace
 
 long Sweep::Run() {
+    const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(m_grace);
+    if (size_t ended = m_blobs.EndUploadsBegunBefore(before); ended > 0)
+        Log("sweep: " + std::to_string(ended) + " unfinished uploads in the store were ended");
     try {
         ConnectionPool::Lease lease = m_pool.Acquire();
         try {

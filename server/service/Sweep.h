@@ -3,7 +3,8 @@
 // Each pass also squares the blob store with the rows: a blob no row names that is older than
 // the grace period goes (the temporaries of uploads are never looked at), and a row whose blob is
 // missing is logged once, and deleted when no file version names it (a store that cannot tell
-// now is asked again at the next pass).
+// now is asked again at the next pass). Uploads that a dead machine left unfinished in the store
+// itself are ended once they are older than the grace period.
 #pragma once
 
 #include "BlobStore.h"

@@ -40,6 +40,17 @@ std::string ObjectStoreUrl() {
         return "";
     return Setting("TRAZZLE_S3_ENDPOINT") + "/" + store.substr(5); // path-style
 }
+// The bucket's URL, and the key prefix the servers keep their archives under, as a query value
+// (curl signs the query as it is given: its parameters go in sorted order, encoded).
+std::string BucketUrl() {
+    std::string store = Setting("TRAZZLE_BLOB_STORE").substr(5);
+    return Setting("TRAZZLE_S3_ENDPOINT") + "/" + store.substr(0, store.find('/'));
+}
+std::string KeyPrefix() {
+    std::string store = Setting("TRAZZLE_BLOB_STORE").substr(5);
+    return store.find('/') == std::string::npos ? ""
+                                                : PercentEncode(store.substr(store.find('/') + 1) + "/");
+}
 std::string CurlToStore(const std::string& arguments) {
     return RunCommand("curl -s -H 'x-amz-content-sha256: UNSIGNED-PAYLOAD' --aws-sigv4 'aws:amz:" +
                       Setting("TRAZZLE_S3_REGION") + ":s3' --user '" +
@@ -50,11 +61,9 @@ std::string CurlToStore(const std::string& arguments) {
 // Archives in the store (the blob folder outside tmp/), and the uploads in flight in tmp/.
 size_t StoredFiles(const std::string& blobDir) {
     if (std::string url = ObjectStoreUrl(); !url.empty()) {
-        std::string store = Setting("TRAZZLE_BLOB_STORE").substr(5);
-        std::string bucket = store.substr(0, store.find('/'));
-        std::string prefix = store.size() > bucket.size() ? store.substr(bucket.size() + 1) : "";
-        std::string list = CurlToStore("'" + Setting("TRAZZLE_S3_ENDPOINT") + "/" + bucket +
-                                       "?list-type=2&max-keys=1000&prefix=" + prefix + "/'");
+        std::string list =
+            CurlToStore("'" + BucketUrl() + "/?list-type=2&max-keys=1000&prefix=" + KeyPrefix() + "'");
+        EXPECT_NE(list.find("<ListBucketResult"), std::string::npos) << list;
         EXPECT_EQ(list.find("<IsTruncated>true"), std::string::npos) << "more than a page";
         size_t keys = 0;
         for (size_t at = list.find("<Key>"); at != std::string::npos; at = list.find("<Key>", at + 1))
@@ -1476,7 +1485,7 @@ TEST_F(ApiTest, AServerWithAnUnusableObjectStoreSaysWhyAndStops) {
 
 // The sweep squares the object store with the rows as it does the folder: an object no row names
 // goes once it is older than the grace period, an object named so that it is no digest's stays,
-// and the blobs that files name stay.
+// and the blobs that files name stay. An unfinished multipart upload is ended after the grace.
 TEST_F(ApiTest, TheSweepSquaresTheObjectStoreWithTheRows) {
     const std::string url = ObjectStoreUrl();
     if (url.empty())
@@ -1493,9 +1502,20 @@ TEST_F(ApiTest, TheSweepSquaresTheObjectStoreWithTheRows) {
                   "200");
     ASSERT_TRUE(Stored("", planted));
 
+    // An upload a dead machine left unfinished.
+    const std::string unfinished = url + "/" + planted.substr(0, 2) + "/" + planted + "?uploads=";
+    ASSERT_NE(CurlToStore("-X POST '" + unfinished + "'").find("<UploadId>"), std::string::npos);
+    auto unfinishedUploads = [&] {
+        std::string list = CurlToStore("'" + BucketUrl() + "/?prefix=" + KeyPrefix() + "&uploads='");
+        EXPECT_NE(list.find("<ListMultipartUploadsResult"), std::string::npos) << list;
+        return list.find("<Upload>") != std::string::npos;
+    };
+    ASSERT_TRUE(unfinishedUploads());
+
     ServerProcess sweeping(s_dir + "/blobs", {"--gc-interval", "1", "--gc-grace", "3"});
     ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
     EXPECT_TRUE(WaitFor([&] { return !Stored("", planted); }, 30)) << sweeping.Log();
+    EXPECT_TRUE(WaitFor([&] { return !unfinishedUploads(); }, 30)) << sweeping.Log();
     EXPECT_NE(sweeping.Log().find("blobs in the store that no row names were removed"),
               std::string::npos);
     EXPECT_TRUE(Stored("", named.substr(7)));
