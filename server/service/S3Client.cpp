@@ -210,8 +210,16 @@ std::string Describe(const S3Reply& reply) {
     if (reply.status == 0)
         return reply.error;
     std::string text = "the store answered " + std::to_string(reply.status);
-    if (std::optional<std::string> code = XmlElement(reply.body, "Code"))
-        text += " " + code->substr(0, 64);
+    if (std::optional<std::string> code = XmlElement(reply.body, "Code")) {
+        // The store's word, kept to the characters an error code has (it goes into a log line).
+        std::string kept;
+        for (char c : code->substr(0, 64)) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                c == '.' || c == '-' || c == '_')
+                kept += c;
+        }
+        text += " " + kept;
+    }
     if (!reply.error.empty())
         text += " (" + reply.error + ")";
     return text;
