@@ -18,6 +18,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -125,8 +126,13 @@ int main(int argc, char** argv) {
         exchange::Log("error: libsodium cannot start");
         return 1;
     }
-    exchange::BlobStore blobs(config.blobDir);
     std::string error;
+    std::unique_ptr<exchange::BlobStore> store = exchange::MakeBlobStore(config, error);
+    if (!store) {
+        exchange::Log("error: " + error);
+        return 1;
+    }
+    exchange::BlobStore& blobs = *store;
     if (!blobs.Prepare(error)) {
         exchange::Log("error: " + error);
         return 1;
@@ -157,8 +163,11 @@ int main(int argc, char** argv) {
     exchange::PasswordHasher hasher(config.hashLimit);
     exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
     exchange::Sweep sweep(pool, blobs, config);
+    std::unique_ptr<exchange::ConnectionPool> replicas;
+    if (!config.replicaUrl.empty())
+        replicas = std::make_unique<exchange::ConnectionPool>(config.replicaUrl, config.workers);
     exchange::Exchange service(config, pool, blobs, hasher, downloads,
-                               [] { return std::chrono::steady_clock::now(); });
+                               [] { return std::chrono::steady_clock::now(); }, replicas.get());
     exchange::HttpServer server(config, service);
     if (!server.Listen(error)) {
         exchange::Log("error: " + error);
