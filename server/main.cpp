@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -161,8 +162,13 @@ int main(int argc, char** argv) {
         exchange::Log("error: libsodium cannot start");
         return 1;
     }
-    exchange::BlobStore blobs(config.blobDir);
     std::string error;
+    std::unique_ptr<exchange::BlobStore> store = exchange::MakeBlobStore(config, error);
+    if (!store) {
+        exchange::Log("error: " + error);
+        return 1;
+    }
+    exchange::BlobStore& blobs = *store;
     if (!blobs.Prepare(error)) {
         exchange::Log("error: " + error);
         return 1;
@@ -193,14 +199,29 @@ int main(int argc, char** argv) {
     exchange::PasswordHasher hasher(config.hashLimit);
     exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
     exchange::Sweep sweep(pool, blobs, config);
-    exchange::Pictures pictures(config.blobDir, blobs, exchange::PictureLimits(),
+    // The pictures go where the archives go, under a folder or prefix of their own.
+    exchange::Config pictureConfig = config;
+    pictureConfig.blobDir = config.blobDir + "/pictures";
+    if (!config.blobStore.empty())
+        pictureConfig.blobStore =
+            config.blobStore + (config.blobStore.back() == '/' ? "" : "/") + "pictures";
+    std::unique_ptr<exchange::BlobStore> pictureStore =
+        exchange::MakeBlobStore(pictureConfig, error);
+    if (!pictureStore) {
+        exchange::Log("error: " + error);
+        return 1;
+    }
+    exchange::Pictures pictures(std::move(pictureStore), blobs, exchange::PictureLimits(),
                                 std::max(1u, std::min(2u, config.workers / 4)));
     if (!pictures.Prepare(error)) {
         exchange::Log("error: " + error);
         return 1;
     }
+    std::unique_ptr<exchange::ConnectionPool> replicas;
+    if (!config.replicaUrl.empty())
+        replicas = std::make_unique<exchange::ConnectionPool>(config.replicaUrl, config.workers);
     exchange::Exchange service(config, pool, blobs, hasher, downloads, pictures,
-                               [] { return std::chrono::steady_clock::now(); });
+                               [] { return std::chrono::steady_clock::now(); }, replicas.get());
     exchange::HttpServer server(config, service);
     if (!server.Listen(error)) {
         exchange::Log("error: " + error);

@@ -1,5 +1,7 @@
 #include "Config.h"
 
+#include "S3.h"
+
 #include <charconv>
 #include <limits>
 
@@ -7,13 +9,14 @@ namespace exchange {
 
 namespace {
 
-enum class Kind { Text, Listen, Count, Seconds, Ratio, Bytes, List };
+enum class Kind { Text, Listen, Count, Seconds, Ratio, Bytes, List, Choice };
 
 struct Option {
     const char* flag;
     const char* env;
     Kind kind;
     const char* help;
+    const char* otherEnv = nullptr; // read when env is unset
 };
 
 const Option kOptions[] = {
@@ -23,6 +26,32 @@ const Option kOptions[] = {
      "address:port to listen on (default 127.0.0.1:8080; port 0 takes a free one)"},
     {"--blob-dir", "TRAZZLE_BLOB_DIR", Kind::Text,
      "folder of the stored archives, shared by every instance (default ./blobs)"},
+    {"--blob-store", "TRAZZLE_BLOB_STORE", Kind::Text,
+     "s3://bucket/prefix: keep the archives in that S3-compatible object store, shared by every "
+     "machine, the blob folder then holding the uploads in flight only (default: the folder)"},
+    {"--s3-endpoint", "TRAZZLE_S3_ENDPOINT", Kind::Text,
+     "http[s]://host[:port] of the object store (required with an object store)"},
+    {"--s3-region", "TRAZZLE_S3_REGION", Kind::Text,
+     "the object store's region, as its signatures name it (default us-east-1)", "AWS_REGION"},
+    {"--s3-access-key", "TRAZZLE_S3_ACCESS_KEY", Kind::Text, "the object store's access key id",
+     "AWS_ACCESS_KEY_ID"},
+    {"--s3-secret-key", "TRAZZLE_S3_SECRET_KEY", Kind::Text,
+     "the object store's secret key (better set in the environment than on a command line)",
+     "AWS_SECRET_ACCESS_KEY"},
+    {"--s3-path-style", "TRAZZLE_S3_PATH_STYLE", Kind::Choice,
+     "yes: address the bucket in the path (http://host/bucket/key), as stores without bucket "
+     "host names need; no: as bucket.host (default no)"},
+    {"--s3-timeout", "TRAZZLE_S3_TIMEOUT", Kind::Seconds,
+     "seconds each step of a request to the object store may take (default 30)"},
+    {"--blob-downloads", "TRAZZLE_BLOB_DOWNLOADS", Kind::Choice,
+     "stream: archives from the object store are sent through the service, ranges kept; "
+     "redirect: answered 302 to a presigned URL of the store, which (or a CDN before it) then "
+     "sends the bytes (default stream)"},
+    {"--presign-seconds", "TRAZZLE_PRESIGN_SECONDS", Kind::Seconds,
+     "seconds a presigned download URL holds (default 300)"},
+    {"--replica-url", "TRAZZLE_REPLICA_URL", Kind::Text,
+     "libpq connection string of a read-only streaming replica: lists, searches and look-ups "
+     "go there, writes and what must see them to the database (default: none)"},
     {"--workers", "TRAZZLE_WORKERS", Kind::Count,
      "request workers, each with one database connection (default: the cores)"},
     {"--io-threads", "TRAZZLE_IO_THREADS", Kind::Count,
@@ -100,13 +129,40 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
     std::string flag = o.flag;
     unsigned long long n = 0;
     switch (o.kind) {
-    case Kind::Text:
+    case Kind::Text: {
         if (value.empty()) {
             error = flag + " needs a value";
             return false;
         }
-        (flag == "--database-url" ? c.databaseUrl : c.blobDir) = value;
+        const std::pair<const char*, std::string Config::*> targets[] = {
+            {"--database-url", &Config::databaseUrl}, {"--blob-dir", &Config::blobDir},
+            {"--blob-store", &Config::blobStore},     {"--s3-endpoint", &Config::s3Endpoint},
+            {"--s3-region", &Config::s3Region},       {"--s3-access-key", &Config::s3AccessKey},
+            {"--s3-secret-key", &Config::s3SecretKey}, {"--replica-url", &Config::replicaUrl},
+        };
+        for (const auto& [name, member] : targets) {
+            if (flag == name) {
+                c.*member = value;
+                break;
+            }
+        }
+        if (flag == "--blob-store" && !ParseS3Location(value, error))
+            return false;
+        if (flag == "--s3-endpoint" && !ParseS3Endpoint(value, error))
+            return false;
         return true;
+    }
+    case Kind::Choice: {
+        const bool pathStyle = flag == "--s3-path-style";
+        const char* yes = pathStyle ? "yes" : "redirect";
+        const char* no = pathStyle ? "no" : "stream";
+        if (value != yes && value != no) {
+            error = flag + " is " + yes + " or " + no + ", not \"" + value + "\"";
+            return false;
+        }
+        (pathStyle ? c.s3PathStyle : c.redirectDownloads) = value == yes;
+        return true;
+    }
     case Kind::Listen: {
         size_t colon = value.rfind(':');
         if (colon == std::string::npos || colon == 0 ||
@@ -149,6 +205,10 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             c.signUpsPerHour = static_cast<unsigned>(n);
         else if (flag == "--max-reports")
             c.reportsPerHour = static_cast<unsigned>(n);
+        else if (flag == "--s3-timeout")
+            c.s3TimeoutSeconds = static_cast<unsigned>(n);
+        else if (flag == "--presign-seconds")
+            c.presignSeconds = static_cast<unsigned>(n);
         else
             c.gcIntervalSeconds = static_cast<unsigned>(n);
         return true;
@@ -229,6 +289,8 @@ ConfigResult ParseConfig(const std::vector<std::string>& args,
     Config config;
     for (const Option& o : kOptions) {
         const char* value = getenv(o.env);
+        if ((value == nullptr || *value == '\0') && o.otherEnv != nullptr)
+            value = getenv(o.otherEnv);
         if (value != nullptr && *value != '\0' && !Apply(config, o, value, result.error)) {
             result.error = std::string(o.env) + ": " + result.error;
             return result;
@@ -265,6 +327,15 @@ ConfigResult ParseConfig(const std::vector<std::string>& args,
     }
     if (config.databaseUrl.empty()) {
         result.error = "no database: set TRAZZLE_DATABASE_URL or --database-url";
+        return result;
+    }
+    if (!config.blobStore.empty() && config.s3Endpoint.empty()) {
+        result.error = "an object store needs its endpoint: set TRAZZLE_S3_ENDPOINT or --s3-endpoint";
+        return result;
+    }
+    if (!config.blobStore.empty() && (config.s3AccessKey.empty() || config.s3SecretKey.empty())) {
+        result.error = "an object store needs its keys: set TRAZZLE_S3_ACCESS_KEY and "
+                       "TRAZZLE_S3_SECRET_KEY (or AWS_ACCESS_KEY_ID and AWS_SECRET_ACCESS_KEY)";
         return result;
     }
     result.config = config;

@@ -15,6 +15,22 @@ struct Config {
     std::string listenHost = "127.0.0.1";
     uint16_t listenPort = 8080;    // 0: any free port (the log names it)
     std::string blobDir = "blobs"; // where archives are kept, one file per digest
+    // s3://bucket/prefix: the archives are kept in that object store (blobDir then holds the
+    // uploads in flight only); empty: in blobDir.
+    std::string blobStore;
+    std::string s3Endpoint; // http[s]://host[:port]
+    std::string s3Region = "us-east-1";
+    std::string s3AccessKey;
+    std::string s3SecretKey;
+    bool s3PathStyle = false;       // bucket in the path rather than in the host name
+    unsigned s3TimeoutSeconds = 30; // each step of a request to the object store
+    // Downloads from the object store: a redirect to a URL presigned for presignSeconds, rather
+    // than the bytes through the service.
+    bool redirectDownloads = false;
+    unsigned presignSeconds = 300;
+    // A libpq connection string of a read-only replica for lists, searches and look-ups; empty:
+    // every read goes to databaseUrl.
+    std::string replicaUrl;
     unsigned workers = 0;          // request workers and database connections; 0: cores
     unsigned ioThreads = 0;        // network threads; 0: half the cores, at least 1
     unsigned hashLimit = 0;        // password hashes at once; 0: workers / 2, at least 1

@@ -105,10 +105,17 @@ Response BlobHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
 
 Response BlobHandlers::Send(const Request& request, const std::string& hex, uint64_t size,
                             int64_t fileId) {
-    UniqueFd fd = m_blobs.Open(hex);
-    if (fd.Get() < 0) {
-        Log("error: the archive file of sha256:" + hex + " is missing");
-        return Error(500, "The archive's bytes are missing on the exchange.");
+    if (std::string url = m_blobs.DownloadUrl(hex); !url.empty()) {
+        // The store sends the bytes (ranges too); the redirect itself holds for a while only.
+        Response moved;
+        moved.status = 302;
+        moved.contentType.clear();
+        moved.headers.emplace_back("Location", url);
+        moved.headers.emplace_back("Cache-Control", "no-store");
+        moved.headers.emplace_back("ETag", QuotedEtag(DigestName(hex)));
+        if (fileId != 0 && request.range.empty())
+            CountWhenSent(moved, request, fileId);
+        return moved;
     }
     ByteRange range = ParseRange(request.range, size);
     Response answer;
@@ -119,9 +126,15 @@ Response BlobHandlers::Send(const Request& request, const std::string& hex, uint
         answer.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
         return answer;
     }
+    uint64_t offset = 0;
+    UniqueFd fd = m_blobs.OpenPart(hex, range.first, range.length, size, offset);
+    if (fd.Get() < 0) {
+        Log("error: the archive file of sha256:" + hex + " is missing");
+        return Error(500, "The archive's bytes are missing on the exchange.");
+    }
     answer.contentType = "application/octet-stream";
     answer.file = std::move(fd);
-    answer.fileOffset = range.first;
+    answer.fileOffset = offset;
     answer.fileLength = range.length;
     if (range.kind == ByteRange::Part) {
         answer.status = 206;
@@ -130,12 +143,15 @@ Response BlobHandlers::Send(const Request& request, const std::string& hex, uint
                                         std::to_string(range.first + range.length - 1) + "/" +
                                         std::to_string(size));
     } else if (fileId != 0) {
-        answer.whenSent = [&downloads = m_downloads, fileId,
-                           client = LimiterKey(request.clientAddress)] {
-            downloads.Count(fileId, client);
-        };
+        CountWhenSent(answer, request, fileId);
     }
     return answer;
+}
+
+void BlobHandlers::CountWhenSent(Response& answer, const Request& request, int64_t fileId) {
+    answer.whenSent = [&downloads = m_downloads, fileId, client = LimiterKey(request.clientAddress)] {
+        downloads.Count(fileId, client);
+    };
 }
 
 } // namespace exchange

@@ -25,11 +25,14 @@ public:
     Response Upload(Request& request, ConnectionPool::Lease& lease);
     Response Get(Request& request, ConnectionPool::Lease& lease);
 
-    // The archive's bytes, whole or the range the request asks for. A whole one sent counts as a
-    // download of fileId unless that is 0.
+    // The archive's bytes, whole or the range the request asks for, or a redirect to the store's
+    // presigned URL when the store gives one. A whole one sent (or a redirect for the whole)
+    // counts as a download of fileId unless that is 0.
     Response Send(const Request& request, const std::string& hex, uint64_t size, int64_t fileId);
 
 private:
+    void CountWhenSent(Response& answer, const Request& request, int64_t fileId);
+
     const Config& m_config;
     BlobStore& m_blobs;
     DownloadCounter& m_downloads;

@@ -1,11 +1,14 @@
 #include "BlobStore.h"
 
 #include "Encodings.h"
+#include "Names.h"
+#include "S3BlobStore.h"
 
 #include <sodium.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,6 +34,17 @@ std::string HostName() {
 
 bool MakeFolder(const std::string& path) {
     return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+// The names in a folder (none when it cannot be read).
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir)
+        return names;
+    while (dirent* entry = readdir(dir.get()))
+        names.emplace_back(entry->d_name);
+    return names;
 }
 
 bool SyncFolder(const std::string& path) {
@@ -76,7 +90,7 @@ TempFile::~TempFile() {
         unlink(m_path.c_str());
 }
 
-bool BlobStore::Prepare(std::string& error) {
+bool FolderBlobStore::Prepare(std::string& error) {
     if (!MakeFolder(m_dir) || !MakeFolder(m_dir + "/tmp")) {
         error = "the blob folder " + m_dir + " cannot be made: " + std::strerror(errno);
         return false;
@@ -99,14 +113,14 @@ bool BlobStore::Prepare(std::string& error) {
     return true;
 }
 
-TempFile BlobStore::NewTemp() {
+TempFile FolderBlobStore::NewTemp() {
     uint8_t random[12];
     randombytes_buf(random, sizeof random);
     return TempFile(m_dir + "/tmp/" + HostName() + "-" + std::to_string(getpid()) + "-" +
                     HexEncode(random, sizeof random));
 }
 
-bool BlobStore::Commit(TempFile& temp, const std::string& hex) {
+bool FolderBlobStore::Commit(TempFile& temp, const std::string& hex) {
     std::string target = PathOf(hex);
     if (access(temp.Path().c_str(), F_OK) != 0) {
         temp.Forget();
@@ -124,16 +138,48 @@ bool BlobStore::Commit(TempFile& temp, const std::string& hex) {
     return SyncFolder(folder);
 }
 
-UniqueFd BlobStore::Open(const std::string& hex) const {
+UniqueFd FolderBlobStore::Open(const std::string& hex) const {
     return UniqueFd(open(PathOf(hex).c_str(), O_RDONLY | O_CLOEXEC));
 }
 
-void BlobStore::Remove(const std::string& hex) const {
+void FolderBlobStore::Remove(const std::string& hex) const {
     unlink(PathOf(hex).c_str());
 }
 
-std::string BlobStore::PathOf(const std::string& hex) const {
+std::optional<bool> FolderBlobStore::Has(const std::string& hex) const {
+    return access(PathOf(hex).c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> FolderBlobStore::WrittenBefore(std::time_t before, size_t limit) const {
+    std::vector<std::string> old;
+    for (const std::string& prefix : Entries(m_dir)) {
+        if (prefix.size() != 2 || !ParseDigest("sha256:" + prefix + std::string(62, '0')))
+            continue; // tmp/ holds the uploads in flight
+        for (const std::string& name : Entries(m_dir + "/" + prefix)) {
+            struct stat st = {};
+            if (!ParseDigest("sha256:" + name) || name.compare(0, 2, prefix) != 0 ||
+                lstat((m_dir + "/" + prefix + "/" + name).c_str(), &st) != 0 ||
+                !S_ISREG(st.st_mode) || st.st_mtime >= before)
+                continue;
+            old.push_back(name);
+            if (old.size() >= limit)
+                return old;
+        }
+    }
+    return old;
+}
+
+std::string FolderBlobStore::PathOf(const std::string& hex) const {
     return m_dir + "/" + hex.substr(0, 2) + "/" + hex;
+}
+
+std::unique_ptr<BlobStore> MakeBlobStore(const Config& config, std::string& error) {
+    if (config.blobStore.empty())
+        return std::make_unique<FolderBlobStore>(config.blobDir);
+    std::optional<S3Settings> settings = S3SettingsOf(config, error);
+    if (!settings)
+        return nullptr;
+    return std::make_unique<S3BlobStore>(std::move(*settings), config);
 }
 
 MappedFile::MappedFile(const std::string& path) {

@@ -20,9 +20,16 @@ template <auto resource, auto handler> Response On(Exchange::Handlers& h, Reques
     return ((h.*resource).*handler)(r, l);
 }
 
+// Where an entry's reads go: the primary, or the read-only replica when there is one. A replica's
+// entries write nothing and need not see a write of the same moment: an answer of 404 from the
+// replica (a name or digest made a moment ago that it has not received yet) is asked again of the
+// primary.
+enum class Reads { Primary, Replica };
+
 struct ExchangeRoute {
     RouteDefinition definition;
     Handler handler;
+    Reads reads = Reads::Primary;
 };
 
 using H = Exchange::Handlers;
@@ -36,12 +43,14 @@ const ExchangeRoute kRoutes[] = {
     {{"/v1/sessions/current", Method::Delete, K::Text, L::Small, true},
      On<&H::accounts, &AccountHandlers::SignOut>},
     {{"/v1/blobs", Method::Post, K::File, L::Archive, true}, On<&H::blobs, &BlobHandlers::Upload>},
-    {{"/v1/blobs/{digest}", Method::Get}, On<&H::blobs, &BlobHandlers::Get>},
-    {{"/v1/files", Method::Get}, On<&H::files, &FileHandlers::List>},
-    {{"/v1/files/{name}", Method::Get}, On<&H::files, &FileHandlers::Get>},
+    {{"/v1/blobs/{digest}", Method::Get}, On<&H::blobs, &BlobHandlers::Get>, Reads::Replica},
+    {{"/v1/files", Method::Get}, On<&H::files, &FileHandlers::List>, Reads::Replica},
+    {{"/v1/files/{name}", Method::Get}, On<&H::files, &FileHandlers::Get>, Reads::Replica},
     {{"/v1/files/{name}", Method::Put, K::Text, L::Put, true}, On<&H::files, &FileHandlers::Put>},
-    {{"/v1/files/{name}/versions", Method::Get}, On<&H::files, &FileHandlers::Versions>},
-    {{"/v1/files/{name}/archive", Method::Get}, On<&H::files, &FileHandlers::Archive>},
+    {{"/v1/files/{name}/versions", Method::Get}, On<&H::files, &FileHandlers::Versions>,
+     Reads::Replica},
+    {{"/v1/files/{name}/archive", Method::Get}, On<&H::files, &FileHandlers::Archive>,
+     Reads::Replica},
     {{"/v1/files/{name}/reports", Method::Post, K::Text, L::Small, true},
      On<&H::moderation, &ModerationHandlers::Report>},
     {{"/v1/moderation/reports", Method::Get, K::Text, L::Small, true},
@@ -105,8 +114,8 @@ RouteTable ExchangeRoutes(const Config& config) {
 
 Exchange::Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs,
                    PasswordHasher& hasher, DownloadCounter& downloads, Pictures& pictures,
-                   std::function<Clock::time_point()> now)
-    : m_pool(pool), m_blobs(blobs),
+                   std::function<Clock::time_point()> now, ConnectionPool* replicas)
+    : m_pool(pool), m_replicas(replicas), m_blobs(blobs),
       m_routes(ExchangeRoutes(config)), m_handlers{{hasher, std::move(now), config.signUpsPerHour},
                                                    {config, blobs, downloads, pictures},
                                                    {config, m_handlers.blobs},
@@ -138,9 +147,14 @@ Response Exchange::Handle(Request& request) {
     }
     if (route.index >= std::size(kRoutes))
         return Error(404, "There is nothing at this address.");
-    Handler handler = kRoutes[route.index].handler;
-    return WithConnection(m_pool,
-                          [&](Lease& lease) { return handler(m_handlers, request, lease); });
+    const ExchangeRoute& entry = kRoutes[route.index];
+    auto run = [&](Lease& lease) { return entry.handler(m_handlers, request, lease); };
+    if (entry.reads == Reads::Replica && m_replicas != nullptr) {
+        Response answer = WithConnection(*m_replicas, run);
+        if (answer.status != 404 && answer.status != 503)
+            return answer;
+    }
+    return WithConnection(m_pool, run);
 }
 
 } // namespace exchange

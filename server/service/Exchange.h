@@ -28,9 +28,11 @@ class Exchange final : public RequestHandler {
 public:
     using Clock = AccountHandlers::Clock;
 
+    // pool reaches the primary database; replicas, when not null, a read-only replica for the
+    // entries that only read (lists, searches, look-ups).
     Exchange(const Config& config, ConnectionPool& pool, BlobStore& blobs, PasswordHasher& hasher,
              DownloadCounter& downloads, Pictures& pictures,
-             std::function<Clock::time_point()> now);
+             std::function<Clock::time_point()> now, ConnectionPool* replicas = nullptr);
 
     const RouteTable& Routes() const override { return m_routes; }
     TempFile NewBodyFile() override { return m_blobs.NewTemp(); }
@@ -51,6 +53,7 @@ public:
 
 private:
     ConnectionPool& m_pool;
+    ConnectionPool* m_replicas;
     BlobStore& m_blobs;
     RouteTable m_routes;
     Handlers m_handlers;

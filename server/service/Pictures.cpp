@@ -153,11 +153,12 @@ PictureMaker::PictureMaker(const PictureLimits& limits, unsigned threads, unsign
 }
 
 std::optional<MadePictures> PictureMaker::Make(const std::string& path,
-                                               std::chrono::milliseconds wait) {
+                                               std::chrono::milliseconds wait,
+                                               std::shared_ptr<const void> keep) {
     // The job may outlive a caller that stopped waiting: it owns the pictures it makes.
     auto made = std::make_shared<MadePictures>();
     auto outcome = m_workers.Run(
-        [this, made, path] {
+        [this, made, path, keep] {
             try {
                 MappedFile archive(path);
                 if (archive.Ok())
@@ -172,22 +173,23 @@ std::optional<MadePictures> PictureMaker::Make(const std::string& path,
     return std::move(*made);
 }
 
-Pictures::Pictures(const std::string& blobDir, BlobStore& archives, const PictureLimits& limits,
-                   unsigned threads)
-    : m_archives(archives), m_files(blobDir + "/pictures"), m_maker(limits, threads, threads) {}
+Pictures::Pictures(std::unique_ptr<BlobStore> files, BlobStore& archives,
+                   const PictureLimits& limits, unsigned threads)
+    : m_archives(archives), m_files(std::move(files)), m_maker(limits, threads, threads) {}
 
 bool Pictures::Prepare(std::string& error) {
-    return m_files.Prepare(error);
+    return m_files->Prepare(error);
 }
 
 bool Pictures::ReadPicture(const std::string& hex, size_t size, std::string& bytes) const {
-    UniqueFd fd = m_files.Open(hex);
+    UniqueFd fd = m_files->Open(hex);
     if (fd.Get() < 0)
         return false;
     bytes.resize(size);
     size_t got = 0;
     while (got < size) {
-        ssize_t n = read(fd.Get(), bytes.data() + got, size - got);
+        // From the start, wherever the store left the descriptor's offset.
+        ssize_t n = pread(fd.Get(), bytes.data() + got, size - got, static_cast<off_t>(got));
         if (n <= 0)
             return false;
         got += static_cast<size_t>(n);
@@ -196,7 +198,7 @@ bool Pictures::ReadPicture(const std::string& hex, size_t size, std::string& byt
 }
 
 bool Pictures::Store(const MadePicture& picture) {
-    TempFile temp = m_files.NewTemp();
+    TempFile temp = m_files->NewTemp();
     UniqueFd fd(open(temp.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.Get() < 0)
         return false;
@@ -208,7 +210,7 @@ bool Pictures::Store(const MadePicture& picture) {
         written += static_cast<size_t>(n);
     }
     fd = UniqueFd();
-    return m_files.Commit(temp, picture.hex);
+    return m_files->Commit(temp, picture.hex);
 }
 
 std::optional<MadePictures> Pictures::Make(const std::string& path) {
@@ -240,7 +242,14 @@ bool Pictures::Record(pqxx::transaction_base& tx, const std::string& archiveHex,
 }
 
 bool Pictures::MakeFor(pqxx::connection& connection, const std::string& archiveHex) {
-    std::optional<MadePictures> made = Make(m_archives.PathOf(archiveHex));
+    // The stored archive as the store gives it (a file of the folder, or one fetched from an
+    // object store), read through its descriptor, which the job holds while it runs.
+    auto archive = std::make_shared<UniqueFd>(m_archives.Open(archiveHex));
+    if (archive->Get() < 0)
+        return false;
+    std::optional<MadePictures> made =
+        m_maker.Make("/proc/self/fd/" + std::to_string(archive->Get()),
+                     m_maker.Limits().uploadWait, archive);
     if (!made)
         return false;
     try {

@@ -63,7 +63,9 @@ public:
 
     // The pictures of the archive file at path; nullopt when every thread is busy and as many wait
     // as may, or when they are not made within wait (they are then made and dropped).
-    std::optional<MadePictures> Make(const std::string& path, std::chrono::milliseconds wait);
+    // keep is held by the job as long as it runs (the file that path names, say).
+    std::optional<MadePictures> Make(const std::string& path, std::chrono::milliseconds wait,
+                                     std::shared_ptr<const void> keep = nullptr);
 
     const PictureLimits& Limits() const { return m_limits; }
 
@@ -74,8 +76,8 @@ private:
 
 class Pictures {
 public:
-    // The pictures' files go to <blobDir>/pictures.
-    Pictures(const std::string& blobDir, BlobStore& archives, const PictureLimits& limits,
+    // The pictures' files go to files; the archives they are made from are read from archives.
+    Pictures(std::unique_ptr<BlobStore> files, BlobStore& archives, const PictureLimits& limits,
              unsigned threads);
 
     // Makes the folders; false with error set when they cannot be used.
@@ -113,7 +115,7 @@ private:
     bool ReadPicture(const std::string& hex, size_t size, std::string& bytes) const;
 
     BlobStore& m_archives;
-    BlobStore m_files;
+    std::unique_ptr<BlobStore> m_files;
     PictureMaker m_maker;
 };
 

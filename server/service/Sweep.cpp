@@ -5,10 +5,6 @@
 
 #include <pqxx/pqxx>
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <ctime>
 #include <memory>
 
@@ -19,30 +15,12 @@ namespace {
 constexpr size_t kBatch = 1000;
 constexpr size_t kMaxReported = 100000;
 
-bool IsHex(const std::string& text, size_t length) {
-    if (text.size() != length)
-        return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
-
-// The names in a folder (none when it cannot be read).
-std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir)
-        return names;
-    while (dirent* entry = readdir(dir.get()))
-        names.emplace_back(entry->d_name);
-    return names;
-}
-
 } // namespace
 
 long Sweep::Run() {
+    const std::time_t before = std::time(nullptr) - static_cast<std::time_t>(m_grace);
+    if (size_t ended = m_blobs.EndUploadsBegunBefore(before); ended > 0)
+        Log("sweep: " + std::to_string(ended) + " unfinished uploads in the store were ended");
     try {
         ConnectionPool::Lease lease = m_pool.Acquire();
         try {
@@ -83,28 +61,9 @@ long Sweep::RemoveIfWithoutRows(pqxx::connection& connection,
     return static_cast<long>(without.size());
 }
 
-std::vector<std::string> Sweep::OldFiles(size_t limit) const {
-    std::vector<std::string> old;
-    const time_t before = std::time(nullptr) - static_cast<time_t>(m_grace);
-    for (const std::string& prefix : Entries(m_dir)) {
-        if (!IsHex(prefix, 2))
-            continue; // tmp/ holds the uploads in flight
-        for (const std::string& name : Entries(m_dir + "/" + prefix)) {
-            struct stat st = {};
-            if (!IsHex(name, 64) || name.compare(0, 2, prefix) != 0 ||
-                lstat((m_dir + "/" + prefix + "/" + name).c_str(), &st) != 0 ||
-                !S_ISREG(st.st_mode) || st.st_mtime >= before)
-                continue;
-            old.push_back(name);
-            if (old.size() >= limit)
-                return old;
-        }
-    }
-    return old;
-}
-
 long Sweep::RemoveFilesWithoutRows(pqxx::connection& connection) {
-    std::vector<std::string> old = OldFiles(kBatch);
+    std::vector<std::string> old =
+        m_blobs.WrittenBefore(std::time(nullptr) - static_cast<std::time_t>(m_grace), kBatch);
     std::vector<std::string> without;
     {
         pqxx::nontransaction tx(connection);
@@ -112,8 +71,7 @@ long Sweep::RemoveFilesWithoutRows(pqxx::connection& connection) {
     }
     long removed = RemoveIfWithoutRows(connection, without);
     if (removed > 0)
-        Log("sweep: " + std::to_string(removed) + " files in the blob folder that no row names "
-                                                  "were removed");
+        Log("sweep: " + std::to_string(removed) + " blobs in the store that no row names were removed");
     return removed;
 }
 
@@ -127,12 +85,13 @@ long Sweep::SquareRowsWithoutFiles(pqxx::connection& connection) {
             page = queries::BlobDigestsAfter(tx, after, static_cast<long>(kBatch));
         }
         for (const std::string& hex : page) {
-            if (access(m_blobs.PathOf(hex).c_str(), F_OK) == 0)
+            // One the store cannot tell of now is no missing one.
+            if (m_blobs.Has(hex) != false)
                 continue;
             missing.push_back(hex);
             if (m_reportedMissing.size() < kMaxReported && m_reportedMissing.insert(hex).second)
                 Log("warning: the archive sha256:" + hex +
-                    " has a row but no file in the blob folder");
+                    " has a row but no file in the blob store");
         }
         if (page.size() < kBatch || missing.size() >= kBatch)
             break;
@@ -145,7 +104,7 @@ long Sweep::SquareRowsWithoutFiles(pqxx::connection& connection) {
     queries::LockBlobFiles(tx, missing);
     std::vector<std::string> still;
     for (const std::string& hex : missing) {
-        if (access(m_blobs.PathOf(hex).c_str(), F_OK) != 0)
+        if (m_blobs.Has(hex) == false)
             still.push_back(hex);
     }
     if (still.empty())

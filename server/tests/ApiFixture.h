@@ -23,7 +23,7 @@ struct Account {
 // Calls through one server.
 class Api {
 public:
-    explicit Api(uint16_t port) : m_client(port) {}
+    explicit Api(uint16_t port, const std::string& host = "127.0.0.1") : m_client(port, host) {}
     HttpClient& Client() { return m_client; }
 
     // A new account, signed in.

@@ -12,6 +12,7 @@
 #include <sodium.h>
 #include <cctype>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 #include <sys/resource.h>
@@ -29,21 +30,68 @@ std::string Login(const Account& a) {
     return nlohmann::json{{"name", a.name}, {"password", a.password}}.dump();
 }
 
-// Files in the blob folder outside tmp/, and in tmp/.
+// The object store the servers keep their archives in when the tests run against one
+// (scripts/object-store sets TRAZZLE_BLOB_STORE and its settings), asked with curl's own signer;
+// "" for the blob folder.
+std::string Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+std::string ObjectStoreUrl() {
+    std::string store = Setting("TRAZZLE_BLOB_STORE");
+    if (store.empty())
+        return "";
+    return Setting("TRAZZLE_S3_ENDPOINT") + "/" + store.substr(5); // path-style
+}
+// The bucket's URL, and the key prefix the servers keep their archives under, as a query value
+// (curl signs the query as it is given: its parameters go in sorted order, encoded).
+std::string BucketUrl() {
+    std::string store = Setting("TRAZZLE_BLOB_STORE").substr(5);
+    return Setting("TRAZZLE_S3_ENDPOINT") + "/" + store.substr(0, store.find('/'));
+}
+std::string KeyPrefix() {
+    std::string store = Setting("TRAZZLE_BLOB_STORE").substr(5);
+    return store.find('/') == std::string::npos ? ""
+                                                : PercentEncode(store.substr(store.find('/') + 1) + "/");
+}
+std::string CurlToStore(const std::string& arguments) {
+    return RunCommand("curl -s -H 'x-amz-content-sha256: UNSIGNED-PAYLOAD' --aws-sigv4 'aws:amz:" +
+                      Setting("TRAZZLE_S3_REGION") + ":s3' --user '" +
+                      Setting("TRAZZLE_S3_ACCESS_KEY") + ":" + Setting("TRAZZLE_S3_SECRET_KEY") +
+                      "' " + arguments);
+}
+
+// Archives in the store (the blob folder outside tmp/), and the uploads in flight in tmp/.
 size_t StoredFiles(const std::string& blobDir) {
+    if (std::string url = ObjectStoreUrl(); !url.empty()) {
+        std::string list =
+            CurlToStore("'" + BucketUrl() + "/?list-type=2&max-keys=1000&prefix=" + KeyPrefix() + "'");
+        EXPECT_NE(list.find("<ListBucketResult"), std::string::npos) << list;
+        EXPECT_EQ(list.find("<IsTruncated>true"), std::string::npos) << "more than a page";
+        size_t keys = 0;
+        for (size_t at = list.find("<Key>"); at != std::string::npos; at = list.find("<Key>", at + 1))
+            ++keys;
+        return keys;
+    }
     return std::stoul(RunCommand("find '" + blobDir + "' -type f -not -path '*/tmp/*' | wc -l"));
 }
 size_t TempFiles(const std::string& blobDir) {
     return std::stoul(RunCommand("find '" + blobDir + "/tmp' -type f | wc -l"));
 }
 
-// The hex digits of an archive's digest, and whether the blob folder holds its file.
+// The hex digits of an archive's digest, and whether the store holds its blob.
 std::string HexDigest(const std::vector<uint8_t>& archive) {
     uint8_t d[32];
     crypto_hash_sha256(d, archive.data(), archive.size());
     return HexEncode(d, 32);
 }
 bool Stored(const std::string& blobDir, const std::string& hex) {
+    if (std::string url = ObjectStoreUrl(); !url.empty()) {
+        std::string status = CurlToStore("-o /dev/null -w '%{http_code}' -I '" + url + "/" +
+                                         hex.substr(0, 2) + "/" + hex + "'");
+        EXPECT_TRUE(status == "200" || status == "404") << "the object store answered " << status;
+        return status == "200";
+    }
     return access((blobDir + "/" + hex.substr(0, 2) + "/" + hex).c_str(), F_OK) == 0;
 }
 
@@ -1193,6 +1241,9 @@ TEST_F(ApiTest, AFileKeepsItsLastTwentyVersions) {
 // temporary stays however old, and a row whose file is gone is logged once (and deleted when no
 // file names it).
 TEST_F(ApiTest, TheSweepSquaresTheBlobFolderWithTheRows) {
+    if (!ObjectStoreUrl().empty())
+        GTEST_SKIP() << "planted blobs made old by hand: the blob folder's case only (an object "
+                        "store's objects cannot be backdated)";
     std::string blobs = s_dir + "/blobs";
     ServerProcess sweeping(blobs, {"--gc-interval", "1", "--gc-grace", "60"});
     ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
@@ -1477,4 +1528,119 @@ TEST_F(ApiTest, ASignInFloodLeavesReadsFast) {
     EXPECT_EQ(list.status, 200u) << list.body;
     EXPECT_GE(wrong, 1u);
     EXPECT_LT(ms, 1000.0);
+}
+
+// With the archives in an object store: a large archive goes up in several parts of a multipart
+// upload and comes back byte for byte, whole and in ranges.
+TEST_F(ApiTest, AnObjectStoreTakesALargeArchivePartByPart) {
+    if (ObjectStoreUrl().empty())
+        GTEST_SKIP() << "runs with an object store (the test exchange_api_object_store)";
+    ServerProcess large(s_dir + "/blobs", {"--max-archive-size", "32M"});
+    ASSERT_TRUE(large.Start()) << large.Log();
+    Api l(large.Port());
+    Account a = l.NewAccount("parts");
+    std::string noise(20u << 20, '\0');
+    randombytes_buf(noise.data(), noise.size()); // gzip cannot make it smaller: three parts
+    auto archive = ArchiveOf({{"noise.bin", noise}});
+    ASSERT_GT(archive.size(), 16u << 20);
+    std::string digest = l.UploadDigest(a.token, archive);
+    ASSERT_EQ(digest, "sha256:" + HexDigest(archive)) << large.Log();
+    EXPECT_TRUE(Stored("", digest.substr(7)));
+    Reply whole = l.Get("/v1/blobs/" + digest);
+    ASSERT_EQ(whole.status, 200u);
+    EXPECT_TRUE(whole.body == AsString(archive));
+    Reply part = l.Get("/v1/blobs/" + digest, {{"Range", "bytes=9000000-9000099"}});
+    ASSERT_EQ(part.status, 206u);
+    EXPECT_EQ(part.body, AsString(archive).substr(9000000, 100));
+}
+
+// Downloads redirected to the store: a presigned URL that anyone may fetch for a while, ranges
+// too, and that holds for no other key.
+TEST_F(ApiTest, AnObjectStoreSendsDownloadsFromPresignedUrls) {
+    if (ObjectStoreUrl().empty())
+        GTEST_SKIP() << "runs with an object store (the test exchange_api_object_store)";
+    ServerProcess redirecting(s_dir + "/blobs", {"--blob-downloads", "redirect",
+                                                 "--presign-seconds", "60"});
+    ASSERT_TRUE(redirecting.Start()) << redirecting.Log();
+    Api r(redirecting.Port());
+    Account a = r.NewAccount("presigned");
+    auto archive = SmallArchive(UniqueName("presigned"));
+    std::string digest = r.UploadDigest(a.token, archive);
+    ASSERT_FALSE(digest.empty());
+    Reply moved = r.Get("/v1/blobs/" + digest);
+    ASSERT_EQ(moved.status, 302u) << moved.body;
+    std::string url = moved.Header("location");
+    std::string object = ObjectStoreUrl() + "/" + digest.substr(7, 2) + "/" + digest.substr(7);
+    EXPECT_EQ(url.substr(0, object.size() + 1), object + "?");
+    EXPECT_NE(url.find("X-Amz-Expires=60&"), std::string::npos) << url;
+    EXPECT_EQ(moved.Header("cache-control"), "no-store");
+    EXPECT_EQ(RunCommand("curl -s '" + url + "'"), AsString(archive));
+    EXPECT_EQ(RunCommand("curl -s -H 'Range: bytes=2-5' '" + url + "'"),
+              AsString(archive).substr(2, 4));
+    std::string other = url;
+    other.replace(other.find(digest.substr(7)), 64, std::string(64, '0'));
+    EXPECT_EQ(RunCommand("curl -s -o /dev/null -w '%{http_code}' '" + other + "'"), "403");
+    EXPECT_EQ(r.Get("/v1/blobs/sha256:" + std::string(64, '0')).status, 404u);
+}
+
+// A store that cannot be used stops the server at its start, saying why.
+TEST_F(ApiTest, AServerWithAnUnusableObjectStoreSaysWhyAndStops) {
+    if (ObjectStoreUrl().empty())
+        GTEST_SKIP() << "runs with an object store (the test exchange_api_object_store)";
+    struct Case {
+        std::vector<std::string> options;
+        std::string says;
+    } cases[] = {
+        {{"--s3-secret-key", "not-the-secret"}, "cannot be used: the keys are refused"},
+        {{"--blob-store", "s3://no-such-bucket-here"}, "cannot be used: it does not exist"},
+        {{"--s3-endpoint", "http://127.0.0.1:1"}, "cannot be used: the store cannot be reached"},
+        {{"--blob-store", "s3://Bad_Bucket"}, "is no bucket name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ServerProcess server(s_dir + "/blobs", c.options);
+        EXPECT_FALSE(server.Start());
+        EXPECT_NE(server.Log().find(c.says), std::string::npos) << server.Log();
+    }
+}
+
+// The sweep squares the object store with the rows as it does the folder: an object no row names
+// goes once it is older than the grace period, an object named so that it is no digest's stays,
+// and the blobs that files name stay. An unfinished multipart upload is ended after the grace.
+TEST_F(ApiTest, TheSweepSquaresTheObjectStoreWithTheRows) {
+    const std::string url = ObjectStoreUrl();
+    if (url.empty())
+        GTEST_SKIP() << "runs with an object store (the test exchange_api_object_store)";
+    Account a = api().NewAccount("storesweep");
+    const std::string name = UniqueName("store sweep") + ".ozf";
+    ASSERT_EQ(api().PutNew(a.token, name).status, 201u);
+    const std::string named = api().Get(FileTarget(name)).Json().value("digest", "");
+    ASSERT_EQ(named.size(), 71u);
+    const std::string planted = HexDigest(SmallArchive(UniqueName("planted object")));
+    const std::string foreign = url + "/" + planted.substr(0, 2) + "/not-a-digest";
+    for (const std::string& key : {url + "/" + planted.substr(0, 2) + "/" + planted, foreign})
+        ASSERT_EQ(CurlToStore("-o /dev/null -w '%{http_code}' -X PUT --data-binary x '" + key + "'"),
+                  "200");
+    ASSERT_TRUE(Stored("", planted));
+
+    // An upload a dead machine left unfinished.
+    const std::string unfinished = url + "/" + planted.substr(0, 2) + "/" + planted + "?uploads=";
+    ASSERT_NE(CurlToStore("-X POST '" + unfinished + "'").find("<UploadId>"), std::string::npos);
+    auto unfinishedUploads = [&] {
+        std::string list = CurlToStore("'" + BucketUrl() + "/?prefix=" + KeyPrefix() + "&uploads='");
+        EXPECT_NE(list.find("<ListMultipartUploadsResult"), std::string::npos) << list;
+        return list.find("<Upload>") != std::string::npos;
+    };
+    ASSERT_TRUE(unfinishedUploads());
+
+    ServerProcess sweeping(s_dir + "/blobs", {"--gc-interval", "1", "--gc-grace", "3"});
+    ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
+    EXPECT_TRUE(WaitFor([&] { return !Stored("", planted); }, 30)) << sweeping.Log();
+    EXPECT_TRUE(WaitFor([&] { return !unfinishedUploads(); }, 30)) << sweeping.Log();
+    EXPECT_NE(sweeping.Log().find("blobs in the store that no row names were removed"),
+              std::string::npos);
+    EXPECT_TRUE(Stored("", named.substr(7)));
+    EXPECT_EQ(api().Get(FileTarget(name, "/archive")).status, 200u);
+    EXPECT_EQ(CurlToStore("-o /dev/null -w '%{http_code}' -I '" + foreign + "'"), "200");
+    CurlToStore("-X DELETE '" + foreign + "'");
 }

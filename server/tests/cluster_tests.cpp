@@ -3,6 +3,9 @@
 #include "ApiFixture.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <latch>
@@ -185,4 +188,221 @@ TEST(BehindNginx, TwoInstancesShareOneDatabaseAndTheCreateRaceHasOneWinner) {
         EXPECT_TRUE((statusA == 201u && statusB == 403u) || (statusA == 403u && statusB == 201u))
             << statusA << " " << statusB;
     }
+}
+
+namespace {
+
+// A streaming replica of the tests' cluster for as long as it lives.
+class Replica {
+public:
+    explicit Replica(std::string dir) : m_dir(std::move(dir)) {
+        int status = 0;
+        std::string out = RunCommand(std::string(EXCHANGE_REPO) + "/scripts/exchange-dev --replica start '" +
+                                         ClusterDir() + "' '" + m_dir + "'",
+                                     &status);
+        EXPECT_EQ(status, 0) << out;
+        if (status == 0 && !out.empty())
+            m_url = out.substr(0, out.find('\n'));
+    }
+    ~Replica() {
+        RunCommand(std::string(EXCHANGE_REPO) + "/scripts/exchange-dev --cluster stop '" + m_dir +
+                   "'");
+    }
+    const std::string& Url() const { return m_url; }
+    std::string Sql(const std::string& sql) const {
+        return RunCommand("psql '" + m_url + "' -Atc \"" + sql + "\" 2>&1");
+    }
+
+private:
+    std::string m_dir;
+    std::string m_url;
+};
+
+size_t Listed(Api& api, const std::string& tag) {
+    Reply list = api.Get("/v1/files?q=" + tag);
+    EXPECT_EQ(list.status, 200u) << list.body;
+    return list.status == 200 ? list.Json()["files"].size() : 0;
+}
+
+} // namespace
+
+// Lists come from the replica, so a file the replica has not replayed yet is not listed; a look-up
+// of it is answered by the primary; writes go to the primary. Once the replica replays again the
+// list shows the file.
+TEST(ReplicaReads, ListsFromTheReplicaLookUpsFallBackToThePrimary) {
+    std::string dir = MakeTestDir("replica");
+    Replica replica(dir + "/replica");
+    ASSERT_FALSE(replica.Url().empty());
+    ServerProcess server(dir + "/blobs", {"--replica-url", replica.Url()});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Api api(server.Port());
+    Account a = api.NewAccount("replica");
+    const std::string tag = UniqueName("replicated");
+    ASSERT_EQ(api.PutNew(a.token, tag + "-1.ozf").status, 201u);
+    ASSERT_TRUE(WaitFor([&] { return Listed(api, tag) == 1; }, 20));
+
+    ASSERT_EQ(replica.Sql("SELECT pg_wal_replay_pause()"), "\n");
+    ASSERT_EQ(api.PutNew(a.token, tag + "-2.ozf").status, 201u);
+    EXPECT_EQ(api.Get(FileTarget(tag + "-2.ozf")).status, 200u); // from the primary
+    EXPECT_EQ(Listed(api, tag), 1u) << "the list is the paused replica's";
+    EXPECT_EQ(replica.Sql("SELECT count(*) FROM files"),
+              Psql("SELECT count(*) FROM files WHERE name NOT LIKE '" + tag + "-2%'"));
+
+    ASSERT_EQ(replica.Sql("SELECT pg_wal_replay_resume()"), "\n");
+    EXPECT_TRUE(WaitFor([&] { return Listed(api, tag) == 2; }, 20));
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Call {
+    Clock::time_point start;
+    Clock::time_point end;
+    unsigned status = 0; // 0: not answered, or answered with the wrong bytes
+};
+
+template <class Send> Call Timed(Send send) {
+    Call call;
+    call.start = Clock::now();
+    call.status = send();
+    call.end = Clock::now();
+    return call;
+}
+
+struct Stored {
+    std::string name;
+    std::vector<uint8_t> archive;
+    Call blob, put, download; // put and download: status 0 when not tried
+};
+
+std::string HostsScript(const std::string& action, const std::string& host) {
+    int status = 0;
+    std::string out = RunCommand(std::string(EXCHANGE_REPO) + "/scripts/exchange-hosts " + action +
+                                     " '" + std::getenv("EXCHANGE_HOSTS_DIR") + "' " + host + " 2>&1",
+                                 &status);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+}
+
+} // namespace
+
+// Three server hosts behind nginx over a primary, a streaming replica and an object store, each
+// on a host of its own (scripts/exchange-hosts): a bounded load of uploads, PUTs and downloads
+// while one server host is killed and started again. Every upload answered 201 is listed and
+// fetched byte for byte afterwards; no upload that failed left a listed file; outside the kill's
+// moment (the calls in flight at the kill and in the second after it) no call fails. A PUT in
+// flight at the kill may have committed before the host died: it may be listed, and is then
+// whole.
+TEST(SeveralHosts, AServerHostKilledUnderLoadLosesNoUploadItAcknowledged) {
+    const char* front = std::getenv("EXCHANGE_HOSTS_FRONT");
+    if (front == nullptr || std::getenv("EXCHANGE_HOSTS_DIR") == nullptr)
+        GTEST_SKIP() << "runs on the hosts that scripts/exchange-hosts makes (exchange_hosts)";
+    std::string address(front);
+    const uint16_t port = static_cast<uint16_t>(std::stoi(address.substr(address.find(':') + 1)));
+    address = address.substr(0, address.find(':'));
+    Api api(port, address);
+    ASSERT_EQ(api.Get("/v1/health").status, 200u);
+
+    constexpr int kWorkers = 8;
+    constexpr int kRounds = 40;
+    const std::string tag = UniqueName("hosts");
+    std::vector<Account> accounts;
+    for (int w = 0; w < kWorkers; ++w)
+        accounts.push_back(api.NewAccount("hosts"));
+    std::vector<std::vector<Stored>> results(kWorkers);
+    std::atomic<int> finished{0};
+    const auto deadline = Clock::now() + std::chrono::seconds(90);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            Api own(port, address);
+            const auto record = RawRecord({{"FileDataType", "Gorvath_skinfile"}});
+            for (int round = 0; round < kRounds && Clock::now() < deadline; ++round) {
+                Stored s;
+                s.name = tag + "-" + std::to_string(w) + "-" + std::to_string(round) + ".ozf";
+                s.archive = SmallArchive(s.name);
+                std::string digest;
+                s.blob = Timed([&] {
+                    Reply r = own.Upload(accounts[w].token, s.archive);
+                    if (r.status == 201)
+                        digest = r.Json().value("digest", "");
+                    return r.status;
+                });
+                if (!digest.empty())
+                    s.put = Timed([&] { return own.Put(accounts[w].token, s.name, digest, record).status; });
+                if (s.put.status == 201)
+                    s.download = Timed([&] {
+                        Reply r = own.Get(FileTarget(s.name, "/archive"));
+                        return r.body == AsString(s.archive) ? r.status : 0u;
+                    });
+                results[w].push_back(std::move(s));
+                ++finished;
+            }
+        });
+    }
+    // The kill a third of the way in, the restart a while after.
+    const int total = kWorkers * kRounds;
+    EXPECT_TRUE(WaitFor([&] { return finished >= total / 3; }, 60));
+    const auto killedAt = Clock::now();
+    HostsScript("kill", "svc2");
+    EXPECT_TRUE(WaitFor([&] { return finished >= total / 2; }, 60));
+    HostsScript("restart", "svc2");
+    for (std::thread& t : workers)
+        t.join();
+
+    const auto momentEnd = killedAt + std::chrono::seconds(1);
+    auto inTheMoment = [&](const Call& c) { return c.start <= momentEnd && c.end >= killedAt; };
+    size_t calls = 0, failed = 0, failedInTheMoment = 0;
+    for (const auto& worker : results) {
+        for (const Stored& s : worker) {
+            for (const Call* c : {&s.blob, &s.put, &s.download}) {
+                if (c != &s.blob && c->start == Clock::time_point())
+                    continue; // not tried
+                ++calls;
+                if (c->status / 100 == 2)
+                    continue;
+                (inTheMoment(*c) ? failedInTheMoment : failed)++;
+                if (!inTheMoment(*c))
+                    ADD_FAILURE() << s.name << ": answered " << c->status << " outside the kill";
+            }
+        }
+    }
+    std::printf("several hosts: %zu calls, %zu failed in the kill's moment, %zu outside it\n", calls,
+                failedInTheMoment, failed);
+    EXPECT_EQ(failed, 0u);
+    EXPECT_GT(calls, static_cast<size_t>(total));
+
+    // Every acknowledged file listed (through the replica, once it has replayed) and whole; none
+    // of an upload that failed.
+    size_t acknowledged = 0;
+    for (const auto& worker : results) {
+        for (const Stored& s : worker) {
+            SCOPED_TRACE(s.name);
+            auto listed = [&] {
+                Reply r = api.Get("/v1/files?q=" + Encoded(s.name));
+                return r.status == 200 ? r.Json()["files"].size() : size_t{99};
+            };
+            if (s.put.status == 201) {
+                ++acknowledged;
+                EXPECT_TRUE(WaitFor([&] { return listed() == 1; }, 20));
+                EXPECT_EQ(api.Get(FileTarget(s.name, "/archive")).body, AsString(s.archive));
+            } else if (s.put.start != Clock::time_point() && inTheMoment(s.put)) {
+                size_t n = listed(); // committed before the host died, or not
+                EXPECT_LE(n, 1u);
+                if (n == 1) {
+                    EXPECT_EQ(api.Get(FileTarget(s.name, "/archive")).body, AsString(s.archive));
+                }
+            } else {
+                EXPECT_EQ(listed(), 0u);
+            }
+        }
+    }
+    EXPECT_GT(acknowledged, static_cast<size_t>(total) * 9 / 10);
+    // The host started again took its share of the load after its start.
+    std::string log = RunCommand("cat '" + std::string(std::getenv("EXCHANGE_HOSTS_DIR")) +
+                                 "/svc2/server.log'");
+    size_t second = log.rfind("listening on");
+    ASSERT_NE(second, log.find("listening on")) << "svc2 started once only";
+    EXPECT_NE(log.find("POST /v1/blobs 201", second), std::string::npos) << log.substr(second);
 }

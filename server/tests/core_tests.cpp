@@ -425,14 +425,23 @@ TEST(Http, ClientAddressBelievesOnlyTrustedProxies) {
     EXPECT_FALSE(BearerToken("Bearer "));
 }
 
+namespace {
+
+// An environment of the given variables, as ParseConfig asks it.
+std::function<const char*(const char*)> EnvironmentOf(const std::map<std::string, std::string>& env) {
+    return [&env](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    };
+}
+
+} // namespace
+
 TEST(Config, DefaultsEnvironmentAndOptions) {
     std::map<std::string, std::string> env = {{"TRAZZLE_DATABASE_URL", "dbname=x"},
                                               {"TRAZZLE_LISTEN", "0.0.0.0:9000"},
                                               {"TRAZZLE_QUOTA", "2G"}};
-    auto getenv = [&env](const char* name) -> const char* {
-        auto it = env.find(name);
-        return it == env.end() ? nullptr : it->second.c_str();
-    };
+    auto getenv = EnvironmentOf(env);
     ConfigResult r = ParseConfig(
         {"--listen", "[::1]:0", "--max-archive-size=1M", "--trusted-proxy", "127.0.0.1, ::1"},
         getenv);
@@ -472,6 +481,59 @@ TEST(Config, DefaultsEnvironmentAndOptions) {
          {"--database-url", "--listen", "--blob-dir", "--workers", "--hash-limit",
           "--check-threads", "--max-decoded-ratio", "--max-archive-size", "--quota", "--trusted-proxy", "--read-timeout", "--idle-timeout"})
         EXPECT_NE(ConfigHelp().find(flag), std::string::npos) << flag;
+}
+
+TEST(Config, TheObjectStoreAndTheReplica) {
+    std::map<std::string, std::string> env = {{"TRAZZLE_DATABASE_URL", "dbname=x"},
+                                              {"AWS_ACCESS_KEY_ID", "from-aws"},
+                                              {"AWS_SECRET_ACCESS_KEY", "secret-aws"}};
+    auto getenv = EnvironmentOf(env);
+    ConfigResult folder = ParseConfig({}, getenv);
+    ASSERT_TRUE(folder.config) << folder.error;
+    EXPECT_EQ(folder.config->blobStore, "");
+    EXPECT_FALSE(folder.config->redirectDownloads);
+    EXPECT_EQ(folder.config->presignSeconds, 300u);
+    EXPECT_EQ(folder.config->replicaUrl, "");
+
+    env["TRAZZLE_S3_ACCESS_KEY"] = "ours"; // over the AWS_ variable
+    ConfigResult s3 = ParseConfig({"--blob-store", "s3://blobs-1/a", "--s3-endpoint",
+                                   "http://127.0.0.1:7480", "--s3-path-style", "yes",
+                                   "--blob-downloads=redirect", "--presign-seconds", "60",
+                                   "--replica-url", "host=replica dbname=x"},
+                                  getenv);
+    ASSERT_TRUE(s3.config) << s3.error;
+    EXPECT_EQ(s3.config->blobStore, "s3://blobs-1/a");
+    EXPECT_EQ(s3.config->s3Endpoint, "http://127.0.0.1:7480");
+    EXPECT_EQ(s3.config->s3Region, "us-east-1");
+    EXPECT_EQ(s3.config->s3AccessKey, "ours");
+    EXPECT_EQ(s3.config->s3SecretKey, "secret-aws");
+    EXPECT_TRUE(s3.config->s3PathStyle);
+    EXPECT_TRUE(s3.config->redirectDownloads);
+    EXPECT_EQ(s3.config->presignSeconds, 60u);
+    EXPECT_EQ(s3.config->replicaUrl, "host=replica dbname=x");
+
+    struct Refused {
+        std::vector<std::string> args;
+        const char* says;
+    } refused[] = {
+        {{"--blob-store", "s3://blobs-1"}, "needs its endpoint"},
+        {{"--blob-store", "s3://B"}, "no bucket name"},
+        {{"--blob-store", "/srv/blobs"}, "s3://bucket/prefix"},
+        {{"--s3-endpoint", "store:80"}, "http://host[:port]"},
+        {{"--s3-path-style", "true"}, "yes or no"},
+        {{"--blob-downloads", "cdn"}, "redirect or stream"},
+        {{"--presign-seconds", "604801"}, "positive number"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+        ConfigResult result = ParseConfig(r.args, getenv);
+        EXPECT_FALSE(result.config);
+        EXPECT_NE(result.error.find(r.says), std::string::npos) << result.error;
+    }
+    env.erase("AWS_SECRET_ACCESS_KEY");
+    ConfigResult keyless =
+        ParseConfig({"--blob-store", "s3://blobs-1", "--s3-endpoint", "http://h:1"}, getenv);
+    EXPECT_NE(keyless.error.find("needs its keys"), std::string::npos) << keyless.error;
 }
 
 TEST(UploadCheck, GoodArchive) {

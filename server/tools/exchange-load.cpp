@@ -8,6 +8,9 @@
 //   exchange-load idle PORT CONNS SECONDS                  keep-alive connections held idle
 //   exchange-load pictured PORT TOKEN NAME                 one file with a picture (prints the
 //                                                          path of its thumbnail)
+//
+// EXCHANGE_LOAD_HOST (default 127.0.0.1) is the address to load, of the loopback range only (a
+// test host's in a network namespace of our own).
 #include "Archives.h"
 #include "Images.h"
 #include "OzfBytes.h"
@@ -22,6 +25,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,6 +41,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kTimeLimit = std::chrono::minutes(10);
+
+// The address of EXCHANGE_LOAD_HOST, of the loopback range; it throws for any other.
+asio::ip::address LoadHost() {
+    const char* text = std::getenv("EXCHANGE_LOAD_HOST");
+    asio::ip::address address = asio::ip::make_address(text != nullptr ? text : "127.0.0.1");
+    if (!address.is_v4() || !address.is_loopback())
+        throw std::runtime_error("EXCHANGE_LOAD_HOST must be of the loopback range 127.0.0.0/8");
+    return address;
+}
 
 // One kept-alive connection; reconnects when the server closed it.
 class Connection {
@@ -82,13 +96,14 @@ public:
 private:
     bool Connect() {
         beast::error_code ec;
-        m_stream.socket().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), m_port), ec);
+        m_stream.socket().connect(tcp::endpoint(m_host, m_port), ec);
         m_stream.expires_after(std::chrono::seconds(60));
         m_open = !ec;
         return m_open;
     }
 
     uint16_t m_port;
+    asio::ip::address m_host = LoadHost();
     asio::io_context m_io;
     beast::tcp_stream m_stream;
     bool m_open = false;

@@ -39,9 +39,14 @@ Reply ReadReply(beast::tcp_stream& stream) {
     return reply;
 }
 
-bool Connect(asio::io_context& io, beast::tcp_stream& stream, uint16_t port) {
+// Connects to host:port, an address of the loopback range only (the tests talk to nothing else).
+bool Connect(asio::io_context& io, beast::tcp_stream& stream, const std::string& host,
+             uint16_t port) {
     beast::error_code ec;
-    stream.socket().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
+    asio::ip::address address = asio::ip::make_address(host, ec);
+    if (ec || !address.is_v4() || !address.is_loopback())
+        return false;
+    stream.socket().connect(tcp::endpoint(address, port), ec);
     (void)io;
     stream.expires_after(std::chrono::seconds(60));
     return !ec;
@@ -63,7 +68,7 @@ Reply HttpClient::Send(const std::string& method, const std::string& target,
                        const std::string& contentType) {
     asio::io_context io;
     beast::tcp_stream stream(io);
-    if (!Connect(io, stream, m_port))
+    if (!Connect(io, stream, m_host, m_port))
         return {};
     http::request<http::string_body> request(http::string_to_verb(method), target, 11);
     if (request.method() == http::verb::unknown)
@@ -86,7 +91,7 @@ Reply HttpClient::Send(const std::string& method, const std::string& target,
 Reply HttpClient::SendRaw(const std::string& bytes) {
     asio::io_context io;
     beast::tcp_stream stream(io);
-    if (!Connect(io, stream, m_port))
+    if (!Connect(io, stream, m_host, m_port))
         return {};
     beast::error_code ec;
     asio::write(stream, asio::buffer(bytes), ec);

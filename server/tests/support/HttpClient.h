@@ -24,7 +24,10 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 class HttpClient {
 public:
-    explicit HttpClient(uint16_t port) : m_port(port) {}
+    // host: an IPv4 address of the loopback range (127.0.0.0/8): 127.0.0.1, or a test host's in
+    // a network namespace of the test's own; any other never connects.
+    explicit HttpClient(uint16_t port, std::string host = "127.0.0.1")
+        : m_port(port), m_host(std::move(host)) {}
 
     Reply Send(const std::string& method, const std::string& target, const std::string& body = "",
                const Headers& headers = {}, const std::string& contentType = "application/json");
@@ -36,6 +39,7 @@ public:
 
 private:
     uint16_t m_port;
+    std::string m_host;
 };
 
 // A plain socket connected to 127.0.0.1:port, for requests written and read by hand; -1 when
