@@ -23,7 +23,7 @@ struct Account {
 // Calls through one server.
 class Api {
 public:
-    explicit Api(uint16_t port) : m_client(port) {}
+    explicit Api(uint16_t port, Tls tls = {}) : m_client(port, std::move(tls)) {}
     HttpClient& Client() { return m_client; }
 
     // A new account, signed in.

@@ -34,6 +34,14 @@ constexpr FO_STATUS FO_ERROR_BAD_ADDRESS = 0x80002012;     // the setting is no 
 constexpr FO_STATUS FO_ERROR_BAD_ANSWER = 0x80002013;      // an answer that makes no sense
 constexpr FO_STATUS FO_ERROR_DIGEST_MISMATCH = 0x80002014; // received bytes are not the stored
 constexpr FO_STATUS FO_ERROR_CHANGED_MEANWHILE = 0x80002015; // the file changed while replaced
+// Why no secure connection to the service was made (FO_ERROR_CERTIFICATE_UNTRUSTED above: an
+// authority the system does not trust). Where the system names no reason (Wine),
+// FO_ERROR_SECURE_CONNECTION_FAILED stands for all of them and for a protocol older than TLS 1.2.
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_WRONG_NAME = 0x80002016; // issued for another host
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_EXPIRED = 0x80002017;    // out of its dates
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_REVOKED = 0x80002018;    // revoked by its issuer
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_UNCHECKED = 0x80002019;  // revocation not checkable
+constexpr FO_STATUS FO_ERROR_SECURE_CONNECTION_FAILED = 0x8000201A; // TLS could not be agreed
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 

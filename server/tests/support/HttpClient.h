@@ -1,4 +1,5 @@
-// A small blocking HTTP/1.1 client for the exchange's tests: one connection per request.
+// A small blocking HTTP/1.1 client for the exchange's tests, over plain TCP or TLS: one
+// connection per request.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -22,9 +23,16 @@ struct Reply {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// TLS as a player's program meets it: the server's certificate checked against the authority
+// in caFile, for hostName (also sent as the server name). Empty caFile: plain HTTP.
+struct Tls {
+    std::string caFile;
+    std::string hostName = "localhost";
+};
+
 class HttpClient {
 public:
-    explicit HttpClient(uint16_t port) : m_port(port) {}
+    explicit HttpClient(uint16_t port, Tls tls = {}) : m_port(port), m_tls(std::move(tls)) {}
 
     Reply Send(const std::string& method, const std::string& target, const std::string& body = "",
                const Headers& headers = {}, const std::string& contentType = "application/json");
@@ -36,6 +44,7 @@ public:
 
 private:
     uint16_t m_port;
+    Tls m_tls;
 };
 
 // A plain socket connected to 127.0.0.1:port, for requests written and read by hand; -1 when
