@@ -13,7 +13,11 @@ constexpr int kResolveTimeout = 10000;
 constexpr int kConnectTimeout = 10000;
 constexpr int kSendTimeout = 30000;
 constexpr int kReceiveTimeout = 30000;
-constexpr DWORD kChunkSize = 64 * 1024;
+// Reads of up to 256 KiB: under Wine each read costs as much as 64 KiB of bytes, and a fetch
+// over loopback took a third longer in reads of 64 KiB. A sink is handed pieces of at most
+// kSinkPiece, so that a download's progress moves at least every 64 KiB.
+constexpr DWORD kChunkSize = 256 * 1024;
+constexpr DWORD kSinkPiece = 64 * 1024;
 constexpr wchar_t kAgent[] = L"Orvfftp/1";
 // TLS 1.2 and 1.3 only: the system would also agree to 1.0 and 1.1 with a server (or a man in
 // the middle) that offers nothing newer.
@@ -313,8 +317,9 @@ FO_STATUS ServiceConnection::Send(const ServiceRequest& request, ServiceAnswer& 
         if (answer.hasContentLength && received > answer.contentLength)
             return FO_ERROR_BAD_ANSWER;
         if (toSink) {
-            if (!sink(buffer.get(), read))
-                return stopped();
+            for (DWORD at = 0; at < read; at += kSinkPiece)
+                if (!sink(buffer.get() + at, std::min(kSinkPiece, read - at)))
+                    return stopped();
         } else {
             if (answer.body.size() + read > kMaxAnswerBodySize)
                 return FO_ERROR_BAD_ANSWER;
