@@ -252,8 +252,11 @@ int Fetch(const std::string& folder, const std::string& name, const std::string&
         std::fprintf(stderr, "browser_bench: no whole Orvfftp.dll in %s\n", folder.c_str());
         return 2;
     }
+    Address address = AddressOf(url);
+    std::string path = "/v1/files/" + name + "/archive";
+    // One of each in turn, so that both meet the same load of a shared machine.
     FO_OBJECT object = library.create();
-    std::vector<double> fetches;
+    std::vector<double> fetches, bare;
     LARGE_INTEGER size = {};
     for (int i = 0; i < rounds; ++i) {
         TemporaryFile file;
@@ -266,22 +269,17 @@ int Fetch(const std::string& folder, const std::string& name, const std::string&
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (status == FO_OK && fetched.IsValid() && GetFileSizeEx(fetched.Get(), &size))
             fetches.push_back(Seconds(start, end));
+        start = Now();
+        if (address.port != 0 && BareGet(address, std::wstring(path.begin(), path.end())) > 0)
+            bare.push_back(Seconds(start, Now()));
     }
     library.destroy(object);
-    Address address = AddressOf(url);
     const char* over = address.secure ? "HTTPS" : "HTTP";
     char what[96];
     std::snprintf(what, sizeof what, "FO_GetFile over %s: %s, %lld bytes", over, name.c_str(),
                   static_cast<long long>(size.QuadPart));
     double ours = PrintFigure(what, fetches);
 
-    std::string path = "/v1/files/" + name + "/archive";
-    std::vector<double> bare;
-    for (int i = 0; i < rounds && address.port != 0; ++i) {
-        LARGE_INTEGER start = Now();
-        if (BareGet(address, std::wstring(path.begin(), path.end())) > 0)
-            bare.push_back(Seconds(start, Now()));
-    }
     std::snprintf(what, sizeof what, "bare WinHTTP over %s in the same Wine, into memory", over);
     double theirs = PrintFigure(what, bare);
     if (ours > 0 && theirs > 0) {
