@@ -375,6 +375,18 @@ size_t Lines(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The lines of the request log of server once it has more than `above`, or after waitMs: nginx
+// writes a request's line only after its answer has gone.
+size_t LogLinesAbove(const std::string& server, size_t above, DWORD waitMs) {
+    DWORD start = GetTickCount();
+    size_t lines = Lines(RefusedServerLog(server));
+    while (lines <= above && GetTickCount() - start < waitMs) {
+        Sleep(20);
+        lines = Lines(RefusedServerLog(server));
+    }
+    return lines;
+}
+
 class RefusedServerTest : public ServiceTest {
 protected:
     // Tries what a player would over setting: a sign-in through the dialog (whose explanation
@@ -433,7 +445,7 @@ TEST_F(RefusedServerTest, BadCertificatesAndOldProtocolsAreRefusedBeforeAnyReque
         ASSERT_NE(port, 0) << "no such server beside the service";
         ExpectRefused(Localhost(port), UnderWine() ? FO_ERROR_SECURE_CONNECTION_FAILED : c.status,
                       c.onceUnderWine && UnderWine());
-        EXPECT_EQ(RefusedServerLog(c.server), "") << "a request reached the server";
+        EXPECT_EQ(LogLinesAbove(c.server, 0, 300), 0u) << "a request reached the server";
     }
     EXPECT_NE(Text(0, FO_ERROR_SECURE_CONNECTION_FAILED).find("TLS 1.2"), std::string::npos);
 }
@@ -453,7 +465,7 @@ TEST_F(RefusedServerTest, AHandshakeCutHalfWaySendsNothing) {
         EXPECT_EQ(api.FO_DownloadMetaList(NewObject(), nullptr, &list), FO_OK);
         EXPECT_NE(list, 0u);
         api.FFTP_ReleaseMetaList(list);
-        EXPECT_GT(Lines(RefusedServerLog("plain")), before);
+        EXPECT_GT(LogLinesAbove("plain", before, 5000), before);
     }
 
     size_t before = Lines(RefusedServerLog("plain"));
@@ -461,7 +473,7 @@ TEST_F(RefusedServerTest, AHandshakeCutHalfWaySendsNothing) {
     ASSERT_TRUE(proxy.Listening());
     ExpectRefused(Localhost(proxy.Port()), FO_ERROR_SECURE_CONNECTION_FAILED);
     EXPECT_TRUE(proxy.Struck());
-    EXPECT_EQ(Lines(RefusedServerLog("plain")), before) << "a request reached the server";
+    EXPECT_EQ(LogLinesAbove("plain", before, 1000), before) << "a request reached the server";
 }
 
 // A file on the service for the download tests, and its bytes.
