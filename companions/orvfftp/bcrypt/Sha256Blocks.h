@@ -1,6 +1,6 @@
 // SHA-256's compression of whole 64-byte blocks with the processor's SHA extensions (SHA-NI), for
-// Sha256 where the processor has them: about ten times the speed of the system's bcrypt.dll
-// under Wine, whose digest of a download took longer than the download.
+// Sha256 where the processor has them: the system's bcrypt.dll under Wine digested a download
+// more slowly than the download arrived.
 #pragma once
 
 #include <cstddef>
