@@ -8,7 +8,9 @@
 //   browser_bench fetch FOLDER NAME URL [ROUNDS]
 //                                        FO_GetFile of NAME into a temporary file, and for
 //                                        comparison the same archive from URL (the service's
-//                                        address) through bare WinHTTP calls into memory
+//                                        address, http:// or https://, which the "Exchange"
+//                                        setting names too) through bare WinHTTP calls into
+//                                        memory, and the ratio of the two
 //
 // Every figure is the median of ROUNDS runs (default 5), with the fastest and the slowest.
 #include "OrvfftpApi.h"
@@ -45,15 +47,18 @@ LARGE_INTEGER Now() {
     return now;
 }
 
-void PrintFigure(const char* what, std::vector<double> seconds) {
+// Prints the median of seconds with the fastest and the slowest, and gives the median (0 when
+// no run completed).
+double PrintFigure(const char* what, std::vector<double> seconds) {
     if (seconds.empty()) {
         std::printf("%-58s (no run completed)\n", what);
-        return;
+        return 0;
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%-58s %8.1f ms  (fastest %.1f, slowest %.1f, %zu runs)\n", what,
-                seconds[seconds.size() / 2] * 1000, seconds.front() * 1000, seconds.back() * 1000,
-                seconds.size());
+    double median = seconds[seconds.size() / 2];
+    std::printf("%-58s %8.1f ms  (fastest %.1f, slowest %.1f, %zu runs)\n", what, median * 1000,
+                seconds.front() * 1000, seconds.back() * 1000, seconds.size());
+    return median;
 }
 
 // The entry points this program calls, from the library in folder.
@@ -187,17 +192,41 @@ int List(const std::string& folder, int rounds) {
 
 using orvfftp::InternetHandle;
 
-// One GET of http://127.0.0.1:port/path through WinHTTP, the body read into memory and dropped;
-// the bytes read, 0 on a failure.
-uint64_t BareGet(INTERNET_PORT port, const std::wstring& path) {
+// The service's address as the bench is given it: "http://127.0.0.1:PORT/" or
+// "https://localhost:PORT/".
+struct Address {
+    bool secure = false;
+    std::wstring host;
+    INTERNET_PORT port = 0;
+};
+
+Address AddressOf(const std::string& url) {
+    Address address;
+    address.secure = url.rfind("https://", 0) == 0;
+    size_t start = url.find("://");
+    size_t colon = url.rfind(':');
+    if (start == std::string::npos || colon == std::string::npos || colon <= start + 3)
+        return address;
+    address.host.assign(url.begin() + static_cast<std::ptrdiff_t>(start + 3),
+                        url.begin() + static_cast<std::ptrdiff_t>(colon));
+    address.port = static_cast<INTERNET_PORT>(std::atoi(url.c_str() + colon + 1));
+    return address;
+}
+
+// One GET of path at address through WinHTTP, the body read into memory and dropped; the bytes
+// read, 0 on a failure.
+uint64_t BareGet(const Address& address, const std::wstring& path) {
     InternetHandle session(WinHttpOpen(L"browser_bench", WINHTTP_ACCESS_TYPE_NO_PROXY,
                                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    InternetHandle connection(
-        session.IsValid() ? WinHttpConnect(session.Get(), L"127.0.0.1", port, 0) : nullptr);
+    InternetHandle connection(session.IsValid() ? WinHttpConnect(session.Get(),
+                                                                 address.host.c_str(),
+                                                                 address.port, 0)
+                                                : nullptr);
     InternetHandle request(connection.IsValid()
                                ? WinHttpOpenRequest(connection.Get(), L"GET", path.c_str(), nullptr,
                                                     WINHTTP_NO_REFERER,
-                                                    WINHTTP_DEFAULT_ACCEPT_TYPES, 0)
+                                                    WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                                    address.secure ? WINHTTP_FLAG_SECURE : 0)
                                : nullptr);
     if (!request.IsValid() ||
         !WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
@@ -223,8 +252,11 @@ int Fetch(const std::string& folder, const std::string& name, const std::string&
         std::fprintf(stderr, "browser_bench: no whole Orvfftp.dll in %s\n", folder.c_str());
         return 2;
     }
+    Address address = AddressOf(url);
+    std::string path = "/v1/files/" + name + "/archive";
+    // One of each in turn, so that both meet the same load of a shared machine.
     FO_OBJECT object = library.create();
-    std::vector<double> fetches;
+    std::vector<double> fetches, bare;
     LARGE_INTEGER size = {};
     for (int i = 0; i < rounds; ++i) {
         TemporaryFile file;
@@ -237,25 +269,23 @@ int Fetch(const std::string& folder, const std::string& name, const std::string&
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (status == FO_OK && fetched.IsValid() && GetFileSizeEx(fetched.Get(), &size))
             fetches.push_back(Seconds(start, end));
-    }
-    library.destroy(object);
-    char what[96];
-    std::snprintf(what, sizeof what, "FO_GetFile: %s, %lld bytes", name.c_str(),
-                  static_cast<long long>(size.QuadPart));
-    PrintFigure(what, fetches);
-
-    // "http://127.0.0.1:PORT/": the port, and the archive's path below it.
-    size_t colon = url.rfind(':');
-    INTERNET_PORT port = static_cast<INTERNET_PORT>(
-        colon != std::string::npos ? std::atoi(url.c_str() + colon + 1) : 0);
-    std::string path = "/v1/files/" + name + "/archive";
-    std::vector<double> bare;
-    for (int i = 0; i < rounds && port != 0; ++i) {
-        LARGE_INTEGER start = Now();
-        if (BareGet(port, std::wstring(path.begin(), path.end())) > 0)
+        start = Now();
+        if (address.port != 0 && BareGet(address, std::wstring(path.begin(), path.end())) > 0)
             bare.push_back(Seconds(start, Now()));
     }
-    PrintFigure("bare WinHTTP in the same Wine: the archive into memory", bare);
+    library.destroy(object);
+    const char* over = address.secure ? "HTTPS" : "HTTP";
+    char what[96];
+    std::snprintf(what, sizeof what, "FO_GetFile over %s: %s, %lld bytes", over, name.c_str(),
+                  static_cast<long long>(size.QuadPart));
+    double ours = PrintFigure(what, fetches);
+
+    std::snprintf(what, sizeof what, "bare WinHTTP over %s in the same Wine, into memory", over);
+    double theirs = PrintFigure(what, bare);
+    if (ours > 0 && theirs > 0) {
+        std::snprintf(what, sizeof what, "FO_GetFile / bare WinHTTP over %s", over);
+        std::printf("%-58s %8.2f\n", what, ours / theirs);
+    }
     return 0;
 }
 

@@ -1,12 +1,12 @@
 #include "ExchangeService.h"
 
 #include "BoundedText.h"
+#include "DigestingWriter.h"
 #include "ExchangeFolder.h"
 #include "FileCalls.h"
 #include "MetaDataKeys.h"
 #include "ResumePlan.h"
 #include "ServiceConnection.h"
-#include "Sha256.h"
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
 
@@ -86,10 +86,6 @@ FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name,
     if (status == FO_OK && !ReadFileObject(answer.body, file))
         status = FO_ERROR_BAD_ANSWER;
     return status;
-}
-
-bool Truncate(HANDLE file) {
-    return SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 && SetEndOfFile(file);
 }
 
 // The folder part of path ("." when it has none).
@@ -361,7 +357,7 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
         FileHandle partialFile; // closed before partial is moved or deleted
         bool made = false;
         ResumePlan plan;
-        Sha256 hash;
+        DigestingWriter writer; // ends before partialFile closes
         FO_STATUS firstBreak = FO_OK;
         for (;;) {
             ServiceRequest request;
@@ -391,11 +387,14 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
                             return false;
                         }
                         made = true;
-                    } else if (!Truncate(partialFile.Get())) {
+                        if (!writer.Start(partialFile.Get())) {
+                            stop = FO_ERROR_TARGET_UNWRITABLE;
+                            return false;
+                        }
+                    } else if (!writer.Restart()) {
                         stop = FO_ERROR_TARGET_UNWRITABLE;
                         return false;
                     }
-                    hash.Reset();
                     return true;
                 case ResumePlan::Answer::Continue:
                     return true;
@@ -410,11 +409,10 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
                     stop = FO_ERROR_BAD_ANSWER;
                     return false;
                 }
-                if (!files::WriteWhole(partialFile.Get(), bytes, size)) {
+                if (!writer.Put(bytes, size)) {
                     stop = FO_ERROR_TARGET_UNWRITABLE;
                     return false;
                 }
-                hash.Update(bytes, size);
                 plan.OnBytes(size);
                 if (progress != nullptr && progress(context, static_cast<uint32_t>(plan.Kept()),
                                                     static_cast<uint32_t>(plan.Total())) == 0) {
@@ -447,8 +445,12 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
             return firstBreak != FO_OK && broken ? firstBreak : status;
         }
         // Bytes that cannot be checked count as not the stored ones.
+        if (!writer.Finish()) {
+            DeleteFileA(destPath);
+            return FO_ERROR_TARGET_UNWRITABLE;
+        }
         uint8_t digest[kSha256Size];
-        if (!hash.Finish(digest) || DigestText(digest) != DigestOfEtag(plan.Etag())) {
+        if (!writer.Digest(digest) || DigestText(digest) != DigestOfEtag(plan.Etag())) {
             DeleteFileA(destPath);
             return FO_ERROR_DIGEST_MISMATCH;
         }

@@ -1,5 +1,7 @@
 #include "ServiceConnection.h"
 
+#include "SecureFailure.h"
+
 #include <memory>
 #include <new>
 
@@ -11,8 +13,45 @@ constexpr int kResolveTimeout = 10000;
 constexpr int kConnectTimeout = 10000;
 constexpr int kSendTimeout = 30000;
 constexpr int kReceiveTimeout = 30000;
-constexpr DWORD kChunkSize = 64 * 1024;
+// Reads of up to 256 KiB: under Wine each read costs as much as 64 KiB of bytes, and a fetch
+// over loopback took a third longer in reads of 64 KiB. A sink is handed pieces of at most
+// kSinkPiece, so that a download's progress moves at least every 64 KiB.
+constexpr DWORD kChunkSize = 256 * 1024;
+constexpr DWORD kSinkPiece = 64 * 1024;
 constexpr wchar_t kAgent[] = L"Orvfftp/1";
+// TLS 1.2 and 1.3 only: the system would also agree to 1.0 and 1.1 with a server (or a man in
+// the middle) that offers nothing newer.
+constexpr DWORD kTls12And13 = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+constexpr DWORD kTls12 = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+
+static_assert(secure_error::kCertDateInvalid == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID);
+static_assert(secure_error::kCertNameInvalid == ERROR_WINHTTP_SECURE_CERT_CN_INVALID);
+static_assert(secure_error::kInvalidAuthority == ERROR_WINHTTP_SECURE_INVALID_CA);
+static_assert(secure_error::kRevocationUnchecked == ERROR_WINHTTP_SECURE_CERT_REV_FAILED);
+static_assert(secure_error::kChannelError == ERROR_WINHTTP_SECURE_CHANNEL_ERROR);
+static_assert(secure_error::kInvalidCert == ERROR_WINHTTP_SECURE_INVALID_CERT);
+static_assert(secure_error::kCertRevoked == ERROR_WINHTTP_SECURE_CERT_REVOKED);
+static_assert(secure_error::kSecureFailure == ERROR_WINHTTP_SECURE_FAILURE);
+static_assert(secure_error::kWrongUsage == ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE);
+static_assert(secure_error::kClientCertNeeded == ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED);
+static_assert(secure_flag::kRevocationUnchecked == WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED);
+static_assert(secure_flag::kInvalidCert == WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT);
+static_assert(secure_flag::kCertRevoked == WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED);
+static_assert(secure_flag::kInvalidAuthority == WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA);
+static_assert(secure_flag::kCertNameInvalid == WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID);
+static_assert(secure_flag::kCertDateInvalid == WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID);
+static_assert(secure_flag::kWrongUsage == WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE);
+static_assert(secure_flag::kChannelError ==
+              WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR);
+
+// Keeps the flags of a request's secure-failure notice in the DWORD its context points at. The
+// calls are synchronous: the notice comes on the calling thread, inside the call that fails.
+void CALLBACK NoteSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information,
+                                DWORD length) {
+    if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context != 0 &&
+        information != nullptr && length >= sizeof(DWORD))
+        *reinterpret_cast<DWORD*>(context) |= *static_cast<const DWORD*>(information);
+}
 
 // A wide text that may hold a secret: overwritten when it goes.
 struct WipedWide {
@@ -97,7 +136,10 @@ WipedWide::~WipedWide() {
 
 } // namespace
 
-FO_STATUS StatusOfTransportError(DWORD error) {
+FO_STATUS StatusOfTransportError(DWORD error, DWORD secureFlags) {
+    FO_STATUS secure = StatusOfSecureFailure(error, secureFlags);
+    if (secure != FO_OK)
+        return secure;
     switch (error) {
     case ERROR_WINHTTP_CANNOT_CONNECT:
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
@@ -105,17 +147,6 @@ FO_STATUS StatusOfTransportError(DWORD error) {
         return FO_ERROR_HOST_UNREACHABLE;
     case ERROR_WINHTTP_TIMEOUT:
         return FO_ERROR_TIMED_OUT;
-    case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-    case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED:
-        return FO_ERROR_CERTIFICATE_UNTRUSTED;
     default:
         return FO_ERROR_CONNECTION_BROKEN;
     }
@@ -139,6 +170,12 @@ bool Utf8ToSystemText(std::string_view text, std::string& out) {
     }
 }
 
+FO_STATUS StatusOfBrokenTransfer(DWORD error) {
+    FO_STATUS status = StatusOfTransportError(error);
+    // Past the handshake a secure channel that fails is a connection that broke.
+    return StatusOfSecureFailure(error, 0) != FO_OK ? FO_ERROR_CONNECTION_BROKEN : status;
+}
+
 FO_STATUS ServiceConnection::Open() {
     if (m_connection.IsValid())
         return FO_OK;
@@ -148,6 +185,19 @@ FO_STATUS ServiceConnection::Open() {
                                                     kConnectTimeout, kSendTimeout,
                                                     kReceiveTimeout))
         return FO_ERROR_HOST_UNREACHABLE;
+    if (m_address.secure) {
+        // A system that cannot be held to TLS 1.2 and newer is not used for the service at all.
+        DWORD protocols = kTls12And13;
+        if (!WinHttpSetOption(m_session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                              sizeof protocols)) {
+            protocols = kTls12; // a system that knows no TLS 1.3
+            if (!WinHttpSetOption(m_session.Get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                                  sizeof protocols)) {
+                m_session.Close();
+                return FO_ERROR_SECURE_CONNECTION_FAILED;
+            }
+        }
+    }
     std::wstring host;
     AppendAscii(host, m_address.host);
     m_connection = InternetHandle(WinHttpConnect(m_session.Get(), host.c_str(), m_address.port, 0));
@@ -169,6 +219,16 @@ FO_STATUS ServiceConnection::Send(const ServiceRequest& request, ServiceAnswer& 
                                              m_address.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!handle.IsValid())
         return StatusOfTransportError(GetLastError());
+    // The flags of a refused certificate, where the system tells them (Windows does, with
+    // ERROR_WINHTTP_SECURE_FAILURE).
+    DWORD secureFlags = 0;
+    if (m_address.secure) {
+        // Revoked certificates are refused too. A system without the feature checks without it.
+        DWORD feature = WINHTTP_ENABLE_SSL_REVOCATION;
+        WinHttpSetOption(handle.Get(), WINHTTP_OPTION_ENABLE_FEATURE, &feature, sizeof feature);
+        WinHttpSetStatusCallback(handle.Get(), NoteSecureFailure,
+                                 WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
+    }
 
     WipedWide extra;
     for (const auto& [name, value] : request.headers) {
@@ -196,9 +256,12 @@ FO_STATUS ServiceConnection::Send(const ServiceRequest& request, ServiceAnswer& 
     uint64_t total = request.bodyFile != nullptr ? request.bodyFileSize : request.bodyText.size();
     if (total > 0xFFFFFFFFu)
         return FO_ERROR_SOURCE_UNREADABLE;
+    // The handshake happens here: no byte of the body (a password, an upload) is sent unless the
+    // connection is secure as asked.
     if (!WinHttpSendRequest(handle.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(total), 0))
-        return StatusOfTransportError(GetLastError());
+                            WINHTTP_NO_REQUEST_DATA, 0, static_cast<DWORD>(total),
+                            reinterpret_cast<DWORD_PTR>(&secureFlags)))
+        return StatusOfTransportError(GetLastError(), secureFlags);
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kChunkSize]);
     if (!buffer)
         return FO_ERROR_BAD_ARGUMENT;
@@ -211,7 +274,7 @@ FO_STATUS ServiceConnection::Send(const ServiceRequest& request, ServiceAnswer& 
                 return FO_ERROR_SOURCE_UNREADABLE;
             DWORD written = 0;
             if (!WinHttpWriteData(handle.Get(), buffer.get(), chunk, &written) || written != chunk)
-                return StatusOfTransportError(GetLastError());
+                return StatusOfBrokenTransfer(GetLastError());
             sent += chunk;
         }
     } else if (!request.bodyText.empty()) {
@@ -219,10 +282,10 @@ FO_STATUS ServiceConnection::Send(const ServiceRequest& request, ServiceAnswer& 
         if (!WinHttpWriteData(handle.Get(), request.bodyText.data(),
                               static_cast<DWORD>(request.bodyText.size()), &written) ||
             written != request.bodyText.size())
-            return StatusOfTransportError(GetLastError());
+            return StatusOfBrokenTransfer(GetLastError());
     }
     if (!WinHttpReceiveResponse(handle.Get(), nullptr))
-        return StatusOfTransportError(GetLastError());
+        return StatusOfTransportError(GetLastError(), secureFlags);
 
     DWORD code = 0;
     DWORD size = sizeof code;
@@ -247,15 +310,16 @@ FO_STATUS ServiceConnection::Send(const ServiceRequest& request, ServiceAnswer& 
     for (;;) {
         DWORD read = 0;
         if (!WinHttpReadData(handle.Get(), buffer.get(), kChunkSize, &read))
-            return StatusOfTransportError(GetLastError());
+            return StatusOfBrokenTransfer(GetLastError());
         if (read == 0)
             break;
         received += read;
         if (answer.hasContentLength && received > answer.contentLength)
             return FO_ERROR_BAD_ANSWER;
         if (toSink) {
-            if (!sink(buffer.get(), read))
-                return stopped();
+            for (DWORD at = 0; at < read; at += kSinkPiece)
+                if (!sink(buffer.get() + at, std::min(kSinkPiece, read - at)))
+                    return stopped();
         } else {
             if (answer.body.size() + read > kMaxAnswerBodySize)
                 return FO_ERROR_BAD_ANSWER;

@@ -1,7 +1,9 @@
 // One HTTP(S) exchange of the transfer library with the exchange service, over WinHTTP: the
-// system's proxy settings, certificate checks left as the system makes them, and fixed timeouts
-// (connect 10 s, send and receive 30 s). Every failure on the way becomes one status:
-// FO_ERROR_HOST_UNREACHABLE, FO_ERROR_CERTIFICATE_UNTRUSTED, FO_ERROR_TIMED_OUT or
+// system's proxy settings, TLS 1.2 and 1.3 only, the system's certificate checks with revocation
+// checked where the system can, and fixed timeouts (connect 10 s, send and receive 30 s). Every
+// failure on the way becomes one status: FO_ERROR_HOST_UNREACHABLE, a refused secure connection
+// (FO_ERROR_CERTIFICATE_UNTRUSTED, _WRONG_NAME, _EXPIRED, _REVOKED, _UNCHECKED, or
+// FO_ERROR_SECURE_CONNECTION_FAILED where the system names no reason), FO_ERROR_TIMED_OUT or
 // FO_ERROR_CONNECTION_BROKEN. Texts here are UTF-8 or ASCII as they travel.
 #pragma once
 
@@ -81,8 +83,12 @@ private:
     InternetHandle m_connection;
 };
 
-// The status that a WinHTTP or system error code becomes.
-FO_STATUS StatusOfTransportError(DWORD error);
+// The status that a WinHTTP or system error code becomes; secureFlags are those of the request's
+// secure-failure notice, when one came.
+FO_STATUS StatusOfTransportError(DWORD error, DWORD secureFlags = 0);
+// The same for a call after the handshake, where a failing secure channel is a broken
+// connection (and a download resumes).
+FO_STATUS StatusOfBrokenTransfer(DWORD error);
 
 // Converts between the system's code page (the programs' texts) and UTF-8 (the service's). False
 // when text cannot be converted (or memory runs out); out is then unchanged.

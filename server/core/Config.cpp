@@ -94,6 +94,9 @@ const Option kOptions[] = {
      "accounts one client address may create in an hour (default 5)"},
     {"--max-reports", "TRAZZLE_MAX_REPORTS", Kind::Count,
      "reports of files one account may make in an hour (default 10)"},
+    {"--proxy-cache-seconds", "TRAZZLE_PROXY_CACHE_SECONDS", Kind::Seconds,
+     "seconds the proxy in front keeps an archive before it asks again (X-Accel-Expires; "
+     "default 60)"},
     {"--trusted-proxy", "TRAZZLE_TRUSTED_PROXY", Kind::List,
      "comma-separated proxy addresses whose X-Forwarded-For is believed (default: none)"},
 };
@@ -205,6 +208,8 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             c.signUpsPerHour = static_cast<unsigned>(n);
         else if (flag == "--max-reports")
             c.reportsPerHour = static_cast<unsigned>(n);
+        else if (flag == "--proxy-cache-seconds")
+            c.proxyCacheSeconds = static_cast<unsigned>(n);
         else if (flag == "--s3-timeout")
             c.s3TimeoutSeconds = static_cast<unsigned>(n);
         else if (flag == "--presign-seconds")

@@ -54,6 +54,9 @@ struct Config {
     unsigned maxVersions = 20;        // versions kept of a file; older ones go at the next PUT
     unsigned signUpsPerHour = 5;      // account creations from one client address in an hour
     unsigned reportsPerHour = 10;     // reports of files one account may make in an hour
+    // How long the proxy in front (nginx, told by X-Accel-Expires) keeps an archive before it
+    // asks again: an archive the sweep removed or the moderators withheld stops there then.
+    unsigned proxyCacheSeconds = 60;
     unsigned downloadPeriodSeconds = 3600; // one client's downloads of a file count once in it
     std::vector<std::string> trustedProxies;
 };

@@ -95,11 +95,27 @@ Response BlobHandlers::Get(Request& request, ConnectionPool::Lease& lease) {
     bool withheld = blob->onlyHidden;
     if (withheld && !(viewer && (MayModerate(viewer->role) || blob->viewerOwnsOne)))
         return Error(451, "The exchange's moderators have withheld this archive.");
+    // The bytes never change: a cache that asks again (nginx after --proxy-cache-seconds) is told
+    // they stand without being sent them.
+    const std::string tag = QuotedEtag(DigestName(*hex));
+    if (!withheld && ListsEtag(request.ifNoneMatch, tag)) {
+        Response unchanged;
+        unchanged.status = 304;
+        unchanged.contentType.clear();
+        unchanged.headers.emplace_back("ETag", tag);
+        unchanged.headers.emplace_back("X-Accel-Expires", std::to_string(m_config.proxyCacheSeconds));
+        return unchanged;
+    }
     Response answer = Send(request, *hex, static_cast<uint64_t>(blob->size), 0);
-    if (answer.status == 200 || answer.status == 206)
+    if (answer.status == 200 || answer.status == 206) {
         answer.headers.emplace_back("Cache-Control", withheld
                                                          ? "private, no-store"
                                                          : "public, max-age=31536000, immutable");
+        // The proxy in front keeps an archive for a minute only, then asks again, so that one
+        // the sweep removed or the moderators withheld is not served from its cache for long.
+        if (!withheld)
+            answer.headers.emplace_back("X-Accel-Expires", std::to_string(m_config.proxyCacheSeconds));
+    }
     return answer;
 }
 

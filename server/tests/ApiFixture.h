@@ -24,6 +24,7 @@ struct Account {
 class Api {
 public:
     explicit Api(uint16_t port, const std::string& host = "127.0.0.1") : m_client(port, host) {}
+    Api(uint16_t port, Tls tls) : m_client(port, std::move(tls)) {}
     HttpClient& Client() { return m_client; }
 
     // A new account, signed in.

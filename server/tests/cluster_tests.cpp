@@ -1,5 +1,6 @@
 // The exchange with the world around it: PostgreSQL restarted under a running server, and two
-// server instances sharing one database behind Debian's nginx.
+// server instances sharing one database behind Debian's nginx with the project's own site over
+// TLS.
 #include "ApiFixture.h"
 
 #include <arpa/inet.h>
@@ -9,9 +10,7 @@
 #include <csignal>
 #include <fstream>
 #include <latch>
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -29,71 +28,61 @@ std::string Cluster(const std::string& action) {
     return out;
 }
 
-uint16_t FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-// Debian's nginx in front of the given ports, its files in dir; ended with the owner.
+// The project's nginx site with TLS (scripts/exchange-tls serve: a private authority, the site
+// rendered from deploy/nginx-exchange.conf.in) in front of the given ports, its files in dir;
+// ended with the owner.
 class Nginx {
 public:
-    Nginx(const std::string& dir, const std::vector<uint16_t>& upstreams) : m_dir(dir) {
-        m_port = FreePort();
-        RunCommand("mkdir -p '" + dir + "/nginx/tmp' && chmod -R 0777 '" + dir + "/nginx'");
-        std::ofstream conf(dir + "/nginx/nginx.conf");
-        conf << "worker_processes 2;\npid " << dir << "/nginx/nginx.pid;\n"
-             << "error_log " << dir << "/nginx/error.log;\n"
-             << "events { worker_connections 512; }\nhttp {\n  access_log off;\n"
-             << "  client_body_temp_path " << dir << "/nginx/tmp/body;\n"
-             << "  proxy_temp_path " << dir << "/nginx/tmp/proxy;\n"
-             << "  fastcgi_temp_path " << dir << "/nginx/tmp/fastcgi;\n"
-             << "  uwsgi_temp_path " << dir << "/nginx/tmp/uwsgi;\n"
-             << "  scgi_temp_path " << dir << "/nginx/tmp/scgi;\n"
-             << "  upstream exchange {\n";
+    Nginx(const std::string& dir, const std::vector<uint16_t>& upstreams) : m_dir(dir + "/tls") {
+        std::vector<std::string> arguments = {"exchange-tls", "serve", m_dir};
         for (uint16_t p : upstreams)
-            conf << "    server 127.0.0.1:" << p << ";\n";
-        conf << "    keepalive 16;\n  }\n"
-             << "  server {\n    listen 127.0.0.1:" << m_port << ";\n"
-             << "    client_max_body_size 64m;\n    location / {\n"
-             << "      proxy_pass http://exchange;\n      proxy_http_version 1.1;\n"
-             << "      proxy_set_header Connection \"\";\n"
-             << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n"
-             << "    }\n  }\n}\n";
-        conf.close();
+            arguments.push_back(std::to_string(p));
+        std::string script = std::string(EXCHANGE_REPO) + "/scripts/exchange-tls";
+        std::string log = dir + "/exchange-tls.log";
         pid_t parent = getpid();
         m_pid = fork();
         if (m_pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent)
                 _exit(127);
-            std::string prefix = dir + "/nginx/";
-            std::string conf = prefix + "nginx.conf";
-            std::string errors = prefix + "error.log";
-            execl("/usr/sbin/nginx", "nginx", "-p", prefix.c_str(), "-c", conf.c_str(), "-e",
-                  errors.c_str(), "-g", "daemon off;", static_cast<char*>(nullptr));
+            std::vector<char*> argv;
+            for (std::string& a : arguments)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            if (freopen(log.c_str(), "w", stderr) == nullptr)
+                _exit(127);
+            execv(script.c_str(), argv.data());
             _exit(127);
         }
     }
     ~Nginx() {
         if (m_pid > 0) {
-            kill(m_pid, SIGQUIT);
+            kill(m_pid, SIGTERM);
             int status = 0;
             waitpid(m_pid, &status, 0);
         }
     }
     bool Up() {
-        return WaitFor([&] { return HttpClient(m_port).Send("GET", "/v1/health").status == 200; },
-                       20);
+        return WaitFor(
+            [&] {
+                std::ifstream url(m_dir + "/url");
+                std::string text;
+                if (!(url >> text) || text.rfind("https://localhost:", 0) != 0)
+                    return false;
+                m_port = static_cast<uint16_t>(std::stoi(text.substr(18)));
+                return HttpClient(m_port, Trusted()).Send("GET", "/v1/health").status == 200;
+            },
+            30);
     }
     uint16_t Port() const { return m_port; }
-    std::string Errors() const { return RunCommand("cat '" + m_dir + "/nginx/error.log'"); }
+    // The TLS of a client that trusts the site's authority.
+    Tls Trusted() const { return Tls{m_dir + "/certs/ca.pem"}; }
+    // Another authority's certificate, that of no server here.
+    std::string OtherAuthority() const { return m_dir + "/certs/other-ca.pem"; }
+    std::string Errors() const {
+        return RunCommand("cat '" + m_dir + "/../exchange-tls.log' '" + m_dir +
+                          "/nginx/error.log' 2>&1");
+    }
 
 private:
     std::string m_dir;
@@ -138,7 +127,19 @@ TEST(BehindNginx, TwoInstancesShareOneDatabaseAndTheCreateRaceHasOneWinner) {
     ASSERT_TRUE(second.Start()) << second.Log();
     Nginx nginx(dir, {first.Port(), second.Port()});
     ASSERT_TRUE(nginx.Up()) << nginx.Errors();
-    Api one(first.Port()), two(second.Port()), front(nginx.Port());
+    Api one(first.Port()), two(second.Port()), front(nginx.Port(), nginx.Trusted());
+
+    // The certificate is checked: another authority, or another name, gets no answer.
+    EXPECT_EQ(HttpClient(nginx.Port(), Tls{nginx.OtherAuthority()}).Send("GET", "/v1/health").status,
+              0u);
+    EXPECT_EQ(HttpClient(nginx.Port(), Tls{nginx.Trusted().caFile, "exchange.example.org"})
+                  .Send("GET", "/v1/health")
+                  .status,
+              0u);
+    Reply health = front.Get("/v1/health");
+    EXPECT_EQ(health.status, 200u);
+    EXPECT_EQ(health.Header("strict-transport-security"), "max-age=63072000");
+    EXPECT_EQ(front.Get("/v1/files?limit=1").status, 200u) << "the list is not redirected";
 
     // Uploaded through one instance, listed and fetched through the other.
     Account a = one.NewAccount("nginx");
@@ -154,7 +155,7 @@ TEST(BehindNginx, TwoInstancesShareOneDatabaseAndTheCreateRaceHasOneWinner) {
     EXPECT_EQ(two.Get(FileTarget(name, "/archive")).body, AsString(archive));
     EXPECT_EQ(two.Get("/v1/blobs/" + digest).body, AsString(archive));
 
-    // Through nginx: the whole way, whichever instance answers each call.
+    // Through nginx over TLS: the whole way, whichever instance answers each call.
     Account b = front.NewAccount("front");
     std::string viaFront = UniqueName("front") + ".ozf";
     Reply put = front.PutNew(b.token, viaFront, "through nginx");
@@ -225,6 +226,54 @@ size_t Listed(Api& api, const std::string& tag) {
 }
 
 } // namespace
+
+TEST(BehindNginx, AnArchiveCachedByTheSiteStopsThereOnceItIsWithheld) {
+    // The proxy keeps an archive for a second only: then it asks the instance again, which
+    // answers 304 while the archive stands and 451 once the moderators withheld it.
+    std::string dir = MakeTestDir("nginx-cache");
+    ServerProcess server(dir + "/blobs",
+                         {"--trusted-proxy", "127.0.0.1", "--proxy-cache-seconds", "1"});
+    ASSERT_TRUE(server.Start()) << server.Log();
+    Nginx nginx(dir, {server.Port()});
+    ASSERT_TRUE(nginx.Up()) << nginx.Errors();
+    Api direct(server.Port()), front(nginx.Port(), nginx.Trusted());
+
+    Account owner = direct.NewAccount("cached");
+    std::string name = UniqueName("cached") + ".ozf";
+    auto archive = SmallArchive(name);
+    std::string digest = direct.UploadDigest(owner.token, archive);
+    ASSERT_EQ(direct.Put(owner.token, name, digest,
+                         RawRecord({{"FileDataType", "Gorvath_skinfile"}}))
+                  .status,
+              201u);
+    const std::string target = "/v1/blobs/" + digest;
+    Reply first = front.Get(target);
+    ASSERT_EQ(first.status, 200u);
+    EXPECT_EQ(first.body, AsString(archive));
+    EXPECT_EQ(first.Header("x-cache"), "MISS");
+    EXPECT_EQ(front.Get(target).Header("x-cache"), "HIT");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // its whole second past
+    Reply again = front.Get(target);
+    EXPECT_EQ(again.status, 200u);
+    EXPECT_EQ(again.Header("x-cache"), "REVALIDATED") << "asked again with its ETag: a 304";
+    EXPECT_EQ(again.body, AsString(archive));
+
+    Account moderator = direct.NewAccount("cachemod");
+    int status = -1;
+    std::string out = RunCommand("TRAZZLE_DATABASE_URL='" + DatabaseUrl() + "' '" +
+                                     EXCHANGE_BINARY + "' admin grant " + moderator.name +
+                                     " moderator 2>&1",
+                                 &status);
+    ASSERT_EQ(status, 0) << out;
+    Reply hidden = direct.Client().Send(
+        "POST", "/v1/moderation/files/" + Encoded(name),
+        nlohmann::json{{"action", "hide"}, {"reason", "stolen from its author"}}.dump(),
+        Bearer(moderator.token));
+    ASSERT_EQ(hidden.status, 200u) << hidden.body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // its whole second past
+    EXPECT_EQ(front.Get(target).status, 451u) << "the cached copy is not served once withheld";
+    EXPECT_EQ(front.Get(target).status, 451u);
+}
 
 // Lists come from the replica, so a file the replica has not replayed yet is not listed; a look-up
 // of it is answered by the primary; writes go to the primary. Once the replica replays again the

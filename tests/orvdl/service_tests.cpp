@@ -29,7 +29,8 @@ protected:
         m_proxy =
             std::make_unique<CuttingProxy>(PortOfAddress(ExchangeServiceAddress()), fault, 200000);
         ASSERT_TRUE(m_proxy->Listening());
-        UseExchange("http://127.0.0.1:" + std::to_string(m_proxy->Port()) + "/");
+        // The relay sits in the TLS connection, as a network that breaks it would.
+        UseExchange("https://localhost:" + std::to_string(m_proxy->Port()) + "/");
         Start("orvdl:" + m_name);
     }
 

@@ -7,9 +7,18 @@
 // comes back with its slashes turned into backslashes.
 std::string BuildPath(const char* path);
 
-// The address of the exchange service that the test run started (the exchange_service fixture),
-// read from the file that TRAZZLE_SERVICE_URL_FILE names; empty when there is none.
+// The address of the exchange service that the test run started (the exchange_service fixture)
+// (https://localhost:PORT/, through nginx), read from the file that TRAZZLE_SERVICE_URL_FILE
+// names; empty when there is none.
 std::string ExchangeServiceAddress();
+
+// What lies beside that file: the first instance's own address (http://127.0.0.1:PORT/, for the
+// tests that relay its bytes and change them), and of each server a client must refuse
+// ("untrusted", "wrong-name", "expired", "tls1.0", "plain": scripts/exchange-tls) its port (0
+// when it has none) and the lines of its request log.
+std::string ExchangeServiceDirectAddress();
+uint16_t RefusedServerPort(const std::string& name);
+std::string RefusedServerLog(const std::string& name);
 
 // stem followed by a number no earlier name of this process or of an earlier run had: the
 // service keeps its accounts and files for the whole test run.

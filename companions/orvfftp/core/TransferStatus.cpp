@@ -36,7 +36,24 @@ constexpr StatusText kStatusTexts[] = {
      "The exchange service could not be reached.  Check the Exchange setting and your "
      "connection to the internet."},
     {FO_ERROR_CERTIFICATE_UNTRUSTED,
-     "The exchange service's certificate is not trusted, so the connection was not made."},
+     "The exchange service's certificate is not trusted, so the connection was not made.  It "
+     "is not from an authority this computer trusts."},
+    {FO_ERROR_CERTIFICATE_WRONG_NAME,
+     "The exchange service's certificate is for another host than the one in the Exchange "
+     "setting, so the connection was not made."},
+    {FO_ERROR_CERTIFICATE_EXPIRED,
+     "The exchange service's certificate has expired or is not valid yet, so the connection was "
+     "not made.  Check this computer's date and time."},
+    {FO_ERROR_CERTIFICATE_REVOKED,
+     "The exchange service's certificate has been revoked by its issuer, so the connection was "
+     "not made."},
+    {FO_ERROR_CERTIFICATE_UNCHECKED,
+     "Whether the exchange service's certificate has been revoked could not be checked, so the "
+     "connection was not made."},
+    {FO_ERROR_SECURE_CONNECTION_FAILED,
+     "No secure connection to the exchange service could be made, so nothing was sent.  Its "
+     "certificate was refused (not from a trusted authority, for another host, or expired), it "
+     "offers only a protocol older than TLS 1.2, or the connection broke off."},
     {FO_ERROR_CONNECTION_BROKEN, "The connection to the exchange service broke off."},
     {FO_ERROR_TIMED_OUT, "The exchange service did not answer in time."},
     {FO_ERROR_INSECURE_ADDRESS,

@@ -36,6 +36,14 @@ constexpr FO_STATUS FO_ERROR_DIGEST_MISMATCH = 0x80002014; // received bytes are
 constexpr FO_STATUS FO_ERROR_CHANGED_MEANWHILE = 0x80002015; // the file changed while replaced
 // A name holding a character no name on the exchange may hold; FO_TranslateError names it.
 constexpr FO_STATUS FO_ERROR_NAME_REFUSED = 0x80002016;
+// Why no secure connection to the service was made (FO_ERROR_CERTIFICATE_UNTRUSTED above: an
+// authority the system does not trust). Where the system names no reason (Wine),
+// FO_ERROR_SECURE_CONNECTION_FAILED stands for all of them and for a protocol older than TLS 1.2.
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_WRONG_NAME = 0x80002017; // issued for another host
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_EXPIRED = 0x80002018;    // out of its dates
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_REVOKED = 0x80002019;    // revoked by its issuer
+constexpr FO_STATUS FO_ERROR_CERTIFICATE_UNCHECKED = 0x8000201A;  // revocation not checkable
+constexpr FO_STATUS FO_ERROR_SECURE_CONNECTION_FAILED = 0x8000201B; // TLS could not be agreed
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 

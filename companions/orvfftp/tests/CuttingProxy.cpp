@@ -155,7 +155,7 @@ void CuttingProxy::Pump(Link& link) {
             int got = recv(link.service, buffer, sizeof buffer, 0);
             if (got <= 0)
                 return;
-            bool strikes = m_fault != Fault::None && !m_struck &&
+            bool strikes = m_fault != Fault::None && (!m_struck || m_fault == Fault::CutEach) &&
                            answered + static_cast<uint64_t>(got) > m_after;
             if (strikes && m_fault == Fault::FlipByte) {
                 InterlockedExchange(&m_struck, 1);

@@ -1,7 +1,7 @@
 // A loopback TCP relay between the transfer library and the exchange service that breaks a
 // transfer where a test says: it passes every connection's bytes both ways and, once the
-// service has sent a given number of bytes on one connection, closes that connection, and
-// optionally stops listening for good (the service gone from the client's view), or changes one
+// service has sent a given number of bytes on one connection, closes that connection (or each
+// such connection), and optionally stops listening for good (the service gone from the client's view), or changes one
 // byte of the service's answer. Each connection has a thread of its own; every wait is bounded.
 #pragma once
 
@@ -20,6 +20,7 @@ public:
         None,
         CutOnce, // close the first connection that carries more than `after` answer bytes
         CutAndStop, // the same, then refuse every later connection
+        CutEach,    // close every connection once it carries more than `after` answer bytes
         FlipByte, // change the answer byte at offset `after` of the first long enough connection
     };
 

@@ -6,6 +6,7 @@
 #include "Json.h"
 #include "MetaDataRecord.h"
 #include "ResumePlan.h"
+#include "SecureFailure.h"
 #include "ServiceProtocol.h"
 
 #include <gtest/gtest.h>
@@ -438,6 +439,56 @@ TEST(ResumePlan, AtMostThreeResumes) {
     }
     EXPECT_EQ(resumes, kMaxResumes);
     EXPECT_FALSE(plan.MayResume());
+}
+
+} // namespace
+
+namespace {
+
+// What the system says of a refused secure connection: the gravest fault its notice's flags
+// name, else the one its code names, else the channel's failure; other codes are no such
+// refusal.
+TEST(SecureFailure, TheGravestFaultNamedIsTold) {
+    using namespace orvfftp;
+    struct Case {
+        uint32_t error;
+        uint32_t flags;
+        FO_STATUS status;
+    };
+    const Case cases[] = {
+        {secure_error::kSecureFailure, secure_flag::kInvalidAuthority,
+         FO_ERROR_CERTIFICATE_UNTRUSTED},
+        {secure_error::kSecureFailure, secure_flag::kCertNameInvalid,
+         FO_ERROR_CERTIFICATE_WRONG_NAME},
+        {secure_error::kSecureFailure, secure_flag::kCertDateInvalid,
+         FO_ERROR_CERTIFICATE_EXPIRED},
+        {secure_error::kSecureFailure, secure_flag::kCertRevoked, FO_ERROR_CERTIFICATE_REVOKED},
+        {secure_error::kSecureFailure, secure_flag::kRevocationUnchecked,
+         FO_ERROR_CERTIFICATE_UNCHECKED},
+        {secure_error::kSecureFailure, secure_flag::kWrongUsage, FO_ERROR_CERTIFICATE_UNTRUSTED},
+        {secure_error::kSecureFailure, secure_flag::kChannelError,
+         FO_ERROR_SECURE_CONNECTION_FAILED},
+        {secure_error::kSecureFailure, 0, FO_ERROR_SECURE_CONNECTION_FAILED},
+        {secure_error::kSecureFailure, secure_flag::kCertDateInvalid | secure_flag::kCertRevoked,
+         FO_ERROR_CERTIFICATE_REVOKED},
+        {secure_error::kSecureFailure,
+         secure_flag::kCertNameInvalid | secure_flag::kInvalidAuthority |
+             secure_flag::kChannelError,
+         FO_ERROR_CERTIFICATE_UNTRUSTED},
+        {secure_error::kChannelError, 0, FO_ERROR_SECURE_CONNECTION_FAILED},
+        {secure_error::kCertNameInvalid, 0, FO_ERROR_CERTIFICATE_WRONG_NAME},
+        {secure_error::kCertDateInvalid, 0, FO_ERROR_CERTIFICATE_EXPIRED},
+        {secure_error::kInvalidAuthority, 0, FO_ERROR_CERTIFICATE_UNTRUSTED},
+        {secure_error::kCertRevoked, 0, FO_ERROR_CERTIFICATE_REVOKED},
+        {secure_error::kChannelError, secure_flag::kCertDateInvalid, FO_ERROR_CERTIFICATE_EXPIRED},
+        {secure_error::kClientCertNeeded, 0, FO_ERROR_SECURE_CONNECTION_FAILED},
+        {12029, 0, FO_OK},                             // cannot connect
+        {12002, secure_flag::kInvalidAuthority, FO_OK}, // a timeout, whatever a notice said
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.error) + " " + std::to_string(c.flags));
+        EXPECT_EQ(StatusOfSecureFailure(c.error, c.flags), c.status);
+    }
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The built library against a real exchange service (started for these tests by
-// exchange-service): sign-up and sign-in through the dialog, uploads new and by the owner, the
-// statuses of every refusal, the catalogue, downloads resumed after a cut connection, checked
-// against the digest, and none left behind when the service goes away mid-way; http:// to
-// another machine refused.
+// exchange-service, behind nginx with TLS): sign-up and sign-in through the dialog, uploads new
+// and by the owner, the statuses of every refusal, the catalogue, downloads resumed after a cut
+// connection, checked against the digest, and none left behind when the service goes away
+// mid-way; http:// to another machine refused; servers whose certificate or protocol is not
+// good enough refused before any request reaches them.
 #include "CuttingProxy.h"
 #include "ExchangeFixture.h"
 #include "OrvZipFile.h"
@@ -10,6 +11,7 @@
 #include "TestPaths.h"
 #include "WindowDriver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -359,6 +361,121 @@ TEST_F(ServiceTest, HttpToAnotherMachineAndAnUnreachableServiceAreRefused) {
     EXPECT_NE(Text(0, FO_ERROR_INSECURE_ADDRESS).find("https://"), std::string::npos);
 }
 
+// Whether the tests run under Wine, whose WinHTTP names no reason for a refused handshake.
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::string Localhost(uint16_t port) {
+    return "https://localhost:" + std::to_string(port) + "/";
+}
+
+size_t Lines(const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The lines of the request log of server once it has more than `above`, or after waitMs: nginx
+// writes a request's line only after its answer has gone.
+size_t LogLinesAbove(const std::string& server, size_t above, DWORD waitMs) {
+    DWORD start = GetTickCount();
+    size_t lines = Lines(RefusedServerLog(server));
+    while (lines <= above && GetTickCount() - start < waitMs) {
+        Sleep(20);
+        lines = Lines(RefusedServerLog(server));
+    }
+    return lines;
+}
+
+class RefusedServerTest : public ServiceTest {
+protected:
+    // Tries what a player would over setting: a sign-in through the dialog (whose explanation
+    // must become the text of status), then, unless signInOnly, a list and a download; each must
+    // end in status.
+    void ExpectRefused(const std::string& setting, FO_STATUS status, bool signInOnly = false) {
+        UseExchange(setting);
+        FO_OBJECT object = NewObject();
+        {
+            SignInRun run(api, object);
+            HWND dialog = run.WaitForDialog();
+            ASSERT_NE(dialog, nullptr);
+            std::string welcome = ControlText(dialog, kSignInExplanation);
+            ASSERT_TRUE(EnterAndConfirm(dialog, UniqueName("Careful"), kPassword));
+            EXPECT_EQ(ExplanationOtherThan(dialog, welcome), Text(0, status));
+            EXPECT_EQ(run.WaitForQuestion(500), nullptr) << "no account offered";
+            ASSERT_TRUE(PressButton(dialog, IDCANCEL));
+            FO_STATUS ended = 0;
+            ASSERT_TRUE(run.Finish(&ended));
+            EXPECT_EQ(ended, FO_ERROR_USER_CANCELLED);
+        }
+        EXPECT_STREQ(api.FO_GetUser(object), "");
+        if (signInOnly)
+            return;
+        FFTP_LIST list = 0;
+        EXPECT_EQ(api.FO_DownloadMetaList(object, nullptr, &list), status);
+        EXPECT_EQ(list, 0u);
+        std::string dest = m_downloads / "never.ozf";
+        EXPECT_EQ(api.FO_GetFile(object, "red.ozf", dest.c_str(), nullptr, nullptr), status);
+        EXPECT_TRUE(Downloads().empty());
+    }
+};
+
+// Each server a client must refuse (scripts/exchange-tls) serves the exchange itself behind a
+// certificate or a protocol that is not good enough: the library refuses it with the reason's
+// text (Wine tells none, so there the one text of a failed secure connection), and the server's
+// request log stays empty: no request, and so no password, reached it.
+TEST_F(RefusedServerTest, BadCertificatesAndOldProtocolsAreRefusedBeforeAnyRequest) {
+    struct Case {
+        const char* server;
+        FO_STATUS status; // as Windows tells it
+        // Wine 8 finds a revoked certificate only at the first connection of a process to its
+        // server, and lets the later ones through: there only the sign-in is tried.
+        bool onceUnderWine;
+    };
+    const Case cases[] = {
+        {"untrusted", FO_ERROR_CERTIFICATE_UNTRUSTED, false},
+        {"wrong-name", FO_ERROR_CERTIFICATE_WRONG_NAME, false},
+        {"expired", FO_ERROR_CERTIFICATE_EXPIRED, false},
+        {"revoked", FO_ERROR_CERTIFICATE_REVOKED, true},
+        {"tls1.0", FO_ERROR_SECURE_CONNECTION_FAILED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        uint16_t port = RefusedServerPort(c.server);
+        ASSERT_NE(port, 0) << "no such server beside the service";
+        ExpectRefused(Localhost(port), UnderWine() ? FO_ERROR_SECURE_CONNECTION_FAILED : c.status,
+                      c.onceUnderWine && UnderWine());
+        EXPECT_EQ(LogLinesAbove(c.server, 0, 300), 0u) << "a request reached the server";
+    }
+    EXPECT_NE(Text(0, FO_ERROR_SECURE_CONNECTION_FAILED).find("TLS 1.2"), std::string::npos);
+}
+
+// The same site with the good certificate answers (its log shows the requests it gets), by the
+// name localhost and by the address 127.0.0.1 alike; cut in the middle of the handshake it is
+// refused, and no request reaches it.
+TEST_F(RefusedServerTest, AHandshakeCutHalfWaySendsNothing) {
+    uint16_t port = RefusedServerPort("plain");
+    ASSERT_NE(port, 0);
+    for (const std::string& setting :
+         {Localhost(port), "https://127.0.0.1:" + std::to_string(port) + "/"}) {
+        SCOPED_TRACE(setting);
+        UseExchange(setting);
+        size_t before = Lines(RefusedServerLog("plain"));
+        FFTP_LIST list = 0;
+        EXPECT_EQ(api.FO_DownloadMetaList(NewObject(), nullptr, &list), FO_OK);
+        EXPECT_NE(list, 0u);
+        api.FFTP_ReleaseMetaList(list);
+        EXPECT_GT(LogLinesAbove("plain", before, 5000), before);
+    }
+
+    size_t before = Lines(RefusedServerLog("plain"));
+    CuttingProxy proxy(port, CuttingProxy::Fault::CutEach, 200);
+    ASSERT_TRUE(proxy.Listening());
+    ExpectRefused(Localhost(proxy.Port()), FO_ERROR_SECURE_CONNECTION_FAILED);
+    EXPECT_TRUE(proxy.Struck());
+    EXPECT_EQ(LogLinesAbove("plain", before, 1000), before) << "a request reached the server";
+}
+
 // A file on the service for the download tests, and its bytes.
 struct StoredFile {
     std::string name;
@@ -375,17 +492,32 @@ protected:
         EXPECT_EQ(Upload(SignedIn(UniqueName("Big")), path, {{"FileDataType", kSkin}}), FO_OK);
         return file;
     }
+    // Fetches file through proxy, over TLS (the proxy in front of the site with the good
+    // certificate, as a network that breaks connections) or over plain HTTP (in front of an
+    // instance, whose bytes it may change: under TLS a changed byte is a broken connection).
     FO_STATUS Fetch(const StoredFile& file, CuttingProxy& proxy, const std::string& dest) {
         EXPECT_TRUE(proxy.Listening());
-        UseExchange("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/");
+        UseExchange((m_overTls ? "https://localhost:" : "http://127.0.0.1:") +
+                    std::to_string(proxy.Port()) + "/");
         return api.FO_GetFile(NewObject(), file.name.c_str(), dest.c_str(), nullptr, nullptr);
     }
+    uint16_t SecurePort() {
+        m_overTls = true;
+        return RefusedServerPort("plain");
+    }
+    uint16_t InstancePort() {
+        m_overTls = false;
+        std::string direct = ExchangeServiceDirectAddress();
+        return PortOfAddress(direct.substr(0, direct.size() - 1));
+    }
+
+private:
+    bool m_overTls = false;
 };
 
 TEST_F(ServiceDownloadTest, ACutConnectionResumesWithTheRestOfTheBytes) {
     StoredFile file = Put(400000);
-    CuttingProxy proxy(PortOfAddress(m_address.substr(0, m_address.size() - 1)),
-                       CuttingProxy::Fault::CutOnce, 150000);
+    CuttingProxy proxy(SecurePort(), CuttingProxy::Fault::CutOnce, 150000);
     std::string dest = m_downloads / "resumed.ozf";
     ASSERT_EQ(Fetch(file, proxy, dest), FO_OK);
     EXPECT_TRUE(proxy.Struck());
@@ -396,8 +528,7 @@ TEST_F(ServiceDownloadTest, ACutConnectionResumesWithTheRestOfTheBytes) {
 
 TEST_F(ServiceDownloadTest, TheServiceGoneMidWayLeavesNoFile) {
     StoredFile file = Put(400000);
-    CuttingProxy proxy(PortOfAddress(m_address.substr(0, m_address.size() - 1)),
-                       CuttingProxy::Fault::CutAndStop, 150000);
+    CuttingProxy proxy(SecurePort(), CuttingProxy::Fault::CutAndStop, 150000);
     std::string dest = m_downloads / "gone.ozf";
     FO_STATUS status = Fetch(file, proxy, dest);
     EXPECT_EQ(status, FO_ERROR_CONNECTION_BROKEN);
@@ -408,8 +539,7 @@ TEST_F(ServiceDownloadTest, TheServiceGoneMidWayLeavesNoFile) {
 
 TEST_F(ServiceDownloadTest, BytesThatDoNotMatchTheDigestDoNotCount) {
     StoredFile file = Put(200000);
-    CuttingProxy proxy(PortOfAddress(m_address.substr(0, m_address.size() - 1)),
-                       CuttingProxy::Fault::FlipByte, 100000);
+    CuttingProxy proxy(InstancePort(), CuttingProxy::Fault::FlipByte, 100000);
     std::string dest = m_downloads / "flipped.ozf";
     EXPECT_EQ(Fetch(file, proxy, dest), FO_ERROR_DIGEST_MISMATCH);
     EXPECT_TRUE(proxy.Struck());

@@ -1,6 +1,8 @@
 #include "HttpClient.h"
 
 #include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -18,7 +20,7 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-Reply ReadReply(beast::tcp_stream& stream) {
+template <class Stream> Reply ReadReply(Stream& stream) {
     Reply reply;
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
@@ -63,17 +65,45 @@ std::string Reply::Header(const std::string& lowerName) const {
     return it == headers.end() ? std::string() : it->second;
 }
 
+namespace {
+
+// Runs exchange(stream) over a connection to host:port: plain, or TLS with the server's certificate
+// checked as tls says. A connection or handshake that fails is an empty reply.
+template <class Exchange>
+Reply OverConnection(const std::string& host, uint16_t port, const Tls& tls, Exchange exchange) {
+    asio::io_context io;
+    if (tls.caFile.empty()) {
+        beast::tcp_stream stream(io);
+        if (!Connect(io, stream, host, port))
+            return {};
+        return exchange(stream);
+    }
+    asio::ssl::context context(asio::ssl::context::tls_client);
+    beast::error_code ec;
+    context.load_verify_file(tls.caFile, ec);
+    if (ec)
+        return {};
+    context.set_verify_mode(asio::ssl::verify_peer);
+    beast::ssl_stream<beast::tcp_stream> stream(io, context);
+    if (!Connect(io, beast::get_lowest_layer(stream), host, port) ||
+        !SSL_set_tlsext_host_name(stream.native_handle(), tls.hostName.c_str()))
+        return {};
+    stream.set_verify_callback(asio::ssl::host_name_verification(tls.hostName));
+    stream.handshake(asio::ssl::stream_base::client, ec);
+    if (ec)
+        return {};
+    return exchange(stream);
+}
+
+} // namespace
+
 Reply HttpClient::Send(const std::string& method, const std::string& target,
                        const std::string& body, const Headers& headers,
                        const std::string& contentType) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    if (!Connect(io, stream, m_host, m_port))
-        return {};
     http::request<http::string_body> request(http::string_to_verb(method), target, 11);
     if (request.method() == http::verb::unknown)
         request.method_string(method);
-    request.set(http::field::host, "127.0.0.1");
+    request.set(http::field::host, m_tls.caFile.empty() ? m_host : m_tls.hostName);
     for (const auto& [name, value] : headers)
         request.set(name, value);
     if (!body.empty() || method == "POST" || method == "PUT") {
@@ -81,23 +111,19 @@ Reply HttpClient::Send(const std::string& method, const std::string& target,
         request.body() = body;
         request.prepare_payload();
     }
-    beast::error_code ec;
-    http::write(stream, request, ec);
-    if (ec)
-        return {};
-    return ReadReply(stream);
+    return OverConnection(m_host, m_port, m_tls, [&](auto& stream) {
+        beast::error_code ec;
+        http::write(stream, request, ec);
+        return ec ? Reply() : ReadReply(stream);
+    });
 }
 
 Reply HttpClient::SendRaw(const std::string& bytes) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    if (!Connect(io, stream, m_host, m_port))
-        return {};
-    beast::error_code ec;
-    asio::write(stream, asio::buffer(bytes), ec);
-    if (ec)
-        return {};
-    return ReadReply(stream);
+    return OverConnection(m_host, m_port, m_tls, [&](auto& stream) {
+        beast::error_code ec;
+        asio::write(stream, asio::buffer(bytes), ec);
+        return ec ? Reply() : ReadReply(stream);
+    });
 }
 
 int ConnectLoopback(uint16_t port) {

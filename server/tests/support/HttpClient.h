@@ -1,4 +1,5 @@
-// A small blocking HTTP/1.1 client for the exchange's tests: one connection per request.
+// A small blocking HTTP/1.1 client for the exchange's tests, over plain TCP or TLS: one
+// connection per request.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -22,12 +23,21 @@ struct Reply {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// TLS as a player's program meets it: the server's certificate checked against the authority
+// in caFile, for hostName (also sent as the server name). Empty caFile: plain HTTP.
+struct Tls {
+    std::string caFile;
+    std::string hostName = "localhost";
+};
+
 class HttpClient {
 public:
     // host: an IPv4 address of the loopback range (127.0.0.0/8): 127.0.0.1, or a test host's in
-    // a network namespace of the test's own; any other never connects.
-    explicit HttpClient(uint16_t port, std::string host = "127.0.0.1")
-        : m_port(port), m_host(std::move(host)) {}
+    // a network namespace of the test's own; any other never connects. tls: plain HTTP when its
+    // authority is empty, else TLS with the server's certificate checked.
+    explicit HttpClient(uint16_t port, std::string host = "127.0.0.1", Tls tls = {})
+        : m_port(port), m_host(std::move(host)), m_tls(std::move(tls)) {}
+    HttpClient(uint16_t port, Tls tls) : HttpClient(port, "127.0.0.1", std::move(tls)) {}
 
     Reply Send(const std::string& method, const std::string& target, const std::string& body = "",
                const Headers& headers = {}, const std::string& contentType = "application/json");
@@ -40,6 +50,7 @@ public:
 private:
     uint16_t m_port;
     std::string m_host;
+    Tls m_tls;
 };
 
 // A plain socket connected to 127.0.0.1:port, for requests written and read by hand; -1 when

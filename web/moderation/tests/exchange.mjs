@@ -104,11 +104,11 @@ export async function admin(...args) {
 
 // The deployed site's "location /moderation/" block, serving this worktree's page instead.
 export function moderationLocation() {
-  const site = readFileSync(path.join(repo, 'deploy/nginx-exchange.conf'), 'utf8');
+  const site = readFileSync(path.join(repo, 'deploy/nginx-exchange.conf.in'), 'utf8');
   const match = /^( *)location \/moderation\/ \{\n[\s\S]*?^\1\}\n/m.exec(site);
-  if (!match) throw new Error('deploy/nginx-exchange.conf has no "location /moderation/" block');
+  if (!match) throw new Error('deploy/nginx-exchange.conf.in has no "location /moderation/" block');
   if (!match[0].includes(`alias ${deployedPage};`))
-    throw new Error(`the /moderation/ block of deploy/nginx-exchange.conf serves no ${deployedPage}`);
+    throw new Error(`the /moderation/ block of deploy/nginx-exchange.conf.in serves no ${deployedPage}`);
   return match[0].replace(`alias ${deployedPage};`, `alias ${pageDir}/;`);
 }
 
