@@ -36,10 +36,18 @@ constexpr FO_STATUS FO_ERROR_DIGEST_MISMATCH = 0x80002014; // received bytes are
 constexpr FO_STATUS FO_ERROR_CHANGED_MEANWHILE = 0x80002015; // the file changed while replaced
 // A name holding a character no name on the exchange may hold; FO_TranslateError names it.
 constexpr FO_STATUS FO_ERROR_NAME_REFUSED = 0x80002016;
+// Reports to the exchange's moderators (FO_ReportFile).
+constexpr FO_STATUS FO_ERROR_ALREADY_REPORTED = 0x80002017; // the account's report is still open
+// The account made as many reports as it may in an hour; FO_TranslateError says how long to wait.
+constexpr FO_STATUS FO_ERROR_TOO_MANY_REPORTS = 0x80002018;
+// The first sentence of its text, which the wait follows.
+constexpr char kTooManyReportsText[] =
+    "You have made as many reports as an account may make in an hour.";
+constexpr FO_STATUS FO_ERROR_NO_REPORTS = 0x80002019; // an exchange folder has no moderators
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 
 // The fixed English text of status (FO_TranslateError's, except that for
-// FO_ERROR_SERVICE_REFUSED it gives the service's own text when it has one, and for
-// FO_ERROR_NAME_REFUSED the character); never null.
+// FO_ERROR_SERVICE_REFUSED it gives the service's own text when it has one, for
+// FO_ERROR_NAME_REFUSED the character and for FO_ERROR_TOO_MANY_REPORTS the wait); never null.
 const char* TransferStatusText(FO_STATUS status);
