@@ -66,8 +66,8 @@ bool FileReportDialog::Run(HWND owner) {
 }
 
 INT_PTR FileReportDialog::OnInitDialog() {
-    const std::string file = "Why should the moderators look at \"" + orvdl::ShownName(m_name) +
-                             "\"?";
+    const std::string file =
+        "Why should the moderators look at \"" + orvdl::ShownName(m_name) + "\"?";
     SetDlgItemTextA(Window(), IDC_REPORT_FILE, file.c_str());
     HWND reasons = GetDlgItem(Window(), IDC_REPORT_REASON);
     for (const orvdl::ReportReason& reason : orvdl::kReportReasons)
@@ -123,8 +123,8 @@ void ReportFile(const TransferLibrary& library, FO_OBJECT object, HINSTANCE inst
         return;
     FO_STATUS status = SignIn(library, object, owner, false);
     if (status == FO_OK)
-        status = library.CallFO_ReportFile(object, name.c_str(), dialog.Reason(),
-                                           dialog.Text().c_str());
+        status =
+            library.CallFO_ReportFile(object, name.c_str(), dialog.Reason(), dialog.Text().c_str());
     if (status == FO_ERROR_NOT_SIGNED_IN) {
         // The session ended since the sign-in: once more, signed in anew.
         status = SignIn(library, object, owner, true);

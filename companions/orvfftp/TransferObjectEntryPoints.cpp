@@ -349,9 +349,9 @@ FO_STATUS ORVFFTP_CALL FO_ReportFile(FO_OBJECT object, const char* name, const c
             return known;
         if (name == nullptr || !exchange::IsValidExchangeName(name))
             return FO_ERROR_BAD_NAME;
-        if (reason == nullptr ||
-            !orvfftp::IsReportReason(
-                std::string_view(reason, BoundedLength(reason, orvfftp::kMaxReportReasonLength + 1))))
+        const size_t reasonLength =
+            reason != nullptr ? BoundedLength(reason, orvfftp::kMaxReportReasonLength + 1) : 0;
+        if (reason == nullptr || !orvfftp::IsReportReason(std::string_view(reason, reasonLength)))
             return FO_ERROR_BAD_ARGUMENT;
         const size_t length = text != nullptr
                                   ? BoundedLength(text, orvfftp::kMaxReportTextBytes + 1)

@@ -126,9 +126,9 @@ TEST_F(ReportTest, AReportReachesTheModeratorsAndASecondIsRefused) {
             SendMessageW(reasons, LB_GETTEXT, i, reinterpret_cast<LPARAM>(label));
         labels.push_back(std::string(label, label + wcslen(label)));
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{"Offensive",
-                                                "Stolen (uploaded without its author's leave)",
-                                                "Broken", "Malicious (harmful content)", "Other"}));
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Offensive", "Stolen (uploaded without its author's leave)",
+                                        "Broken", "Malicious (harmful content)", "Other"}));
     EXPECT_FALSE(IsControlEnabled(dialog, IDOK)) << "no reason chosen";
     EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_REPORT_TEXT, EM_GETLIMITTEXT, 0, 0), 2000);
     const std::string text = "My skin, sent without my leave.\r\nSee my page.";

@@ -4,8 +4,7 @@
 
 namespace orvdl {
 
-ReportAnswer ReportAnswerOf(FO_STATUS status, std::string_view name,
-                            std::string_view statusText) {
+ReportAnswer ReportAnswerOf(FO_STATUS status, std::string_view name, std::string_view statusText) {
     // Built by appending: GCC 12 warns falsely of overlapping copies in "\"" + text + "\"".
     std::string file(1, '"');
     file.append(ShownName(name)).push_back('"');
@@ -25,8 +24,8 @@ ReportAnswer ReportAnswerOf(FO_STATUS status, std::string_view name,
         return {Kind::Failure, file + " is no longer on the exchange, so it cannot be reported.  "
                                       "Refresh lists the exchange again."};
     case FO_ERROR_SERVICE_REFUSED:
-        return {Kind::Failure, "The exchange service did not take the report of " + file + ": " +
-                                   said};
+        return {Kind::Failure,
+                "The exchange service did not take the report of " + file + ": " + said};
     default:
         return {Kind::Failure, "The report of " + file + " could not be sent: " + said};
     }
