@@ -3,6 +3,7 @@
 #include "BrowserSettings.h"
 #include "Download.h"
 #include "ExchangeSettingsDialog.h"
+#include "FileReportDialog.h"
 #include "FileKindTable.h"
 #include "HandOver.h"
 #include "InstalledRemoval.h"
@@ -52,6 +53,7 @@ constexpr ControlAnchor kControlAnchors[] = {
     {IDC_BROWSER_PICTURE_TEXT, orvdl::kStickRight},
     {IDC_BROWSER_STATUS, orvdl::kGrowRight | orvdl::kStickBottom},
     {IDC_BROWSER_UPLOAD, orvdl::kStickBottom},
+    {IDC_BROWSER_REPORT, orvdl::kStickBottom},
     {IDC_BROWSER_REMOVE, orvdl::kStickRight | orvdl::kStickBottom},
     {IDC_BROWSER_REFRESH, orvdl::kStickRight | orvdl::kStickBottom},
     {IDOK, orvdl::kStickRight | orvdl::kStickBottom},
@@ -526,6 +528,8 @@ int BrowserDialog::SelectedItem() const {
 void BrowserDialog::UpdateButtons() {
     const int item = SelectedItem();
     EnableWindow(GetDlgItem(Window(), IDOK), m_failure.empty() && item >= 0);
+    // Only a file listed from the exchange can be reported.
+    EnableWindow(GetDlgItem(Window(), IDC_BROWSER_REPORT), m_failure.empty() && item >= 0);
     EnableWindow(GetDlgItem(Window(), IDC_BROWSER_REMOVE),
                  item >= 0 && m_rows[static_cast<size_t>(item)].mark != orvdl::InstallMark::None);
 }
@@ -687,6 +691,10 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
         return true;
     case IDC_BROWSER_UPLOAD:
         StartUploadWizard();
+        return true;
+    case IDC_BROWSER_REPORT:
+        if (!m_downloading && m_failure.empty())
+            ReportFile(m_library, m_object, m_instance, Window(), ChosenName());
         return true;
     case IDC_BROWSER_SETTINGS:
         if (!m_downloading)

@@ -8,7 +8,8 @@
 // and a double-click download the chosen file; the outcome of each download is shown in its
 // message box and the dialog stays. Files this machine installed through the downloader are
 // marked, and those whose archive on the exchange changed since as "update available"; Remove
-// takes the chosen one out of the game again. Upload starts the upload wizard.
+// takes the chosen one out of the game again. Upload starts the upload wizard; Report reports
+// the chosen file to the exchange's moderators (FileReportDialog.h).
 #pragma once
 
 #include "BoundWindow.h"

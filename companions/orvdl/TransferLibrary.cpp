@@ -56,6 +56,9 @@ bool TransferLibrary::Load() {
     all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataSize", CallFFTP_GetRawMetaDataSize) && all;
     all = Resolve(m_module.Get(), "FFTP_GetRawMetaDataCopy", CallFFTP_GetRawMetaDataCopy) && all;
     all = Resolve(m_module.Get(), "FO_TranslateError", CallFO_TranslateError) && all;
+    all = Resolve(m_module.Get(), "FO_ValidateUser", CallFO_ValidateUser) && all;
+    all = Resolve(m_module.Get(), "FO_GetUser", CallFO_GetUser) && all;
+    all = Resolve(m_module.Get(), "FO_ReportFile", CallFO_ReportFile) && all;
     if (!all)
         Free();
     return all;
@@ -84,6 +87,9 @@ void TransferLibrary::Free() {
     CallFFTP_GetRawMetaDataSize = nullptr;
     CallFFTP_GetRawMetaDataCopy = nullptr;
     CallFO_TranslateError = nullptr;
+    CallFO_ValidateUser = nullptr;
+    CallFO_GetUser = nullptr;
+    CallFO_ReportFile = nullptr;
 }
 
 void ReleaseTransferObject(const TransferLibrary& library, FO_OBJECT object) {

@@ -39,6 +39,9 @@ public:
     PFN_FFTP_GetRawMetaDataSize CallFFTP_GetRawMetaDataSize = nullptr;
     PFN_FFTP_GetRawMetaDataCopy CallFFTP_GetRawMetaDataCopy = nullptr;
     PFN_FO_TranslateError CallFO_TranslateError = nullptr;
+    PFN_FO_ValidateUser CallFO_ValidateUser = nullptr;
+    PFN_FO_GetUser CallFO_GetUser = nullptr;
+    PFN_FO_ReportFile CallFO_ReportFile = nullptr;
 
     // The library's text for status, never null.
     const char* StatusText(FO_OBJECT object, FO_STATUS status) const;

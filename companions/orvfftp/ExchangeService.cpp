@@ -39,6 +39,18 @@ FO_STATUS Outcome(ServiceCall call, const ServiceAnswer& answer, std::string& te
     return status;
 }
 
+// A request of method to path with a JSON body, as the session of token (null: none).
+ServiceRequest JsonRequest(const wchar_t* method, std::string path, const SecretText* token,
+                           std::string_view body) {
+    ServiceRequest request;
+    request.method = method;
+    request.path = std::move(path);
+    request.token = token;
+    request.contentType = kJson;
+    request.bodyText = body;
+    return request;
+}
+
 // A UTF-8 text of the system's; a text that cannot be converted is not sent.
 bool Utf8Of(const std::string& text, std::string& utf8) {
     return SystemTextToUtf8(text, utf8);
@@ -203,12 +215,7 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
             return status;
 
         std::string body = StoreFileBody(raw, digest);
-        ServiceRequest put;
-        put.method = L"PUT";
-        put.path = FilePath(address, utf8Name);
-        put.token = &token;
-        put.contentType = kJson;
-        put.bodyText = body;
+        ServiceRequest put = JsonRequest(L"PUT", FilePath(address, utf8Name), &token, body);
         if (replace)
             put.headers.emplace_back("If-Match", etag);
         else
@@ -338,6 +345,32 @@ FO_STATUS ServiceSearch(const ServiceAddress& address, const exchange::SearchQue
         files.swap(listed);
         next.swap(following);
         return FO_OK;
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+FO_STATUS ServiceReport(const ServiceAddress& address, const SecretText& token,
+                        const std::string& name, const std::string& reason,
+                        const std::string& reportText, std::string& text) {
+    try {
+        std::string utf8Name, utf8Text;
+        if (!exchange::IsValidExchangeName(name.c_str()) || !Utf8Of(name, utf8Name))
+            return FO_ERROR_BAD_NAME;
+        if (!IsReportReason(reason) || !Utf8Of(reportText, utf8Text))
+            return FO_ERROR_BAD_ARGUMENT;
+        std::string body = ReportBody(reason, utf8Text);
+        ServiceRequest request =
+            JsonRequest(L"POST", ReportsPath(address, utf8Name), &token, body);
+        ServiceAnswer answer;
+        ServiceConnection connection(address);
+        FO_STATUS status = connection.Send(request, answer);
+        if (status != FO_OK)
+            return status;
+        status = Outcome(ServiceCall::Report, answer, text);
+        if (status == FO_ERROR_TOO_MANY_REPORTS)
+            text = TooManyReportsText(ReadRetryAfter(answer.retryAfter));
+        return status;
     } catch (const std::exception&) {
         return FO_ERROR_BAD_ARGUMENT;
     }

@@ -74,6 +74,15 @@ FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
 FO_STATUS ServiceSearch(const ServiceAddress& address, const exchange::SearchQuery& query,
                         std::vector<ListedFile>& files, std::string& next, std::string& text);
 
+// Reports the file name to the service's moderators for reason (IsReportReason) with text, as
+// the session of token. FO_ERROR_ALREADY_REPORTED while the account's earlier report of it is
+// open; FO_ERROR_TOO_MANY_REPORTS, text then saying how long to wait; FO_ERROR_NOT_FOUND;
+// FO_ERROR_NOT_SIGNED_IN when the session ended; FO_ERROR_SERVICE_REFUSED with the service's
+// text for what it does not take (a text of more than kMaxReportTextLength characters).
+FO_STATUS ServiceReport(const ServiceAddress& address, const SecretText& token,
+                        const std::string& name, const std::string& reason,
+                        const std::string& reportText, std::string& text);
+
 // Fetches the archive of name into destPath, as CopyStoredArchive does for the folder: through a
 // temporary file beside destPath that takes the real name only once every byte has arrived and
 // matches the digest the service names; a broken transfer resumes (ResumePlan.h).

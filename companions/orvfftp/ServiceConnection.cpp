@@ -295,6 +295,7 @@ FO_STATUS ServiceConnection::Send(const ServiceRequest& request, ServiceAnswer& 
     answer.httpStatus = code;
     answer.etag = TextHeader(handle.Get(), WINHTTP_QUERY_ETAG);
     answer.contentRange = TextHeader(handle.Get(), WINHTTP_QUERY_CONTENT_RANGE);
+    answer.retryAfter = TextHeader(handle.Get(), WINHTTP_QUERY_RETRY_AFTER);
     answer.hasContentLength =
         ParseLength(TextHeader(handle.Get(), WINHTTP_QUERY_CONTENT_LENGTH), &answer.contentLength);
     auto stopped = [&] {

@@ -48,6 +48,7 @@ struct ServiceAnswer {
     unsigned httpStatus = 0;
     std::string etag;
     std::string contentRange;
+    std::string retryAfter;
     uint64_t contentLength = 0;
     bool hasContentLength = false;
     std::string body; // when no sink took it: at most kMaxAnswerBodySize bytes

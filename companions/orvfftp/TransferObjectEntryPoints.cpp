@@ -54,10 +54,16 @@ FO_STATUS SignedInUser(FO_OBJECT object, std::string& user, orvfftp::SecretText*
     });
 }
 
-// Keeps the text of a refusal (the service's, or of a name's character) for FO_TranslateError;
-// passes status on.
+// The statuses whose text the object keeps from the refusal that gave them.
+bool KeepsItsText(FO_STATUS status) {
+    return status == FO_ERROR_SERVICE_REFUSED || status == FO_ERROR_NAME_REFUSED ||
+           status == FO_ERROR_TOO_MANY_REPORTS;
+}
+
+// Keeps the text of a refusal (the service's, of a name's character, or the wait before the next
+// report) for FO_TranslateError; passes status on.
 FO_STATUS Remember(FO_OBJECT object, FO_STATUS status, const std::string& text) {
-    if (status == FO_ERROR_SERVICE_REFUSED || status == FO_ERROR_NAME_REFUSED)
+    if (KeepsItsText(status))
         WithObject(object, [&](TransferObjectData& o) {
             o.refusal = text;
             o.refusalStatus = status;
@@ -222,10 +228,10 @@ void ORVFFTP_CALL FO_FreeMetaData(FO_OBJECT object, FFTP_META record) {
 }
 
 // A fixed English text for status; for FO_ERROR_SERVICE_REFUSED the text the service gave the
-// object and for FO_ERROR_NAME_REFUSED the character refused, kept until the object's next
-// refusal or its end.
+// object, for FO_ERROR_NAME_REFUSED the character refused and for FO_ERROR_TOO_MANY_REPORTS the
+// wait, kept until the object's next refusal or its end.
 const char* ORVFFTP_CALL FO_TranslateError(FO_OBJECT object, FO_STATUS status) {
-    if (status == FO_ERROR_SERVICE_REFUSED || status == FO_ERROR_NAME_REFUSED) {
+    if (KeepsItsText(status)) {
         const char* text = WithObject<const char*>(object, nullptr, [&](TransferObjectData& o) {
             return o.refusal.empty() || o.refusalStatus != status ? nullptr : o.refusal.c_str();
         });
@@ -333,6 +339,46 @@ FO_STATUS ORVFFTP_CALL FO_GetFile(FO_OBJECT object, const char* name, const char
     }
 }
 
+// Checks its arguments before it looks at the exchange, and the exchange's kind before the
+// session: a folder answers FO_ERROR_NO_REPORTS whoever asks.
+FO_STATUS ORVFFTP_CALL FO_ReportFile(FO_OBJECT object, const char* name, const char* reason,
+                                     const char* text) {
+    try {
+        FO_STATUS known = Known(object);
+        if (known != FO_OK)
+            return known;
+        if (name == nullptr || !exchange::IsValidExchangeName(name))
+            return FO_ERROR_BAD_NAME;
+        const size_t reasonLength =
+            reason != nullptr ? BoundedLength(reason, orvfftp::kMaxReportReasonLength + 1) : 0;
+        if (reason == nullptr || !orvfftp::IsReportReason(std::string_view(reason, reasonLength)))
+            return FO_ERROR_BAD_ARGUMENT;
+        const size_t length = text != nullptr
+                                  ? BoundedLength(text, orvfftp::kMaxReportTextBytes + 1)
+                                  : 0;
+        if (length > orvfftp::kMaxReportTextBytes)
+            return FO_ERROR_BAD_ARGUMENT;
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        if (location.place == orvfftp::ExchangePlace::Folder)
+            return FO_ERROR_NO_REPORTS;
+        std::string user;
+        orvfftp::SecretText token;
+        FO_STATUS status = SignedInUser(object, user, &token);
+        if (status != FO_OK)
+            return status;
+        if (token.empty())
+            return FO_ERROR_NOT_SIGNED_IN; // signed in on a folder, not on this service
+        std::string refusal;
+        status = orvfftp::ServiceReport(location.address, token, name, reason,
+                                        std::string(text != nullptr ? text : "", length), refusal);
+        return Remember(object, status, refusal);
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
 // Non-zero when a file or folder exists at path (a folder may be named with a final backslash).
 uint32_t ORVFFTP_CALL FO_FileExists(const char* path) {
     return path != nullptr && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
@@ -368,6 +414,7 @@ ORVFFTP_CHECK_SIGNATURE(FO_GetMetaDataViaAbort);
 ORVFFTP_CHECK_SIGNATURE(FO_UpdateFileAndMetaData);
 ORVFFTP_CHECK_SIGNATURE(FO_GetMetaData);
 ORVFFTP_CHECK_SIGNATURE(FO_GetFile);
+ORVFFTP_CHECK_SIGNATURE(FO_ReportFile);
 ORVFFTP_CHECK_SIGNATURE(FO_FileExists);
 ORVFFTP_CHECK_SIGNATURE(FO_GetFileSize);
 ORVFFTP_CHECK_SIGNATURE(StartNetGravityAdProcessing);

@@ -193,6 +193,8 @@ TEST_F(OrvDLTest, ExchangeThatCannotBeListedShowsWhatIsInstalled) {
         };
         EXPECT_EQ(ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), kColumns + 1), expected);
         EXPECT_FALSE(IsControlEnabled(window, IDOK));
+        // The first row is chosen, but it is not a file listed from the exchange.
+        EXPECT_FALSE(IsControlEnabled(window, IDC_BROWSER_REPORT));
         EXPECT_TRUE(IsControlEnabled(window, IDC_BROWSER_REFRESH));
         EXPECT_EQ(m_run.Windows(kDialogClass).size(), 1u) << "no box";
         // Retry still cannot reach it, and says so again.

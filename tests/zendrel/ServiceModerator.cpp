@@ -71,3 +71,32 @@ unsigned ServiceModerator::ModerateFile(const std::string& name, const std::stri
     orvfftp::ServiceConnection connection(m_address);
     return connection.Send(request, answer) == FO_OK ? answer.httpStatus : 0;
 }
+
+bool ServiceModerator::OpenReportsOf(const std::string& name, std::vector<QueuedReport>& reports) {
+    // A queue that never ends a walk is cut off: a test's queue is far shorter.
+    constexpr int kMaxPages = 100;
+    reports.clear();
+    std::string after;
+    for (int page = 0; page < kMaxPages; ++page) {
+        orvfftp::ServiceRequest request;
+        request.path = orvfftp::ApiPath(m_address, "moderation/reports?state=open&limit=200" +
+                                                       (after.empty() ? "" : "&after=" + after));
+        request.token = &m_token;
+        orvfftp::ServiceAnswer answer;
+        orvfftp::ServiceConnection connection(m_address);
+        if (connection.Send(request, answer) != FO_OK || answer.httpStatus != 200)
+            return false;
+        nlohmann::json body = nlohmann::json::parse(answer.body, nullptr, false);
+        if (!body.is_object() || !body["reports"].is_array())
+            return false;
+        for (const nlohmann::json& report : body["reports"]) {
+            if (report.value("file", nlohmann::json::object()).value("name", "") == name)
+                reports.push_back({report.value("reason", ""), report.value("text", ""),
+                                   report.value("reporter", "")});
+        }
+        if (!body["next"].is_string())
+            return true;
+        after = PercentEncode(body["next"].get<std::string>());
+    }
+    return false;
+}

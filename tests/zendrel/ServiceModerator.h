@@ -7,6 +7,7 @@
 #include "ServiceProtocol.h"
 
 #include <string>
+#include <vector>
 
 class ServiceModerator {
 public:
@@ -20,6 +21,16 @@ public:
     // (0: no answer).
     unsigned ModerateFile(const std::string& name, const std::string& action,
                           const std::string& reason);
+
+    // A report in the moderators' queue.
+    struct QueuedReport {
+        std::string reason;
+        std::string text;
+        std::string reporter;
+    };
+    // The open reports of the file name (as the service spells it) in the queue's order, every
+    // page of it read; false when a page cannot be read.
+    bool OpenReportsOf(const std::string& name, std::vector<QueuedReport>& reports);
 
 private:
     orvfftp::ServiceAddress m_address;

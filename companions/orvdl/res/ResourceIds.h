@@ -4,10 +4,12 @@
 #define IDD_BROWSER 101
 #define IDD_PROGRESS 102
 #define IDD_EXCHANGE_SETTINGS 103
+#define IDD_REPORT 104
 
 // The browser dialog (caption ORVDL_BROWSER_CAPTION): the search box, the kind filter, the
 // installed filter and Exchange settings, the files, the chosen file's picture and its caption,
-// the status line, Upload, Remove, Refresh (F5 too), Download (IDOK) and Close (IDCANCEL).
+// the status line, Upload, Report, Remove, Refresh (F5 too), Download (IDOK) and Close
+// (IDCANCEL).
 #define IDC_BROWSER_FILES 1001
 #define IDC_BROWSER_SEARCH 1002
 #define IDC_BROWSER_KIND 1003
@@ -19,6 +21,14 @@
 #define IDC_BROWSER_SETTINGS 1009
 #define IDC_BROWSER_UPLOAD 1010
 #define IDC_BROWSER_REMOVE 1013
+// Report..., beside Upload: the chosen file reported to the exchange's moderators.
+#define IDC_BROWSER_REPORT 1040
+
+// The report dialog (caption ORVDL_REPORT_CAPTION): the line that names the file, the reasons
+// (a list box), the text, Send (IDOK, enabled once a reason is chosen) and Cancel (IDCANCEL).
+#define IDC_REPORT_FILE 1041
+#define IDC_REPORT_REASON 1042
+#define IDC_REPORT_TEXT 1043
 
 // The exchange settings dialog (caption ORVDL_SETTINGS_CAPTION): the address, the line that says
 // what is wrong with it, OK and Cancel.
@@ -32,3 +42,4 @@
 #define ORVDL_BROWSER_CAPTION "Trazzle Exchange"
 #define ORVDL_PROGRESS_CAPTION "Downloading from the exchange"
 #define ORVDL_SETTINGS_CAPTION "Exchange Settings"
+#define ORVDL_REPORT_CAPTION "Report a File"

@@ -115,6 +115,20 @@ typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_GetNumMetaInList)(FFTP_LIST list);
 typedef FFTP_META(ORVFFTP_CALL* PFN_FFTP_Get1MetaFromList)(FFTP_LIST list, uint32_t index);
 typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_ReleaseMetaList)(FFTP_LIST list);
 
+// FO_ReportFile: reports the stored file name to the exchange's moderators as the account the
+// object is signed in as, for reason ("offensive", "stolen", "broken", "malicious" or "other")
+// with text (null: none; the service takes at most 2,000 characters). Only an exchange service
+// takes reports: on a folder FO_ERROR_NO_REPORTS. FO_ERROR_NOT_SIGNED_IN without a session on the
+// service (or once it ended: sign in with FO_ValidateUser and report again);
+// FO_ERROR_ALREADY_REPORTED while the account's earlier report of the file is open;
+// FO_ERROR_TOO_MANY_REPORTS after as many reports in an hour as an account may make
+// (FO_TranslateError then says how long to wait); FO_ERROR_NOT_FOUND; FO_ERROR_BAD_NAME;
+// FO_ERROR_BAD_ARGUMENT for another reason or a text of more than 4,000 bytes;
+// FO_ERROR_SERVICE_REFUSED, with the service's text, for a report it does not take (a longer
+// text).
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_ReportFile)(FO_OBJECT object, const char* name,
+                                                   const char* reason, const char* text);
+
 typedef void(ORVFFTP_CALL* PFN_StartNetGravityAdProcessing)();
 typedef void(ORVFFTP_CALL* PFN_StopNetGravityAdProcessing)();
 

@@ -7,6 +7,7 @@
 #include "MetaDataRecord.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace orvfftp {
@@ -50,6 +51,17 @@ std::string ArchivePath(const ServiceAddress& address, std::string_view utf8Name
     return FilePath(address, utf8Name) + "/archive";
 }
 
+std::string ReportsPath(const ServiceAddress& address, std::string_view utf8Name) {
+    return FilePath(address, utf8Name) + "/reports";
+}
+
+bool IsReportReason(std::string_view reason) {
+    for (const char* known : kReportReasons)
+        if (reason == known)
+            return true;
+    return false;
+}
+
 std::string ListPath(const ServiceAddress& address, std::string_view kind, std::string_view text,
                      size_t limit, std::string_view after) {
     std::string path = ApiPath(address, "files?limit=" + std::to_string(limit));
@@ -91,6 +103,39 @@ SecretText CredentialsBody(std::string_view name, const SecretText& password) {
 
 std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest) {
     return JsonText({{"record", Base64Encode(raw.data(), raw.size())}, {"archive", digest}});
+}
+
+std::string ReportBody(std::string_view reason, std::string_view utf8Text) {
+    return JsonText({{"reason", reason}, {"text", utf8Text}});
+}
+
+std::optional<uint64_t> ReadRetryAfter(std::string_view header) {
+    while (!header.empty() && (header.front() == ' ' || header.front() == '\t'))
+        header.remove_prefix(1);
+    while (!header.empty() && (header.back() == ' ' || header.back() == '\t'))
+        header.remove_suffix(1);
+    // Up to nine digits: more than thirty years, and no overflow.
+    if (header.empty() || header.size() > 9)
+        return std::nullopt;
+    uint64_t seconds = 0;
+    for (char c : header) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        seconds = seconds * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return seconds;
+}
+
+std::string TooManyReportsText(std::optional<uint64_t> waitSeconds) {
+    if (!waitSeconds)
+        return TransferStatusText(FO_ERROR_TOO_MANY_REPORTS);
+    // Whole minutes, rounded up (never sooner than the service said), and beyond two hours whole
+    // hours.
+    const uint64_t minutes = std::max<uint64_t>(1, (*waitSeconds + 59) / 60);
+    std::string wait = minutes == 1    ? "a minute"
+                       : minutes < 120 ? std::to_string(minutes) + " minutes"
+                                       : std::to_string((minutes + 59) / 60) + " hours";
+    return std::string(kTooManyReportsText) + "  You may report again in " + wait + ".";
 }
 
 namespace {
@@ -273,6 +318,11 @@ FO_STATUS StatusOfAnswer(ServiceCall call, unsigned httpStatus) {
         {ServiceCall::Download, 200, FO_OK},
         {ServiceCall::Download, 206, FO_OK},
         {ServiceCall::Download, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Report, 201, FO_OK},
+        {ServiceCall::Report, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::Report, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Report, 409, FO_ERROR_ALREADY_REPORTED},
+        {ServiceCall::Report, 429, FO_ERROR_TOO_MANY_REPORTS},
     };
     for (const Meaning& m : kMeanings)
         if (m.call == call && m.httpStatus == httpStatus)

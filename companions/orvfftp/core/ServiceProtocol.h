@@ -12,6 +12,7 @@
 //                                               owner, "status" and "status_reason")
 //   GET /v1/files?kind=&q=&limit=&after=        {"files": [...], "next"}
 //   GET /v1/files/{name}/archive                the archive's bytes (ETag: its digest; Range)
+//   POST /v1/files/{name}/reports {"reason","text"}  a report to the moderators (429: Retry-After)
 // Errors come as {"error": "<text for a person>"}.
 #pragma once
 
@@ -20,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,11 +64,23 @@ constexpr size_t kMaxAnswerBodySize = 8 * 1024 * 1024;
 constexpr size_t kMaxServiceTextLength = 400;
 // Files asked for per page of a list.
 constexpr size_t kListPageSize = 200;
+// Longest text of a report that the service takes, in characters; and the most bytes that many
+// characters take in the system's code page (two a character at most), beyond which a text is
+// not sent.
+constexpr size_t kMaxReportTextLength = 2000;
+constexpr size_t kMaxReportTextBytes = 2 * kMaxReportTextLength;
+
+// The reasons a report gives, as the service names them; a reason is read no further than
+// kMaxReportReasonLength characters.
+constexpr const char* kReportReasons[] = {"offensive", "stolen", "broken", "malicious", "other"};
+constexpr size_t kMaxReportReasonLength = 16;
+bool IsReportReason(std::string_view reason);
 
 // The paths of the calls, the address's base path before them.
 std::string ApiPath(const ServiceAddress& address, std::string_view tail);
 std::string FilePath(const ServiceAddress& address, std::string_view utf8Name);
 std::string ArchivePath(const ServiceAddress& address, std::string_view utf8Name);
+std::string ReportsPath(const ServiceAddress& address, std::string_view utf8Name);
 // kind and text may be empty (not asked); after empty for the first page.
 std::string ListPath(const ServiceAddress& address, std::string_view kind, std::string_view text,
                      size_t limit, std::string_view after);
@@ -75,6 +89,8 @@ std::string ListPath(const ServiceAddress& address, std::string_view kind, std::
 SecretText CredentialsBody(std::string_view name, const SecretText& password);
 // {"record": "<base64 of raw>", "archive": digest}
 std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest);
+// {"reason": reason, "text": utf8Text}
+std::string ReportBody(std::string_view reason, std::string_view utf8Text);
 
 // What an answer's body says.
 // The token of a sign-in's answer; false when there is none.
@@ -108,6 +124,12 @@ bool ReadFileObject(std::string_view body, ServiceFile& file);
 // A page of a list: its files and the cursor of the next page (empty at the last page).
 bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next);
 
+// The seconds a Retry-After header of delta-seconds names; none for an empty header, a date or
+// anything else.
+std::optional<uint64_t> ReadRetryAfter(std::string_view header);
+// The text of FO_ERROR_TOO_MANY_REPORTS with the wait the service named (none: the fixed text).
+std::string TooManyReportsText(std::optional<uint64_t> waitSeconds);
+
 // The digest an archive's ETag names ("sha256:<hex>", quoted or not); empty when it names none.
 std::string DigestOfEtag(std::string_view etag);
 
@@ -121,6 +143,7 @@ enum class ServiceCall {
     LookUp,        // GET a file
     List,
     Download,
+    Report,
 };
 
 // The status an answer of httpStatus to call becomes. FO_ERROR_SERVICE_REFUSED means that the

@@ -10,4 +10,8 @@ constexpr size_t kEntryPointCount = 114;
 
 extern const char* const kEntryPointNames[kEntryPointCount];
 
+// The entry points the library exports beyond those, for the downloader; the receiver neither
+// looks them up nor needs them.
+constexpr const char* kDownloaderEntryPointNames[] = {"FO_ReportFile"};
+
 } // namespace transfer

@@ -72,6 +72,13 @@ constexpr StatusText kStatusTexts[] = {
     {FO_ERROR_NAME_REFUSED,
      "The name holds a character that no name on the exchange may hold.  Please choose another "
      "name."},
+    {FO_ERROR_ALREADY_REPORTED,
+     "You have already reported this file; the moderators will look at it."},
+    {FO_ERROR_TOO_MANY_REPORTS, "You have made as many reports as an account may make in an "
+                                "hour.  Please try again later."},
+    {FO_ERROR_NO_REPORTS,
+     "An exchange folder takes no reports: only an exchange service has moderators to read "
+     "them."},
     {FO_ERROR_NOT_RESOLVED, "The transfer library is not loaded or lacks this operation."},
 };
 

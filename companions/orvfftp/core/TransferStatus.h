@@ -44,10 +44,18 @@ constexpr FO_STATUS FO_ERROR_CERTIFICATE_EXPIRED = 0x80002018;    // out of its 
 constexpr FO_STATUS FO_ERROR_CERTIFICATE_REVOKED = 0x80002019;    // revoked by its issuer
 constexpr FO_STATUS FO_ERROR_CERTIFICATE_UNCHECKED = 0x8000201A;  // revocation not checkable
 constexpr FO_STATUS FO_ERROR_SECURE_CONNECTION_FAILED = 0x8000201B; // TLS could not be agreed
+// Reports to the exchange's moderators (FO_ReportFile).
+constexpr FO_STATUS FO_ERROR_ALREADY_REPORTED = 0x8000201C; // the account's report is still open
+// The account made as many reports as it may in an hour; FO_TranslateError says how long to wait.
+constexpr FO_STATUS FO_ERROR_TOO_MANY_REPORTS = 0x8000201D;
+// The first sentence of its text, which the wait follows.
+constexpr char kTooManyReportsText[] =
+    "You have made as many reports as an account may make in an hour.";
+constexpr FO_STATUS FO_ERROR_NO_REPORTS = 0x8000201E; // an exchange folder has no moderators
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 
 // The fixed English text of status (FO_TranslateError's, except that for
-// FO_ERROR_SERVICE_REFUSED it gives the service's own text when it has one, and for
-// FO_ERROR_NAME_REFUSED the character); never null.
+// FO_ERROR_SERVICE_REFUSED it gives the service's own text when it has one, for
+// FO_ERROR_NAME_REFUSED the character and for FO_ERROR_TOO_MANY_REPORTS the wait); never null.
 const char* TransferStatusText(FO_STATUS status);

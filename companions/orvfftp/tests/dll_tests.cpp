@@ -17,20 +17,25 @@
 
 namespace {
 
+// The receiver's entry points and the downloader's.
 std::set<std::string> AllEntryPointNames() {
-    return std::set<std::string>(transfer::kEntryPointNames,
-                                 transfer::kEntryPointNames + transfer::kEntryPointCount);
+    std::set<std::string> names(transfer::kEntryPointNames,
+                                transfer::kEntryPointNames + transfer::kEntryPointCount);
+    names.insert(std::begin(transfer::kDownloaderEntryPointNames),
+                 std::end(transfer::kDownloaderEntryPointNames));
+    return names;
 }
 
 TEST(Exports, WholeLibraryExportsEveryEntryPointUnderItsPlainName) {
     LoadedLibrary library(BuiltLibraryPath("Orvfftp.dll"));
     ASSERT_TRUE(library.IsLoaded());
     std::vector<std::string> names = library.ExportNames();
-    EXPECT_EQ(names.size(), transfer::kEntryPointCount);
+    EXPECT_EQ(names.size(),
+              transfer::kEntryPointCount + std::size(transfer::kDownloaderEntryPointNames));
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), AllEntryPointNames());
-    for (const char* name : transfer::kEntryPointNames) {
+    for (const std::string& name : AllEntryPointNames()) {
         SCOPED_TRACE(name);
-        EXPECT_NE(library.Find<FARPROC>(name), nullptr);
+        EXPECT_NE(library.Find<FARPROC>(name.c_str()), nullptr);
     }
 }
 
@@ -269,6 +274,9 @@ TEST_F(LibraryTest, EveryStatusHasItsOwnText) {
                                   FO_ERROR_SOURCE_UNREADABLE,
                                   FO_ERROR_TARGET_UNWRITABLE,
                                   FO_ERROR_NAME_REFUSED,
+                                  FO_ERROR_ALREADY_REPORTED,
+                                  FO_ERROR_TOO_MANY_REPORTS,
+                                  FO_ERROR_NO_REPORTS,
                                   FO_ERROR_NOT_RESOLVED};
     const char* unknown = api.FO_TranslateError(0, 0x12345678);
     ASSERT_NE(unknown, nullptr);

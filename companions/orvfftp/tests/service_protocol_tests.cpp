@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,56 @@ TEST(ServiceRequests, PathsAndBodies) {
     ASSERT_TRUE(ParseJson(StoreFileBody(raw, "sha256:00"), kTextBound, value));
     EXPECT_EQ(MemberText(value, "record"), "T01EMQwAAAAAAAAA");
     EXPECT_EQ(MemberText(value, "archive"), "sha256:00");
+
+    EXPECT_EQ(ReportsPath(address, "Red Tarvek.ozf"), "/trazzle/v1/files/Red%20Tarvek.ozf/reports");
+    ASSERT_TRUE(ParseJson(ReportBody("stolen", "\"mine\"\n r\xc3\xb8" "d"), kTextBound, value));
+    EXPECT_EQ(MemberText(value, "reason"), "stolen");
+    EXPECT_EQ(MemberText(value, "text"), "\"mine\"\n r\xc3\xb8" "d");
+}
+
+TEST(ServiceRequests, ReportReasonsAreTheServicesFive) {
+    for (const char* reason : {"offensive", "stolen", "broken", "malicious", "other"})
+        EXPECT_TRUE(IsReportReason(reason)) << reason;
+    for (const char* reason : {"", "Offensive", "stolen ", "spam", "other\n"})
+        EXPECT_FALSE(IsReportReason(reason)) << reason;
+}
+
+// The wait of a refused report: delta-seconds only, rounded up to whole minutes, hours beyond
+// two of them.
+TEST(ServiceAnswers, TheWaitBeforeTheNextReport) {
+    struct Case {
+        const char* header;
+        std::optional<uint64_t> seconds;
+        const char* wait; // the end of the text; null: the fixed text
+    };
+    const Case cases[] = {
+        {"", std::nullopt, nullptr},
+        {"abc", std::nullopt, nullptr},
+        {"-5", std::nullopt, nullptr},
+        {"12 34", std::nullopt, nullptr},
+        {"Wed, 21 Oct 2026 07:28:00 GMT", std::nullopt, nullptr},
+        {"1234567890", std::nullopt, nullptr},
+        {"0", 0, "in a minute."},
+        {" 59 ", 59, "in a minute."},
+        {"60", 60, "in a minute."},
+        {"61", 61, "in 2 minutes."},
+        {"3599", 3599, "in 60 minutes."},
+        {"7140", 7140, "in 119 minutes."},
+        {"7200", 7200, "in 2 hours."},
+        {"999999999", 999999999, "in 277778 hours."},
+    };
+    const std::string fixed = TransferStatusText(FO_ERROR_TOO_MANY_REPORTS);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(ReadRetryAfter(c.header), c.seconds);
+        const std::string text = TooManyReportsText(c.seconds);
+        if (c.wait == nullptr) {
+            EXPECT_EQ(text, fixed);
+        } else {
+            EXPECT_EQ(text.rfind(kTooManyReportsText, 0), 0u) << text;
+            EXPECT_EQ(text.substr(text.size() - std::strlen(c.wait)), c.wait) << text;
+        }
+    }
 }
 
 TEST(ServiceRequests, SecretTextsAreWipedWhenTheyChange) {
@@ -347,6 +399,13 @@ TEST(ServiceAnswers, StatusOfEachAnswer) {
         {ServiceCall::Download, 206, FO_OK},
         {ServiceCall::Download, 404, FO_ERROR_NOT_FOUND},
         {ServiceCall::Download, 416, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::Report, 201, FO_OK},
+        {ServiceCall::Report, 200, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::Report, 400, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::Report, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::Report, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Report, 409, FO_ERROR_ALREADY_REPORTED},
+        {ServiceCall::Report, 429, FO_ERROR_TOO_MANY_REPORTS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.call) << " " << c.http);

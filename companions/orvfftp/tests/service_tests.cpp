@@ -476,6 +476,93 @@ TEST_F(RefusedServerTest, AHandshakeCutHalfWaySendsNothing) {
     EXPECT_EQ(LogLinesAbove("plain", before, 1000), before) << "a request reached the server";
 }
 
+// A report of a stored file by another account is taken once: a second while the first is open
+// is refused with a text of its own, and a report of another file by the same account is taken.
+TEST_F(ServiceTest, AFileIsReportedOnceByAnAccount) {
+    FO_OBJECT owner = SignedIn(UniqueName("Own"));
+    std::string red = UniqueName("Red") + ".ozf", blue = UniqueName("Blue") + ".ozf";
+    ASSERT_EQ(Upload(owner, Archive(red, 100, 1), {{"FileDataType", kSkin}}), FO_OK);
+    ASSERT_EQ(Upload(owner, Archive(blue, 100, 2), {{"FileDataType", kSkin}}), FO_OK);
+    FO_OBJECT reporter = SignedIn(UniqueName("Rep"));
+    EXPECT_EQ(api.FO_ReportFile(reporter, red.c_str(), "stolen", "It is my skin."), FO_OK);
+    EXPECT_EQ(api.FO_ReportFile(reporter, red.c_str(), "broken", nullptr),
+              FO_ERROR_ALREADY_REPORTED);
+    EXPECT_EQ(Text(reporter, FO_ERROR_ALREADY_REPORTED),
+              "You have already reported this file; the moderators will look at it.");
+    EXPECT_EQ(api.FO_ReportFile(owner, red.c_str(), "other", ""), FO_OK)
+        << "another account's report";
+    EXPECT_EQ(api.FO_ReportFile(reporter, blue.c_str(), "malicious", nullptr), FO_OK);
+}
+
+// What FO_ReportFile refuses, before it asks the service and from it, each with its own status.
+TEST_F(ServiceTest, ReportsThatAreRefused) {
+    FO_OBJECT owner = SignedIn(UniqueName("Own"));
+    std::string red = UniqueName("Red") + ".ozf";
+    ASSERT_EQ(Upload(owner, Archive(red, 100, 3), {{"FileDataType", kSkin}}), FO_OK);
+    FO_OBJECT reporter = SignedIn(UniqueName("Rep"));
+    const std::string longest(2000, 'x'), longer(2001, 'x'), tooLong(4001, 'x');
+    struct Case {
+        const char* what;
+        FO_OBJECT object;
+        const char* name;
+        const char* reason;
+        const char* text;
+        FO_STATUS status;
+    };
+    const Case cases[] = {
+        {"no object", 0, red.c_str(), "other", "", FO_ERROR_BAD_HANDLE},
+        {"not signed in", NewObject(), red.c_str(), "other", "", FO_ERROR_NOT_SIGNED_IN},
+        {"no name", reporter, nullptr, "other", "", FO_ERROR_BAD_NAME},
+        {"a path", reporter, "..\\red.ozf", "other", "", FO_ERROR_BAD_NAME},
+        {"no reason", reporter, red.c_str(), nullptr, "", FO_ERROR_BAD_ARGUMENT},
+        {"another reason", reporter, red.c_str(), "spam", "", FO_ERROR_BAD_ARGUMENT},
+        {"a reason's capitals", reporter, red.c_str(), "Stolen", "", FO_ERROR_BAD_ARGUMENT},
+        {"more bytes than 2,000 characters take", reporter, red.c_str(), "other", tooLong.c_str(),
+         FO_ERROR_BAD_ARGUMENT},
+        {"2,001 characters", reporter, red.c_str(), "other", longer.c_str(),
+         FO_ERROR_SERVICE_REFUSED},
+        {"no such file", reporter, "never-stored.ozf", "other", "", FO_ERROR_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(api.FO_ReportFile(c.object, c.name, c.reason, c.text), c.status);
+    }
+    EXPECT_NE(Text(reporter, FO_ERROR_SERVICE_REFUSED).find("2000"), std::string::npos)
+        << "the service's own text: " << Text(reporter, FO_ERROR_SERVICE_REFUSED);
+    EXPECT_EQ(api.FO_ReportFile(reporter, red.c_str(), "offensive", longest.c_str()), FO_OK)
+        << "2,000 characters are taken";
+
+    UseExchange("http://127.0.0.1:1/");
+    EXPECT_EQ(api.FO_ReportFile(reporter, red.c_str(), "other", ""), FO_ERROR_HOST_UNREACHABLE);
+    UseExchange(m_files->Path());
+    EXPECT_EQ(api.FO_ReportFile(reporter, red.c_str(), "other", ""), FO_ERROR_NO_REPORTS);
+    EXPECT_EQ(api.FO_ReportFile(NewObject(), red.c_str(), "other", ""), FO_ERROR_NO_REPORTS)
+        << "a folder takes none, signed in or not";
+}
+
+// Beyond the reports an account may make in an hour the service refuses the next one, and the
+// text says how long to wait.
+TEST_F(ServiceTest, TooManyReportsInAnHourSayHowLongToWait) {
+    constexpr int kReportsPerHour = 10; // the service's default
+    FO_OBJECT owner = SignedIn(UniqueName("Own"));
+    std::vector<std::string> names;
+    for (int i = 0; i <= kReportsPerHour; ++i) {
+        names.push_back(UniqueName("Many") + ".ozf");
+        ASSERT_EQ(Upload(owner, Archive(names.back(), 50, 10 + i), {{"FileDataType", kSkin}}),
+                  FO_OK);
+    }
+    FO_OBJECT reporter = SignedIn(UniqueName("Rep"));
+    for (int i = 0; i < kReportsPerHour; ++i)
+        ASSERT_EQ(api.FO_ReportFile(reporter, names[i].c_str(), "broken", nullptr), FO_OK) << i;
+    EXPECT_EQ(api.FO_ReportFile(reporter, names.back().c_str(), "broken", nullptr),
+              FO_ERROR_TOO_MANY_REPORTS);
+    const std::string text = Text(reporter, FO_ERROR_TOO_MANY_REPORTS);
+    EXPECT_EQ(text.rfind(kTooManyReportsText, 0), 0u) << text;
+    EXPECT_NE(text.find("You may report again in "), std::string::npos) << text;
+    EXPECT_EQ(Text(0, FO_ERROR_TOO_MANY_REPORTS).find("You may report again"), std::string::npos)
+        << "the wait is the object's";
+}
+
 // A file on the service for the download tests, and its bytes.
 struct StoredFile {
     std::string name;
