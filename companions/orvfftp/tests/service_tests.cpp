@@ -207,6 +207,15 @@ TEST_F(ServiceTest, SearchGivesPagesOfTheMatchingFiles) {
          {{stem + "a.ozf"}, {stem + "c.ozf"}, {stem + "d.ozf"}}},
         {{{"SearchText", word}}, {{stem + "a.ozf", stem + "b.ozf"}}},
         {{{"SearchText", word}, {"FileDataType", "Gorvath_facefile"}}, {{stem + "b.ozf"}}},
+        // The service's own orders, each paged by its own cursor.
+        {{{"SearchText", stem}, {"SearchSort", "created"}, {"SearchOrder", "desc"}},
+         {{stem + "d.ozf", stem + "c.ozf", stem + "b.ozf", stem + "a.ozf"}}},
+        {{{"SearchText", stem}, {"SearchSort", "created"}, {"SearchOrder", "desc"},
+          {"SearchLimit", "3"}},
+         {{stem + "d.ozf", stem + "c.ozf", stem + "b.ozf"}, {stem + "a.ozf"}}},
+        {{{"SearchText", stem}, {"SearchSort", "name"}, {"SearchOrder", "desc"},
+          {"SearchLimit", "2"}},
+         {{stem + "d.ozf", stem + "c.ozf"}, {stem + "b.ozf", stem + "a.ozf"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys.size());
@@ -214,6 +223,32 @@ TEST_F(ServiceTest, SearchGivesPagesOfTheMatchingFiles) {
         EXPECT_EQ(SearchPages(api, NewObject(), c.keys, status), c.pages);
         EXPECT_EQ(status, FO_OK);
     }
+
+    // The first page tells the total; a later one does not, and the keys go.
+    FFTP_META query = api.FFTP_NewMetaData();
+    ASSERT_NE(query, 0u);
+    for (const auto& [key, value] : SearchKeys{{"SearchText", stem}, {"SearchLimit", "3"}})
+        ASSERT_EQ(api.FFTP_SetMetaDataValue(query, key.c_str(), value.c_str(),
+                                            static_cast<uint32_t>(value.size() + 1)),
+                  FO_OK);
+    FFTP_LIST list = 0;
+    ASSERT_EQ(api.FO_Search(NewObject(), query, &list), FO_OK);
+    api.FFTP_ReleaseMetaList(list);
+    auto value = [&](const char* key) {
+        const char* v = api.FFTP_GetMetaDataValue(query, key, 0);
+        return v != nullptr ? std::string(v) : std::string("(none)");
+    };
+    EXPECT_EQ(value("SearchTotal"), "4");
+    EXPECT_EQ(value("SearchTotalIsEstimate"), "0");
+    const std::string next = value("SearchNext");
+    ASSERT_EQ(api.FFTP_SetMetaDataValue(query, "SearchAfter", next.c_str(),
+                                        static_cast<uint32_t>(next.size() + 1)),
+              FO_OK);
+    ASSERT_EQ(api.FO_Search(NewObject(), query, &list), FO_OK);
+    api.FFTP_ReleaseMetaList(list);
+    EXPECT_EQ(value("SearchTotal"), "(none)");
+    EXPECT_EQ(value("SearchTotalIsEstimate"), "(none)");
+    api.FFTP_ReleaseMetaData(query);
 }
 
 TEST_F(ServiceTest, NameTakenAnotherOwnerAndTheOwnersReplacement) {
