@@ -336,6 +336,12 @@ TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
     ASSERT_TRUE(DeleteFileA(StandInRecord().c_str()));
     OpenBrowser();
     Search(m_stem, "2 files");
+    // The exchange's proxy keeps a list page for a second: Refresh lists the new version once
+    // that page is gone, as it would for the player.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Column(kMarkColumn) == std::vector<std::string>{"", "update available"} ||
+               !PressButton(m_window, IDC_BROWSER_REFRESH);
+    }));
     ExpectColumn(kMarkColumn, {"", "update available"});
     // The installed filter: what is installed, then only what has an update, then every file.
     struct Shown {
