@@ -12,6 +12,9 @@ constexpr char kFileNameKey[] = "FileName";
 constexpr char kFileSizeKey[] = "FileSize";
 // Set by an exchange service in its lists: the digest of the file's archive ("sha256:<hex>").
 constexpr char kFileDigestKey[] = "FileDigest";
+// Set by an exchange service in its lists for a file it has a picture of: the path of its 256 px
+// preview ("/v1/pictures/sha256:<hex>"), which FO_GetPicture fetches.
+constexpr char kFilePreviewKey[] = "FilePreview";
 // Set by an exchange service on the record it hands the file's owner (and its moderators): the
 // file's status, "listed" or "hidden", and while hidden the moderators' reason.
 constexpr char kFileStatusKey[] = "FileStatus";

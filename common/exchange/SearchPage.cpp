@@ -31,12 +31,24 @@ bool ReadText(const MetaDataRecord& record, const char* key, size_t cap, std::st
 
 bool ReadSearchQuery(const MetaDataRecord& record, SearchQuery& query) {
     SearchQuery read;
-    std::string limit;
+    std::string limit, sort, order;
     if (!ReadText(record, kDataTypeKey, kMaxSearchTextLength, read.dataType) ||
         !ReadText(record, kSearchTextKey, kMaxSearchTextLength, read.text) ||
         !ReadText(record, kSearchAfterKey, kMaxSearchCursorLength, read.after) ||
-        !ReadText(record, kSearchLimitKey, 3, limit))
+        !ReadText(record, kSearchLimitKey, 3, limit) ||
+        !ReadText(record, kSearchSortKey, 16, sort) || !ReadText(record, kSearchOrderKey, 4, order))
         return false;
+    if (!sort.empty()) {
+        bool known = false;
+        for (const char* name : kSearchSorts)
+            known = known || sort == name;
+        if (!known)
+            return false;
+        read.sort = sort;
+    }
+    if (!order.empty() && order != "asc" && order != "desc")
+        return false;
+    read.descending = order == "desc";
     if (record.Find(kSearchLimitKey) != nullptr) {
         size_t number = 0;
         for (char c : limit) {

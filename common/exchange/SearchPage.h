@@ -19,12 +19,24 @@ namespace exchange {
 //                   every file)
 //   "SearchAfter"   the page after this cursor (absent or empty: the first page)
 //   "SearchLimit"   files per page, 1 to kMaxSearchLimit in decimal (absent: kDefaultSearchLimit)
+//   "SearchSort"    the order, one of kSearchSorts (absent or empty: "name"); only an exchange
+//                   service serves another than "name"
+//   "SearchOrder"   "asc" or "desc" (absent or empty: "asc")
 // FO_Search sets "SearchNext" in the query: the cursor of the following page, empty after the
-// last one.
+// last one. For the first page of an exchange service it also sets "SearchTotal", the number of
+// files of that kind holding that text in decimal, and "SearchTotalIsEstimate", "1" when that
+// number is the service's estimate and "0" when it is exact; otherwise it removes both.
 constexpr char kSearchTextKey[] = "SearchText";
 constexpr char kSearchAfterKey[] = "SearchAfter";
 constexpr char kSearchLimitKey[] = "SearchLimit";
+constexpr char kSearchSortKey[] = "SearchSort";
+constexpr char kSearchOrderKey[] = "SearchOrder";
 constexpr char kSearchNextKey[] = "SearchNext";
+constexpr char kSearchTotalKey[] = "SearchTotal";
+constexpr char kSearchTotalIsEstimateKey[] = "SearchTotalIsEstimate";
+// The orders a search may ask for, as the exchange service names them.
+inline constexpr const char* kSearchSorts[] = {"name", "downloads", "rating", "created",
+                                               "updated"};
 constexpr size_t kDefaultSearchLimit = 50;
 constexpr size_t kMaxSearchLimit = 200;
 // Longest search text and cursor taken.
@@ -36,10 +48,15 @@ struct SearchQuery {
     std::string text;
     std::string after;
     size_t limit = kDefaultSearchLimit;
+    std::string sort = "name";
+    bool descending = false;
+    // Whether this is the exchange's own order, the one an exchange folder serves.
+    bool ByName() const { return sort == "name" && !descending; }
 };
 
-// Reads the query out of record. False (query unchanged) when a value is too long or the limit
-// is not a number from 1 to kMaxSearchLimit.
+// Reads the query out of record. False (query unchanged) when a value is too long, the limit is
+// not a number from 1 to kMaxSearchLimit, the sort not one of kSearchSorts or the order neither
+// "asc" nor "desc".
 bool ReadSearchQuery(const MetaDataRecord& record, SearchQuery& query);
 
 // Whether text holds part, ignoring the case of ASCII letters; an empty part is in every text.

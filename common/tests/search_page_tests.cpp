@@ -42,6 +42,19 @@ TEST(SearchQuery, ValuesAreReadAndBounded) {
          {"", std::string(kMaxSearchTextLength, 't'), "", kDefaultSearchLimit}},
         {{{"SearchText", std::string(kMaxSearchTextLength + 1, 't')}}, false, {}},
         {{{"SearchAfter", std::string(kMaxSearchCursorLength + 1, 'c')}}, false, {}},
+        {{{"SearchSort", "downloads"}, {"SearchOrder", "desc"}},
+         true,
+         {"", "", "", kDefaultSearchLimit, "downloads", true}},
+        {{{"SearchSort", "updated"}, {"SearchOrder", "asc"}},
+         true,
+         {"", "", "", kDefaultSearchLimit, "updated", false}},
+        {{{"SearchSort", ""}, {"SearchOrder", ""}}, true, {"", "", "", kDefaultSearchLimit}},
+        {{{"SearchOrder", "desc"}}, true, {"", "", "", kDefaultSearchLimit, "name", true}},
+        {{{"SearchSort", "size"}}, false, {}},
+        {{{"SearchSort", "Name"}}, false, {}},
+        {{{"SearchSort", "downloads; drop"}}, false, {}},
+        {{{"SearchOrder", "up"}}, false, {}},
+        {{{"SearchOrder", "DESC"}}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys.empty() ? "(no keys)" : c.keys[0].first + "=" + c.keys[0].second);
@@ -56,6 +69,8 @@ TEST(SearchQuery, ValuesAreReadAndBounded) {
         EXPECT_EQ(query.text, c.expected.text);
         EXPECT_EQ(query.after, c.expected.after);
         EXPECT_EQ(query.limit, c.expected.limit);
+        EXPECT_EQ(query.sort, c.expected.sort);
+        EXPECT_EQ(query.descending, c.expected.descending);
     }
 }
 

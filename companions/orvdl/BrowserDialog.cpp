@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 using orvdl::kListColumnCount;
 using orvdl::kListColumns;
@@ -33,6 +34,8 @@ constexpr char kLoadingText[] = "Loading more files...";
 constexpr char kSearchingText[] = "Searching...";
 constexpr char kFetchingPictureText[] = "Fetching the picture...";
 constexpr char kChooseText[] = "Choose a file to see its picture.";
+constexpr char kNoPictureText[] = "No picture in this file";
+constexpr char kNoPreviewText[] = "The picture could not be fetched";
 constexpr char kAllKinds[] = "All kinds";
 constexpr char kListFailedText[] = "The exchange's files cannot be listed: ";
 constexpr char kNoWizardText[] =
@@ -127,14 +130,18 @@ bool BrowserDialog::StartSearch(std::string& text) {
     m_failure.clear();
     m_rows.clear();
     m_next.clear();
+    m_total.reset();
     if (!FetchPage(text))
         return false;
-    // The installed filter is the browser's own: it sees every matching file first.
-    const bool every =
-        orvdl::NeedsEveryFile(m_sortColumn, m_ascending) || m_showing != orvdl::ShownFiles::All;
+    // The installed filter is the browser's own: it sees every matching file first. An order of
+    // the sort box is the exchange's, served a page at a time.
+    const bool byColumn = m_order == 0;
+    const bool every = (byColumn && orvdl::NeedsEveryFile(m_sortColumn, m_ascending)) ||
+                       m_showing != orvdl::ShownFiles::All;
     if (every && !FetchAll(text))
         return false;
-    orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
+    if (byColumn)
+        orvdl::SortRows(m_rows, m_sortColumn, m_ascending);
     return true;
 }
 
@@ -159,6 +166,8 @@ orvdl::BrowseRow BrowserDialog::RowOf(FFTP_META record) const {
     row.cells[orvdl::kNameColumn] = shown;
     const char* digest = value(kFileDigestKey);
     row.digest = digest != nullptr ? digest : "";
+    const char* preview = value(kFilePreviewKey);
+    row.preview = preview != nullptr ? preview : "";
     const char* size = value(kFileSizeKey);
     row.size = size != nullptr ? std::strtoull(size, nullptr, 10) : 0;
     orvdl::MarkRow(row, m_installed);
@@ -175,6 +184,10 @@ bool BrowserDialog::FetchPage(std::string& text) {
     query.Set(m_library, exchange::kSearchTextKey, m_text);
     query.Set(m_library, exchange::kSearchAfterKey, m_next);
     query.Set(m_library, exchange::kSearchLimitKey, std::to_string(kBrowsePageSize));
+    const orvdl::ListOrder& order = orvdl::kListOrders[m_order];
+    query.Set(m_library, exchange::kSearchSortKey, order.sort);
+    query.Set(m_library, exchange::kSearchOrderKey, order.descending ? "desc" : "asc");
+    const bool first = m_next.empty();
     RecordListHandle list(m_library);
     FO_STATUS status = m_library.CallFO_Search(m_object, query.handle.Get(), list.Receive());
     if (status != FO_OK || list.Get() == 0) {
@@ -195,6 +208,17 @@ bool BrowserDialog::FetchPage(std::string& text) {
     const char* next =
         m_library.CallFFTP_GetMetaDataValue(query.handle.Get(), exchange::kSearchNextKey, 0);
     m_next = next != nullptr && m_rows.size() < kMaxBrowseFiles ? next : "";
+    if (first) {
+        // Only an exchange service tells a total, and it serves every order of the sort box.
+        const char* total =
+            m_library.CallFFTP_GetMetaDataValue(query.handle.Get(), exchange::kSearchTotalKey, 0);
+        const char* estimate = m_library.CallFFTP_GetMetaDataValue(
+            query.handle.Get(), exchange::kSearchTotalIsEstimateKey, 0);
+        m_servesOrders = total != nullptr;
+        if (total != nullptr)
+            m_total = Total{std::strtoull(total, nullptr, 10),
+                            estimate != nullptr && std::string_view(estimate) == "1"};
+    }
     return true;
 }
 
@@ -231,6 +255,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
     for (const FileKindRow& kind : kFileKinds)
         SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind.listLabel));
     SendMessageA(kinds, CB_SETCURSEL, 0, 0);
+    OfferOrders(m_servesOrders);
     HWND shown = GetDlgItem(Window(), IDC_BROWSER_SHOW);
     for (const char* label : orvdl::kShownFilesLabels)
         SendMessageA(shown, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
@@ -339,12 +364,40 @@ void BrowserDialog::ShowRows(const std::string& text) {
         item.mask = HDI_FORMAT;
         SendMessageA(header, HDM_GETITEMA, c, reinterpret_cast<LPARAM>(&item));
         item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-        if (c == m_sortColumn)
+        if (c == m_sortColumn && m_order == 0)
             item.fmt |= m_ascending ? HDF_SORTUP : HDF_SORTDOWN;
         SendMessageA(header, HDM_SETITEMA, c, reinterpret_cast<LPARAM>(&item));
     }
-    std::string status = text.empty() ? orvdl::MatchCountText(m_rows.size(), m_next.empty()) : text;
+    std::string status = !text.empty() ? text
+                         : m_total && m_showing == orvdl::ShownFiles::All
+                             ? orvdl::TotalText(m_total->count, m_total->estimate)
+                             : orvdl::MatchCountText(m_rows.size(), m_next.empty());
     SetDlgItemTextA(Window(), IDC_BROWSER_STATUS, status.c_str());
+}
+
+void BrowserDialog::OfferOrders(bool servesOrders) {
+    HWND box = GetDlgItem(Window(), IDC_BROWSER_SORT);
+    const size_t offered = servesOrders ? std::size(orvdl::kListOrders) : 1;
+    if (m_offered && static_cast<size_t>(SendMessageA(box, CB_GETCOUNT, 0, 0)) == offered)
+        return;
+    SendMessageA(box, CB_RESETCONTENT, 0, 0);
+    for (size_t i = 0; i < offered; ++i)
+        SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(orvdl::kListOrders[i].label));
+    if (m_order >= offered)
+        m_order = 0;
+    SendMessageA(box, CB_SETCURSEL, m_order, 0);
+    m_offered = true;
+}
+
+void BrowserDialog::OnSortChosen() {
+    LRESULT chosen = SendDlgItemMessageA(Window(), IDC_BROWSER_SORT, CB_GETCURSEL, 0, 0);
+    if (chosen < 0 || static_cast<size_t>(chosen) >= std::size(orvdl::kListOrders))
+        return;
+    m_order = static_cast<size_t>(chosen);
+    // The box's order replaces a column's: "Name" is the exchange's own, by name upwards.
+    m_sortColumn = orvdl::kNameColumn;
+    m_ascending = true;
+    Research();
 }
 
 void BrowserDialog::Research() {
@@ -363,6 +416,8 @@ void BrowserDialog::Research() {
     std::string text;
     if (!StartSearch(text))
         ListInstalledInstead(text);
+    else
+        OfferOrders(m_servesOrders);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ShowRows(m_failure);
     ShowFromTheTop();
@@ -380,6 +435,8 @@ void BrowserDialog::Refresh() {
     std::string text;
     if (!StartSearch(text))
         ListInstalledInstead(text);
+    else
+        OfferOrders(m_servesOrders);
     ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ShowRows(m_failure);
     ShowFromTheTop();
@@ -422,6 +479,16 @@ void BrowserDialog::SortAndShow() {
 void BrowserDialog::OnColumnClick(int column) {
     if (column < 0 || static_cast<size_t>(column) >= kListColumnCount)
         return;
+    if (m_order != 0) {
+        // From an order of the exchange's back to the rows' own, by this column upwards: the
+        // rows held are in another order than by name, so the search starts again.
+        m_order = 0;
+        SendDlgItemMessageA(Window(), IDC_BROWSER_SORT, CB_SETCURSEL, 0, 0);
+        m_sortColumn = static_cast<size_t>(column);
+        m_ascending = true;
+        Refresh();
+        return;
+    }
     if (static_cast<size_t>(column) == m_sortColumn) {
         m_ascending = !m_ascending;
     } else {
@@ -487,8 +554,19 @@ void BrowserDialog::FetchChosenPicture() {
     const orvdl::BrowseRow& row = m_rows[static_cast<size_t>(item)];
     RECT area;
     GetClientRect(GetDlgItem(Window(), IDC_BROWSER_PICTURE), &area);
-    auto picture = std::make_shared<FetchedPicture>(
-        FetchPicture(m_library, m_object, row.name.c_str(), area.right - 4, area.bottom - 4));
+    // A service shows its own preview of a file, or has none: its archives are not fetched for a
+    // picture. A folder's archive is at hand.
+    const int width = area.right - 4, height = area.bottom - 4;
+    auto fetch = [&]() -> FetchedPicture {
+        if (!row.preview.empty())
+            return FetchPreview(m_library, m_object, row.preview.c_str(), width, height);
+        if (!m_servesOrders)
+            return FetchPicture(m_library, m_object, row.name.c_str(), width, height);
+        if (!m_failure.empty())
+            return {BitmapHandle(), kNoPreviewText, false};
+        return {BitmapHandle(), kNoPictureText, true};
+    };
+    auto picture = std::make_shared<FetchedPicture>(fetch());
     std::string key = PictureKey(row);
     if (picture->lasting)
         m_pictures.Put(key, picture);
@@ -602,8 +680,12 @@ void BrowserDialog::StartUploadWizard() {
 
 void BrowserDialog::EditExchangeSettings() {
     ExchangeSettingsDialog settings(m_instance);
-    if (settings.Run(Window()))
+    if (settings.Run(Window())) {
+        // Another exchange may serve fewer orders: its files are listed by name first.
+        m_order = 0;
+        SendDlgItemMessageA(Window(), IDC_BROWSER_SORT, CB_SETCURSEL, 0, 0);
         Refresh();
+    }
 }
 
 void BrowserDialog::DownloadItem(int item) {
@@ -685,6 +767,10 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
     case IDC_BROWSER_SHOW:
         if (code == CBN_SELCHANGE)
             Research();
+        return true;
+    case IDC_BROWSER_SORT:
+        if (code == CBN_SELCHANGE && !m_downloading)
+            OnSortChosen();
         return true;
     case IDC_BROWSER_REMOVE:
         RemoveChosen();

@@ -1,9 +1,10 @@
 // The browser dialog, OrvDL's modal browser of the exchange's files: a search box (name, author,
-// description, uploader), a kind filter, a filter of what is installed ("All files", "Installed",
+// description, uploader), a kind filter, a sort box (the exchange service's orders, served a page
+// at a time; an exchange folder lists by name alone), a filter of what is installed ("All files", "Installed",
 // "Updates") and Exchange settings above a virtual list view (name, kind, author, description,
 // size, uploader, installed) whose pages are fetched as they come into view, a click on a column
-// header sorting by it; beside the list the picture of the chosen file (fetched when it is
-// chosen, the recent ones kept), below it the status line's count, Upload, Remove, Refresh (F5
+// header sorting by it (the sort box then back at "Name"); beside the list the picture of the chosen file (fetched when it is
+// chosen, the recent ones kept), below it the status line's count (the exchange's total when it tells one), Upload, Remove, Refresh (F5
 // too), Download and Close. The Name column shows names without their ".ozf". Download, Enter
 // and a double-click download the chosen file; the outcome of each download is shown in its
 // message box and the dialog stays. Files this machine installed through the downloader are
@@ -25,6 +26,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,11 @@ private:
     // chosen when it is still listed.
     void Refresh();
 
+    // Fills the sort box with the orders the exchange serves: every one of orvdl::kListOrders
+    // when servesOrders, else "Name" alone; the order chosen stays chosen when it is offered.
+    void OfferOrders(bool servesOrders);
+    // The sort box's choice taken: a search from the top in that order.
+    void OnSortChosen();
     // Shows the rows held: the item count (one row more for the page still to come), the header's
     // sort mark and the status line's count; text (when not empty) replaces the count.
     void ShowRows(const std::string& text = std::string());
@@ -143,6 +150,14 @@ private:
     std::string m_failure; // why the exchange's files are not listed; empty while they are
     size_t m_sortColumn = orvdl::kNameColumn;
     bool m_ascending = true;
+    size_t m_order = 0;          // the sort box's choice, an index into orvdl::kListOrders
+    bool m_servesOrders = false; // the exchange serves every order of the sort box
+    bool m_offered = false;      // the sort box was filled
+    struct Total {
+        uint64_t count = 0;
+        bool estimate = false;
+    };
+    std::optional<Total> m_total; // the exchange's count of the search under way, when it tells it
     orvdl::InstalledFiles m_installed;
     orvdl::RecentCache<std::shared_ptr<FetchedPicture>> m_pictures{kPictureCacheSize};
     std::shared_ptr<FetchedPicture> m_shown; // the picture on show, kept while it is

@@ -61,16 +61,12 @@ BitmapHandle LoadBitmapFile(const char* path, int boxWidth, int boxHeight, SIZE&
     return Fitted(loaded.Get(), original.cx, original.cy, boxWidth, boxHeight);
 }
 
-// The JPEG file at path (through the system's picture reader), scaled to the box; null when it
+// The JPEG bytes read (through the system's picture reader), scaled to the box; null when they
 // cannot be read.
-BitmapHandle LoadJpegFile(const char* path, int boxWidth, int boxHeight, SIZE& original) {
-    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::vector<uint8_t> read;
-    if (!file.IsValid() || !files::ReadWhole(file.Get(), kMaxPictureMemberSize, read) ||
-        read.empty())
+BitmapHandle LoadJpeg(const std::vector<uint8_t>& read, int boxWidth, int boxHeight,
+                      SIZE& original) {
+    if (read.empty())
         return BitmapHandle();
-    file.Close();
     GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, read.size()));
     if (!memory.IsValid())
         return BitmapHandle();
@@ -103,7 +99,37 @@ BitmapHandle LoadJpegFile(const char* path, int boxWidth, int boxHeight, SIZE& o
     return fitted;
 }
 
+// The JPEG file at path, scaled to the box; null when it cannot be read.
+BitmapHandle LoadJpegFile(const char* path, int boxWidth, int boxHeight, SIZE& original) {
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::vector<uint8_t> read;
+    if (!file.IsValid() || !files::ReadWhole(file.Get(), kMaxPictureMemberSize, read))
+        return BitmapHandle();
+    file.Close();
+    return LoadJpeg(read, boxWidth, boxHeight, original);
+}
+
 } // namespace
+
+FetchedPicture FetchPreview(const TransferLibrary& library, FO_OBJECT object, const char* path,
+                            int width, int height) {
+    std::vector<uint8_t> bytes(kMaxPreviewSize);
+    uint32_t size = 0;
+    FO_STATUS status = library.CallFO_GetPicture(object, path, bytes.data(),
+                                                 static_cast<uint32_t>(bytes.size()), &size);
+    if (status == FO_ERROR_BAD_ANSWER)
+        return Caption("The picture cannot be shown");
+    if (status != FO_OK)
+        return Caption("The picture could not be fetched", false);
+    bytes.resize(size);
+    SIZE original = {};
+    FetchedPicture picture;
+    picture.bitmap = LoadJpeg(bytes, width, height, original);
+    if (!picture.bitmap.IsValid())
+        return Caption("The picture cannot be shown");
+    return picture;
+}
 
 FetchedPicture FetchPicture(const TransferLibrary& library, FO_OBJECT object, const char* name,
                             int width, int height) {

@@ -1,6 +1,7 @@
-// The picture of a file on the exchange, for the browser: its archive fetched through the
-// transfer library into a temporary file, the picture member (Picture.h) taken out of it and made
-// into a bitmap that fits a box. Temporary files go with the call.
+// The picture of a file on the exchange, for the browser, made into a bitmap that fits a box: an
+// exchange service's preview of it fetched through the transfer library into memory; from an
+// exchange folder its archive fetched into a temporary file and the picture member (Picture.h)
+// taken out of it. Temporary files go with the call.
 #pragma once
 
 #include "TransferLibrary.h"
@@ -24,4 +25,13 @@ constexpr DWORD kMaxPictureMemberSize = 16 * 1024 * 1024;
 // (a member that is no bitmap this system reads, or too big), or "The picture could not be
 // fetched" (the archive did not arrive; not lasting).
 FetchedPicture FetchPicture(const TransferLibrary& library, FO_OBJECT object, const char* name,
+                            int width, int height);
+
+// Longest preview fetched.
+constexpr uint32_t kMaxPreviewSize = 1024 * 1024;
+
+// The preview at path (a record's "FilePreview") scaled to fit width x height pixels, without a
+// caption; "The picture cannot be shown" when it is no JPEG this system
+// reads or too long, "The picture could not be fetched" (not lasting) when it did not arrive.
+FetchedPicture FetchPreview(const TransferLibrary& library, FO_OBJECT object, const char* path,
                             int width, int height);

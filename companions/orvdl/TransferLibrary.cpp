@@ -59,6 +59,7 @@ bool TransferLibrary::Load() {
     all = Resolve(m_module.Get(), "FO_ValidateUser", CallFO_ValidateUser) && all;
     all = Resolve(m_module.Get(), "FO_GetUser", CallFO_GetUser) && all;
     all = Resolve(m_module.Get(), "FO_ReportFile", CallFO_ReportFile) && all;
+    all = Resolve(m_module.Get(), "FO_GetPicture", CallFO_GetPicture) && all;
     if (!all)
         Free();
     return all;
@@ -90,6 +91,7 @@ void TransferLibrary::Free() {
     CallFO_ValidateUser = nullptr;
     CallFO_GetUser = nullptr;
     CallFO_ReportFile = nullptr;
+    CallFO_GetPicture = nullptr;
 }
 
 void ReleaseTransferObject(const TransferLibrary& library, FO_OBJECT object) {

@@ -42,6 +42,7 @@ public:
     PFN_FO_ValidateUser CallFO_ValidateUser = nullptr;
     PFN_FO_GetUser CallFO_GetUser = nullptr;
     PFN_FO_ReportFile CallFO_ReportFile = nullptr;
+    PFN_FO_GetPicture CallFO_GetPicture = nullptr;
 
     // The library's text for status, never null.
     const char* StatusText(FO_OBJECT object, FO_STATUS status) const;

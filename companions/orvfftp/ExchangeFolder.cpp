@@ -316,6 +316,8 @@ FO_STATUS ListEntries(const char* dataType, std::vector<exchange::EntryHeader>& 
 
 FO_STATUS SearchEntries(const exchange::SearchQuery& query, std::vector<exchange::EntryHeader>& entries,
                         std::string& next) {
+    if (!query.ByName())
+        return FO_ERROR_BAD_ARGUMENT; // a folder keeps its files in the order of their names
     std::vector<exchange::EntryHeader> all;
     FO_STATUS status = ListEntries(query.dataType.c_str(), all);
     if (status != FO_OK)

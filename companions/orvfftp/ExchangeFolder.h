@@ -81,6 +81,7 @@ FO_STATUS ListEntries(const char* dataType, std::vector<exchange::EntryHeader>& 
 
 // One page of the entries that query picks (SearchPage.h), ordered by name as ListEntries orders
 // them; next receives the cursor of the following page, empty after the last page.
+// FO_ERROR_BAD_ARGUMENT for any other order than by name, ascending.
 FO_STATUS SearchEntries(const exchange::SearchQuery& query, std::vector<exchange::EntryHeader>& entries,
                         std::string& next);
 

@@ -265,20 +265,25 @@ FO_STATUS ServiceLookUp(const ServiceAddress& address, const SecretText* token,
 namespace {
 
 // One page of the list of files of kind (UTF-8, empty: all) whose texts hold text (UTF-8, empty:
-// any), after the cursor after, appended to files; next receives the following page's cursor,
-// empty after the last page.
+// any), after the cursor after, in the order of sort (by name when null), appended to files;
+// next receives the following page's cursor, empty after the last page, and total (when not
+// null) the list's total when the page tells it.
 FO_STATUS ReadListPage(ServiceConnection& connection, const ServiceAddress& address,
                        const std::string& kind, const std::string& text, size_t limit,
                        const std::string& after, std::vector<ListedFile>& files, std::string& next,
-                       std::string& refusal) {
+                       std::string& refusal, const exchange::SearchQuery* sort = nullptr,
+                       std::optional<ListTotal>* total = nullptr) {
     ServiceRequest request;
-    request.path = ListPath(address, kind, text, limit, after);
+    request.path = sort != nullptr
+                       ? ListPath(address, kind, text, limit, after, sort->sort, sort->descending)
+                       : ListPath(address, kind, text, limit, after);
     ServiceAnswer answer;
     FO_STATUS status = connection.Send(request, answer);
     if (status == FO_OK)
         status = Outcome(ServiceCall::List, answer, refusal);
     std::vector<ServiceFile> read;
-    if (status == FO_OK && !ReadFilePage(answer.body, read, next))
+    std::optional<ListTotal> counted;
+    if (status == FO_OK && !ReadFilePage(answer.body, read, next, counted))
         status = FO_ERROR_BAD_ANSWER;
     if (status == FO_OK && !next.empty() && next == after)
         status = FO_ERROR_BAD_ANSWER; // a cursor that does not move on
@@ -294,9 +299,12 @@ FO_STATUS ReadListPage(ServiceConnection& connection, const ServiceAddress& addr
         item.description = SystemOf(file.description);
         item.owner = SystemOf(file.owner);
         item.digest = file.digest;
+        item.preview = file.preview;
         item.size = file.size;
         files.push_back(std::move(item));
     }
+    if (total != nullptr)
+        *total = counted;
     return FO_OK;
 }
 
@@ -330,7 +338,8 @@ FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
 }
 
 FO_STATUS ServiceSearch(const ServiceAddress& address, const exchange::SearchQuery& query,
-                        std::vector<ListedFile>& files, std::string& next, std::string& text) {
+                        std::vector<ListedFile>& files, std::string& next,
+                        std::optional<ListTotal>& total, std::string& text) {
     try {
         std::string kind, searched;
         if (!Utf8Of(query.dataType, kind) || !Utf8Of(query.text, searched))
@@ -338,12 +347,14 @@ FO_STATUS ServiceSearch(const ServiceAddress& address, const exchange::SearchQue
         ServiceConnection connection(address);
         std::vector<ListedFile> listed;
         std::string following;
+        std::optional<ListTotal> counted;
         FO_STATUS status = ReadListPage(connection, address, kind, searched, query.limit,
-                                        query.after, listed, following, text);
+                                        query.after, listed, following, text, &query, &counted);
         if (status != FO_OK)
             return status;
         files.swap(listed);
         next.swap(following);
+        total = counted;
         return FO_OK;
     } catch (const std::exception&) {
         return FO_ERROR_BAD_ARGUMENT;
@@ -371,6 +382,29 @@ FO_STATUS ServiceReport(const ServiceAddress& address, const SecretText& token,
         if (status == FO_ERROR_TOO_MANY_REPORTS)
             text = TooManyReportsText(ReadRetryAfter(answer.retryAfter));
         return status;
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+FO_STATUS ServiceFetchPicture(const ServiceAddress& address, const std::string& picturePath,
+                              size_t capacity, std::vector<uint8_t>& bytes, std::string& text) {
+    try {
+        if (!IsPicturePath(picturePath))
+            return FO_ERROR_BAD_ARGUMENT;
+        ServiceRequest request;
+        request.path = PictureRequestPath(address, picturePath);
+        ServiceAnswer answer;
+        ServiceConnection connection(address);
+        FO_STATUS status = connection.Send(request, answer);
+        if (status == FO_OK)
+            status = Outcome(ServiceCall::Picture, answer, text);
+        if (status != FO_OK)
+            return status;
+        if (answer.body.size() > capacity || answer.body.size() > kMaxPictureSize)
+            return FO_ERROR_BAD_ANSWER;
+        bytes.assign(answer.body.begin(), answer.body.end());
+        return FO_OK;
     } catch (const std::exception&) {
         return FO_ERROR_BAD_ARGUMENT;
     }

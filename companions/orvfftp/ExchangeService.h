@@ -14,6 +14,7 @@
 #include "ServiceAddress.h"
 #include "ServiceProtocol.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct ListedFile {
     std::string description;
     std::string owner;
     std::string digest;
+    std::string preview; // the path of its preview picture; empty when none
     uint64_t size = 0;
 };
 
@@ -69,10 +71,12 @@ FO_STATUS ServiceLookUp(const ServiceAddress& address, const SecretText* token,
 FO_STATUS ServiceList(const ServiceAddress& address, const char* dataType,
                       std::vector<ListedFile>& files, std::string& text);
 
-// One page of the files that query picks (SearchPage.h), ordered by name; next receives the
-// cursor of the following page (the service's own), empty after the last page.
+// One page of the files that query picks (SearchPage.h), in the order it asks; next receives the
+// cursor of the following page (the service's own), empty after the last page, and total the
+// number of matching files when the service tells it (on the first page), else none.
 FO_STATUS ServiceSearch(const ServiceAddress& address, const exchange::SearchQuery& query,
-                        std::vector<ListedFile>& files, std::string& next, std::string& text);
+                        std::vector<ListedFile>& files, std::string& next,
+                        std::optional<ListTotal>& total, std::string& text);
 
 // Reports the file name to the service's moderators for reason (IsReportReason) with text, as
 // the session of token. FO_ERROR_ALREADY_REPORTED while the account's earlier report of it is
@@ -82,6 +86,12 @@ FO_STATUS ServiceSearch(const ServiceAddress& address, const exchange::SearchQue
 FO_STATUS ServiceReport(const ServiceAddress& address, const SecretText& token,
                         const std::string& name, const std::string& reason,
                         const std::string& reportText, std::string& text);
+
+// The bytes of the picture at picturePath (IsPicturePath) into bytes, at most capacity of them:
+// FO_ERROR_BAD_ANSWER, bytes unchanged, for a longer picture; FO_ERROR_NOT_FOUND when the service
+// has none there.
+FO_STATUS ServiceFetchPicture(const ServiceAddress& address, const std::string& picturePath,
+                              size_t capacity, std::vector<uint8_t>& bytes, std::string& text);
 
 // Fetches the archive of name into destPath, as CopyStoredArchive does for the folder: through a
 // temporary file beside destPath that takes the real name only once every byte has arrived and

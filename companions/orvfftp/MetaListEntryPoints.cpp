@@ -11,10 +11,12 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 using orvfftp::Library;
 using orvfftp::MetaList;
+using orvfftp::ListTotal;
 using orvfftp::WithLibrary;
 
 namespace {
@@ -26,7 +28,7 @@ uint32_t NewListedRecord(Library& lib, const exchange::EntryHeader& header) {
 
 // A new record for a file listed by the service: the keys the folder's list gives that the
 // service's list carries ("FileName", "FileDataType", "AUTHNAME", "OBJDESC", "Orig" and
-// "FileSize"), and "FileDigest", the digest of its archive.
+// "FileSize"), "FileDigest", the digest of its archive, and "FilePreview" when it has a picture.
 uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
     exchange::MetaDataRecord record;
     std::string size = std::to_string(file.size);
@@ -35,7 +37,8 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
     };
     if (!set(kFileNameKey, file.name) || !set(kDataTypeKey, file.kind) ||
         !set(kAuthorNameKey, file.author) || !set(kDescriptionKey, file.description) ||
-        !set(kOrigKey, file.owner) || !set(kFileSizeKey, size) || !set(kFileDigestKey, file.digest))
+        !set(kOrigKey, file.owner) || !set(kFileSizeKey, size) || !set(kFileDigestKey, file.digest) ||
+        (!file.preview.empty() && !set(kFilePreviewKey, file.preview)))
         return 0;
     return lib.records.NewFrom(record);
 }
@@ -82,6 +85,20 @@ void KeepRefusal(FO_OBJECT object, const std::string& text) {
 bool IsKnownObject(FO_OBJECT object) {
     return WithLibrary<bool>(false,
                              [&](Library& lib) { return lib.objects.Find(object) != nullptr; });
+}
+
+// Sets the query's "SearchTotal" and "SearchTotalIsEstimate" to total, or removes them when
+// there is none; false when the record cannot take them.
+bool SetTotal(Library& lib, FFTP_META query, const std::optional<ListTotal>& total) {
+    if (!total) {
+        lib.records.Remove(query, exchange::kSearchTotalKey);
+        lib.records.Remove(query, exchange::kSearchTotalIsEstimateKey);
+        return true;
+    }
+    const std::string count = std::to_string(total->count);
+    const char* estimate = total->estimate ? "1" : "0";
+    return lib.records.Set(query, exchange::kSearchTotalKey, count.c_str(), count.size() + 1) &&
+           lib.records.Set(query, exchange::kSearchTotalIsEstimateKey, estimate, 2);
 }
 
 } // namespace
@@ -150,12 +167,13 @@ FO_STATUS ORVFFTP_CALL FO_Search(FO_OBJECT object, FFTP_META query, FFTP_LIST* r
         if (location.place == orvfftp::ExchangePlace::Refused)
             return location.refusal;
         std::string next;
+        std::optional<ListTotal> total;
         std::vector<orvfftp::ListedFile> files;
         std::vector<exchange::EntryHeader> entries;
         FO_STATUS status;
         if (location.place == orvfftp::ExchangePlace::Service) {
             std::string text;
-            status = orvfftp::ServiceSearch(location.address, asked, files, next, text);
+            status = orvfftp::ServiceSearch(location.address, asked, files, next, total, text);
             if (status == FO_ERROR_SERVICE_REFUSED)
                 KeepRefusal(object, text);
         } else {
@@ -164,7 +182,8 @@ FO_STATUS ORVFFTP_CALL FO_Search(FO_OBJECT object, FFTP_META query, FFTP_LIST* r
         if (status != FO_OK)
             return status;
         return WithLibrary<FO_STATUS>(FO_ERROR_EXCHANGE_IO, [&](Library& lib) {
-            if (!lib.records.Set(query, exchange::kSearchNextKey, next.c_str(), next.size() + 1))
+            if (!lib.records.Set(query, exchange::kSearchNextKey, next.c_str(), next.size() + 1) ||
+                !SetTotal(lib, query, total))
                 return FO_ERROR_BAD_ARGUMENT;
             return location.place == orvfftp::ExchangePlace::Service
                        ? MakeList(lib, files, results)

@@ -12,9 +12,11 @@
 #include "SignInDialog.h"
 #include "WaitWindow.h"
 
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <vector>
 
 using orvfftp::Library;
 using orvfftp::TransferObjectData;
@@ -379,6 +381,38 @@ FO_STATUS ORVFFTP_CALL FO_ReportFile(FO_OBJECT object, const char* name, const c
     }
 }
 
+// Checks its arguments before it looks at the exchange; a folder has no pictures to fetch.
+FO_STATUS ORVFFTP_CALL FO_GetPicture(FO_OBJECT object, const char* path, void* buffer,
+                                     uint32_t capacity, uint32_t* size) {
+    try {
+        if (size != nullptr)
+            *size = 0;
+        FO_STATUS known = Known(object);
+        if (known != FO_OK)
+            return known;
+        const size_t length = path != nullptr ? BoundedLength(path, 256) : 0;
+        if (path == nullptr || length >= 256 || buffer == nullptr || size == nullptr ||
+            !orvfftp::IsPicturePath(std::string_view(path, length)))
+            return FO_ERROR_BAD_ARGUMENT;
+        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
+        if (location.place == orvfftp::ExchangePlace::Refused)
+            return location.refusal;
+        if (location.place == orvfftp::ExchangePlace::Folder)
+            return FO_ERROR_NOT_FOUND;
+        std::vector<uint8_t> bytes;
+        std::string refusal;
+        FO_STATUS status = orvfftp::ServiceFetchPicture(location.address, std::string(path, length),
+                                                        capacity, bytes, refusal);
+        if (status == FO_OK) {
+            std::memcpy(buffer, bytes.data(), bytes.size());
+            *size = static_cast<uint32_t>(bytes.size());
+        }
+        return Remember(object, status, refusal);
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
 // Non-zero when a file or folder exists at path (a folder may be named with a final backslash).
 uint32_t ORVFFTP_CALL FO_FileExists(const char* path) {
     return path != nullptr && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0;
@@ -415,6 +449,7 @@ ORVFFTP_CHECK_SIGNATURE(FO_UpdateFileAndMetaData);
 ORVFFTP_CHECK_SIGNATURE(FO_GetMetaData);
 ORVFFTP_CHECK_SIGNATURE(FO_GetFile);
 ORVFFTP_CHECK_SIGNATURE(FO_ReportFile);
+ORVFFTP_CHECK_SIGNATURE(FO_GetPicture);
 ORVFFTP_CHECK_SIGNATURE(FO_FileExists);
 ORVFFTP_CHECK_SIGNATURE(FO_GetFileSize);
 ORVFFTP_CHECK_SIGNATURE(StartNetGravityAdProcessing);

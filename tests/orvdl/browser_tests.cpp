@@ -72,6 +72,13 @@ protected:
         SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_BROWSER_KIND, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(kinds));
     }
+    // Chooses entry index of the sort box, as a click would; the search is done on return.
+    void ChooseOrder(int index) {
+        HWND orders = GetDlgItem(m_window, IDC_BROWSER_SORT);
+        ASSERT_NE(SendMessageA(orders, CB_SETCURSEL, index, 0), CB_ERR);
+        SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_BROWSER_SORT, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(orders));
+    }
     // Chooses entry index of the installed filter, as a click would.
     void ChooseShown(int index) {
         HWND shown = GetDlgItem(m_window, IDC_BROWSER_SHOW);
@@ -114,7 +121,7 @@ protected:
 };
 
 // A search of 130 files shows its first page and a row for the rest; bringing the end into view
-// fetches the next page, and the count becomes exact.
+// fetches the next page; the status line has the exchange's total from the first page on.
 TEST_F(BrowserTest, PagesAreFetchedAsTheyComeIntoView) {
     std::vector<std::string> names;
     for (int i = 0; i < 130; ++i) {
@@ -125,7 +132,7 @@ TEST_F(BrowserTest, PagesAreFetchedAsTheyComeIntoView) {
                   FO_OK);
     }
     OpenBrowser();
-    Search(m_stem, "At least 100 files match");
+    Search(m_stem, "130 files");
     EXPECT_EQ(ListViewItemCount(m_files), 101) << "the first page, and a row for the rest";
     std::vector<std::string> shown = Column(kNameColumn);
     ASSERT_EQ(shown.size(), 101u);
@@ -134,7 +141,7 @@ TEST_F(BrowserTest, PagesAreFetchedAsTheyComeIntoView) {
     EXPECT_EQ(shown, std::vector<std::string>(names.begin(), names.begin() + 100));
 
     ASSERT_TRUE(ScrollListViewTo(m_files, 100));
-    ExpectStatus("130 files match");
+    ExpectStatus("130 files");
     EXPECT_EQ(Column(kNameColumn), names);
 
     // A new order, kind or search shows its files from the top, whatever was scrolled.
@@ -145,12 +152,72 @@ TEST_F(BrowserTest, PagesAreFetchedAsTheyComeIntoView) {
     ASSERT_TRUE(ScrollListViewTo(m_files, 129));
     EXPECT_GT(TopIndex(), 0);
     ChooseKind(1); // Skin: all of them
-    ExpectStatus("130 files match");
+    ExpectStatus("130 files");
     EXPECT_EQ(TopIndex(), 0);
     ASSERT_TRUE(ScrollListViewTo(m_files, 129));
     EXPECT_GT(TopIndex(), 0);
-    Search(m_stem + "1", "30 files match");
+    Search(m_stem + "1", "30 files");
     EXPECT_EQ(TopIndex(), 0);
+
+    // The exchange's own order is served a page at a time too: the newest first.
+    Search(m_stem, "130 files");
+    ChooseOrder(3); // Newest
+    EXPECT_EQ(ControlText(m_window, IDC_BROWSER_SORT), "Newest");
+    EXPECT_EQ(ListViewItemCount(m_files), 101) << "one page, not every file";
+    shown = Column(kNameColumn);
+    ASSERT_EQ(shown.size(), 101u);
+    shown.pop_back();
+    EXPECT_EQ(shown, std::vector<std::string>(names.rbegin(), names.rbegin() + 100));
+    ExpectStatus("130 files");
+    ASSERT_TRUE(ScrollListViewTo(m_files, 100));
+    ExpectColumn(kNameColumn, std::vector<std::string>(names.rbegin(), names.rend()));
+    Close();
+}
+
+// The sort box offers the exchange service's orders and lists in the one chosen; a click on a
+// column header goes back to the rows' own order, the box at "Name".
+TEST_F(BrowserTest, TheSortBoxListsInTheExchangesOrder) {
+    for (const char* suffix : {"a", "b", "c"})
+        ASSERT_EQ(PublishOnService(m_stem + suffix + ".ozf", GzipArchive({{"f.txt", suffix}}),
+                                   kSkin),
+                  FO_OK);
+    ASSERT_EQ(ReplaceOnService(m_stem + "a.ozf", GzipArchive({{"f.txt", "a again"}})), FO_OK);
+    OpenBrowser();
+    HWND orders = GetDlgItem(m_window, IDC_BROWSER_SORT);
+    std::vector<std::string> labels;
+    // Each entry read as the box shows it when chosen (without telling the dialog).
+    for (LRESULT i = 0; i < SendMessageA(orders, CB_GETCOUNT, 0, 0); ++i) {
+        ASSERT_NE(SendMessageA(orders, CB_SETCURSEL, i, 0), CB_ERR);
+        labels.push_back(ControlText(m_window, IDC_BROWSER_SORT));
+    }
+    ASSERT_NE(SendMessageA(orders, CB_SETCURSEL, 0, 0), CB_ERR);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Name", "Most downloaded", "Best rated", "Newest",
+                                                "Recently updated"}));
+    EXPECT_EQ(ControlText(m_window, IDC_BROWSER_SORT), "Name");
+    Search(m_stem, "3 files");
+
+    const std::string a = m_stem + "a", b = m_stem + "b", c = m_stem + "c";
+    struct Case {
+        int order;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {3, {c, b, a}}, // Newest
+        {4, {a, c, b}}, // Recently updated: a was sent again last
+        {1, {a, b, c}}, // Most downloaded: none yet, by name
+        {0, {a, b, c}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.order);
+        ChooseOrder(k.order);
+        EXPECT_EQ(Column(kNameColumn), k.names);
+        EXPECT_EQ(ControlText(m_window, IDC_BROWSER_STATUS), "3 files");
+    }
+
+    ChooseOrder(3);
+    ASSERT_TRUE(ClickListViewColumn(m_files, kNameColumn));
+    ExpectColumn(kNameColumn, {a, b, c});
+    EXPECT_EQ(ControlText(m_window, IDC_BROWSER_SORT), "Name");
     Close();
 }
 
@@ -164,7 +231,7 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
                                kSkin, nullptr, "bo", "a red skin"),
               FO_OK);
     OpenBrowser();
-    Search(m_stem, "3 files match");
+    Search(m_stem, "3 files");
     EXPECT_EQ(Column(kNameColumn),
               (std::vector<std::string>{m_stem + "a", m_stem + "b", m_stem + "c"}));
     EXPECT_EQ(
@@ -173,7 +240,7 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
                                   std::to_string(face.size()) + " bytes", PublisherName(), ""}));
 
     ChooseKind(1); // Skin
-    ExpectStatus("2 files match");
+    ExpectStatus("2 files");
     ExpectColumn(kNameColumn, {m_stem + "a", m_stem + "c"});
 
     // A click on Author sorts by it ignoring case, a second click the other way round; the file
@@ -192,7 +259,7 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
 
     // The search takes the description too, ignoring case.
     ChooseKind(0);
-    Search("BLUE SKIN " + m_stem, "1 file matches");
+    Search("BLUE SKIN " + m_stem, "1 file");
     ExpectColumn(kNameColumn, {m_stem + "a"});
     Search(m_stem + "nothing", "No file matches");
     EXPECT_EQ(ListViewItemCount(m_files), 0);
@@ -200,9 +267,10 @@ TEST_F(BrowserTest, SearchKindFilterOrderAndTheCount) {
     Close();
 }
 
-// The picture of the chosen file: the first bitmap member, else the first JPEG one, fetched when
-// the file is chosen and kept; with the service gone a kept picture still shows, another cannot
-// be fetched.
+// The picture of the chosen file: the service's preview of it (made of its first bitmap member,
+// else its first JPEG one), without a caption, fetched when the file is chosen and kept; a file
+// without one says so; with the service gone a kept picture still shows, another cannot be
+// fetched.
 TEST_F(BrowserTest, ThePictureOfTheChosenFileIsFetchedAndKept) {
     ASSERT_EQ(PublishOnService(m_stem + "a.ozf",
                                GzipArchive({{"notes.txt", "about it"},
@@ -221,21 +289,22 @@ TEST_F(BrowserTest, ThePictureOfTheChosenFileIsFetchedAndKept) {
                                "Gorvath_logofile"),
               FO_OK);
     OpenBrowser();
-    Search(m_stem, "4 files match");
+    Search(m_stem, "4 files");
     HWND picture = GetDlgItem(m_window, IDC_BROWSER_PICTURE);
-    ExpectPicture(0, "skin.bmp, 8 x 6");
+    ExpectPicture(0, "");
     EXPECT_NE(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
     EXPECT_TRUE(IsWindowVisible(picture));
     // Without a picture the last one does not stay on show.
     ExpectPicture(1, "No picture in this file");
     EXPECT_EQ(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
     EXPECT_FALSE(IsWindowVisible(picture));
-    ExpectPicture(3, "logo.jpg, 8 x 8");
+    ExpectPicture(3, "");
     EXPECT_NE(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
     EXPECT_TRUE(IsWindowVisible(picture));
 
     UseExchange("http://127.0.0.1:1/");
-    ExpectPicture(0, "skin.bmp, 8 x 6");
+    ExpectPicture(0, "");
+    EXPECT_NE(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
     ExpectPicture(2, "The picture could not be fetched");
     Close();
 }
@@ -255,7 +324,7 @@ TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
     const std::string saved = m_downloads / name;
 
     OpenBrowser();
-    Search(m_stem, "2 files match");
+    Search(m_stem, "2 files");
     ExpectColumn(kMarkColumn, {"", ""});
     ASSERT_TRUE(SelectListViewItem(m_files, 1));
     ASSERT_TRUE(PressButton(m_window, IDOK));
@@ -266,7 +335,13 @@ TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
     ASSERT_EQ(ReplaceOnService(name, second), FO_OK);
     ASSERT_TRUE(DeleteFileA(StandInRecord().c_str()));
     OpenBrowser();
-    Search(m_stem, "2 files match");
+    Search(m_stem, "2 files");
+    // The exchange's proxy keeps a list page for a second: Refresh lists the new version once
+    // that page is gone, as it would for the player.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Column(kMarkColumn) == std::vector<std::string>{"", "update available"} ||
+               !PressButton(m_window, IDC_BROWSER_REFRESH);
+    }));
     ExpectColumn(kMarkColumn, {"", "update available"});
     // The installed filter: what is installed, then only what has an update, then every file.
     struct Shown {
@@ -284,7 +359,8 @@ TEST_F(BrowserTest, InstalledFilesAreMarkedAndUpdatesFetched) {
     EXPECT_FALSE(IsControlEnabled(m_window, IDC_BROWSER_REMOVE)) << "blue is not installed";
     ASSERT_TRUE(SelectListViewItem(m_files, 1));
     EXPECT_TRUE(IsControlEnabled(m_window, IDC_BROWSER_REMOVE));
-    ExpectPicture(1, "red.bmp, 48 x 32");
+    ExpectPicture(1, "");
+    EXPECT_NE(SendDlgItemMessageA(m_window, IDC_BROWSER_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
     ASSERT_TRUE(PressButton(m_window, IDOK));
     EXPECT_EQ(WaitForStandIn(), Quoted(StandInPath()) + " -f" + saved + " -i" + saved + ".inf");
     ExpectColumn(kMarkColumn, {"", "installed"});
@@ -341,7 +417,7 @@ TEST_F(BrowserTest, ExchangeSettingsPointAtAnotherExchange) {
     EXPECT_TRUE(WaitUntil([&] {
         return ControlText(m_window, IDC_BROWSER_STATUS).substr(0, failed.size()) != failed;
     })) << ControlText(m_window, IDC_BROWSER_STATUS);
-    Search(m_stem, "1 file matches");
+    Search(m_stem, "1 file");
     ExpectColumn(kNameColumn, {m_stem + "a"});
 
     // Cancel keeps the address.

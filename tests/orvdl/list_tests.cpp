@@ -474,6 +474,9 @@ TEST_F(OrvDLTest, InstalledFilterWithTheKindAndTheSearch) {
     HWND shown = GetDlgItem(window, IDC_BROWSER_SHOW);
     ASSERT_EQ(SendMessageA(shown, CB_GETCOUNT, 0, 0), 3);
     EXPECT_EQ(ControlText(window, IDC_BROWSER_SHOW), "All files");
+    // A folder lists by name alone.
+    EXPECT_EQ(SendDlgItemMessageA(window, IDC_BROWSER_SORT, CB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(ControlText(window, IDC_BROWSER_SORT), "Name");
 
     struct Case {
         int kind, show;

@@ -28,14 +28,15 @@ protected:
         EXPECT_EQ(PublishOnService(name, PlainArchive({{"red.bmp", "red"}}), kSkin), FO_OK);
         return name;
     }
-    // Starts OrvDL and lists the test's own file alone, none chosen yet.
-    void OpenBrowser() {
+    // Starts OrvDL and lists the test's own file alone, none chosen yet; the status line then
+    // says status (a service tells its total, a folder counts what it lists).
+    void OpenBrowser(const std::string& status = "1 file") {
         Start("");
         m_window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
         ASSERT_NE(m_window, nullptr);
         ASSERT_TRUE(SetControlText(m_window, IDC_BROWSER_SEARCH, m_stem));
         EXPECT_TRUE(WaitUntil([&] {
-            return ControlText(m_window, IDC_BROWSER_STATUS) == "1 file matches";
+            return ControlText(m_window, IDC_BROWSER_STATUS) == status;
         })) << ControlText(m_window, IDC_BROWSER_STATUS);
     }
     // Chooses the file and presses Report...; the report dialog.
@@ -186,7 +187,7 @@ TEST_F(ReportTest, ACancelledDialogOrSignInSendsNothing) {
 TEST_F(ReportTest, AnExchangeFolderTakesNoReports) {
     UseExchange(m_exchange.Path());
     Publish(m_stem + ".ozf", PlainArchive({{"red.bmp", "red"}}), kSkin);
-    OpenBrowser();
+    OpenBrowser("1 file matches");
     RECT upload = {}, report = {}, grown = {};
     GetWindowRect(GetDlgItem(m_window, IDC_BROWSER_UPLOAD), &upload);
     GetWindowRect(GetDlgItem(m_window, IDC_BROWSER_REPORT), &report);

@@ -35,7 +35,7 @@ int CompareBy(const BrowseRow& a, const BrowseRow& b, size_t column) {
     return CompareFolded(a.cells[column], b.cells[column]);
 }
 
-std::string Grouped(size_t number) {
+std::string Grouped(uint64_t number) {
     std::string digits = std::to_string(number);
     std::string grouped;
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -69,6 +69,14 @@ std::string MatchCountText(size_t count, bool complete) {
     if (count == 1)
         return "1 file matches";
     return Grouped(count) + " files match";
+}
+
+std::string TotalText(uint64_t count, bool estimate) {
+    if (estimate)
+        return "about " + Grouped(count) + (count == 1 ? " file" : " files");
+    if (count == 0)
+        return "No file matches";
+    return Grouped(count) + (count == 1 ? " file" : " files");
 }
 
 std::string ShownName(std::string_view name) {

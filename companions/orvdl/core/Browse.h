@@ -18,6 +18,7 @@ namespace orvdl {
 struct BrowseRow {
     std::string name;   // the archive's name on the exchange, as it gives it
     std::string digest; // of its archive, "sha256:<hex>"; empty when the exchange gives none
+    std::string preview; // the path of its preview picture on the exchange; empty when none
     uint64_t size = 0;  // of its archive, in bytes
     InstallMark mark = InstallMark::None;
     std::string cells[kListColumnCount]; // the texts of the columns
@@ -32,6 +33,23 @@ bool NeedsEveryFile(size_t column, bool ascending);
 // in the order none, installed, update available, other columns as texts ignoring the case of
 // ASCII letters; rows that compare equal keep their names' order.
 void SortRows(std::vector<BrowseRow>& rows, size_t column, bool ascending);
+
+// The orders of the sort box, as the exchange service names them; the first is the exchange's
+// own (by name), the only one an exchange folder serves.
+struct ListOrder {
+    const char* label;
+    const char* sort;
+    bool descending;
+};
+inline constexpr ListOrder kListOrders[] = {
+    {"Name", "name", false},          {"Most downloaded", "downloads", true},
+    {"Best rated", "rating", true},   {"Newest", "created", true},
+    {"Recently updated", "updated", true},
+};
+
+// The status line's count from the exchange's own total of the files that match: "No file
+// matches", "1 file", "1,234 files"; an estimate "about 120,000 files".
+std::string TotalText(uint64_t count, bool estimate);
 
 // The status line's count: "No file matches", "1 file matches", "1,234 files match"; while more
 // pages may follow (complete false) "At least 1,234 files match".

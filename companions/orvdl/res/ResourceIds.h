@@ -6,8 +6,8 @@
 #define IDD_EXCHANGE_SETTINGS 103
 #define IDD_REPORT 104
 
-// The browser dialog (caption ORVDL_BROWSER_CAPTION): the search box, the kind filter, the
-// installed filter and Exchange settings, the files, the chosen file's picture and its caption,
+// The browser dialog (caption ORVDL_BROWSER_CAPTION): the search box, the kind filter, the sort
+// box, the installed filter and Exchange settings, the files, the chosen file's picture and its caption,
 // the status line, Upload, Report, Remove, Refresh (F5 too), Download (IDOK) and Close
 // (IDCANCEL).
 #define IDC_BROWSER_FILES 1001
@@ -21,6 +21,9 @@
 #define IDC_BROWSER_SETTINGS 1009
 #define IDC_BROWSER_UPLOAD 1010
 #define IDC_BROWSER_REMOVE 1013
+// The sort box, beside the kind filter: the exchange's orders (orvdl::kListOrders), by name alone
+// for an exchange folder.
+#define IDC_BROWSER_SORT 1014
 // Report..., beside Upload: the chosen file reported to the exchange's moderators.
 #define IDC_BROWSER_REPORT 1040
 

@@ -91,6 +91,26 @@ TEST(Browse, TheStatusLineCountsTheMatches) {
     }
 }
 
+TEST(Browse, TheExchangesTotalText) {
+    const struct {
+        uint64_t count;
+        bool estimate;
+        const char* text;
+    } cases[] = {
+        {0, false, "No file matches"},
+        {1, false, "1 file"},
+        {130, false, "130 files"},
+        {10000, false, "10,000 files"},
+        {1, true, "about 1 file"},
+        {123456, true, "about 123,456 files"},
+        {5000000000ull, true, "about 5,000,000,000 files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(TotalText(c.count, c.estimate), c.text);
+    }
+}
+
 TEST(InstalledFiles, MarksFollowTheDigestOnTheExchange) {
     InstalledFiles installed;
     ASSERT_TRUE(installed.Remember("Red.ozf", "sha256:aa", "2026-01-02 03:04"));

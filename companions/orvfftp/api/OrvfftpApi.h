@@ -98,13 +98,18 @@ typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetFile)(FO_OBJECT object, const char* na
 // size in bytes, decimal). No sign-in needed.
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_DownloadMetaList)(FO_OBJECT object, const char* dataType,
                                                          FFTP_LIST* list);
-// FO_Search: one page of the stored files that the query record picks, ordered by name, as a new
-// list (*results, 0 on failure) of records like FO_DownloadMetaList's. The query's keys (each
-// optional): "FileDataType" (only that data type, ignoring case), "SearchText" (only files whose
-// name, author or description holds it, ignoring the case of ASCII letters), "SearchAfter" (the
-// cursor of the page wanted; none or empty: the first) and "SearchLimit" (files per page, "1" to
-// "200"; none: 50). On FO_OK the library sets the query's "SearchNext" to the cursor of the
-// following page, an empty text after the last page. FO_ERROR_BAD_ARGUMENT for a query it cannot
+// FO_Search: one page of the stored files that the query record picks, in the order it asks, as
+// a new list (*results, 0 on failure) of records like FO_DownloadMetaList's. The query's keys
+// (each optional): "FileDataType" (only that data type, ignoring case), "SearchText" (only files
+// whose name, author or description holds it, ignoring the case of ASCII letters),
+// "SearchAfter" (the cursor of the page wanted; none or empty: the first), "SearchLimit" (files
+// per page, "1" to "200"; none: 50), "SearchSort" ("name", "downloads", "rating", "created" or
+// "updated"; none or empty: "name") and "SearchOrder" ("asc" or "desc"; none or empty: "asc").
+// On FO_OK the library sets the query's "SearchNext" to the cursor of the following page, an
+// empty text after the last page; for the first page of an exchange service also "SearchTotal"
+// (the number of matching files, decimal) and "SearchTotalIsEstimate" ("1" when that number is
+// the service's estimate, else "0"), which it removes otherwise. An exchange folder serves only
+// the order by name, ascending: FO_ERROR_BAD_ARGUMENT for another, as for a query it cannot
 // read. No sign-in needed.
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_Search)(FO_OBJECT object, FFTP_META query,
                                                FFTP_LIST* results);
@@ -128,6 +133,16 @@ typedef uint32_t(ORVFFTP_CALL* PFN_FFTP_ReleaseMetaList)(FFTP_LIST list);
 // text).
 typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_ReportFile)(FO_OBJECT object, const char* name,
                                                    const char* reason, const char* text);
+
+// FO_GetPicture: copies the picture at path (a record's "FilePreview": "/v1/pictures/" and a
+// digest) into buffer, at most capacity bytes (the library fetches no more than 1 MiB), and sets
+// *size to its length. On failure *size is 0 and buffer untouched: FO_ERROR_BAD_ARGUMENT for
+// another path or a null buffer or size, FO_ERROR_BAD_ANSWER for a picture longer than capacity,
+// FO_ERROR_NOT_FOUND when there is none there (always on an exchange folder, which has no
+// pictures). No sign-in needed.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetPicture)(FO_OBJECT object, const char* path,
+                                                   void* buffer, uint32_t capacity,
+                                                   uint32_t* size);
 
 typedef void(ORVFFTP_CALL* PFN_StartNetGravityAdProcessing)();
 typedef void(ORVFFTP_CALL* PFN_StopNetGravityAdProcessing)();

@@ -62,9 +62,24 @@ bool IsReportReason(std::string_view reason) {
     return false;
 }
 
+bool IsPicturePath(std::string_view path) {
+    constexpr std::string_view kPrefix = "/v1/pictures/";
+    return path.size() > kPrefix.size() && path.substr(0, kPrefix.size()) == kPrefix &&
+           IsDigestText(std::string(path.substr(kPrefix.size())));
+}
+
+std::string PictureRequestPath(const ServiceAddress& address, std::string_view picturePath) {
+    return ApiPath(address, picturePath.substr(std::string_view("/v1/").size()));
+}
+
 std::string ListPath(const ServiceAddress& address, std::string_view kind, std::string_view text,
-                     size_t limit, std::string_view after) {
+                     size_t limit, std::string_view after, std::string_view sort,
+                     bool descending) {
     std::string path = ApiPath(address, "files?limit=" + std::to_string(limit));
+    if (sort != "name" || descending) {
+        path += "&sort=" + PercentEncode(sort);
+        path += descending ? "&order=desc" : "&order=asc";
+    }
     if (!kind.empty())
         path += "&kind=" + PercentEncode(kind);
     if (!text.empty())
@@ -191,8 +206,11 @@ bool ReadFile(const json& object, ServiceFile& file) {
         !OptionalText(object, "owner", file.owner) || !OptionalText(object, "etag", file.etag) ||
         !OptionalText(object, "updated", file.updated) ||
         !OptionalText(object, "status", file.status) ||
-        !OptionalText(object, "status_reason", file.statusReason))
+        !OptionalText(object, "status_reason", file.statusReason) ||
+        !OptionalText(object, "preview", file.preview))
         return false;
+    if (!IsPicturePath(file.preview))
+        file.preview.clear(); // not a picture this library would fetch: none
     file.record.clear();
     if (const json* record = Member(object, "record")) {
         const std::string* text = record->get_ptr<const json::string_t*>();
@@ -257,7 +275,8 @@ bool ReadFileObject(std::string_view body, ServiceFile& file) {
     return true;
 }
 
-bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next) {
+bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next,
+                  std::optional<ListTotal>& total) {
     try {
         json answer;
         if (!ParseAnswer(body, answer))
@@ -269,11 +288,21 @@ bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::s
         if (list == nullptr || !list->is_array() || cursor == nullptr ||
             !(cursor->is_null() || (cursorText != nullptr && !cursorText->empty())))
             return false;
+        std::optional<ListTotal> counted;
+        if (const json* count = Member(answer, "total")) {
+            const json* estimate = Member(answer, "total_is_estimate");
+            if (!count->is_number_unsigned() ||
+                (estimate != nullptr && !estimate->is_boolean()))
+                return false;
+            counted = ListTotal{count->get<uint64_t>(),
+                                estimate != nullptr && estimate->get<bool>()};
+        }
         std::vector<ServiceFile> read(list->size());
         for (size_t i = 0; i < read.size(); ++i)
             if (!(*list)[i].is_object() || !ReadFile((*list)[i], read[i]))
                 return false;
         files.swap(read);
+        total = counted;
         next = cursor->is_null() ? std::string() : *cursorText;
         return true;
     } catch (const std::exception&) {
@@ -318,6 +347,8 @@ FO_STATUS StatusOfAnswer(ServiceCall call, unsigned httpStatus) {
         {ServiceCall::Download, 200, FO_OK},
         {ServiceCall::Download, 206, FO_OK},
         {ServiceCall::Download, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Picture, 200, FO_OK},
+        {ServiceCall::Picture, 404, FO_ERROR_NOT_FOUND},
         {ServiceCall::Report, 201, FO_OK},
         {ServiceCall::Report, 401, FO_ERROR_NOT_SIGNED_IN},
         {ServiceCall::Report, 404, FO_ERROR_NOT_FOUND},

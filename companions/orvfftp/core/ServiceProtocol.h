@@ -81,9 +81,18 @@ std::string ApiPath(const ServiceAddress& address, std::string_view tail);
 std::string FilePath(const ServiceAddress& address, std::string_view utf8Name);
 std::string ArchivePath(const ServiceAddress& address, std::string_view utf8Name);
 std::string ReportsPath(const ServiceAddress& address, std::string_view utf8Name);
-// kind and text may be empty (not asked); after empty for the first page.
+// A picture's path as the service names it: "/v1/pictures/" and a digest ("sha256:<hex>").
+bool IsPicturePath(std::string_view path);
+// The request path of such a picture, the address's base path before it.
+std::string PictureRequestPath(const ServiceAddress& address, std::string_view picturePath);
+// Longest picture fetched.
+constexpr size_t kMaxPictureSize = 1024 * 1024;
+
+// kind and text may be empty (not asked); after empty for the first page; sort (one of
+// exchange::kSearchSorts) and the order are asked only when they are not by name, ascending.
 std::string ListPath(const ServiceAddress& address, std::string_view kind, std::string_view text,
-                     size_t limit, std::string_view after);
+                     size_t limit, std::string_view after, std::string_view sort = "name",
+                     bool descending = false);
 
 // {"name": ..., "password": ...}
 SecretText CredentialsBody(std::string_view name, const SecretText& password);
@@ -111,6 +120,7 @@ struct ServiceFile {
     std::string digest;
     std::string etag;
     std::string updated;
+    std::string preview; // the path of its preview picture (IsPicturePath); empty when none
     uint64_t size = 0;
     uint64_t downloads = 0;
     std::string status;       // "listed" or "hidden"; empty when the answer did not say
@@ -121,8 +131,17 @@ struct ServiceFile {
 // A file object: GET /v1/files/{name}. False when a field is missing or of the wrong type, the
 // record is not base64 of a valid raw form, or the digest is not a digest.
 bool ReadFileObject(std::string_view body, ServiceFile& file);
-// A page of a list: its files and the cursor of the next page (empty at the last page).
-bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next);
+// The number of files a list holds, as its first page tells it.
+struct ListTotal {
+    uint64_t count = 0;
+    bool estimate = false; // the service's estimate, not an exact count
+    bool operator==(const ListTotal&) const = default;
+};
+// A page of a list: its files, the cursor of the next page (empty at the last page) and the
+// list's total when the page tells it (none otherwise; false when it is not a count, or the
+// estimate's flag not a boolean).
+bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next,
+                  std::optional<ListTotal>& total);
 
 // The seconds a Retry-After header of delta-seconds names; none for an empty header, a date or
 // anything else.
@@ -144,6 +163,7 @@ enum class ServiceCall {
     List,
     Download,
     Report,
+    Picture,
 };
 
 // The status an answer of httpStatus to call becomes. FO_ERROR_SERVICE_REFUSED means that the

@@ -12,6 +12,6 @@ extern const char* const kEntryPointNames[kEntryPointCount];
 
 // The entry points the library exports beyond those, for the downloader; the receiver neither
 // looks them up nor needs them.
-constexpr const char* kDownloaderEntryPointNames[] = {"FO_ReportFile"};
+constexpr const char* kDownloaderEntryPointNames[] = {"FO_ReportFile", "FO_GetPicture"};
 
 } // namespace transfer

@@ -561,6 +561,42 @@ TEST_F(StoreTest, SearchGivesPagesOfTheMatchingFiles) {
         EXPECT_EQ(SearchPages(api, NewObject(), {{"SearchLimit", limit}}, status), Pages{});
         EXPECT_EQ(status, FO_ERROR_BAD_ARGUMENT);
     }
+    // A folder serves its files by name alone.
+    const SearchKeys orders[] = {{{"SearchSort", "downloads"}},
+                                 {{"SearchSort", "name"}, {"SearchOrder", "desc"}},
+                                 {{"SearchSort", "size"}}};
+    for (const SearchKeys& keys : orders) {
+        SCOPED_TRACE(keys[0].second);
+        FO_STATUS status = 0;
+        EXPECT_EQ(SearchPages(api, NewObject(), keys, status), Pages{});
+        EXPECT_EQ(status, FO_ERROR_BAD_ARGUMENT);
+    }
+    {
+        FO_STATUS status = 0;
+        EXPECT_EQ(SearchPages(api, NewObject(), {{"SearchSort", "name"}, {"SearchOrder", "asc"}},
+                              status),
+                  cases[0].pages);
+        EXPECT_EQ(status, FO_OK);
+    }
+    // Nor has it pictures.
+    char picture[16] = {};
+    uint32_t size = 5;
+    const std::string path = "/v1/pictures/sha256:" + std::string(64, 'a');
+    EXPECT_EQ(api.FO_GetPicture(NewObject(), path.c_str(), picture, sizeof picture, &size),
+              FO_ERROR_NOT_FOUND);
+    EXPECT_EQ(size, 0u);
+    for (const char* bad : {"/v1/pictures/", "/v1/blobs/sha256:aa", "/v1/pictures/../x",
+                            "/v1/pictures/sha256:zz"}) {
+        SCOPED_TRACE(bad);
+        size = 5;
+        EXPECT_EQ(api.FO_GetPicture(NewObject(), bad, picture, sizeof picture, &size),
+                  FO_ERROR_BAD_ARGUMENT);
+        EXPECT_EQ(size, 0u);
+    }
+    EXPECT_EQ(api.FO_GetPicture(NewObject(), path.c_str(), nullptr, 16, &size),
+              FO_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(api.FO_GetPicture(0, path.c_str(), picture, sizeof picture, &size),
+              FO_ERROR_BAD_HANDLE);
     FFTP_LIST list = 7;
     EXPECT_EQ(api.FO_Search(NewObject(), 0, &list), FO_ERROR_BAD_HANDLE);
     EXPECT_EQ(list, 0u);

@@ -189,6 +189,13 @@ TEST(ServiceRequests, PathsAndBodies) {
     EXPECT_EQ(ListPath(address, "", "", 200, ""), "/trazzle/v1/files?limit=200");
     EXPECT_EQ(ListPath(address, "Gorvath_skinfile", "red & blue", 50, "cur+sor"),
               "/trazzle/v1/files?limit=50&kind=Gorvath_skinfile&q=red%20%26%20blue&after=cur%2Bsor");
+    EXPECT_EQ(ListPath(address, "", "", 100, "", "name", false), "/trazzle/v1/files?limit=100");
+    EXPECT_EQ(ListPath(address, "", "", 100, "", "name", true),
+              "/trazzle/v1/files?limit=100&sort=name&order=desc");
+    EXPECT_EQ(ListPath(address, "", "x", 100, "c", "downloads", true),
+              "/trazzle/v1/files?limit=100&sort=downloads&order=desc&q=x&after=c");
+    EXPECT_EQ(ListPath(address, "", "", 100, "", "created", false),
+              "/trazzle/v1/files?limit=100&sort=created&order=asc");
 
     SecretText password("p\"w\\\x01");
     SecretText body = CredentialsBody("Tamsin", password);
@@ -321,17 +328,47 @@ TEST(ServiceAnswers, FileObjectsAndPages) {
 
     std::vector<ServiceFile> files;
     std::string next;
+    std::optional<ListTotal> total = ListTotal{9, true};
     ASSERT_TRUE(ReadFilePage("{\"files\":[" + FileJson("") + "," + FileJson("") +
                                  "],\"next\":\"abc\"}",
-                             files, next));
+                             files, next, total));
     EXPECT_EQ(files.size(), 2u);
     EXPECT_EQ(next, "abc");
-    ASSERT_TRUE(ReadFilePage("{\"files\":[],\"next\":null}", files, next));
+    EXPECT_FALSE(total) << "a later page tells no total";
+    ASSERT_TRUE(ReadFilePage("{\"files\":[],\"next\":null}", files, next, total));
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(next, "");
-    EXPECT_FALSE(ReadFilePage("{\"files\":[]}", files, next)) << "next is always there";
-    EXPECT_FALSE(ReadFilePage("{\"files\":[],\"next\":\"\"}", files, next));
-    EXPECT_FALSE(ReadFilePage("{\"files\":[1],\"next\":null}", files, next));
+    EXPECT_FALSE(ReadFilePage("{\"files\":[]}", files, next, total)) << "next is always there";
+    EXPECT_FALSE(ReadFilePage("{\"files\":[],\"next\":\"\"}", files, next, total));
+    EXPECT_FALSE(ReadFilePage("{\"files\":[1],\"next\":null}", files, next, total));
+
+    struct TotalCase {
+        const char* members;
+        bool read;
+        std::optional<ListTotal> total;
+    };
+    const TotalCase totals[] = {
+        {",\"total\":0,\"total_is_estimate\":false", true, ListTotal{0, false}},
+        {",\"total\":1234,\"total_is_estimate\":false", true, ListTotal{1234, false}},
+        {",\"total\":120000,\"total_is_estimate\":true", true, ListTotal{120000, true}},
+        {",\"total\":7", true, ListTotal{7, false}},
+        {",\"total\":-1,\"total_is_estimate\":false", false, std::nullopt},
+        {",\"total\":1.5,\"total_is_estimate\":false", false, std::nullopt},
+        {",\"total\":\"12\",\"total_is_estimate\":false", false, std::nullopt},
+        {",\"total\":12,\"total_is_estimate\":1", false, std::nullopt},
+        {",\"total\":null", false, std::nullopt},
+    };
+    for (const TotalCase& c : totals) {
+        SCOPED_TRACE(c.members);
+        std::optional<ListTotal> read = ListTotal{5, true};
+        ASSERT_EQ(ReadFilePage(std::string("{\"files\":[],\"next\":null") + c.members + "}",
+                               files, next, read),
+                  c.read);
+        if (c.read)
+            EXPECT_EQ(read, c.total);
+        else
+            EXPECT_EQ(read, (ListTotal{5, true})) << "unchanged";
+    }
 }
 
 TEST(ServiceAnswers, TokensDigestsAndErrorTexts) {

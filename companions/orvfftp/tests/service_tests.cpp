@@ -207,6 +207,15 @@ TEST_F(ServiceTest, SearchGivesPagesOfTheMatchingFiles) {
          {{stem + "a.ozf"}, {stem + "c.ozf"}, {stem + "d.ozf"}}},
         {{{"SearchText", word}}, {{stem + "a.ozf", stem + "b.ozf"}}},
         {{{"SearchText", word}, {"FileDataType", "Gorvath_facefile"}}, {{stem + "b.ozf"}}},
+        // The service's own orders, each paged by its own cursor.
+        {{{"SearchText", stem}, {"SearchSort", "created"}, {"SearchOrder", "desc"}},
+         {{stem + "d.ozf", stem + "c.ozf", stem + "b.ozf", stem + "a.ozf"}}},
+        {{{"SearchText", stem}, {"SearchSort", "created"}, {"SearchOrder", "desc"},
+          {"SearchLimit", "3"}},
+         {{stem + "d.ozf", stem + "c.ozf", stem + "b.ozf"}, {stem + "a.ozf"}}},
+        {{{"SearchText", stem}, {"SearchSort", "name"}, {"SearchOrder", "desc"},
+          {"SearchLimit", "2"}},
+         {{stem + "d.ozf", stem + "c.ozf"}, {stem + "b.ozf", stem + "a.ozf"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys.size());
@@ -214,6 +223,90 @@ TEST_F(ServiceTest, SearchGivesPagesOfTheMatchingFiles) {
         EXPECT_EQ(SearchPages(api, NewObject(), c.keys, status), c.pages);
         EXPECT_EQ(status, FO_OK);
     }
+
+    // The first page tells the total; a later one does not, and the keys go.
+    FFTP_META query = api.FFTP_NewMetaData();
+    ASSERT_NE(query, 0u);
+    for (const auto& [key, value] : SearchKeys{{"SearchText", stem}, {"SearchLimit", "3"}})
+        ASSERT_EQ(api.FFTP_SetMetaDataValue(query, key.c_str(), value.c_str(),
+                                            static_cast<uint32_t>(value.size() + 1)),
+                  FO_OK);
+    FFTP_LIST list = 0;
+    ASSERT_EQ(api.FO_Search(NewObject(), query, &list), FO_OK);
+    api.FFTP_ReleaseMetaList(list);
+    auto value = [&](const char* key) {
+        const char* v = api.FFTP_GetMetaDataValue(query, key, 0);
+        return v != nullptr ? std::string(v) : std::string("(none)");
+    };
+    EXPECT_EQ(value("SearchTotal"), "4");
+    EXPECT_EQ(value("SearchTotalIsEstimate"), "0");
+    const std::string next = value("SearchNext");
+    ASSERT_EQ(api.FFTP_SetMetaDataValue(query, "SearchAfter", next.c_str(),
+                                        static_cast<uint32_t>(next.size() + 1)),
+              FO_OK);
+    ASSERT_EQ(api.FO_Search(NewObject(), query, &list), FO_OK);
+    api.FFTP_ReleaseMetaList(list);
+    EXPECT_EQ(value("SearchTotal"), "(none)");
+    EXPECT_EQ(value("SearchTotalIsEstimate"), "(none)");
+    api.FFTP_ReleaseMetaData(query);
+}
+
+// A listed file's preview, made by the service of its bitmap, fetched into memory and bounded;
+// a file without a picture lists none.
+TEST_F(ServiceTest, APreviewIsListedAndFetchedIntoMemory) {
+    const std::string stem = UniqueName("Pic");
+    // A 2 x 2 bitmap of 24-bit pixels, rows padded to 4 bytes.
+    std::vector<unsigned char> bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                                      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
+                                      0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0, 0, 0, 0, 0, 0, 0, 0};
+    for (int row = 0; row < 2; ++row)
+        bmp.insert(bmp.end(), {0, 0, 255, 0, 255, 0, 0, 0});
+    const std::string member = *m_files / "picture.bmp";
+    const std::string pictured = *m_files / (stem + "a.ozf");
+    ASSERT_TRUE(WriteBytes(member, bmp));
+    {
+        OrvZipFile zip(pictured.c_str(), OZF_MODE_READWRITE);
+        ASSERT_TRUE(zip.AddFile(member.c_str(), "skin.bmp"));
+        ASSERT_TRUE(zip.Save());
+    }
+    FO_OBJECT tam = SignedIn(UniqueName("Tam"));
+    ASSERT_EQ(Upload(tam, pictured, {{"FileDataType", kSkin}}), FO_OK);
+    ASSERT_EQ(Upload(tam, Archive(stem + "b.ozf", 100, 3), {{"FileDataType", kSkin}}), FO_OK);
+
+    FFTP_META query = Record({{"SearchText", stem}});
+    FFTP_LIST list = 0;
+    ASSERT_EQ(api.FO_Search(NewObject(), query, &list), FO_OK);
+    ASSERT_EQ(api.FFTP_GetNumMetaInList(list), 2u);
+    FFTP_META a = api.FFTP_Get1MetaFromList(list, 0);
+    FFTP_META b = api.FFTP_Get1MetaFromList(list, 1);
+    const std::string preview = Value(a, "FilePreview");
+    EXPECT_EQ(Value(b, "FilePreview"), "(none)") << "its skin.bmp is no bitmap";
+    api.FFTP_ReleaseMetaData(a);
+    api.FFTP_ReleaseMetaData(b);
+    api.FFTP_ReleaseMetaList(list);
+    ASSERT_EQ(preview.rfind("/v1/pictures/sha256:", 0), 0u) << preview;
+
+    std::vector<unsigned char> bytes(64 * 1024, 0xAA);
+    uint32_t size = 0;
+    ASSERT_EQ(api.FO_GetPicture(NewObject(), preview.c_str(), bytes.data(),
+                                static_cast<uint32_t>(bytes.size()), &size),
+              FO_OK);
+    ASSERT_GT(size, 4u);
+    EXPECT_EQ(bytes[0], 0xFF) << "a JPEG";
+    EXPECT_EQ(bytes[1], 0xD8);
+    std::vector<unsigned char> small(size - 1, 0xAA);
+    uint32_t smallSize = 9;
+    EXPECT_EQ(api.FO_GetPicture(NewObject(), preview.c_str(), small.data(),
+                                static_cast<uint32_t>(small.size()), &smallSize),
+              FO_ERROR_BAD_ANSWER);
+    EXPECT_EQ(smallSize, 0u);
+    EXPECT_EQ(small, std::vector<unsigned char>(size - 1, 0xAA)) << "nothing written";
+    const std::string missing = "/v1/pictures/sha256:" + std::string(64, '0');
+    EXPECT_EQ(api.FO_GetPicture(NewObject(), missing.c_str(), bytes.data(),
+                                static_cast<uint32_t>(bytes.size()), &size),
+              FO_ERROR_NOT_FOUND);
+    EXPECT_EQ(size, 0u);
 }
 
 TEST_F(ServiceTest, NameTakenAnotherOwnerAndTheOwnersReplacement) {
