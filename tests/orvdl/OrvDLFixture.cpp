@@ -136,10 +136,13 @@ std::string OrvDLTest::WaitForStandIn() const {
     EventHandle waitable(CreateEventA(nullptr, FALSE, FALSE, nullptr));
     std::string text;
     while (GetTickCount() - start < kStandInWaitMs) {
+        // The stand-in renames its record into place whole; a read that meets the rename (or
+        // finds nothing) is tried again.
         if (FileExists(StandInRecord())) {
             std::vector<unsigned char> bytes = ReadBytes(StandInRecord());
             text.assign(bytes.begin(), bytes.end());
-            break;
+            if (!text.empty())
+                break;
         }
         WaitForSingleObject(waitable.Get(), 20);
     }
