@@ -15,6 +15,20 @@ constexpr char kFileDigestKey[] = "FileDigest";
 // Set by an exchange service in its lists for a file it has a picture of: the path of its 256 px
 // preview ("/v1/pictures/sha256:<hex>"), which FO_GetPicture fetches.
 constexpr char kFilePreviewKey[] = "FilePreview";
+// Set by an exchange service in its lists, FO_GetMetaData's record and FO_GetVersions' records:
+// the path of the file's 64 px thumbnail (as "FilePreview"), only when it has one; its downloads
+// (decimal); its ratings' mean ("1.0" to "5.0", one decimal; absent while nobody rated it) and
+// their number (decimal); when it was first stored and last replaced (UTC,
+// "YYYY-MM-DDTHH:MM:SS.mmmZ").
+constexpr char kFileThumbnailKey[] = "FileThumbnail";
+constexpr char kFileDownloadsKey[] = "FileDownloads";
+constexpr char kFileRatingKey[] = "FileRating";
+constexpr char kFileRatingsKey[] = "FileRatings";
+constexpr char kFileCreatedKey[] = "FileCreated";
+constexpr char kFileUpdatedKey[] = "FileUpdated";
+// On the records of FO_GetVersions: the account that sent that version (its size, digest and time
+// are "FileSize", "FileDigest" and "FileCreated"; its "Changes" below, when it had some).
+constexpr char kVersionUploaderKey[] = "VersionUploader";
 // Set by an exchange service on the record it hands the file's owner (and its moderators): the
 // file's status, "listed" or "hidden", and while hidden the moderators' reason.
 constexpr char kFileStatusKey[] = "FileStatus";

@@ -144,6 +144,33 @@ typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetPicture)(FO_OBJECT object, const char*
                                                    void* buffer, uint32_t capacity,
                                                    uint32_t* size);
 
+// FO_GetVersions: the versions the exchange keeps of the stored file name, newest first (the
+// first is the one FO_GetFile fetches), as a new list (*versions, 0 on failure) of records with
+// "FileName", "FileSize", "FileDigest", "FileCreated", "VersionUploader" and, when that version
+// had some, "Changes". FO_ERROR_NOT_FOUND, FO_ERROR_BAD_NAME; FO_ERROR_NO_VERSIONS on an exchange
+// folder, which keeps none. No sign-in needed (the object's session is used when it has one, so
+// that an owner sees the versions of a file the moderators hid).
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetVersions)(FO_OBJECT object, const char* name,
+                                                    FFTP_LIST* versions);
+// FO_GetFileVersion: as FO_GetFile, for the kept version of name whose archive has digest
+// ("sha256:<hex>", a record's "FileDigest" from FO_GetVersions): the bytes must match it, else
+// FO_ERROR_DIGEST_MISMATCH. FO_ERROR_NOT_FOUND when the exchange keeps no such version of name;
+// FO_ERROR_BAD_ARGUMENT for a digest of another form; FO_ERROR_NO_VERSIONS on an exchange folder.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetFileVersion)(FO_OBJECT object, const char* name,
+                                                       const char* digest, const char* destPath,
+                                                       FO_PROGRESS_PROC progress, void* context);
+// FO_RateFile: the signed-in account's rating of the stored file name, value 1 to 5 stars,
+// replacing its earlier one; 0 takes its rating back. FO_ERROR_NOT_SIGNED_IN without a session
+// (sign in with FO_ValidateUser and rate again); FO_ERROR_OWN_FILE for the account's own file;
+// FO_ERROR_NOT_RATED for taking back a rating it did not make; FO_ERROR_NOT_FOUND;
+// FO_ERROR_BAD_NAME; FO_ERROR_BAD_ARGUMENT for a value past 5; FO_ERROR_NO_RATINGS on a folder.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_RateFile)(FO_OBJECT object, const char* name,
+                                                 uint32_t value);
+// FO_GetOwnRating: the signed-in account's rating of name into *value (1 to 5; 0 and FO_OK when
+// it has none). FO_ERROR_NOT_SIGNED_IN without a session; otherwise as FO_RateFile.
+typedef FO_STATUS(ORVFFTP_CALL* PFN_FO_GetOwnRating)(FO_OBJECT object, const char* name,
+                                                     uint32_t* value);
+
 typedef void(ORVFFTP_CALL* PFN_StartNetGravityAdProcessing)();
 typedef void(ORVFFTP_CALL* PFN_StopNetGravityAdProcessing)();
 

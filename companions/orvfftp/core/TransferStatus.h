@@ -52,6 +52,11 @@ constexpr FO_STATUS FO_ERROR_TOO_MANY_REPORTS = 0x8000201D;
 constexpr char kTooManyReportsText[] =
     "You have made as many reports as an account may make in an hour.";
 constexpr FO_STATUS FO_ERROR_NO_REPORTS = 0x8000201E; // an exchange folder has no moderators
+// Ratings and kept versions (FO_RateFile, FO_GetOwnRating, FO_GetVersions, FO_GetFileVersion).
+constexpr FO_STATUS FO_ERROR_NO_RATINGS = 0x8000201F;  // an exchange folder keeps no ratings
+constexpr FO_STATUS FO_ERROR_OWN_FILE = 0x80002020;    // an account does not rate its own files
+constexpr FO_STATUS FO_ERROR_NOT_RATED = 0x80002021;   // the account has not rated the file
+constexpr FO_STATUS FO_ERROR_NO_VERSIONS = 0x80002022; // an exchange folder keeps no old versions
 // What a program's call layer answers for a status entry point it could not resolve.
 constexpr FO_STATUS FO_ERROR_NOT_RESOLVED = 0x80000001;
 
