@@ -1,12 +1,14 @@
 // The built library against a real exchange service (started for these tests by
 // exchange-service, behind nginx with TLS): sign-up and sign-in through the dialog, uploads new
-// and by the owner, the statuses of every refusal, the catalogue, downloads resumed after a cut
-// connection, checked against the digest, and none left behind when the service goes away
-// mid-way; http:// to another machine refused; servers whose certificate or protocol is not
-// good enough refused before any request reaches them.
+// and by the owner, the statuses of every refusal, the catalogue, ratings and kept versions (an
+// older one fetched by its digest), downloads resumed after a cut connection, checked against
+// the digest, and none left behind when the service goes away mid-way; http:// to another
+// machine refused; servers whose certificate or protocol is not good enough refused before any
+// request reaches them.
 #include "CuttingProxy.h"
 #include "ExchangeFixture.h"
 #include "OrvZipFile.h"
+#include "ServiceModerator.h"
 #include "SignInDriver.h"
 #include "TestPaths.h"
 #include "WindowDriver.h"
@@ -839,6 +841,38 @@ TEST_F(ServiceTest, VersionsAndAnOlderOneFetched) {
     EXPECT_EQ(none, 0u);
     EXPECT_EQ(api.FO_GetVersions(NewObject(), "a\\b.ozf", &none), FO_ERROR_BAD_NAME);
     EXPECT_EQ(api.FO_GetVersions(NewObject(), name.c_str(), nullptr), FO_ERROR_BAD_ARGUMENT);
+}
+
+// A file the moderators hid keeps its versions for its owner, whose session the library uses
+// when it has one; everyone else is told the service's reason.
+TEST_F(ServiceTest, AHiddenFilesVersionsAreItsOwners) {
+    ServiceModerator moderator;
+    ASSERT_TRUE(moderator.Ready()) << moderator.Problem();
+    FO_OBJECT owner = SignedIn(UniqueName("Hid"));
+    std::string name = UniqueName("Hidden") + ".ozf";
+    std::string path = Archive(name, 5000, 41);
+    ASSERT_EQ(Upload(owner, path, {{"FileDataType", kSkin}}), FO_OK);
+    const std::string digest = Value(Stored(name), "FileDigest");
+    ASSERT_EQ(moderator.ModerateFile(name, "hide", "Holds another's work."), 200u);
+
+    FFTP_LIST versions = 0;
+    FO_OBJECT anyone = NewObject();
+    EXPECT_EQ(api.FO_GetVersions(anyone, name.c_str(), &versions), FO_ERROR_SERVICE_REFUSED);
+    EXPECT_NE(Text(anyone, FO_ERROR_SERVICE_REFUSED).find("withheld"), std::string::npos)
+        << Text(anyone, FO_ERROR_SERVICE_REFUSED);
+    std::string dest = m_downloads / "hidden.ozf";
+    EXPECT_EQ(api.FO_GetFileVersion(anyone, name.c_str(), digest.c_str(), dest.c_str(), nullptr,
+                                    nullptr),
+              FO_ERROR_SERVICE_REFUSED);
+    EXPECT_TRUE(Downloads().empty());
+
+    ASSERT_EQ(api.FO_GetVersions(owner, name.c_str(), &versions), FO_OK);
+    EXPECT_EQ(api.FFTP_GetNumMetaInList(versions), 1u);
+    api.FFTP_ReleaseMetaList(versions);
+    ASSERT_EQ(api.FO_GetFileVersion(owner, name.c_str(), digest.c_str(), dest.c_str(), nullptr,
+                                    nullptr),
+              FO_OK);
+    EXPECT_EQ(ReadBytes(dest), ReadBytes(path));
 }
 
 // An exchange folder keeps neither ratings nor earlier versions, whoever asks.
