@@ -212,6 +212,17 @@ namespace {
 
 using nlohmann::json;
 
+// Cuts the UTF-8 text to at most length bytes, at a character's boundary.
+void CutToCharacters(std::string& text, size_t length) {
+    if (text.size() <= length)
+        return;
+    size_t cut = length;
+    // Back to the first byte of a character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+}
+
 bool ParseAnswer(std::string_view body, json& answer) {
     return ParseJson(body, kMaxAnswerBodySize, answer);
 }
@@ -341,13 +352,7 @@ std::string ReadErrorText(std::string_view body) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
-    if (text.size() > kMaxServiceTextLength) {
-        size_t cut = kMaxServiceTextLength;
-        // Back to the first byte of a character.
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.resize(cut);
-    }
+    CutToCharacters(text, kMaxServiceTextLength);
     return text;
 }
 
@@ -418,13 +423,7 @@ bool ReadVersionList(std::string_view body, std::vector<ServiceVersion>& version
             version.digest = *digest;
             if (!IsServiceTime(version.created))
                 version.created.clear();
-            if (version.uploader.size() > kMaxUploaderLength) {
-                size_t cut = kMaxUploaderLength;
-                while (cut > 0 &&
-                       (static_cast<unsigned char>(version.uploader[cut]) & 0xC0) == 0x80)
-                    --cut;
-                version.uploader.resize(cut);
-            }
+            CutToCharacters(version.uploader, kMaxUploaderLength);
         }
         versions.swap(read);
         return true;
