@@ -265,8 +265,8 @@ TEST_F(ServiceTest, SearchGivesPagesOfTheMatchingFiles) {
     api.FFTP_ReleaseMetaData(query);
 }
 
-// A listed file's preview, made by the service of its bitmap, fetched into memory and bounded;
-// a file without a picture lists none.
+// A listed file's preview and thumbnail, made by the service of its bitmap, fetched into memory
+// and bounded; a file without a picture lists neither.
 TEST_F(ServiceTest, APreviewIsListedAndFetchedIntoMemory) {
     const std::string stem = UniqueName("Pic");
     // A 2 x 2 bitmap of 24-bit pixels, rows padded to 4 bytes.
@@ -295,11 +295,16 @@ TEST_F(ServiceTest, APreviewIsListedAndFetchedIntoMemory) {
     FFTP_META a = api.FFTP_Get1MetaFromList(list, 0);
     FFTP_META b = api.FFTP_Get1MetaFromList(list, 1);
     const std::string preview = Value(a, "FilePreview");
+    const std::string thumbnail = Value(a, "FileThumbnail");
     EXPECT_EQ(Value(b, "FilePreview"), "(none)") << "its skin.bmp is no bitmap";
+    EXPECT_EQ(Value(b, "FileThumbnail"), "(none)");
     api.FFTP_ReleaseMetaData(a);
     api.FFTP_ReleaseMetaData(b);
     api.FFTP_ReleaseMetaList(list);
     ASSERT_EQ(preview.rfind("/v1/pictures/sha256:", 0), 0u) << preview;
+    ASSERT_EQ(thumbnail.rfind("/v1/pictures/sha256:", 0), 0u) << thumbnail;
+    EXPECT_EQ(Value(Stored(stem + "a.ozf"), "FileThumbnail"), thumbnail) << "the look-up's too";
+    EXPECT_EQ(Value(Stored(stem + "b.ozf"), "FileThumbnail"), "(none)");
 
     std::vector<unsigned char> bytes(64 * 1024, 0xAA);
     uint32_t size = 0;
@@ -309,6 +314,15 @@ TEST_F(ServiceTest, APreviewIsListedAndFetchedIntoMemory) {
     ASSERT_GT(size, 4u);
     EXPECT_EQ(bytes[0], 0xFF) << "a JPEG";
     EXPECT_EQ(bytes[1], 0xD8);
+    uint32_t thumbnailSize = 0;
+    ASSERT_EQ(api.FO_GetPicture(NewObject(), thumbnail.c_str(), bytes.data(),
+                                static_cast<uint32_t>(bytes.size()), &thumbnailSize),
+              FO_OK);
+    EXPECT_GT(thumbnailSize, 4u);
+    EXPECT_EQ(bytes[0], 0xFF) << "a JPEG";
+    ASSERT_EQ(api.FO_GetPicture(NewObject(), preview.c_str(), bytes.data(),
+                                static_cast<uint32_t>(bytes.size()), &size),
+              FO_OK);
     std::vector<unsigned char> small(size - 1, 0xAA);
     uint32_t smallSize = 9;
     EXPECT_EQ(api.FO_GetPicture(NewObject(), preview.c_str(), small.data(),
