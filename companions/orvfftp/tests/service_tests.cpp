@@ -314,15 +314,13 @@ TEST_F(ServiceTest, APreviewIsListedAndFetchedIntoMemory) {
     ASSERT_GT(size, 4u);
     EXPECT_EQ(bytes[0], 0xFF) << "a JPEG";
     EXPECT_EQ(bytes[1], 0xD8);
+    std::vector<unsigned char> thumbnailBytes(16 * 1024, 0xAA);
     uint32_t thumbnailSize = 0;
-    ASSERT_EQ(api.FO_GetPicture(NewObject(), thumbnail.c_str(), bytes.data(),
-                                static_cast<uint32_t>(bytes.size()), &thumbnailSize),
+    ASSERT_EQ(api.FO_GetPicture(NewObject(), thumbnail.c_str(), thumbnailBytes.data(),
+                                static_cast<uint32_t>(thumbnailBytes.size()), &thumbnailSize),
               FO_OK);
     EXPECT_GT(thumbnailSize, 4u);
-    EXPECT_EQ(bytes[0], 0xFF) << "a JPEG";
-    ASSERT_EQ(api.FO_GetPicture(NewObject(), preview.c_str(), bytes.data(),
-                                static_cast<uint32_t>(bytes.size()), &size),
-              FO_OK);
+    EXPECT_EQ(thumbnailBytes[0], 0xFF) << "a JPEG";
     std::vector<unsigned char> small(size - 1, 0xAA);
     uint32_t smallSize = 9;
     EXPECT_EQ(api.FO_GetPicture(NewObject(), preview.c_str(), small.data(),
