@@ -389,6 +389,7 @@ TEST_F(CatalogueTest, AnAccountReadsItsOwnRating) {
         Reply r = own(who.token, name);
         EXPECT_EQ(r.status, 200u) << r.body;
         EXPECT_EQ(r.Json().size(), 1u) << r.body;
+        EXPECT_EQ(r.Header("cache-control"), "private, no-store") << "one account's own";
         return r.Json()["value"];
     };
 
