@@ -8,6 +8,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace orvfftp {
@@ -55,6 +56,18 @@ std::string ReportsPath(const ServiceAddress& address, std::string_view utf8Name
     return FilePath(address, utf8Name) + "/reports";
 }
 
+std::string VersionsPath(const ServiceAddress& address, std::string_view utf8Name) {
+    return FilePath(address, utf8Name) + "/versions";
+}
+
+std::string RatingPath(const ServiceAddress& address, std::string_view utf8Name) {
+    return FilePath(address, utf8Name) + "/rating";
+}
+
+std::string BlobPath(const ServiceAddress& address, std::string_view digest) {
+    return ApiPath(address, "blobs/" + std::string(digest)); // a digest's text needs no escapes
+}
+
 bool IsReportReason(std::string_view reason) {
     for (const char* known : kReportReasons)
         if (reason == known)
@@ -66,6 +79,44 @@ bool IsPicturePath(std::string_view path) {
     constexpr std::string_view kPrefix = "/v1/pictures/";
     return path.size() > kPrefix.size() && path.substr(0, kPrefix.size()) == kPrefix &&
            IsDigestText(std::string(path.substr(kPrefix.size())));
+}
+
+bool IsServiceTime(std::string_view text) {
+    constexpr std::string_view kForm = "0000-00-00T00:00:00";
+    if (text.size() < kForm.size() + 1 || text.back() != 'Z')
+        return false;
+    for (size_t i = 0; i < kForm.size(); ++i)
+        if (kForm[i] == '0' ? text[i] < '0' || text[i] > '9' : text[i] != kForm[i])
+            return false;
+    std::string_view fraction = text.substr(kForm.size(), text.size() - kForm.size() - 1);
+    if (fraction.empty())
+        return true;
+    if (fraction.front() != '.' || fraction.size() < 2 || fraction.size() > 10)
+        return false;
+    return std::all_of(fraction.begin() + 1, fraction.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string RatingText(double mean) {
+    // Tenths counted as a whole number: no locale's decimal sign, no printf rounding.
+    double clamped = std::isnan(mean) ? 1.0 : std::clamp(mean, 1.0, 5.0);
+    long tenths = std::lround(clamped * 10.0);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+bool SetCatalogueKeys(const FileCatalogue& file, exchange::MetaDataRecord& record) {
+    auto put = [&](const char* key, const std::string& value) {
+        if (value.empty()) {
+            record.Remove(key);
+            return true;
+        }
+        return record.Set(key, value.c_str(), value.size() + 1);
+    };
+    return put(kFileThumbnailKey, file.thumbnail) &&
+           put(kFileDownloadsKey, std::to_string(file.downloads)) &&
+           put(kFileRatingKey, file.rating ? RatingText(*file.rating) : std::string()) &&
+           put(kFileRatingsKey, std::to_string(file.ratings)) &&
+           put(kFileCreatedKey, file.created) && put(kFileUpdatedKey, file.updated);
 }
 
 std::string PictureRequestPath(const ServiceAddress& address, std::string_view picturePath) {
@@ -124,6 +175,10 @@ std::string ReportBody(std::string_view reason, std::string_view utf8Text) {
     return JsonText({{"reason", reason}, {"text", utf8Text}});
 }
 
+std::string RatingBody(uint32_t value) {
+    return JsonText({{"value", value}});
+}
+
 std::optional<uint64_t> ReadRetryAfter(std::string_view header) {
     while (!header.empty() && (header.front() == ' ' || header.front() == '\t'))
         header.remove_prefix(1);
@@ -157,6 +212,17 @@ namespace {
 
 using nlohmann::json;
 
+// Cuts the UTF-8 text to at most length bytes, at a character's boundary.
+void CutToCharacters(std::string& text, size_t length) {
+    if (text.size() <= length)
+        return;
+    size_t cut = length;
+    // Back to the first byte of a character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+}
+
 bool ParseAnswer(std::string_view body, json& answer) {
     return ParseJson(body, kMaxAnswerBodySize, answer);
 }
@@ -189,6 +255,40 @@ bool OptionalText(const json& object, std::string_view key, std::string& out) {
     return true;
 }
 
+// A count member; 0 when it is missing or no count.
+uint64_t OptionalCount(const json& object, std::string_view key) {
+    uint64_t count = 0;
+    const json* member = Member(object, key);
+    if (member == nullptr || !JsonCount(*member, count))
+        return 0;
+    return count;
+}
+
+// The catalogue's members of a file object; false for a text member of the wrong type (as the
+// object's other texts), any other value the service should not send counting as none.
+bool ReadCatalogue(const json& object, FileCatalogue& file) {
+    if (!OptionalText(object, "thumbnail", file.thumbnail) ||
+        !OptionalText(object, "created", file.created) ||
+        !OptionalText(object, "updated", file.updated))
+        return false;
+    if (!IsPicturePath(file.thumbnail))
+        file.thumbnail.clear();
+    if (!IsServiceTime(file.created))
+        file.created.clear();
+    if (!IsServiceTime(file.updated))
+        file.updated.clear();
+    file.downloads = OptionalCount(object, "downloads");
+    file.ratings = OptionalCount(object, "ratings");
+    file.rating.reset();
+    const json* rating = Member(object, "rating");
+    if (file.ratings > 0 && rating != nullptr && rating->is_number()) {
+        double mean = rating->get<double>();
+        if (mean >= 1.0 && mean <= 5.0)
+            file.rating = mean;
+    }
+    return true;
+}
+
 bool ReadFile(const json& object, ServiceFile& file) {
     const std::string* name = StringMember(object, "name");
     const std::string* digest = StringMember(object, "digest");
@@ -198,16 +298,12 @@ bool ReadFile(const json& object, ServiceFile& file) {
         return false;
     file.name = *name;
     file.digest = *digest;
-    const json* downloads = Member(object, "downloads");
-    if (downloads == nullptr || !JsonCount(*downloads, file.downloads))
-        file.downloads = 0;
     if (!OptionalText(object, "kind", file.kind) || !OptionalText(object, "author", file.author) ||
         !OptionalText(object, "description", file.description) ||
         !OptionalText(object, "owner", file.owner) || !OptionalText(object, "etag", file.etag) ||
-        !OptionalText(object, "updated", file.updated) ||
         !OptionalText(object, "status", file.status) ||
         !OptionalText(object, "status_reason", file.statusReason) ||
-        !OptionalText(object, "preview", file.preview))
+        !OptionalText(object, "preview", file.preview) || !ReadCatalogue(object, file))
         return false;
     if (!IsPicturePath(file.preview))
         file.preview.clear(); // not a picture this library would fetch: none
@@ -256,13 +352,7 @@ std::string ReadErrorText(std::string_view body) {
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
-    if (text.size() > kMaxServiceTextLength) {
-        size_t cut = kMaxServiceTextLength;
-        // Back to the first byte of a character.
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.resize(cut);
-    }
+    CutToCharacters(text, kMaxServiceTextLength);
     return text;
 }
 
@@ -310,6 +400,51 @@ bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::s
     }
 }
 
+bool ReadVersionList(std::string_view body, std::vector<ServiceVersion>& versions) {
+    try {
+        json answer;
+        if (!ParseAnswer(body, answer))
+            return false;
+        const json* list = Member(answer, "versions");
+        if (list == nullptr || !list->is_array())
+            return false;
+        std::vector<ServiceVersion> read(std::min(list->size(), kMaxVersionsRead));
+        for (size_t i = 0; i < read.size(); ++i) {
+            const json& item = (*list)[i];
+            ServiceVersion& version = read[i];
+            const std::string* digest = StringMember(item, "digest");
+            const json* size = Member(item, "size");
+            if (digest == nullptr || !IsDigestText(*digest) || size == nullptr ||
+                !JsonCount(*size, version.size) ||
+                !OptionalText(item, "created", version.created) ||
+                !OptionalText(item, "uploader", version.uploader) ||
+                !OptionalText(item, "changes", version.changes))
+                return false;
+            version.digest = *digest;
+            if (!IsServiceTime(version.created))
+                version.created.clear();
+            CutToCharacters(version.uploader, kMaxUploaderLength);
+        }
+        versions.swap(read);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ReadOwnRating(std::string_view body, uint32_t& value) {
+    json answer;
+    if (!ParseAnswer(body, answer))
+        return false;
+    const json* member = Member(answer, "value");
+    uint64_t stars = 0;
+    if (member == nullptr ||
+        !(member->is_null() || (JsonCount(*member, stars) && stars >= 1 && stars <= 5)))
+        return false;
+    value = static_cast<uint32_t>(stars);
+    return true;
+}
+
 std::string DigestOfEtag(std::string_view etag) {
     if (etag.substr(0, 2) == "W/")
         return std::string(); // a weak tag names no bytes
@@ -354,6 +489,21 @@ FO_STATUS StatusOfAnswer(ServiceCall call, unsigned httpStatus) {
         {ServiceCall::Report, 404, FO_ERROR_NOT_FOUND},
         {ServiceCall::Report, 409, FO_ERROR_ALREADY_REPORTED},
         {ServiceCall::Report, 429, FO_ERROR_TOO_MANY_REPORTS},
+        {ServiceCall::Versions, 200, FO_OK},
+        {ServiceCall::Versions, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::VersionArchive, 200, FO_OK},
+        {ServiceCall::VersionArchive, 206, FO_OK},
+        {ServiceCall::VersionArchive, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Rate, 200, FO_OK},
+        {ServiceCall::Rate, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::Rate, 403, FO_ERROR_OWN_FILE},
+        {ServiceCall::Rate, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Unrate, 204, FO_OK},
+        {ServiceCall::Unrate, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::Unrate, 404, FO_ERROR_NOT_RATED},
+        {ServiceCall::OwnRating, 200, FO_OK},
+        {ServiceCall::OwnRating, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::OwnRating, 404, FO_ERROR_NOT_FOUND},
     };
     for (const Meaning& m : kMeanings)
         if (m.call == call && m.httpStatus == httpStatus)

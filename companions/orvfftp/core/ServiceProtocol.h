@@ -13,6 +13,9 @@
 //   GET /v1/files?kind=&q=&limit=&after=        {"files": [...], "next"}
 //   GET /v1/files/{name}/archive                the archive's bytes (ETag: its digest; Range)
 //   POST /v1/files/{name}/reports {"reason","text"}  a report to the moderators (429: Retry-After)
+//   GET /v1/files/{name}/versions               {"versions": [...]}, the newest first
+//   GET /v1/blobs/{digest}                      an archive's bytes (ETag: its digest; Range)
+//   GET, PUT {"value"}, DELETE /v1/files/{name}/rating   the session's own rating of a file
 // Errors come as {"error": "<text for a person>"}.
 #pragma once
 
@@ -81,6 +84,10 @@ std::string ApiPath(const ServiceAddress& address, std::string_view tail);
 std::string FilePath(const ServiceAddress& address, std::string_view utf8Name);
 std::string ArchivePath(const ServiceAddress& address, std::string_view utf8Name);
 std::string ReportsPath(const ServiceAddress& address, std::string_view utf8Name);
+std::string VersionsPath(const ServiceAddress& address, std::string_view utf8Name);
+std::string RatingPath(const ServiceAddress& address, std::string_view utf8Name);
+// The archive of digest ("sha256:<hex>", IsDigestText).
+std::string BlobPath(const ServiceAddress& address, std::string_view digest);
 // A picture's path as the service names it: "/v1/pictures/" and a digest ("sha256:<hex>").
 bool IsPicturePath(std::string_view path);
 // The request path of such a picture, the address's base path before it.
@@ -100,6 +107,8 @@ SecretText CredentialsBody(std::string_view name, const SecretText& password);
 std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest);
 // {"reason": reason, "text": utf8Text}
 std::string ReportBody(std::string_view reason, std::string_view utf8Text);
+// {"value": value}
+std::string RatingBody(uint32_t value);
 
 // What an answer's body says.
 // The token of a sign-in's answer; false when there is none.
@@ -110,8 +119,30 @@ bool ReadBlobDigest(std::string_view body, std::string& digest);
 // to kMaxServiceTextLength bytes at a character's boundary); empty when there is none.
 std::string ReadErrorText(std::string_view body);
 
+// What the service's catalogue tells of a file beyond its record. Every value is checked as it
+// is read: one the service should not have sent counts as none (empty, 0, not rated), so that
+// all of it is ASCII and short.
+struct FileCatalogue {
+    std::string thumbnail; // the path of its 64 px thumbnail (IsPicturePath); empty when none
+    uint64_t downloads = 0;
+    std::optional<double> rating; // its ratings' mean, 1 to 5; none while nobody rated it
+    uint64_t ratings = 0;         // how many rated it
+    std::string created;          // when first stored (IsServiceTime); empty when not told
+    std::string updated;          // when last replaced (IsServiceTime); empty when not told
+};
+
+// A time as the service writes it, UTC: "YYYY-MM-DDTHH:MM:SS", up to nine digits of a second's
+// fraction after a '.', and "Z".
+bool IsServiceTime(std::string_view text);
+// A mean of ratings with one decimal ("4.5"); a mean outside 1 to 5 is written as its nearest.
+std::string RatingText(double mean);
+// Sets file's "FileThumbnail" (when it has one), "FileDownloads", "FileRating" (when rated),
+// "FileRatings", "FileCreated" and "FileUpdated" (when told) on record, and removes those it
+// does not set; false when the record cannot take them.
+bool SetCatalogueKeys(const FileCatalogue& file, exchange::MetaDataRecord& record);
+
 // A file as the service describes it (texts UTF-8).
-struct ServiceFile {
+struct ServiceFile : FileCatalogue {
     std::string name;
     std::string kind;
     std::string author;
@@ -119,10 +150,8 @@ struct ServiceFile {
     std::string owner;
     std::string digest;
     std::string etag;
-    std::string updated;
     std::string preview; // the path of its preview picture (IsPicturePath); empty when none
     uint64_t size = 0;
-    uint64_t downloads = 0;
     std::string status;       // "listed" or "hidden"; empty when the answer did not say
     std::string statusReason; // the moderators' reason while hidden
     std::vector<uint8_t> record; // the raw form, when the answer carried one
@@ -142,6 +171,27 @@ struct ListTotal {
 // estimate's flag not a boolean).
 bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next,
                   std::optional<ListTotal>& total);
+
+// A version the service keeps of a file (texts UTF-8).
+struct ServiceVersion {
+    std::string digest;   // its archive's (IsDigestText)
+    uint64_t size = 0;    // its archive's
+    std::string created;  // when it was stored (IsServiceTime); empty when not told
+    std::string uploader; // the account that sent it
+    std::string changes;  // what it changed, as its sender wrote; empty when nothing
+};
+// The most versions of a file read from one answer (the newest); the service keeps far fewer.
+constexpr size_t kMaxVersionsRead = 256;
+// Longest uploader's name kept; a longer one is cut at a character's boundary.
+constexpr size_t kMaxUploaderLength = 255;
+// The versions of GET /v1/files/{name}/versions, the newest first, at most kMaxVersionsRead of
+// them. False, versions unchanged, when the answer is not an object with an array "versions" or
+// one of those read lacks a digest or size, or holds a text of the wrong type; a time not in the
+// service's form counts as none.
+bool ReadVersionList(std::string_view body, std::vector<ServiceVersion>& versions);
+// The account's own rating of GET /v1/files/{name}/rating: 1 to 5, 0 for null. False, value
+// unchanged, for anything else.
+bool ReadOwnRating(std::string_view body, uint32_t& value);
 
 // The seconds a Retry-After header of delta-seconds names; none for an empty header, a date or
 // anything else.
@@ -164,6 +214,11 @@ enum class ServiceCall {
     Download,
     Report,
     Picture,
+    Versions,
+    VersionArchive, // GET a blob
+    Rate,           // PUT a rating
+    Unrate,         // DELETE a rating
+    OwnRating,      // GET a rating
 };
 
 // The status an answer of httpStatus to call becomes. FO_ERROR_SERVICE_REFUSED means that the

@@ -1,12 +1,14 @@
 // The built library against a real exchange service (started for these tests by
 // exchange-service, behind nginx with TLS): sign-up and sign-in through the dialog, uploads new
-// and by the owner, the statuses of every refusal, the catalogue, downloads resumed after a cut
-// connection, checked against the digest, and none left behind when the service goes away
-// mid-way; http:// to another machine refused; servers whose certificate or protocol is not
-// good enough refused before any request reaches them.
+// and by the owner, the statuses of every refusal, the catalogue, ratings and kept versions (an
+// older one fetched by its digest), downloads resumed after a cut connection, checked against
+// the digest, and none left behind when the service goes away mid-way; http:// to another
+// machine refused; servers whose certificate or protocol is not good enough refused before any
+// request reaches them.
 #include "CuttingProxy.h"
 #include "ExchangeFixture.h"
 #include "OrvZipFile.h"
+#include "ServiceModerator.h"
 #include "SignInDriver.h"
 #include "TestPaths.h"
 #include "WindowDriver.h"
@@ -109,6 +111,16 @@ protected:
         const char* text = api.FO_TranslateError(object, status);
         return text != nullptr ? text : "(null)";
     }
+    // The catalogue's keys of a file just stored, unrated and not yet fetched.
+    void ExpectNewFilesCatalogue(FFTP_META record) {
+        EXPECT_EQ(Value(record, "FileDownloads"), "0");
+        EXPECT_EQ(Value(record, "FileRatings"), "0");
+        EXPECT_EQ(Value(record, "FileRating"), "(none)");
+        const std::string created = Value(record, "FileCreated");
+        EXPECT_EQ(created.size(), std::strlen("2026-01-02T03:04:05.678Z")) << created;
+        EXPECT_EQ(created.back(), 'Z') << created;
+        EXPECT_EQ(Value(record, "FileUpdated"), created) << "never replaced";
+    }
     // Every file in the download folder.
     std::vector<std::string> Downloads() const { return FilesBelow(m_downloads.Path()); }
 
@@ -147,6 +159,7 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
     EXPECT_EQ(Value(stored, "AUTHNAME"), "Tam B.");
     EXPECT_EQ(Value(stored, "FileDataType"), kSkin);
     EXPECT_EQ(Value(stored, "AuthorName"), "(none)") << "the record is stored as it was made";
+    ExpectNewFilesCatalogue(stored);
 
     FFTP_LIST list = 0;
     ASSERT_EQ(api.FO_DownloadMetaList(NewObject(), kSkin, &list), FO_OK);
@@ -160,6 +173,7 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
             EXPECT_EQ(Value(record, "Orig"), user);
             EXPECT_EQ(Value(record, "FileSize"), std::to_string(ReadBytes(archive).size()));
             EXPECT_EQ(Value(record, "FileDigest").substr(0, 7), "sha256:");
+            ExpectNewFilesCatalogue(record);
         }
         api.FFTP_ReleaseMetaData(record);
     }
@@ -251,8 +265,8 @@ TEST_F(ServiceTest, SearchGivesPagesOfTheMatchingFiles) {
     api.FFTP_ReleaseMetaData(query);
 }
 
-// A listed file's preview, made by the service of its bitmap, fetched into memory and bounded;
-// a file without a picture lists none.
+// A listed file's preview and thumbnail, made by the service of its bitmap, fetched into memory
+// and bounded; a file without a picture lists neither.
 TEST_F(ServiceTest, APreviewIsListedAndFetchedIntoMemory) {
     const std::string stem = UniqueName("Pic");
     // A 2 x 2 bitmap of 24-bit pixels, rows padded to 4 bytes.
@@ -281,11 +295,16 @@ TEST_F(ServiceTest, APreviewIsListedAndFetchedIntoMemory) {
     FFTP_META a = api.FFTP_Get1MetaFromList(list, 0);
     FFTP_META b = api.FFTP_Get1MetaFromList(list, 1);
     const std::string preview = Value(a, "FilePreview");
+    const std::string thumbnail = Value(a, "FileThumbnail");
     EXPECT_EQ(Value(b, "FilePreview"), "(none)") << "its skin.bmp is no bitmap";
+    EXPECT_EQ(Value(b, "FileThumbnail"), "(none)");
     api.FFTP_ReleaseMetaData(a);
     api.FFTP_ReleaseMetaData(b);
     api.FFTP_ReleaseMetaList(list);
     ASSERT_EQ(preview.rfind("/v1/pictures/sha256:", 0), 0u) << preview;
+    ASSERT_EQ(thumbnail.rfind("/v1/pictures/sha256:", 0), 0u) << thumbnail;
+    EXPECT_EQ(Value(Stored(stem + "a.ozf"), "FileThumbnail"), thumbnail) << "the look-up's too";
+    EXPECT_EQ(Value(Stored(stem + "b.ozf"), "FileThumbnail"), "(none)");
 
     std::vector<unsigned char> bytes(64 * 1024, 0xAA);
     uint32_t size = 0;
@@ -295,6 +314,13 @@ TEST_F(ServiceTest, APreviewIsListedAndFetchedIntoMemory) {
     ASSERT_GT(size, 4u);
     EXPECT_EQ(bytes[0], 0xFF) << "a JPEG";
     EXPECT_EQ(bytes[1], 0xD8);
+    std::vector<unsigned char> thumbnailBytes(16 * 1024, 0xAA);
+    uint32_t thumbnailSize = 0;
+    ASSERT_EQ(api.FO_GetPicture(NewObject(), thumbnail.c_str(), thumbnailBytes.data(),
+                                static_cast<uint32_t>(thumbnailBytes.size()), &thumbnailSize),
+              FO_OK);
+    EXPECT_GT(thumbnailSize, 4u);
+    EXPECT_EQ(thumbnailBytes[0], 0xFF) << "a JPEG";
     std::vector<unsigned char> small(size - 1, 0xAA);
     uint32_t smallSize = 9;
     EXPECT_EQ(api.FO_GetPicture(NewObject(), preview.c_str(), small.data(),
@@ -656,6 +682,233 @@ TEST_F(ServiceTest, TooManyReportsInAnHourSayHowLongToWait) {
         << "the wait is the object's";
 }
 
+uint32_t ORVFFTP_CALL StopAtHalf(void* context, uint32_t done, uint32_t total) {
+    *static_cast<uint32_t*>(context) = done;
+    return done < total / 2 ? 1 : 0;
+}
+
+// Ratings through the library: each account's own, read back and taken back, and their mean and
+// number on the list's and the look-up's records; what is refused, each with its own status.
+TEST_F(ServiceTest, RatingsTheirMeanAndWhatIsRefused) {
+    const std::string kind = UniqueName("Rated");
+    std::string name = UniqueName("Stars") + ".ozf";
+    FO_OBJECT owner = SignedIn(UniqueName("Own"));
+    ASSERT_EQ(Upload(owner, Archive(name, 1000, 21), {{"FileDataType", kind}}), FO_OK);
+    FO_OBJECT first = SignedIn(UniqueName("Fan"));
+    FO_OBJECT second = SignedIn(UniqueName("Fan"));
+
+    uint32_t own = 9;
+    EXPECT_EQ(api.FO_GetOwnRating(first, name.c_str(), &own), FO_OK);
+    EXPECT_EQ(own, 0u) << "not rated yet";
+    ASSERT_EQ(api.FO_RateFile(first, name.c_str(), 2), FO_OK);
+    ASSERT_EQ(api.FO_RateFile(first, name.c_str(), 4), FO_OK) << "replaces the first";
+    ASSERT_EQ(api.FO_RateFile(second, name.c_str(), 5), FO_OK);
+    EXPECT_EQ(api.FO_GetOwnRating(first, name.c_str(), &own), FO_OK);
+    EXPECT_EQ(own, 4u);
+    EXPECT_EQ(api.FO_GetOwnRating(second, name.c_str(), &own), FO_OK);
+    EXPECT_EQ(own, 5u);
+
+    // The list is asked for the first time now: the service's proxy has no page of it kept.
+    FFTP_LIST list = 0;
+    ASSERT_EQ(api.FO_DownloadMetaList(NewObject(), kind.c_str(), &list), FO_OK);
+    ASSERT_EQ(api.FFTP_GetNumMetaInList(list), 1u);
+    FFTP_META listed = api.FFTP_Get1MetaFromList(list, 0);
+    EXPECT_EQ(Value(listed, "FileName"), name);
+    EXPECT_EQ(Value(listed, "FileRating"), "4.5");
+    EXPECT_EQ(Value(listed, "FileRatings"), "2");
+    api.FFTP_ReleaseMetaData(listed);
+    api.FFTP_ReleaseMetaList(list);
+    FFTP_META stored = Stored(name);
+    ASSERT_NE(stored, 0u);
+    EXPECT_EQ(Value(stored, "FileRating"), "4.5");
+    EXPECT_EQ(Value(stored, "FileRatings"), "2");
+
+    // Taken back: read as none, and once more is refused.
+    EXPECT_EQ(api.FO_RateFile(first, name.c_str(), 0), FO_OK);
+    EXPECT_EQ(api.FO_GetOwnRating(first, name.c_str(), &own), FO_OK);
+    EXPECT_EQ(own, 0u);
+    EXPECT_EQ(api.FO_RateFile(first, name.c_str(), 0), FO_ERROR_NOT_RATED);
+    EXPECT_EQ(Value(Stored(name), "FileRating"), "5.0");
+    EXPECT_EQ(Value(Stored(name), "FileRatings"), "1");
+
+    const std::string missing = UniqueName("Missing") + ".ozf";
+    struct Case {
+        const char* what;
+        FO_OBJECT object;
+        const char* name;
+        uint32_t value;
+        FO_STATUS status;
+    };
+    const Case cases[] = {
+        {"no object", 0, name.c_str(), 3, FO_ERROR_BAD_HANDLE},
+        {"not signed in", NewObject(), name.c_str(), 3, FO_ERROR_NOT_SIGNED_IN},
+        {"taken back, not signed in", NewObject(), name.c_str(), 0, FO_ERROR_NOT_SIGNED_IN},
+        {"its own file", owner, name.c_str(), 3, FO_ERROR_OWN_FILE},
+        {"no such file", first, missing.c_str(), 3, FO_ERROR_NOT_FOUND},
+        {"taken back from no such file", first, missing.c_str(), 0, FO_ERROR_NOT_FOUND},
+        {"no name", first, nullptr, 3, FO_ERROR_BAD_NAME},
+        {"a path", first, "..\\red.ozf", 3, FO_ERROR_BAD_NAME},
+        {"six stars", first, name.c_str(), 6, FO_ERROR_BAD_ARGUMENT},
+        {"a huge value", first, name.c_str(), 0xFFFFFFFF, FO_ERROR_BAD_ARGUMENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(api.FO_RateFile(c.object, c.name, c.value), c.status);
+        if (c.value <= 5) {
+            uint32_t value = 7;
+            EXPECT_EQ(api.FO_GetOwnRating(c.object, c.name, &value),
+                      c.status == FO_ERROR_OWN_FILE ? FO_OK : c.status);
+            if (c.object != 0) {
+                EXPECT_EQ(value, 0u);
+            }
+        }
+    }
+    EXPECT_EQ(api.FO_GetOwnRating(first, name.c_str(), nullptr), FO_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(Text(owner, FO_ERROR_OWN_FILE), "You cannot rate your own file.");
+}
+
+// The versions the service keeps: the newest first with what each changed, and an older one
+// fetched by its digest (the bytes checked, nothing left behind when stopped), but only one of
+// that file's.
+TEST_F(ServiceTest, VersionsAndAnOlderOneFetched) {
+    std::string user = UniqueName("Ver");
+    FO_OBJECT owner = SignedIn(user);
+    std::string name = UniqueName("Kept") + ".ozf";
+    std::string firstPath = Archive(name, 300000, 31);
+    const std::vector<unsigned char> firstBytes = ReadBytes(firstPath);
+    ASSERT_EQ(Upload(owner, firstPath, {{"FileDataType", kSkin}}), FO_OK);
+    const std::string firstDigest = Value(Stored(name), "FileDigest");
+    FFTP_META stored = Stored(name);
+    ASSERT_NE(stored, 0u);
+    api.FFTP_SetMetaDataValue(stored, "Changes", "Brighter eyes", 14);
+    std::string secondPath = Archive(name, 200000, 32);
+    ASSERT_EQ(api.FO_UpdateFileAndMetaData(owner, stored, secondPath.c_str(), -1, -1), FO_OK);
+    FFTP_META replaced = Stored(name);
+    EXPECT_NE(Value(replaced, "FileUpdated"), Value(replaced, "FileCreated"))
+        << "replaced after it was first stored";
+
+    FFTP_LIST versions = 0;
+    ASSERT_EQ(api.FO_GetVersions(NewObject(), name.c_str(), &versions), FO_OK);
+    ASSERT_EQ(api.FFTP_GetNumMetaInList(versions), 2u);
+    FFTP_META newest = api.FFTP_Get1MetaFromList(versions, 0);
+    FFTP_META oldest = api.FFTP_Get1MetaFromList(versions, 1);
+    EXPECT_EQ(Value(newest, "FileDigest"), Value(replaced, "FileDigest"));
+    EXPECT_EQ(Value(newest, "Changes"), "Brighter eyes");
+    EXPECT_EQ(Value(newest, "FileSize"), std::to_string(ReadBytes(secondPath).size()));
+    EXPECT_EQ(Value(oldest, "FileDigest"), firstDigest);
+    EXPECT_EQ(Value(oldest, "Changes"), "(none)");
+    EXPECT_EQ(Value(oldest, "FileSize"), std::to_string(firstBytes.size()));
+    for (FFTP_META version : {newest, oldest}) {
+        EXPECT_EQ(Value(version, "FileName"), name);
+        EXPECT_EQ(Value(version, "VersionUploader"), user);
+        EXPECT_EQ(Value(version, "FileCreated").size(), std::strlen("2026-01-02T03:04:05.678Z"));
+        api.FFTP_ReleaseMetaData(version);
+    }
+    api.FFTP_ReleaseMetaList(versions);
+
+    std::string dest = m_downloads / "older.ozf";
+    uint32_t seen = 0;
+    EXPECT_EQ(api.FO_GetFileVersion(NewObject(), name.c_str(), firstDigest.c_str(), dest.c_str(),
+                                    StopAtHalf, &seen),
+              FO_ERROR_TRANSFER_CANCELLED);
+    EXPECT_GE(seen, firstBytes.size() / 2);
+    EXPECT_TRUE(Downloads().empty()) << "neither the file nor a partial one";
+    ASSERT_EQ(api.FO_GetFileVersion(NewObject(), name.c_str(), firstDigest.c_str(), dest.c_str(),
+                                    nullptr, nullptr),
+              FO_OK);
+    EXPECT_EQ(ReadBytes(dest), firstBytes);
+    EXPECT_EQ(Downloads(), std::vector<std::string>{dest});
+
+    // Another file's archive is not a version of this one, though the service has it.
+    std::string other = UniqueName("Other") + ".ozf";
+    ASSERT_EQ(Upload(owner, Archive(other, 1000, 33), {{"FileDataType", kSkin}}), FO_OK);
+    const std::string otherDigest = Value(Stored(other), "FileDigest");
+    std::string elsewhere = m_downloads / "elsewhere.ozf";
+    const std::string missing = UniqueName("Missing") + ".ozf";
+    const std::string capitals = "SHA256:" + firstDigest.substr(7), longer = firstDigest + "0";
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* digest;
+        FO_STATUS status;
+    };
+    const Case cases[] = {
+        {"another file's digest", name.c_str(), otherDigest.c_str(), FO_ERROR_NOT_FOUND},
+        {"no such file", missing.c_str(), firstDigest.c_str(), FO_ERROR_NOT_FOUND},
+        {"no digest", name.c_str(), nullptr, FO_ERROR_BAD_ARGUMENT},
+        {"a digest's prefix", name.c_str(), "sha256:", FO_ERROR_BAD_ARGUMENT},
+        {"capitals", name.c_str(), capitals.c_str(), FO_ERROR_BAD_ARGUMENT},
+        {"one digit more", name.c_str(), longer.c_str(), FO_ERROR_BAD_ARGUMENT},
+        {"no name", nullptr, firstDigest.c_str(), FO_ERROR_BAD_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(api.FO_GetFileVersion(NewObject(), c.name, c.digest, elsewhere.c_str(), nullptr,
+                                        nullptr),
+                  c.status);
+    }
+    EXPECT_EQ(Downloads(), std::vector<std::string>{dest}) << "none of them wrote a file";
+    FFTP_LIST none = 7;
+    EXPECT_EQ(api.FO_GetVersions(NewObject(), missing.c_str(), &none), FO_ERROR_NOT_FOUND);
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(api.FO_GetVersions(NewObject(), "a\\b.ozf", &none), FO_ERROR_BAD_NAME);
+    EXPECT_EQ(api.FO_GetVersions(NewObject(), name.c_str(), nullptr), FO_ERROR_BAD_ARGUMENT);
+}
+
+// A file the moderators hid keeps its versions for its owner, whose session the library uses
+// when it has one; everyone else is told the service's reason.
+TEST_F(ServiceTest, AHiddenFilesVersionsAreItsOwners) {
+    ServiceModerator moderator;
+    ASSERT_TRUE(moderator.Ready()) << moderator.Problem();
+    FO_OBJECT owner = SignedIn(UniqueName("Hid"));
+    std::string name = UniqueName("Hidden") + ".ozf";
+    std::string path = Archive(name, 5000, 41);
+    ASSERT_EQ(Upload(owner, path, {{"FileDataType", kSkin}}), FO_OK);
+    const std::string digest = Value(Stored(name), "FileDigest");
+    ASSERT_EQ(moderator.ModerateFile(name, "hide", "Holds another's work."), 200u);
+
+    FFTP_LIST versions = 0;
+    FO_OBJECT anyone = NewObject();
+    EXPECT_EQ(api.FO_GetVersions(anyone, name.c_str(), &versions), FO_ERROR_SERVICE_REFUSED);
+    EXPECT_NE(Text(anyone, FO_ERROR_SERVICE_REFUSED).find("withheld"), std::string::npos)
+        << Text(anyone, FO_ERROR_SERVICE_REFUSED);
+    std::string dest = m_downloads / "hidden.ozf";
+    EXPECT_EQ(api.FO_GetFileVersion(anyone, name.c_str(), digest.c_str(), dest.c_str(), nullptr,
+                                    nullptr),
+              FO_ERROR_SERVICE_REFUSED);
+    EXPECT_TRUE(Downloads().empty());
+
+    ASSERT_EQ(api.FO_GetVersions(owner, name.c_str(), &versions), FO_OK);
+    EXPECT_EQ(api.FFTP_GetNumMetaInList(versions), 1u);
+    api.FFTP_ReleaseMetaList(versions);
+    ASSERT_EQ(api.FO_GetFileVersion(owner, name.c_str(), digest.c_str(), dest.c_str(), nullptr,
+                                    nullptr),
+              FO_OK);
+    EXPECT_EQ(ReadBytes(dest), ReadBytes(path));
+}
+
+// An exchange folder keeps neither ratings nor earlier versions, whoever asks.
+TEST_F(ServiceTest, AFolderKeepsNoRatingsOrVersions) {
+    FO_OBJECT signedIn = SignedIn(UniqueName("Tam"));
+    UseExchange(m_files->Path());
+    const std::string digest = "sha256:" + std::string(64, 'a');
+    const std::string dest = m_downloads / "version.ozf";
+    for (FO_OBJECT object : {signedIn, NewObject()}) {
+        uint32_t value = 9;
+        FFTP_LIST versions = 9;
+        EXPECT_EQ(api.FO_RateFile(object, "red.ozf", 4), FO_ERROR_NO_RATINGS);
+        EXPECT_EQ(api.FO_RateFile(object, "red.ozf", 0), FO_ERROR_NO_RATINGS);
+        EXPECT_EQ(api.FO_GetOwnRating(object, "red.ozf", &value), FO_ERROR_NO_RATINGS);
+        EXPECT_EQ(value, 0u);
+        EXPECT_EQ(api.FO_GetVersions(object, "red.ozf", &versions), FO_ERROR_NO_VERSIONS);
+        EXPECT_EQ(versions, 0u);
+        EXPECT_EQ(api.FO_GetFileVersion(object, "red.ozf", digest.c_str(), dest.c_str(), nullptr,
+                                        nullptr),
+                  FO_ERROR_NO_VERSIONS);
+    }
+    EXPECT_TRUE(Downloads().empty());
+}
+
 // A file on the service for the download tests, and its bytes.
 struct StoredFile {
     std::string name;
@@ -724,11 +977,6 @@ TEST_F(ServiceDownloadTest, BytesThatDoNotMatchTheDigestDoNotCount) {
     EXPECT_EQ(Fetch(file, proxy, dest), FO_ERROR_DIGEST_MISMATCH);
     EXPECT_TRUE(proxy.Struck());
     EXPECT_TRUE(Downloads().empty());
-}
-
-uint32_t ORVFFTP_CALL StopAtHalf(void* context, uint32_t done, uint32_t total) {
-    *static_cast<uint32_t*>(context) = done;
-    return done < total / 2 ? 1 : 0;
 }
 
 TEST_F(ServiceDownloadTest, ProgressCountsUpAndMayStopTheTransfer) {
