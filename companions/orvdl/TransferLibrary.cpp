@@ -88,8 +88,7 @@ bool TransferLibrary::Load() {
         return false;
     }
     ResolveOptional(m_module.Get(), "FO_GetVersions", CallFO_GetVersions, &VersionsAbsent);
-    ResolveOptional(m_module.Get(), "FO_GetFileVersion", CallFO_GetFileVersion,
-                    &FileVersionAbsent);
+    ResolveOptional(m_module.Get(), "FO_GetFileVersion", CallFO_GetFileVersion, &FileVersionAbsent);
     ResolveOptional(m_module.Get(), "FO_RateFile", CallFO_RateFile, &RateFileAbsent);
     ResolveOptional(m_module.Get(), "FO_GetOwnRating", CallFO_GetOwnRating, &OwnRatingAbsent);
     return true;

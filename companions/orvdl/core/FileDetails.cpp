@@ -154,8 +154,8 @@ bool IsOpenableWebAddress(std::string_view address) {
         const char c = address[i];
         if (!IsUrlCharacter(c))
             return false;
-        if (c == '%' && (i + 2 >= address.size() || !IsHexDigit(address[i + 1]) ||
-                         !IsHexDigit(address[i + 2])))
+        if (c == '%' &&
+            (i + 2 >= address.size() || !IsHexDigit(address[i + 1]) || !IsHexDigit(address[i + 2])))
             return false;
     }
     return true;

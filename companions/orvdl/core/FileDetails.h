@@ -59,8 +59,8 @@ std::string OneLine(std::string_view text, size_t cap);
 std::string EditText(std::string_view text, size_t cap);
 
 // The player's own vote: none, or 1 to 5 stars, in the order of its values.
-inline constexpr const char* kVoteLabels[] = {"None", "1 star", "2 stars", "3 stars", "4 stars",
-                                              "5 stars"};
+inline constexpr const char* kVoteLabels[] = {"None",    "1 star",  "2 stars",
+                                              "3 stars", "4 stars", "5 stars"};
 constexpr uint32_t kMaxVote = 5;
 
 // The columns of the version history, newest version first.

@@ -99,9 +99,16 @@ TEST(FileDetails, RatingLine) {
 
 TEST(FileDetails, Counts) {
     const std::pair<const char*, const char*> cases[] = {
-        {"0", "0"},       {"999", "999"}, {"1000", "1,000"}, {"1234567", "1,234,567"},
-        {nullptr, ""},    {"", ""},       {"12a", ""},       {"-1", ""},
-        {"18446744073709551615", ""},     {"9999999999999999999", "9,999,999,999,999,999,999"},
+        {"0", "0"},
+        {"999", "999"},
+        {"1000", "1,000"},
+        {"1234567", "1,234,567"},
+        {nullptr, ""},
+        {"", ""},
+        {"12a", ""},
+        {"-1", ""},
+        {"18446744073709551615", ""},
+        {"9999999999999999999", "9,999,999,999,999,999,999"},
     };
     for (const auto& [decimal, text] : cases) {
         SCOPED_TRACE(decimal != nullptr ? decimal : "(none)");
@@ -168,7 +175,9 @@ TEST(FileDetails, OneLineAndEditTexts) {
     };
     const Case cases[] = {
         {"one\ntwo\rthree\r\nfour", 100, "one\r\ntwo\r\nthree\r\nfour"},
-        {"a\tb\x01\x7f" "c", 100, "a\tbc"},
+        {"a\tb\x01\x7f"
+         "c",
+         100, "a\tbc"},
         {"\n\n", 100, "\r\n\r\n"},
         {"abcdef", 3, "abc"},
         {"ab\ncd", 3, "ab"},
