@@ -89,7 +89,9 @@ INT_PTR FileDetailsDialog::OnInitDialog() {
     }
     ListVersions();
     UpdateInstallButton();
-    return TRUE;
+    // The history has the focus: the web address is not shown chosen.
+    SetFocus(m_versionsView);
+    return FALSE;
 }
 
 void FileDetailsDialog::ShowRecord(FFTP_META record) {
@@ -155,8 +157,12 @@ void FileDetailsDialog::KeepsNoRatings(FO_STATUS status) {
 
 void FileDetailsDialog::OnVoteChosen() {
     const LRESULT chosen = SendDlgItemMessageA(Window(), IDC_DETAILS_VOTE, CB_GETCURSEL, 0, 0);
-    if (chosen < 0 || static_cast<uint32_t>(chosen) > orvdl::kMaxVote ||
-        static_cast<uint32_t>(chosen) == m_vote || m_busy)
+    if (chosen < 0 || static_cast<uint32_t>(chosen) > orvdl::kMaxVote || m_busy) {
+        // Not while a download or another vote runs: the choice goes back.
+        SendDlgItemMessageA(Window(), IDC_DETAILS_VOTE, CB_SETCURSEL, m_vote, 0);
+        return;
+    }
+    if (static_cast<uint32_t>(chosen) == m_vote)
         return;
     const uint32_t value = static_cast<uint32_t>(chosen);
     m_busy = true;
@@ -174,7 +180,7 @@ void FileDetailsDialog::OnVoteChosen() {
     switch (status) {
     case FO_OK:
         m_vote = value;
-        ShowNewRating();
+        ShowNewCounts();
         return;
     case FO_ERROR_NO_RATINGS:
     case FO_ERROR_NOT_RESOLVED:
@@ -190,7 +196,7 @@ void FileDetailsDialog::OnVoteChosen() {
     SendDlgItemMessageA(Window(), IDC_DETAILS_VOTE, CB_SETCURSEL, m_vote, 0);
 }
 
-void FileDetailsDialog::ShowNewRating() {
+void FileDetailsDialog::ShowNewCounts() {
     RecordHandle record(m_library);
     if (m_library.CallFO_GetMetaData(m_object, m_name.c_str(), record.Receive()) != FO_OK ||
         record.Get() == 0)
@@ -304,6 +310,7 @@ void FileDetailsDialog::InstallChosen() {
         m_installedChanged = true;
         m_installed = LoadInstalledFiles();
         MarkVersions();
+        ShowNewCounts();
         const std::string& date = version.cells[orvdl::kVersionDateColumn];
         SetText(Window(), IDC_DETAILS_STATUS,
                 date.empty() ? std::string("The file is installed.")

@@ -61,8 +61,8 @@ private:
     void KeepsNoRatings(FO_STATUS status);
     // The choice of a rating taken: sent, or put back.
     void OnVoteChosen();
-    // The rating line read again from the exchange.
-    void ShowNewRating();
+    // The rating and downloads read again from the exchange.
+    void ShowNewCounts();
     // Lists the versions the exchange keeps; an exchange folder's current file alone.
     void ListVersions();
     // Marks the version whose digest this machine installed.
