@@ -54,26 +54,6 @@ std::string OrvDLServiceTest::ScratchArchive(const std::string& name,
     return path;
 }
 
-FO_STATUS OrvDLServiceTest::Upload(const std::string& name,
-                                   const std::vector<unsigned char>& archive,
-                                   const std::vector<std::pair<std::string, std::string>>& values,
-                                   std::string* refusal) {
-    std::string path = ScratchArchive(name, archive);
-    FO_OBJECT object = Publisher();
-    if (object == 0)
-        return FO_ERROR_NOT_SIGNED_IN;
-    FFTP_META record = m_api.FFTP_NewMetaData();
-    for (const auto& [key, value] : values)
-        m_api.FFTP_SetMetaDataValue(record, key.c_str(), value.c_str(),
-                                    static_cast<uint32_t>(value.size() + 1));
-    FO_STATUS status = m_api.FO_UploadNewFile(object, &record, path.c_str(), -1, -1);
-    if (refusal != nullptr && status == FO_ERROR_SERVICE_REFUSED)
-        *refusal = m_api.FO_TranslateError(object, status);
-    m_api.FFTP_ReleaseMetaData(record);
-    DeleteFileA(path.c_str());
-    return status;
-}
-
 FO_STATUS OrvDLServiceTest::PublishOnService(const std::string& name,
                                              const std::vector<unsigned char>& archive,
                                              const std::string& dataType, std::string* refusal,
@@ -82,12 +62,6 @@ FO_STATUS OrvDLServiceTest::PublishOnService(const std::string& name,
     return Upload(name, archive,
                   {{"FileDataType", dataType}, {"AUTHNAME", author}, {"OBJDESC", description}},
                   refusal);
-}
-
-FO_STATUS OrvDLServiceTest::PublishRecordOnService(
-    const std::string& name, const std::vector<unsigned char>& archive,
-    const std::vector<std::pair<std::string, std::string>>& values) {
-    return Upload(name, archive, values, nullptr);
 }
 
 FO_STATUS OrvDLServiceTest::ReplaceOnService(const std::string& name,
@@ -120,6 +94,32 @@ std::vector<std::string> OrvDLServiceTest::ListedNames(HWND window) const {
          ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), 1))
         names.push_back(row.at(0));
     return names;
+}
+
+FO_STATUS OrvDLServiceTest::Upload(const std::string& name,
+                                   const std::vector<unsigned char>& archive,
+                                   const std::vector<std::pair<std::string, std::string>>& values,
+                                   std::string* refusal) {
+    std::string path = ScratchArchive(name, archive);
+    FO_OBJECT object = Publisher();
+    if (object == 0)
+        return FO_ERROR_NOT_SIGNED_IN;
+    FFTP_META record = m_api.FFTP_NewMetaData();
+    for (const auto& [key, value] : values)
+        m_api.FFTP_SetMetaDataValue(record, key.c_str(), value.c_str(),
+                                    static_cast<uint32_t>(value.size() + 1));
+    FO_STATUS status = m_api.FO_UploadNewFile(object, &record, path.c_str(), -1, -1);
+    if (refusal != nullptr && status == FO_ERROR_SERVICE_REFUSED)
+        *refusal = m_api.FO_TranslateError(object, status);
+    m_api.FFTP_ReleaseMetaData(record);
+    DeleteFileA(path.c_str());
+    return status;
+}
+
+FO_STATUS OrvDLServiceTest::PublishRecordOnService(
+    const std::string& name, const std::vector<unsigned char>& archive,
+    const std::vector<std::pair<std::string, std::string>>& values) {
+    return Upload(name, archive, values, nullptr);
 }
 
 const char* OrvDLServiceTest::PublisherPassword() {

@@ -27,13 +27,8 @@ protected:
                                const std::string& author = "Ann Author",
                                const std::string& description = "A test file");
 
-    // As PublishOnService, the record holding the values given (key, value) alone.
-    FO_STATUS
-    PublishRecordOnService(const std::string& name, const std::vector<unsigned char>& archive,
-                           const std::vector<std::pair<std::string, std::string>>& values);
-
-    // The publisher's replacement of the file name with archive (the record kept; with changes
-    // not empty its "Changes" say them); the status.
+    // The publisher's replacement of the file name with archive (the record kept, with "Changes"
+    // set to changes when they are not empty); the status.
     FO_STATUS ReplaceOnService(const std::string& name, const std::vector<unsigned char>& archive,
                                const std::string& changes = std::string());
 
@@ -42,6 +37,18 @@ protected:
 
     // The publisher's account name (the uploader the exchange lists).
     const std::string& PublisherName() const { return m_publisherName; }
+
+    // The library's text for status.
+    std::string StatusText(FO_STATUS status) const;
+
+    // The names in the first column of the browser dialog's list view.
+    std::vector<std::string> ListedNames(HWND window) const;
+
+    // As PublishOnService, the record holding the values given (key, value) alone.
+    FO_STATUS
+    PublishRecordOnService(const std::string& name, const std::vector<unsigned char>& archive,
+                           const std::vector<std::pair<std::string, std::string>>& values);
+
     static const char* PublisherPassword();
     // Names the publisher's account name instead of a name of the test's own, before the first
     // file is put on the service.
@@ -52,12 +59,6 @@ protected:
     // Signs OrvDL in through the library's dialog as account with password; with create, answers
     // Yes to the question that offers to create it.
     void SignInThroughOrvDL(const std::string& account, const char* password, bool create);
-
-    // The library's text for status.
-    std::string StatusText(FO_STATUS status) const;
-
-    // The names in the first column of the browser dialog's list view.
-    std::vector<std::string> ListedNames(HWND window) const;
 
 private:
     // The publisher, signed in; 0 when the sign-in failed.
