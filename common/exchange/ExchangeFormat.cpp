@@ -38,9 +38,15 @@ bool TakeName(const uint8_t* p, size_t size, size_t& pos, size_t limit, bool (*v
 }
 
 bool IsLibraryKey(const char* key) {
-    return EqualsNoCase(key, kOrigKey) || EqualsNoCase(key, kFileNameKey) ||
-           EqualsNoCase(key, kFileSizeKey) || EqualsNoCase(key, kFileDigestKey) ||
-           EqualsNoCase(key, kFileStatusKey) || EqualsNoCase(key, kFileStatusReasonKey);
+    static constexpr const char* kLibraryKeys[] = {
+        kOrigKey,           kFileNameKey,         kFileSizeKey,      kFileDigestKey,
+        kFileStatusKey,     kFileStatusReasonKey, kFileThumbnailKey, kFileDownloadsKey,
+        kFileRatingKey,     kFileRatingsKey,      kFileCreatedKey,   kFileUpdatedKey,
+        kVersionUploaderKey};
+    for (const char* own : kLibraryKeys)
+        if (EqualsNoCase(key, own))
+            return true;
+    return false;
 }
 
 // Takes the line "<label><value>\r\n" at pos; false when the text there is not such a line.

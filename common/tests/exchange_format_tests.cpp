@@ -245,6 +245,10 @@ TEST(EntryHeaders, StoredKeysLeaveOutTheLibrarysOwn) {
     // A hidden file's status comes back with the record that replaces it: never stored.
     caller.Set("filestatus", "hidden", 7);
     caller.Set("FileStatusReason", "Stolen.", 8);
+    // Nor are the service's catalogue keys of a looked-up record that replaces the file.
+    for (const char* key : {"FileThumbnail", "FileDownloads", "filerating", "FileRatings",
+                            "FileCreated", "FILEUPDATED", "VersionUploader"})
+        caller.Set(key, "1", 2);
     MetaDataRecord stored;
     ASSERT_TRUE(CopyStoredKeys(caller, stored));
     ASSERT_EQ(stored.Count(), 1u);

@@ -10,6 +10,7 @@
 #include "TemporaryFile.h"
 #include "Win32Owners.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace orvfftp {
@@ -56,6 +57,13 @@ bool Utf8Of(const std::string& text, std::string& utf8) {
     return SystemTextToUtf8(text, utf8);
 }
 
+// name in UTF-8, for a name the exchange takes.
+FO_STATUS Utf8Name(const std::string& name, std::string& utf8Name) {
+    return exchange::IsValidExchangeName(name.c_str()) && Utf8Of(name, utf8Name)
+               ? FO_OK
+               : FO_ERROR_BAD_NAME;
+}
+
 // A text of the service's in the system's code page; one that cannot be converted stays empty.
 std::string SystemOf(const std::string& utf8) {
     std::string text;
@@ -79,22 +87,26 @@ FO_STATUS PostCredentials(const ServiceAddress& address, const char* tail, Servi
     return status != FO_OK ? status : Outcome(call, answer, text);
 }
 
+// GET path as the session of token (null: none): the status of its answer to call.
+FO_STATUS Get(ServiceConnection& connection, std::string path, const SecretText* token,
+              ServiceCall call, ServiceAnswer& answer, std::string& text) {
+    ServiceRequest request;
+    request.path = std::move(path);
+    request.token = token;
+    FO_STATUS status = connection.Send(request, answer);
+    return status != FO_OK ? status : Outcome(call, answer, text);
+}
+
 // The file object of name, asked for with token when it is not null: the service then shows its
 // owner a file it hides from others, and its status.
 FO_STATUS GetFileObject(ServiceConnection& connection, const std::string& name,
                         const SecretText* token, ServiceFile& file, std::string& text) {
     std::string utf8Name;
-    if (!exchange::IsValidExchangeName(name.c_str()))
-        return FO_ERROR_BAD_NAME;
-    if (!Utf8Of(name, utf8Name))
-        return FO_ERROR_BAD_NAME;
-    ServiceRequest request;
-    request.path = FilePath(connection.Address(), utf8Name);
-    request.token = token;
+    FO_STATUS status = Utf8Name(name, utf8Name);
     ServiceAnswer answer;
-    FO_STATUS status = connection.Send(request, answer);
     if (status == FO_OK)
-        status = Outcome(ServiceCall::LookUp, answer, text);
+        status = Get(connection, FilePath(connection.Address(), utf8Name), token,
+                     ServiceCall::LookUp, answer, text);
     if (status == FO_OK && !ReadFileObject(answer.body, file))
         status = FO_ERROR_BAD_ANSWER;
     return status;
@@ -121,6 +133,16 @@ ExchangeLocation LocateExchange() {
     else
         location.place = ExchangePlace::Folder;
     return location;
+}
+
+FO_STATUS LocateService(FO_STATUS onFolder, ServiceAddress& address) {
+    ExchangeLocation location = LocateExchange();
+    if (location.place == ExchangePlace::Refused)
+        return location.refusal;
+    if (location.place == ExchangePlace::Folder)
+        return onFolder;
+    address = location.address;
+    return FO_OK;
 }
 
 FO_STATUS ServiceSignIn(const ServiceAddress& address, const std::string& name,
@@ -412,6 +434,144 @@ FO_STATUS ServiceFetchPicture(const ServiceAddress& address, const std::string& 
     }
 }
 
+namespace {
+
+// Fetches the archive at requestPath (an answer of call, asked as the session of token when it is
+// not null) into destPath, as ServiceDownload says; the bytes must match the digest the answer's
+// ETag names and, when expected is not empty, that one too.
+FO_STATUS FetchArchive(ServiceConnection& connection, const std::string& requestPath,
+                       ServiceCall call, const SecretText* token, const std::string& expected,
+                       const char* destPath, FO_PROGRESS_PROC progress, void* context,
+                       std::string& text) {
+    TemporaryFile partial;
+    FileHandle partialFile; // closed before partial is moved or deleted
+    bool made = false;
+    ResumePlan plan;
+    DigestingWriter writer; // ends before partialFile closes
+    FO_STATUS firstBreak = FO_OK;
+    for (;;) {
+        ServiceRequest request;
+        request.path = requestPath;
+        request.token = token;
+        if (!plan.RangeHeader().empty()) {
+            request.headers.emplace_back("Range", plan.RangeHeader());
+            request.headers.emplace_back("If-Range", plan.IfRangeHeader());
+        }
+        FO_STATUS stop = FO_OK;
+        auto headers = [&](const ServiceAnswer& answer) {
+            if (answer.httpStatus != 200 && answer.httpStatus != 206)
+                return true; // read as an error's text
+            switch (plan.OnAnswer(answer.httpStatus, answer.contentLength, answer.hasContentLength,
+                                  answer.etag, answer.contentRange)) {
+            case ResumePlan::Answer::Start:
+                if (DigestOfEtag(answer.etag).empty()) {
+                    stop = FO_ERROR_BAD_ANSWER; // nothing to check the bytes against
+                    return false;
+                }
+                if (!made) {
+                    if (!partial.Create(FolderOf(destPath).c_str(), kTemporaryPrefix) ||
+                        !(partialFile = FileHandle(
+                              CreateFileA(partial.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+                             .IsValid()) {
+                        stop = FO_ERROR_TARGET_UNWRITABLE;
+                        return false;
+                    }
+                    made = true;
+                    if (!writer.Start(partialFile.Get())) {
+                        stop = FO_ERROR_TARGET_UNWRITABLE;
+                        return false;
+                    }
+                } else if (!writer.Restart()) {
+                    stop = FO_ERROR_TARGET_UNWRITABLE;
+                    return false;
+                }
+                return true;
+            case ResumePlan::Answer::Continue:
+                return true;
+            case ResumePlan::Answer::Refuse:
+                break;
+            }
+            stop = FO_ERROR_BAD_ANSWER;
+            return false;
+        };
+        auto sink = [&](const uint8_t* bytes, size_t size) {
+            if (size > plan.Total() - plan.Kept()) {
+                stop = FO_ERROR_BAD_ANSWER;
+                return false;
+            }
+            if (!writer.Put(bytes, size)) {
+                stop = FO_ERROR_TARGET_UNWRITABLE;
+                return false;
+            }
+            plan.OnBytes(size);
+            if (progress != nullptr && progress(context, static_cast<uint32_t>(plan.Kept()),
+                                                static_cast<uint32_t>(plan.Total())) == 0) {
+                stop = FO_ERROR_TRANSFER_CANCELLED;
+                return false;
+            }
+            return true;
+        };
+        ServiceAnswer answer;
+        FO_STATUS status = connection.Send(request, answer, headers, sink, &stop);
+        if (status == FO_OK && answer.httpStatus != 200 && answer.httpStatus != 206) {
+            status = Outcome(call, answer, text);
+            if (status == FO_OK)
+                status = FO_ERROR_BAD_ANSWER;
+        }
+        bool broken = status == FO_ERROR_CONNECTION_BROKEN || status == FO_ERROR_TIMED_OUT ||
+                      status == FO_ERROR_HOST_UNREACHABLE;
+        if (status == FO_OK && plan.OnBodyEnded())
+            break;
+        if (status == FO_OK)
+            broken = true; // an answer without all the bytes it promised
+        if (broken && made && plan.MayResume()) {
+            if (firstBreak == FO_OK)
+                firstBreak = status == FO_OK ? FO_ERROR_CONNECTION_BROKEN : status;
+            plan.Resuming();
+            continue;
+        }
+        if (made)
+            DeleteFileA(destPath);
+        return firstBreak != FO_OK && broken ? firstBreak : status;
+    }
+    // Bytes that cannot be checked count as not the stored ones.
+    if (!writer.Finish()) {
+        DeleteFileA(destPath);
+        return FO_ERROR_TARGET_UNWRITABLE;
+    }
+    uint8_t digest[kSha256Size];
+    if (!writer.Digest(digest) || DigestText(digest) != DigestOfEtag(plan.Etag()) ||
+        (!expected.empty() && DigestText(digest) != expected)) {
+        DeleteFileA(destPath);
+        return FO_ERROR_DIGEST_MISMATCH;
+    }
+    bool flushed = FlushFileBuffers(partialFile.Get()) != 0;
+    partialFile.Close();
+    if (!flushed || !partial.MoveTo(destPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(destPath);
+        return FO_ERROR_TARGET_UNWRITABLE;
+    }
+    return FO_OK;
+}
+
+// The versions of name the service keeps, asked as the session of token (null: none).
+FO_STATUS GetVersions(ServiceConnection& connection, const std::string& name,
+                      const SecretText* token, std::vector<ServiceVersion>& versions,
+                      std::string& text) {
+    std::string utf8Name;
+    FO_STATUS status = Utf8Name(name, utf8Name);
+    ServiceAnswer answer;
+    if (status == FO_OK)
+        status = Get(connection, VersionsPath(connection.Address(), utf8Name), token,
+                     ServiceCall::Versions, answer, text);
+    if (status == FO_OK && !ReadVersionList(answer.body, versions))
+        status = FO_ERROR_BAD_ANSWER;
+    return status;
+}
+
+} // namespace
+
 FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name,
                           const char* destPath, FO_PROGRESS_PROC progress, void* context,
                           std::string& text) {
@@ -419,118 +579,117 @@ FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name
         if (destPath == nullptr || destPath[0] == '\0')
             return FO_ERROR_BAD_ARGUMENT;
         std::string utf8Name;
-        if (!exchange::IsValidExchangeName(name.c_str()) || !Utf8Of(name, utf8Name))
-            return FO_ERROR_BAD_NAME;
+        if (FO_STATUS status = Utf8Name(name, utf8Name); status != FO_OK)
+            return status;
         ServiceConnection connection(address);
-        TemporaryFile partial;
-        FileHandle partialFile; // closed before partial is moved or deleted
-        bool made = false;
-        ResumePlan plan;
-        DigestingWriter writer; // ends before partialFile closes
-        FO_STATUS firstBreak = FO_OK;
-        for (;;) {
-            ServiceRequest request;
-            request.path = ArchivePath(address, utf8Name);
-            if (!plan.RangeHeader().empty()) {
-                request.headers.emplace_back("Range", plan.RangeHeader());
-                request.headers.emplace_back("If-Range", plan.IfRangeHeader());
-            }
-            FO_STATUS stop = FO_OK;
-            auto headers = [&](const ServiceAnswer& answer) {
-                if (answer.httpStatus != 200 && answer.httpStatus != 206)
-                    return true; // read as an error's text
-                switch (plan.OnAnswer(answer.httpStatus, answer.contentLength,
-                                      answer.hasContentLength, answer.etag, answer.contentRange)) {
-                case ResumePlan::Answer::Start:
-                    if (DigestOfEtag(answer.etag).empty()) {
-                        stop = FO_ERROR_BAD_ANSWER; // nothing to check the bytes against
-                        return false;
-                    }
-                    if (!made) {
-                        if (!partial.Create(FolderOf(destPath).c_str(), kTemporaryPrefix) ||
-                            !(partialFile = FileHandle(CreateFileA(
-                                  partial.Path(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
-                                 .IsValid()) {
-                            stop = FO_ERROR_TARGET_UNWRITABLE;
-                            return false;
-                        }
-                        made = true;
-                        if (!writer.Start(partialFile.Get())) {
-                            stop = FO_ERROR_TARGET_UNWRITABLE;
-                            return false;
-                        }
-                    } else if (!writer.Restart()) {
-                        stop = FO_ERROR_TARGET_UNWRITABLE;
-                        return false;
-                    }
-                    return true;
-                case ResumePlan::Answer::Continue:
-                    return true;
-                case ResumePlan::Answer::Refuse:
-                    break;
-                }
-                stop = FO_ERROR_BAD_ANSWER;
-                return false;
+        return FetchArchive(connection, ArchivePath(address, utf8Name), ServiceCall::Download,
+                            nullptr, std::string(), destPath, progress, context, text);
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+FO_STATUS ServiceVersions(const ServiceAddress& address, const SecretText* token,
+                          const std::string& name, std::vector<exchange::MetaDataRecord>& records,
+                          std::string& text) {
+    try {
+        ServiceConnection connection(address);
+        std::vector<ServiceVersion> versions;
+        FO_STATUS status = GetVersions(connection, name, token, versions, text);
+        if (status != FO_OK)
+            return status;
+        std::vector<exchange::MetaDataRecord> made(versions.size());
+        for (size_t i = 0; i < versions.size(); ++i) {
+            const ServiceVersion& version = versions[i];
+            exchange::MetaDataRecord& record = made[i];
+            auto set = [&](const char* key, const std::string& value) {
+                return value.empty() || record.Set(key, value.c_str(), value.size() + 1);
             };
-            auto sink = [&](const uint8_t* bytes, size_t size) {
-                if (size > plan.Total() - plan.Kept()) {
-                    stop = FO_ERROR_BAD_ANSWER;
-                    return false;
-                }
-                if (!writer.Put(bytes, size)) {
-                    stop = FO_ERROR_TARGET_UNWRITABLE;
-                    return false;
-                }
-                plan.OnBytes(size);
-                if (progress != nullptr && progress(context, static_cast<uint32_t>(plan.Kept()),
-                                                    static_cast<uint32_t>(plan.Total())) == 0) {
-                    stop = FO_ERROR_TRANSFER_CANCELLED;
-                    return false;
-                }
-                return true;
-            };
-            ServiceAnswer answer;
-            FO_STATUS status = connection.Send(request, answer, headers, sink, &stop);
-            if (status == FO_OK && answer.httpStatus != 200 && answer.httpStatus != 206) {
-                status = Outcome(ServiceCall::Download, answer, text);
-                if (status == FO_OK)
-                    status = FO_ERROR_BAD_ANSWER;
-            }
-            bool broken = status == FO_ERROR_CONNECTION_BROKEN || status == FO_ERROR_TIMED_OUT ||
-                          status == FO_ERROR_HOST_UNREACHABLE;
-            if (status == FO_OK && plan.OnBodyEnded())
-                break;
-            if (status == FO_OK)
-                broken = true; // an answer without all the bytes it promised
-            if (broken && made && plan.MayResume()) {
-                if (firstBreak == FO_OK)
-                    firstBreak = status == FO_OK ? FO_ERROR_CONNECTION_BROKEN : status;
-                plan.Resuming();
-                continue;
-            }
-            if (made)
-                DeleteFileA(destPath);
-            return firstBreak != FO_OK && broken ? firstBreak : status;
+            if (!set(kFileNameKey, name) || !set(kFileSizeKey, std::to_string(version.size)) ||
+                !set(kFileDigestKey, version.digest) || !set(kFileCreatedKey, version.created) ||
+                !set(kVersionUploaderKey, SystemOf(version.uploader)) ||
+                !set(kChangesKey, SystemOf(version.changes)))
+                return FO_ERROR_BAD_ANSWER;
         }
-        // Bytes that cannot be checked count as not the stored ones.
-        if (!writer.Finish()) {
-            DeleteFileA(destPath);
-            return FO_ERROR_TARGET_UNWRITABLE;
-        }
-        uint8_t digest[kSha256Size];
-        if (!writer.Digest(digest) || DigestText(digest) != DigestOfEtag(plan.Etag())) {
-            DeleteFileA(destPath);
-            return FO_ERROR_DIGEST_MISMATCH;
-        }
-        bool flushed = FlushFileBuffers(partialFile.Get()) != 0;
-        partialFile.Close();
-        if (!flushed ||
-            !partial.MoveTo(destPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            DeleteFileA(destPath);
-            return FO_ERROR_TARGET_UNWRITABLE;
-        }
+        records.swap(made);
         return FO_OK;
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+FO_STATUS ServiceDownloadVersion(const ServiceAddress& address, const SecretText* token,
+                                 const std::string& name, const std::string& digest,
+                                 const char* destPath, FO_PROGRESS_PROC progress, void* context,
+                                 std::string& text) {
+    try {
+        if (!exchange::IsValidExchangeName(name.c_str()))
+            return FO_ERROR_BAD_NAME;
+        if (destPath == nullptr || destPath[0] == '\0' || !IsDigestText(digest))
+            return FO_ERROR_BAD_ARGUMENT;
+        ServiceConnection connection(address);
+        std::vector<ServiceVersion> versions;
+        FO_STATUS status = GetVersions(connection, name, token, versions, text);
+        if (status != FO_OK)
+            return status;
+        // Only a version of this file: the exchange serves any archive by its digest.
+        if (std::none_of(versions.begin(), versions.end(),
+                         [&](const ServiceVersion& v) { return v.digest == digest; }))
+            return FO_ERROR_NOT_FOUND;
+        return FetchArchive(connection, BlobPath(address, digest), ServiceCall::VersionArchive,
+                            token, digest, destPath, progress, context, text);
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+FO_STATUS ServiceRate(const ServiceAddress& address, const SecretText& token,
+                      const std::string& name, uint32_t value, std::string& text) {
+    try {
+        std::string utf8Name;
+        if (FO_STATUS status = Utf8Name(name, utf8Name); status != FO_OK)
+            return status;
+        if (value > 5)
+            return FO_ERROR_BAD_ARGUMENT;
+        std::string body = RatingBody(value);
+        ServiceRequest request = JsonRequest(L"PUT", RatingPath(address, utf8Name), &token, body);
+        if (value == 0) { // taken back
+            request.method = L"DELETE";
+            request.contentType = nullptr;
+            request.bodyText = {};
+        }
+        ServiceConnection connection(address);
+        ServiceAnswer answer;
+        FO_STATUS status = connection.Send(request, answer);
+        if (status == FO_OK)
+            status = Outcome(value != 0 ? ServiceCall::Rate : ServiceCall::Unrate, answer, text);
+        if (status == FO_ERROR_NOT_RATED) {
+            // The service answers 404 as well for a file that is not there (or not for this
+            // account): its own rating tells the two apart.
+            uint32_t own = 0;
+            std::string ignored;
+            if (ServiceOwnRating(address, token, name, own, ignored) == FO_ERROR_NOT_FOUND)
+                status = FO_ERROR_NOT_FOUND;
+        }
+        return status;
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+FO_STATUS ServiceOwnRating(const ServiceAddress& address, const SecretText& token,
+                           const std::string& name, uint32_t& value, std::string& text) {
+    try {
+        std::string utf8Name;
+        if (FO_STATUS status = Utf8Name(name, utf8Name); status != FO_OK)
+            return status;
+        ServiceConnection connection(address);
+        ServiceAnswer answer;
+        FO_STATUS status = Get(connection, RatingPath(address, utf8Name), &token,
+                               ServiceCall::OwnRating, answer, text);
+        if (status == FO_OK && !ReadOwnRating(answer.body, value))
+            status = FO_ERROR_BAD_ANSWER;
+        return status;
     } catch (const std::exception&) {
         return FO_ERROR_BAD_ARGUMENT;
     }

@@ -27,6 +27,9 @@ struct ExchangeLocation {
     FO_STATUS refusal = FO_OK; // for Refused
 };
 ExchangeLocation LocateExchange();
+// For what only a service does: FO_OK with the address of the service the setting names, onFolder
+// when it names a folder, and the refusal of a setting that is refused.
+FO_STATUS LocateService(FO_STATUS onFolder, ServiceAddress& address);
 
 // A file on the service, its texts in the system's code page (its catalogue's are ASCII).
 struct ListedFile : FileCatalogue {
@@ -100,5 +103,31 @@ FO_STATUS ServiceFetchPicture(const ServiceAddress& address, const std::string& 
 FO_STATUS ServiceDownload(const ServiceAddress& address, const std::string& name,
                           const char* destPath, FO_PROGRESS_PROC progress, void* context,
                           std::string& text);
+
+// The versions the service keeps of name, the newest first, as records with "FileName" (name),
+// "FileSize", "FileDigest", "FileCreated" (when told), "VersionUploader" and "Changes" (when it
+// had some); asked as the session of token when it is not null, so that an owner sees the
+// versions of its file the moderators hid. FO_ERROR_NOT_FOUND when there is no such file.
+FO_STATUS ServiceVersions(const ServiceAddress& address, const SecretText* token,
+                          const std::string& name, std::vector<exchange::MetaDataRecord>& records,
+                          std::string& text);
+
+// Fetches the kept version of name whose archive has digest (IsDigestText, else
+// FO_ERROR_BAD_ARGUMENT) into destPath, as ServiceDownload does, the bytes checked against that
+// digest. FO_ERROR_NOT_FOUND when the versions of name hold no such digest.
+FO_STATUS ServiceDownloadVersion(const ServiceAddress& address, const SecretText* token,
+                                 const std::string& name, const std::string& digest,
+                                 const char* destPath, FO_PROGRESS_PROC progress, void* context,
+                                 std::string& text);
+
+// The session's rating of name: value 1 to 5 puts it, 0 takes it back (FO_ERROR_NOT_RATED when
+// there is none). FO_ERROR_OWN_FILE for the account's own file, FO_ERROR_NOT_FOUND,
+// FO_ERROR_NOT_SIGNED_IN when the session ended, FO_ERROR_BAD_ARGUMENT for a value past 5.
+FO_STATUS ServiceRate(const ServiceAddress& address, const SecretText& token,
+                      const std::string& name, uint32_t value, std::string& text);
+// The session's rating of name into value (1 to 5; 0 when none). FO_ERROR_NOT_FOUND,
+// FO_ERROR_NOT_SIGNED_IN when the session ended.
+FO_STATUS ServiceOwnRating(const ServiceAddress& address, const SecretText& token,
+                           const std::string& name, uint32_t& value, std::string& text);
 
 } // namespace orvfftp

@@ -15,6 +15,15 @@ HINSTANCE LibraryInstance() {
     return module;
 }
 
+SecretText SessionToken(uint32_t handle) {
+    SecretText token;
+    WithLibrary([&](Library& library) {
+        if (const TransferObjectData* object = library.objects.Find(handle))
+            token = object->token;
+    });
+    return token;
+}
+
 uint32_t NewEntryRecord(Library& library, const exchange::EntryHeader& header) {
     exchange::MetaDataRecord record;
     std::string size = std::to_string(header.archiveSize);

@@ -60,6 +60,10 @@ Library& TheLibrary();
 // The library's own module (for its resources and window classes).
 HINSTANCE LibraryInstance();
 
+// The token of the session of the live transfer object of handle (a copy, taken under the lock);
+// empty when it has none or there is no such object.
+SecretText SessionToken(uint32_t handle);
+
 // A new record in library for a stored entry, as both a look-up and a list hand it out: the
 // entry's stored keys, "Orig" (its first sender), "FileName" and "FileSize" (the archive's).
 // 0 when memory runs out.

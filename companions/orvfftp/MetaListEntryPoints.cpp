@@ -1,6 +1,7 @@
 // Lists of records: the exchange's catalogue as the downloader reads it (FO_DownloadMetaList,
-// and a page at a time FO_Search) and the FFTP_ functions that read a list. A list holds one
-// reference of each of its records and gives them back when its last reference goes.
+// and a page at a time FO_Search), the versions it keeps of a file (FO_GetVersions) and the
+// FFTP_ functions that read a list. A list holds one reference of each of its records and gives
+// them back when its last reference goes.
 #include "ExchangeFolder.h"
 #include "ExchangeService.h"
 #include "Library.h"
@@ -42,6 +43,11 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
         (!file.preview.empty() && !set(kFilePreviewKey, file.preview)) ||
         !orvfftp::SetCatalogueKeys(file, record))
         return 0;
+    return lib.records.NewFrom(record);
+}
+
+// A new record with the keys of record (a kept version's, ServiceVersions).
+uint32_t NewListedRecord(Library& lib, const exchange::MetaDataRecord& record) {
     return lib.records.NewFrom(record);
 }
 
@@ -196,6 +202,38 @@ FO_STATUS ORVFFTP_CALL FO_Search(FO_OBJECT object, FFTP_META query, FFTP_LIST* r
     }
 }
 
+// Checks its arguments before it looks at the exchange: a folder answers FO_ERROR_NO_VERSIONS for
+// any name it might hold.
+FO_STATUS ORVFFTP_CALL FO_GetVersions(FO_OBJECT object, const char* name, FFTP_LIST* versions) {
+    if (versions != nullptr)
+        *versions = 0;
+    if (!IsKnownObject(object))
+        return FO_ERROR_BAD_HANDLE;
+    if (name == nullptr || !exchange::IsValidExchangeName(name))
+        return FO_ERROR_BAD_NAME;
+    if (versions == nullptr)
+        return FO_ERROR_BAD_ARGUMENT;
+    try {
+        orvfftp::ServiceAddress address;
+        FO_STATUS status = orvfftp::LocateService(FO_ERROR_NO_VERSIONS, address);
+        if (status != FO_OK)
+            return status;
+        orvfftp::SecretText token = orvfftp::SessionToken(object);
+        std::vector<exchange::MetaDataRecord> records;
+        std::string text;
+        status = orvfftp::ServiceVersions(address, token.empty() ? nullptr : &token, name, records,
+                                          text);
+        if (status == FO_ERROR_SERVICE_REFUSED)
+            KeepRefusal(object, text);
+        if (status != FO_OK)
+            return status;
+        return WithLibrary<FO_STATUS>(
+            FO_ERROR_EXCHANGE_IO, [&](Library& lib) { return MakeList(lib, records, versions); });
+    } catch (const std::exception&) {
+        return FO_ERROR_EXCHANGE_IO;
+    }
+}
+
 uint32_t ORVFFTP_CALL FFTP_GetNumMetaInList(FFTP_LIST list) {
     return WithLibrary<uint32_t>(0, [&](Library& lib) -> uint32_t {
         const MetaList* l = lib.lists.Find(list);
@@ -245,6 +283,7 @@ void ORVFFTP_CALL FO_FreeMetaList(FO_OBJECT object, FFTP_LIST list) {
 
 ORVFFTP_CHECK_SIGNATURE(FO_DownloadMetaList);
 ORVFFTP_CHECK_SIGNATURE(FO_Search);
+ORVFFTP_CHECK_SIGNATURE(FO_GetVersions);
 ORVFFTP_CHECK_SIGNATURE(FFTP_GetNumMetaInList);
 ORVFFTP_CHECK_SIGNATURE(FFTP_Get1MetaFromList);
 ORVFFTP_CHECK_SIGNATURE(FFTP_ReleaseMetaList);

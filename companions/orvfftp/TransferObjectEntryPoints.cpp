@@ -3,6 +3,7 @@
 // uploader and the downloader reach it. The exchange is read and written outside the library's
 // lock; only the objects and records are touched under it. Every status entry point answers FO_ERROR_BAD_HANDLE for a
 // handle that is not a live transfer object and then leaves its out-parameters as they were.
+#include "ArchiveDigest.h"
 #include "BoundedText.h"
 #include "ExchangeFolder.h"
 #include "ExchangeService.h"
@@ -76,6 +77,14 @@ FO_STATUS Remember(FO_OBJECT object, FO_STATUS status, const std::string& text) 
 // FO_OK when object is a live transfer object.
 FO_STATUS Known(FO_OBJECT object) {
     return WithObject(object, FO_ERROR_BAD_HANDLE, [](TransferObjectData&) { return FO_OK; });
+}
+
+// FO_OK when object is a live transfer object and name one the exchange takes.
+FO_STATUS KnownWithName(FO_OBJECT object, const char* name) {
+    FO_STATUS known = Known(object);
+    if (known != FO_OK)
+        return known;
+    return name != nullptr && exchange::IsValidExchangeName(name) ? FO_OK : FO_ERROR_BAD_NAME;
 }
 
 // A copy of the live record's entries.
@@ -170,6 +179,22 @@ FO_STATUS LookUpRecord(FO_OBJECT object, const char* name, FFTP_META* record) {
     } catch (const std::exception&) {
         return FO_ERROR_EXCHANGE_IO;
     }
+}
+
+// The service's address and the object's session there, for a call that only a signed-in
+// account on a service makes (once its arguments are checked). The exchange's kind is looked at
+// before the session: a folder answers onFolder whoever asks.
+FO_STATUS ServiceSession(FO_OBJECT object, FO_STATUS onFolder, orvfftp::ServiceAddress& address,
+                         orvfftp::SecretText& token) {
+    FO_STATUS status = orvfftp::LocateService(onFolder, address);
+    if (status != FO_OK)
+        return status;
+    std::string user;
+    status = SignedInUser(object, user, &token);
+    if (status != FO_OK)
+        return status;
+    return token.empty() ? FO_ERROR_NOT_SIGNED_IN // signed in on a folder, not on this service
+                         : FO_OK;
 }
 
 } // namespace
@@ -346,11 +371,9 @@ FO_STATUS ORVFFTP_CALL FO_GetFile(FO_OBJECT object, const char* name, const char
 FO_STATUS ORVFFTP_CALL FO_ReportFile(FO_OBJECT object, const char* name, const char* reason,
                                      const char* text) {
     try {
-        FO_STATUS known = Known(object);
+        FO_STATUS known = KnownWithName(object, name);
         if (known != FO_OK)
             return known;
-        if (name == nullptr || !exchange::IsValidExchangeName(name))
-            return FO_ERROR_BAD_NAME;
         const size_t reasonLength =
             reason != nullptr ? BoundedLength(reason, orvfftp::kMaxReportReasonLength + 1) : 0;
         if (reason == nullptr || !orvfftp::IsReportReason(std::string_view(reason, reasonLength)))
@@ -360,20 +383,13 @@ FO_STATUS ORVFFTP_CALL FO_ReportFile(FO_OBJECT object, const char* name, const c
                                   : 0;
         if (length > orvfftp::kMaxReportTextBytes)
             return FO_ERROR_BAD_ARGUMENT;
-        orvfftp::ExchangeLocation location = orvfftp::LocateExchange();
-        if (location.place == orvfftp::ExchangePlace::Refused)
-            return location.refusal;
-        if (location.place == orvfftp::ExchangePlace::Folder)
-            return FO_ERROR_NO_REPORTS;
-        std::string user;
+        orvfftp::ServiceAddress address;
         orvfftp::SecretText token;
-        FO_STATUS status = SignedInUser(object, user, &token);
+        FO_STATUS status = ServiceSession(object, FO_ERROR_NO_REPORTS, address, token);
         if (status != FO_OK)
             return status;
-        if (token.empty())
-            return FO_ERROR_NOT_SIGNED_IN; // signed in on a folder, not on this service
         std::string refusal;
-        status = orvfftp::ServiceReport(location.address, token, name, reason,
+        status = orvfftp::ServiceReport(address, token, name, reason,
                                         std::string(text != nullptr ? text : "", length), refusal);
         return Remember(object, status, refusal);
     } catch (const std::exception&) {
@@ -408,6 +424,84 @@ FO_STATUS ORVFFTP_CALL FO_GetPicture(FO_OBJECT object, const char* path, void* b
             *size = static_cast<uint32_t>(bytes.size());
         }
         return Remember(object, status, refusal);
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+// Checks its arguments before it looks at the exchange; a folder keeps no versions.
+FO_STATUS ORVFFTP_CALL FO_GetFileVersion(FO_OBJECT object, const char* name, const char* digest,
+                                         const char* destPath, FO_PROGRESS_PROC progress,
+                                         void* context) {
+    FO_STATUS known = KnownWithName(object, name);
+    if (known != FO_OK)
+        return known;
+    try {
+        // A digest's text is "sha256:" and 64 digits; a longer one is no digest.
+        constexpr size_t kDigestTextLength = 71;
+        const size_t length = digest != nullptr ? BoundedLength(digest, kDigestTextLength + 1) : 0;
+        const std::string digestText(digest != nullptr ? digest : "", length);
+        if (!orvfftp::IsDigestText(digestText) || destPath == nullptr || destPath[0] == '\0')
+            return FO_ERROR_BAD_ARGUMENT;
+        orvfftp::ServiceAddress address;
+        FO_STATUS status = orvfftp::LocateService(FO_ERROR_NO_VERSIONS, address);
+        if (status != FO_OK)
+            return status;
+        // Signed in, the owner fetches a version of its file that the moderators hid.
+        orvfftp::SecretText token = orvfftp::SessionToken(object);
+        std::string text;
+        return Remember(object,
+                        orvfftp::ServiceDownloadVersion(address, token.empty() ? nullptr : &token,
+                                                        name, digestText, destPath, progress,
+                                                        context, text),
+                        text);
+    } catch (const std::exception&) {
+        if (destPath != nullptr)
+            DeleteFileA(destPath);
+        return FO_ERROR_EXCHANGE_IO;
+    }
+}
+
+FO_STATUS ORVFFTP_CALL FO_RateFile(FO_OBJECT object, const char* name, uint32_t value) {
+    try {
+        FO_STATUS known = KnownWithName(object, name);
+        if (known != FO_OK)
+            return known;
+        if (value > 5)
+            return FO_ERROR_BAD_ARGUMENT;
+        orvfftp::ServiceAddress address;
+        orvfftp::SecretText token;
+        FO_STATUS status = ServiceSession(object, FO_ERROR_NO_RATINGS, address, token);
+        if (status != FO_OK)
+            return status;
+        std::string text;
+        return Remember(object, orvfftp::ServiceRate(address, token, name, value, text), text);
+    } catch (const std::exception&) {
+        return FO_ERROR_BAD_ARGUMENT;
+    }
+}
+
+FO_STATUS ORVFFTP_CALL FO_GetOwnRating(FO_OBJECT object, const char* name, uint32_t* value) {
+    try {
+        FO_STATUS known = KnownWithName(object, name);
+        if (known == FO_ERROR_BAD_HANDLE)
+            return known;
+        if (value == nullptr)
+            return FO_ERROR_BAD_ARGUMENT;
+        *value = 0;
+        if (known != FO_OK)
+            return known;
+        orvfftp::ServiceAddress address;
+        orvfftp::SecretText token;
+        FO_STATUS status = ServiceSession(object, FO_ERROR_NO_RATINGS, address, token);
+        if (status != FO_OK)
+            return status;
+        std::string text;
+        uint32_t own = 0;
+        status = Remember(object, orvfftp::ServiceOwnRating(address, token, name, own, text), text);
+        if (status == FO_OK)
+            *value = own;
+        return status;
     } catch (const std::exception&) {
         return FO_ERROR_BAD_ARGUMENT;
     }
@@ -450,6 +544,9 @@ ORVFFTP_CHECK_SIGNATURE(FO_GetMetaData);
 ORVFFTP_CHECK_SIGNATURE(FO_GetFile);
 ORVFFTP_CHECK_SIGNATURE(FO_ReportFile);
 ORVFFTP_CHECK_SIGNATURE(FO_GetPicture);
+ORVFFTP_CHECK_SIGNATURE(FO_GetFileVersion);
+ORVFFTP_CHECK_SIGNATURE(FO_RateFile);
+ORVFFTP_CHECK_SIGNATURE(FO_GetOwnRating);
 ORVFFTP_CHECK_SIGNATURE(FO_FileExists);
 ORVFFTP_CHECK_SIGNATURE(FO_GetFileSize);
 ORVFFTP_CHECK_SIGNATURE(StartNetGravityAdProcessing);

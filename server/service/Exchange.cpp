@@ -67,6 +67,8 @@ const ExchangeRoute kRoutes[] = {
      On<&H::files, &FileHandlers::Rate>},
     {{"/v1/files/{name}/rating", Method::Delete, K::Text, L::Small, true},
      On<&H::files, &FileHandlers::Unrate>},
+    {{"/v1/files/{name}/rating", Method::Get, K::Text, L::Small, true},
+     On<&H::files, &FileHandlers::OwnRating>},
     {{"/v1/health", Method::Get}, On<&H::health, &HealthHandler::Check>},
     {{"/v1/pictures/{digest}", Method::Get}, On<&H::pictures, &PictureHandlers::Get>},
 };

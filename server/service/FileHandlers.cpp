@@ -231,9 +231,9 @@ Response FileHandlers::Versions(Request& request, ConnectionPool::Lease& lease) 
 
 namespace {
 
-// A change of the signed-in account's rating of the named file, made by change(tx, account, file)
-// with the file's row locked; an account without a session, a name the exchange does not take
-// and a file that is not there are refused first.
+// A change of the signed-in account's rating of the named file (or a look at it), made by
+// change(tx, account, file) with the file's row locked; an account without a session, a name the
+// exchange does not take and a file that is not there are refused first.
 template <class Change>
 Response ChangeRating(Request& request, ConnectionPool::Lease& lease, Change change) {
     pqxx::connection& connection = lease.Connection();
@@ -286,6 +286,16 @@ Response FileHandlers::Unrate(Request& request, ConnectionPool::Lease& lease) {
         Response answer;
         answer.status = 204;
         answer.contentType.clear();
+        return answer;
+    });
+}
+
+Response FileHandlers::OwnRating(Request& request, ConnectionPool::Lease& lease) {
+    return ChangeRating(request, lease, [](pqxx::work& tx, const queries::AccountRow& account,
+                                           const queries::LockedFileRow& file) {
+        std::optional<int> value = queries::RatingOf(tx, file.id, account.id);
+        Response answer = Answer(200, {{"value", value ? json(*value) : json(nullptr)}});
+        answer.headers.emplace_back("Cache-Control", "private, no-store"); // one account's own
         return answer;
     });
 }

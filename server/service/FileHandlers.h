@@ -1,7 +1,7 @@
 // Files by name: GET /v1/files (a page of the list in one of its orders; the first page also
 // counts the files), GET and PUT /v1/files/{name} (a file and its record; a new version,
 // conditional on its etag), GET /v1/files/{name}/versions, GET /v1/files/{name}/archive (its
-// archive's bytes, counted as a download) and PUT and DELETE /v1/files/{name}/rating (the
+// archive's bytes, counted as a download) and GET, PUT and DELETE /v1/files/{name}/rating (the
 // signed-in account's rating of another's file). A file that is not listed is missing (404) for
 // everyone but its owner and the moderators, and its versions and archive are withheld (451);
 // they see its status.
@@ -40,6 +40,8 @@ public:
     Response Archive(Request& request, ConnectionPool::Lease& lease);
     Response Rate(Request& request, ConnectionPool::Lease& lease);
     Response Unrate(Request& request, ConnectionPool::Lease& lease);
+    // {"value": n}, or {"value": null} while the account has not rated the file.
+    Response OwnRating(Request& request, ConnectionPool::Lease& lease);
 
     // A list's first page counts the files exactly up to this many, and estimates past it.
     static constexpr int64_t kExactTotalUpTo = 10000;

@@ -689,6 +689,14 @@ bool DeleteRating(Tx& tx, int64_t fileId, int64_t account) {
                 .empty();
 }
 
+std::optional<int> RatingOf(Tx& tx, int64_t fileId, int64_t account) {
+    pqxx::result r = tx.exec_params("SELECT value FROM ratings WHERE file_id = $1 AND account_id = $2",
+                                    fileId, account);
+    if (r.empty())
+        return std::nullopt;
+    return r[0]["value"].as<int>();
+}
+
 void InsertArchivePictures(Tx& tx, const std::string& archiveHex,
                            const std::optional<PictureRow>& preview,
                            const std::optional<PictureRow>& thumbnail) {

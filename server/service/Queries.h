@@ -252,6 +252,8 @@ std::vector<AuditRow> AuditPage(Tx& tx, int64_t before, long limit);
 void SetRating(Tx& tx, int64_t fileId, int64_t account, int value);
 // Takes the account's rating of the file back; false when it had none.
 bool DeleteRating(Tx& tx, int64_t fileId, int64_t account);
+// The account's rating of the file; nullopt when it has none.
+std::optional<int> RatingOf(Tx& tx, int64_t fileId, int64_t account);
 
 // Pictures made from archives. Digests are 64 lower-case hex digits.
 

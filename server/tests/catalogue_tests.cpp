@@ -373,6 +373,53 @@ TEST_F(CatalogueTest, RatingsAreOnePerAccountAndOrderByTheirLowerBound) {
     EXPECT_EQ(ranked["files"][2]["name"], one);
 }
 
+// An account reads back its own rating of a file, and none before it rated or once it took the
+// rating back; a file it may not see is not there for it.
+TEST_F(CatalogueTest, AnAccountReadsItsOwnRating) {
+    Account owner = api().NewAccount("rated");
+    Account rater = api().NewAccount("rater");
+    Account other = api().NewAccount("rater");
+    std::string name = UniqueName("mine") + ".ozf";
+    ASSERT_EQ(api().PutNew(owner.token, name).status, 201u);
+    HttpClient& c = api().Client();
+    auto own = [&](const std::string& token, const std::string& file) {
+        return c.Send("GET", FileTarget(file, "/rating"), "", token.empty() ? Headers{} : Bearer(token));
+    };
+    auto value = [&](const Account& who) {
+        Reply r = own(who.token, name);
+        EXPECT_EQ(r.status, 200u) << r.body;
+        EXPECT_EQ(r.Json().size(), 1u) << r.body;
+        return r.Json()["value"];
+    };
+
+    EXPECT_TRUE(value(rater).is_null());
+    ASSERT_EQ(c.Send("PUT", FileTarget(name, "/rating"), R"({"value": 4})", Bearer(rater.token)).status,
+              200u);
+    EXPECT_EQ(value(rater), 4);
+    EXPECT_TRUE(value(other).is_null()) << "each account sees its own";
+    EXPECT_TRUE(value(owner).is_null());
+    ASSERT_EQ(c.Send("PUT", FileTarget(name, "/rating"), R"({"value": 2})", Bearer(rater.token)).status,
+              200u);
+    EXPECT_EQ(value(rater), 2);
+    ASSERT_EQ(c.Send("DELETE", FileTarget(name, "/rating"), "", Bearer(rater.token)).status, 204u);
+    EXPECT_TRUE(value(rater).is_null());
+
+    Reply anonymous = own("", name);
+    EXPECT_EQ(anonymous.status, 401u);
+    EXPECT_EQ(own("not-a-token", name).status, 401u);
+    EXPECT_EQ(own(rater.token, UniqueName("none") + ".ozf").status, 404u);
+    EXPECT_EQ(own(rater.token, "bad\x01name.ozf").status, 400u);
+
+    // Hidden by the moderators: gone for the rater, still there for its owner.
+    ASSERT_EQ(c.Send("PUT", FileTarget(name, "/rating"), R"({"value": 5})", Bearer(rater.token)).status,
+              200u);
+    Psql("UPDATE files SET hidden_reason = 'withheld for the test' WHERE name = '" + name + "'");
+    Reply hidden = own(rater.token, name);
+    EXPECT_EQ(hidden.status, 404u);
+    EXPECT_EQ(hidden.Json()["error"], "There is no file of this name on the exchange.");
+    EXPECT_TRUE(value(owner).is_null());
+}
+
 TEST_F(CatalogueTest, VersionsTellTheirSizeDigestUploaderAndChanges) {
     Account a = api().NewAccount("versioner");
     std::string name = UniqueName("history") + ".ozf";

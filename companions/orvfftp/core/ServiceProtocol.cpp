@@ -56,6 +56,18 @@ std::string ReportsPath(const ServiceAddress& address, std::string_view utf8Name
     return FilePath(address, utf8Name) + "/reports";
 }
 
+std::string VersionsPath(const ServiceAddress& address, std::string_view utf8Name) {
+    return FilePath(address, utf8Name) + "/versions";
+}
+
+std::string RatingPath(const ServiceAddress& address, std::string_view utf8Name) {
+    return FilePath(address, utf8Name) + "/rating";
+}
+
+std::string BlobPath(const ServiceAddress& address, std::string_view digest) {
+    return ApiPath(address, "blobs/" + std::string(digest)); // a digest's text needs no escapes
+}
+
 bool IsReportReason(std::string_view reason) {
     for (const char* known : kReportReasons)
         if (reason == known)
@@ -161,6 +173,10 @@ std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& di
 
 std::string ReportBody(std::string_view reason, std::string_view utf8Text) {
     return JsonText({{"reason", reason}, {"text", utf8Text}});
+}
+
+std::string RatingBody(uint32_t value) {
+    return JsonText({{"value", value}});
 }
 
 std::optional<uint64_t> ReadRetryAfter(std::string_view header) {
@@ -276,8 +292,7 @@ bool ReadFile(const json& object, ServiceFile& file) {
         !OptionalText(object, "owner", file.owner) || !OptionalText(object, "etag", file.etag) ||
         !OptionalText(object, "status", file.status) ||
         !OptionalText(object, "status_reason", file.statusReason) ||
-        !OptionalText(object, "preview", file.preview) ||
-        !ReadCatalogue(object, file))
+        !OptionalText(object, "preview", file.preview) || !ReadCatalogue(object, file))
         return false;
     if (!IsPicturePath(file.preview))
         file.preview.clear(); // not a picture this library would fetch: none
@@ -380,6 +395,57 @@ bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::s
     }
 }
 
+bool ReadVersionList(std::string_view body, std::vector<ServiceVersion>& versions) {
+    try {
+        json answer;
+        if (!ParseAnswer(body, answer))
+            return false;
+        const json* list = Member(answer, "versions");
+        if (list == nullptr || !list->is_array())
+            return false;
+        std::vector<ServiceVersion> read(std::min(list->size(), kMaxVersionsRead));
+        for (size_t i = 0; i < read.size(); ++i) {
+            const json& item = (*list)[i];
+            ServiceVersion& version = read[i];
+            const std::string* digest = StringMember(item, "digest");
+            const json* size = Member(item, "size");
+            if (digest == nullptr || !IsDigestText(*digest) || size == nullptr ||
+                !JsonCount(*size, version.size) ||
+                !OptionalText(item, "created", version.created) ||
+                !OptionalText(item, "uploader", version.uploader) ||
+                !OptionalText(item, "changes", version.changes))
+                return false;
+            version.digest = *digest;
+            if (!IsServiceTime(version.created))
+                version.created.clear();
+            if (version.uploader.size() > kMaxUploaderLength) {
+                size_t cut = kMaxUploaderLength;
+                while (cut > 0 &&
+                       (static_cast<unsigned char>(version.uploader[cut]) & 0xC0) == 0x80)
+                    --cut;
+                version.uploader.resize(cut);
+            }
+        }
+        versions.swap(read);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ReadOwnRating(std::string_view body, uint32_t& value) {
+    json answer;
+    if (!ParseAnswer(body, answer))
+        return false;
+    const json* member = Member(answer, "value");
+    uint64_t stars = 0;
+    if (member == nullptr ||
+        !(member->is_null() || (JsonCount(*member, stars) && stars >= 1 && stars <= 5)))
+        return false;
+    value = static_cast<uint32_t>(stars);
+    return true;
+}
+
 std::string DigestOfEtag(std::string_view etag) {
     if (etag.substr(0, 2) == "W/")
         return std::string(); // a weak tag names no bytes
@@ -424,6 +490,21 @@ FO_STATUS StatusOfAnswer(ServiceCall call, unsigned httpStatus) {
         {ServiceCall::Report, 404, FO_ERROR_NOT_FOUND},
         {ServiceCall::Report, 409, FO_ERROR_ALREADY_REPORTED},
         {ServiceCall::Report, 429, FO_ERROR_TOO_MANY_REPORTS},
+        {ServiceCall::Versions, 200, FO_OK},
+        {ServiceCall::Versions, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::VersionArchive, 200, FO_OK},
+        {ServiceCall::VersionArchive, 206, FO_OK},
+        {ServiceCall::VersionArchive, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Rate, 200, FO_OK},
+        {ServiceCall::Rate, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::Rate, 403, FO_ERROR_OWN_FILE},
+        {ServiceCall::Rate, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Unrate, 204, FO_OK},
+        {ServiceCall::Unrate, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::Unrate, 404, FO_ERROR_NOT_RATED},
+        {ServiceCall::OwnRating, 200, FO_OK},
+        {ServiceCall::OwnRating, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::OwnRating, 404, FO_ERROR_NOT_FOUND},
     };
     for (const Meaning& m : kMeanings)
         if (m.call == call && m.httpStatus == httpStatus)

@@ -13,6 +13,9 @@
 //   GET /v1/files?kind=&q=&limit=&after=        {"files": [...], "next"}
 //   GET /v1/files/{name}/archive                the archive's bytes (ETag: its digest; Range)
 //   POST /v1/files/{name}/reports {"reason","text"}  a report to the moderators (429: Retry-After)
+//   GET /v1/files/{name}/versions               {"versions": [...]}, the newest first
+//   GET /v1/blobs/{digest}                      an archive's bytes (ETag: its digest; Range)
+//   GET, PUT {"value"}, DELETE /v1/files/{name}/rating   the session's own rating of a file
 // Errors come as {"error": "<text for a person>"}.
 #pragma once
 
@@ -81,6 +84,10 @@ std::string ApiPath(const ServiceAddress& address, std::string_view tail);
 std::string FilePath(const ServiceAddress& address, std::string_view utf8Name);
 std::string ArchivePath(const ServiceAddress& address, std::string_view utf8Name);
 std::string ReportsPath(const ServiceAddress& address, std::string_view utf8Name);
+std::string VersionsPath(const ServiceAddress& address, std::string_view utf8Name);
+std::string RatingPath(const ServiceAddress& address, std::string_view utf8Name);
+// The archive of digest ("sha256:<hex>", IsDigestText).
+std::string BlobPath(const ServiceAddress& address, std::string_view digest);
 // A picture's path as the service names it: "/v1/pictures/" and a digest ("sha256:<hex>").
 bool IsPicturePath(std::string_view path);
 // The request path of such a picture, the address's base path before it.
@@ -100,6 +107,8 @@ SecretText CredentialsBody(std::string_view name, const SecretText& password);
 std::string StoreFileBody(const std::vector<uint8_t>& raw, const std::string& digest);
 // {"reason": reason, "text": utf8Text}
 std::string ReportBody(std::string_view reason, std::string_view utf8Text);
+// {"value": value}
+std::string RatingBody(uint32_t value);
 
 // What an answer's body says.
 // The token of a sign-in's answer; false when there is none.
@@ -163,6 +172,27 @@ struct ListTotal {
 bool ReadFilePage(std::string_view body, std::vector<ServiceFile>& files, std::string& next,
                   std::optional<ListTotal>& total);
 
+// A version the service keeps of a file (texts UTF-8).
+struct ServiceVersion {
+    std::string digest;   // its archive's (IsDigestText)
+    uint64_t size = 0;    // its archive's
+    std::string created;  // when it was stored (IsServiceTime); empty when not told
+    std::string uploader; // the account that sent it
+    std::string changes;  // what it changed, as its sender wrote; empty when nothing
+};
+// The most versions of a file read from one answer (the newest); the service keeps far fewer.
+constexpr size_t kMaxVersionsRead = 256;
+// Longest uploader's name kept; a longer one is cut at a character's boundary.
+constexpr size_t kMaxUploaderLength = 255;
+// The versions of GET /v1/files/{name}/versions, the newest first, at most kMaxVersionsRead of
+// them. False, versions unchanged, when the answer is not an object with an array "versions" or
+// one of those read lacks a digest or size, or holds a text of the wrong type; a time not in the
+// service's form counts as none.
+bool ReadVersionList(std::string_view body, std::vector<ServiceVersion>& versions);
+// The account's own rating of GET /v1/files/{name}/rating: 1 to 5, 0 for null. False, value
+// unchanged, for anything else.
+bool ReadOwnRating(std::string_view body, uint32_t& value);
+
 // The seconds a Retry-After header of delta-seconds names; none for an empty header, a date or
 // anything else.
 std::optional<uint64_t> ReadRetryAfter(std::string_view header);
@@ -184,6 +214,11 @@ enum class ServiceCall {
     Download,
     Report,
     Picture,
+    Versions,
+    VersionArchive, // GET a blob
+    Rate,           // PUT a rating
+    Unrate,         // DELETE a rating
+    OwnRating,      // GET a rating
 };
 
 // The status an answer of httpStatus to call becomes. FO_ERROR_SERVICE_REFUSED means that the

@@ -12,6 +12,8 @@ extern const char* const kEntryPointNames[kEntryPointCount];
 
 // The entry points the library exports beyond those, for the downloader; the receiver neither
 // looks them up nor needs them.
-constexpr const char* kDownloaderEntryPointNames[] = {"FO_ReportFile", "FO_GetPicture"};
+constexpr const char* kDownloaderEntryPointNames[] = {"FO_ReportFile",  "FO_GetPicture",
+                                                      "FO_GetVersions", "FO_GetFileVersion",
+                                                      "FO_RateFile",    "FO_GetOwnRating"};
 
 } // namespace transfer

@@ -79,6 +79,12 @@ constexpr StatusText kStatusTexts[] = {
     {FO_ERROR_NO_REPORTS,
      "An exchange folder takes no reports: only an exchange service has moderators to read "
      "them."},
+    {FO_ERROR_NO_RATINGS,
+     "An exchange folder keeps no ratings: only an exchange service takes them."},
+    {FO_ERROR_OWN_FILE, "You cannot rate your own file."},
+    {FO_ERROR_NOT_RATED, "You have not rated this file."},
+    {FO_ERROR_NO_VERSIONS,
+     "An exchange folder keeps no earlier versions: only an exchange service keeps them."},
     {FO_ERROR_NOT_RESOLVED, "The transfer library is not loaded or lacks this operation."},
 };
 

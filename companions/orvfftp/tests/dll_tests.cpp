@@ -277,6 +277,10 @@ TEST_F(LibraryTest, EveryStatusHasItsOwnText) {
                                   FO_ERROR_ALREADY_REPORTED,
                                   FO_ERROR_TOO_MANY_REPORTS,
                                   FO_ERROR_NO_REPORTS,
+                                  FO_ERROR_NO_RATINGS,
+                                  FO_ERROR_OWN_FILE,
+                                  FO_ERROR_NOT_RATED,
+                                  FO_ERROR_NO_VERSIONS,
                                   FO_ERROR_NOT_RESOLVED};
     const char* unknown = api.FO_TranslateError(0, 0x12345678);
     ASSERT_NE(unknown, nullptr);

@@ -180,6 +180,9 @@ TEST(ArchiveDigest, DigestTexts) {
     EXPECT_FALSE(IsDigestText("sha256:e3b0"));
 }
 
+const char kPathDigest[] =
+    "sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
 TEST(ServiceRequests, PathsAndBodies) {
     ServiceAddress address;
     address.basePath = "/trazzle/";
@@ -210,6 +213,10 @@ TEST(ServiceRequests, PathsAndBodies) {
     EXPECT_EQ(MemberText(value, "archive"), "sha256:00");
 
     EXPECT_EQ(ReportsPath(address, "Red Tarvek.ozf"), "/trazzle/v1/files/Red%20Tarvek.ozf/reports");
+    EXPECT_EQ(VersionsPath(address, "Red Tarvek.ozf"), "/trazzle/v1/files/Red%20Tarvek.ozf/versions");
+    EXPECT_EQ(RatingPath(address, "a?b.ozf"), "/trazzle/v1/files/a%3Fb.ozf/rating");
+    EXPECT_EQ(BlobPath(address, kPathDigest), std::string("/trazzle/v1/blobs/") + kPathDigest);
+    EXPECT_EQ(RatingBody(4), "{\"value\":4}");
     ASSERT_TRUE(ParseJson(ReportBody("stolen", "\"mine\"\n r\xc3\xb8" "d"), kTextBound, value));
     EXPECT_EQ(MemberText(value, "reason"), "stolen");
     EXPECT_EQ(MemberText(value, "text"), "\"mine\"\n r\xc3\xb8" "d");
@@ -489,6 +496,101 @@ TEST(ServiceAnswers, TheCatalogueAsRecordKeys) {
     EXPECT_STREQ(record.Find("FileDownloads")->Text(), "0");
 }
 
+// One version of a versions' answer with the given members after its digest and size.
+std::string VersionJson(const std::string& digest, const std::string& extra) {
+    return "{\"etag\":\"e\",\"digest\":\"" + digest + "\",\"size\":10" + extra + "}";
+}
+
+TEST(ServiceAnswers, VersionListsAreReadAndChecked) {
+    const std::string other = "sha256:" + std::string(64, 'c');
+    const std::string full = VersionJson(kDigest, ",\"created\":\"2026-03-04T05:06:07.089Z\","
+                                                  "\"uploader\":\"Tam\",\"changes\":\"New \\u00e9 logo\","
+                                                  "\"archive\":\"/v1/blobs/x\"");
+    std::vector<ServiceVersion> versions;
+    ASSERT_TRUE(ReadVersionList("{\"versions\":[" + full + "," +
+                                    VersionJson(other, ",\"changes\":null,\"uploader\":\"Bo\"") + "]}",
+                                versions));
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].digest, kDigest);
+    EXPECT_EQ(versions[0].size, 10u);
+    EXPECT_EQ(versions[0].created, "2026-03-04T05:06:07.089Z");
+    EXPECT_EQ(versions[0].uploader, "Tam");
+    EXPECT_EQ(versions[0].changes, "New \xc3\xa9 logo");
+    EXPECT_EQ(versions[1].digest, other);
+    EXPECT_EQ(versions[1].changes, "");
+    EXPECT_EQ(versions[1].created, "") << "not told";
+
+    struct Case {
+        std::string body;
+        bool read;
+    };
+    const Case cases[] = {
+        {"{\"versions\":[]}", true},
+        {"{\"versions\":[" + VersionJson(kDigest, ",\"created\":\"soon\"") + "]}", true},
+        {"{\"versions\":[" + VersionJson(kDigest, ",\"extra\":[1,2]") + "]}", true},
+        {"{}", false},
+        {"[]", false},
+        {"{\"versions\":{}}", false},
+        {"{\"versions\":null}", false},
+        {"{\"versions\":[1]}", false},
+        {"{\"versions\":[" + VersionJson("sha256:zz", "") + "]}", false},
+        {"{\"versions\":[" + VersionJson("md5:00", "") + "]}", false},
+        {"{\"versions\":[{\"digest\":\"" + std::string(kDigest) + "\"}]}", false},
+        {"{\"versions\":[{\"digest\":\"" + std::string(kDigest) + "\",\"size\":-1}]}", false},
+        {"{\"versions\":[{\"digest\":\"" + std::string(kDigest) + "\",\"size\":\"10\"}]}", false},
+        {"{\"versions\":[" + VersionJson(kDigest, ",\"uploader\":7") + "]}", false},
+        {"{\"versions\":[" + VersionJson(kDigest, ",\"changes\":[]") + "]}", false},
+        {"{\"versions\":[" + VersionJson(kDigest, ",\"created\":1") + "]}", false},
+        {"{\"versions\":[" + full + "]", false},
+        {"not json", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 200));
+        std::vector<ServiceVersion> read(3);
+        EXPECT_EQ(ReadVersionList(c.body, read), c.read);
+        if (!c.read) {
+            EXPECT_EQ(read.size(), 3u) << "unchanged";
+        }
+    }
+    // A hostile length: versions past the bound are not read, names past theirs are cut at a
+    // character's boundary.
+    std::string many = "{\"versions\":[";
+    for (size_t i = 0; i < kMaxVersionsRead + 50; ++i) {
+        if (i > 0)
+            many += ',';
+        many += VersionJson(kDigest, "");
+    }
+    ASSERT_TRUE(ReadVersionList(many + "]}", versions));
+    EXPECT_EQ(versions.size(), kMaxVersionsRead);
+    const std::string name = std::string(kMaxUploaderLength - 1, 'a') + "\\u00e9\\u00e9";
+    ASSERT_TRUE(ReadVersionList("{\"versions\":[" + VersionJson(kDigest, ",\"uploader\":\"" + name + "\"") +
+                                    "]}",
+                                versions));
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].uploader, std::string(kMaxUploaderLength - 1, 'a'));
+}
+
+TEST(ServiceAnswers, OwnRatings) {
+    const struct {
+        const char* body;
+        bool read;
+        uint32_t value;
+    } cases[] = {
+        {"{\"value\":1}", true, 1},     {"{\"value\":5}", true, 5},
+        {"{\"value\":null}", true, 0},  {"{\"value\":0}", false, 9},
+        {"{\"value\":6}", false, 9},    {"{\"value\":4.5}", false, 9},
+        {"{\"value\":\"4\"}", false, 9}, {"{\"value\":-1}", false, 9},
+        {"{\"value\":4294967297}", false, 9}, {"{}", false, 9},
+        {"[4]", false, 9},              {"", false, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        uint32_t value = 9;
+        EXPECT_EQ(ReadOwnRating(c.body, value), c.read);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST(ServiceAnswers, TokensDigestsAndErrorTexts) {
     SecretText token;
     EXPECT_TRUE(ReadSessionToken("{\"token\":\"abc\",\"expires\":\"x\"}", token));
@@ -561,6 +663,27 @@ TEST(ServiceAnswers, StatusOfEachAnswer) {
         {ServiceCall::Report, 404, FO_ERROR_NOT_FOUND},
         {ServiceCall::Report, 409, FO_ERROR_ALREADY_REPORTED},
         {ServiceCall::Report, 429, FO_ERROR_TOO_MANY_REPORTS},
+        {ServiceCall::Versions, 200, FO_OK},
+        {ServiceCall::Versions, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Versions, 451, FO_ERROR_SERVICE_REFUSED}, // withheld: the service says so
+        {ServiceCall::VersionArchive, 200, FO_OK},
+        {ServiceCall::VersionArchive, 206, FO_OK},
+        {ServiceCall::VersionArchive, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::VersionArchive, 451, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::Rate, 200, FO_OK},
+        {ServiceCall::Rate, 204, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::Rate, 400, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::Rate, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::Rate, 403, FO_ERROR_OWN_FILE},
+        {ServiceCall::Rate, 404, FO_ERROR_NOT_FOUND},
+        {ServiceCall::Unrate, 204, FO_OK},
+        {ServiceCall::Unrate, 200, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::Unrate, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::Unrate, 404, FO_ERROR_NOT_RATED},
+        {ServiceCall::OwnRating, 200, FO_OK},
+        {ServiceCall::OwnRating, 401, FO_ERROR_NOT_SIGNED_IN},
+        {ServiceCall::OwnRating, 403, FO_ERROR_SERVICE_REFUSED},
+        {ServiceCall::OwnRating, 404, FO_ERROR_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.call) << " " << c.http);

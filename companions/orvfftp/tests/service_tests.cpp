@@ -668,6 +668,201 @@ TEST_F(ServiceTest, TooManyReportsInAnHourSayHowLongToWait) {
         << "the wait is the object's";
 }
 
+uint32_t ORVFFTP_CALL StopAtHalf(void* context, uint32_t done, uint32_t total) {
+    *static_cast<uint32_t*>(context) = done;
+    return done < total / 2 ? 1 : 0;
+}
+
+// Ratings through the library: each account's own, read back and taken back, and their mean and
+// number on the list's and the look-up's records; what is refused, each with its own status.
+TEST_F(ServiceTest, RatingsTheirMeanAndWhatIsRefused) {
+    const std::string kind = UniqueName("Rated");
+    std::string name = UniqueName("Stars") + ".ozf";
+    FO_OBJECT owner = SignedIn(UniqueName("Own"));
+    ASSERT_EQ(Upload(owner, Archive(name, 1000, 21), {{"FileDataType", kind}}), FO_OK);
+    FO_OBJECT first = SignedIn(UniqueName("Fan"));
+    FO_OBJECT second = SignedIn(UniqueName("Fan"));
+
+    uint32_t own = 9;
+    EXPECT_EQ(api.FO_GetOwnRating(first, name.c_str(), &own), FO_OK);
+    EXPECT_EQ(own, 0u) << "not rated yet";
+    ASSERT_EQ(api.FO_RateFile(first, name.c_str(), 2), FO_OK);
+    ASSERT_EQ(api.FO_RateFile(first, name.c_str(), 4), FO_OK) << "replaces the first";
+    ASSERT_EQ(api.FO_RateFile(second, name.c_str(), 5), FO_OK);
+    EXPECT_EQ(api.FO_GetOwnRating(first, name.c_str(), &own), FO_OK);
+    EXPECT_EQ(own, 4u);
+    EXPECT_EQ(api.FO_GetOwnRating(second, name.c_str(), &own), FO_OK);
+    EXPECT_EQ(own, 5u);
+
+    // The list is asked for the first time now: the service's proxy has no page of it kept.
+    FFTP_LIST list = 0;
+    ASSERT_EQ(api.FO_DownloadMetaList(NewObject(), kind.c_str(), &list), FO_OK);
+    ASSERT_EQ(api.FFTP_GetNumMetaInList(list), 1u);
+    FFTP_META listed = api.FFTP_Get1MetaFromList(list, 0);
+    EXPECT_EQ(Value(listed, "FileName"), name);
+    EXPECT_EQ(Value(listed, "FileRating"), "4.5");
+    EXPECT_EQ(Value(listed, "FileRatings"), "2");
+    api.FFTP_ReleaseMetaData(listed);
+    api.FFTP_ReleaseMetaList(list);
+    FFTP_META stored = Stored(name);
+    ASSERT_NE(stored, 0u);
+    EXPECT_EQ(Value(stored, "FileRating"), "4.5");
+    EXPECT_EQ(Value(stored, "FileRatings"), "2");
+
+    // Taken back: read as none, and once more is refused.
+    EXPECT_EQ(api.FO_RateFile(first, name.c_str(), 0), FO_OK);
+    EXPECT_EQ(api.FO_GetOwnRating(first, name.c_str(), &own), FO_OK);
+    EXPECT_EQ(own, 0u);
+    EXPECT_EQ(api.FO_RateFile(first, name.c_str(), 0), FO_ERROR_NOT_RATED);
+    EXPECT_EQ(Value(Stored(name), "FileRating"), "5.0");
+    EXPECT_EQ(Value(Stored(name), "FileRatings"), "1");
+
+    const std::string missing = UniqueName("Missing") + ".ozf";
+    struct Case {
+        const char* what;
+        FO_OBJECT object;
+        const char* name;
+        uint32_t value;
+        FO_STATUS status;
+    };
+    const Case cases[] = {
+        {"no object", 0, name.c_str(), 3, FO_ERROR_BAD_HANDLE},
+        {"not signed in", NewObject(), name.c_str(), 3, FO_ERROR_NOT_SIGNED_IN},
+        {"taken back, not signed in", NewObject(), name.c_str(), 0, FO_ERROR_NOT_SIGNED_IN},
+        {"its own file", owner, name.c_str(), 3, FO_ERROR_OWN_FILE},
+        {"no such file", first, missing.c_str(), 3, FO_ERROR_NOT_FOUND},
+        {"taken back from no such file", first, missing.c_str(), 0, FO_ERROR_NOT_FOUND},
+        {"no name", first, nullptr, 3, FO_ERROR_BAD_NAME},
+        {"a path", first, "..\\red.ozf", 3, FO_ERROR_BAD_NAME},
+        {"six stars", first, name.c_str(), 6, FO_ERROR_BAD_ARGUMENT},
+        {"a huge value", first, name.c_str(), 0xFFFFFFFF, FO_ERROR_BAD_ARGUMENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(api.FO_RateFile(c.object, c.name, c.value), c.status);
+        if (c.value <= 5) {
+            uint32_t value = 7;
+            EXPECT_EQ(api.FO_GetOwnRating(c.object, c.name, &value),
+                      c.status == FO_ERROR_OWN_FILE ? FO_OK : c.status);
+            if (c.object != 0) {
+                EXPECT_EQ(value, 0u);
+            }
+        }
+    }
+    EXPECT_EQ(api.FO_GetOwnRating(first, name.c_str(), nullptr), FO_ERROR_BAD_ARGUMENT);
+    EXPECT_EQ(Text(owner, FO_ERROR_OWN_FILE), "You cannot rate your own file.");
+}
+
+// The versions the service keeps: the newest first with what each changed, and an older one
+// fetched by its digest (the bytes checked, nothing left behind when stopped), but only one of
+// that file's.
+TEST_F(ServiceTest, VersionsAndAnOlderOneFetched) {
+    std::string user = UniqueName("Ver");
+    FO_OBJECT owner = SignedIn(user);
+    std::string name = UniqueName("Kept") + ".ozf";
+    std::string firstPath = Archive(name, 300000, 31);
+    const std::vector<unsigned char> firstBytes = ReadBytes(firstPath);
+    ASSERT_EQ(Upload(owner, firstPath, {{"FileDataType", kSkin}}), FO_OK);
+    const std::string firstDigest = Value(Stored(name), "FileDigest");
+    FFTP_META stored = Stored(name);
+    ASSERT_NE(stored, 0u);
+    api.FFTP_SetMetaDataValue(stored, "Changes", "Brighter eyes", 14);
+    std::string secondPath = Archive(name, 200000, 32);
+    ASSERT_EQ(api.FO_UpdateFileAndMetaData(owner, stored, secondPath.c_str(), -1, -1), FO_OK);
+    FFTP_META replaced = Stored(name);
+    EXPECT_NE(Value(replaced, "FileUpdated"), Value(replaced, "FileCreated"))
+        << "replaced after it was first stored";
+
+    FFTP_LIST versions = 0;
+    ASSERT_EQ(api.FO_GetVersions(NewObject(), name.c_str(), &versions), FO_OK);
+    ASSERT_EQ(api.FFTP_GetNumMetaInList(versions), 2u);
+    FFTP_META newest = api.FFTP_Get1MetaFromList(versions, 0);
+    FFTP_META oldest = api.FFTP_Get1MetaFromList(versions, 1);
+    EXPECT_EQ(Value(newest, "FileDigest"), Value(replaced, "FileDigest"));
+    EXPECT_EQ(Value(newest, "Changes"), "Brighter eyes");
+    EXPECT_EQ(Value(newest, "FileSize"), std::to_string(ReadBytes(secondPath).size()));
+    EXPECT_EQ(Value(oldest, "FileDigest"), firstDigest);
+    EXPECT_EQ(Value(oldest, "Changes"), "(none)");
+    EXPECT_EQ(Value(oldest, "FileSize"), std::to_string(firstBytes.size()));
+    for (FFTP_META version : {newest, oldest}) {
+        EXPECT_EQ(Value(version, "FileName"), name);
+        EXPECT_EQ(Value(version, "VersionUploader"), user);
+        EXPECT_EQ(Value(version, "FileCreated").size(), std::strlen("2026-01-02T03:04:05.678Z"));
+        api.FFTP_ReleaseMetaData(version);
+    }
+    api.FFTP_ReleaseMetaList(versions);
+
+    std::string dest = m_downloads / "older.ozf";
+    uint32_t seen = 0;
+    EXPECT_EQ(api.FO_GetFileVersion(NewObject(), name.c_str(), firstDigest.c_str(), dest.c_str(),
+                                    StopAtHalf, &seen),
+              FO_ERROR_TRANSFER_CANCELLED);
+    EXPECT_GE(seen, firstBytes.size() / 2);
+    EXPECT_TRUE(Downloads().empty()) << "neither the file nor a partial one";
+    ASSERT_EQ(api.FO_GetFileVersion(NewObject(), name.c_str(), firstDigest.c_str(), dest.c_str(),
+                                    nullptr, nullptr),
+              FO_OK);
+    EXPECT_EQ(ReadBytes(dest), firstBytes);
+    EXPECT_EQ(Downloads(), std::vector<std::string>{dest});
+
+    // Another file's archive is not a version of this one, though the service has it.
+    std::string other = UniqueName("Other") + ".ozf";
+    ASSERT_EQ(Upload(owner, Archive(other, 1000, 33), {{"FileDataType", kSkin}}), FO_OK);
+    const std::string otherDigest = Value(Stored(other), "FileDigest");
+    std::string elsewhere = m_downloads / "elsewhere.ozf";
+    const std::string missing = UniqueName("Missing") + ".ozf";
+    const std::string capitals = "SHA256:" + firstDigest.substr(7), longer = firstDigest + "0";
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* digest;
+        FO_STATUS status;
+    };
+    const Case cases[] = {
+        {"another file's digest", name.c_str(), otherDigest.c_str(), FO_ERROR_NOT_FOUND},
+        {"no such file", missing.c_str(), firstDigest.c_str(), FO_ERROR_NOT_FOUND},
+        {"no digest", name.c_str(), nullptr, FO_ERROR_BAD_ARGUMENT},
+        {"a digest's prefix", name.c_str(), "sha256:", FO_ERROR_BAD_ARGUMENT},
+        {"capitals", name.c_str(), capitals.c_str(), FO_ERROR_BAD_ARGUMENT},
+        {"one digit more", name.c_str(), longer.c_str(), FO_ERROR_BAD_ARGUMENT},
+        {"no name", nullptr, firstDigest.c_str(), FO_ERROR_BAD_NAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(api.FO_GetFileVersion(NewObject(), c.name, c.digest, elsewhere.c_str(), nullptr,
+                                        nullptr),
+                  c.status);
+    }
+    EXPECT_EQ(Downloads(), std::vector<std::string>{dest}) << "none of them wrote a file";
+    FFTP_LIST none = 7;
+    EXPECT_EQ(api.FO_GetVersions(NewObject(), missing.c_str(), &none), FO_ERROR_NOT_FOUND);
+    EXPECT_EQ(none, 0u);
+    EXPECT_EQ(api.FO_GetVersions(NewObject(), "a\\b.ozf", &none), FO_ERROR_BAD_NAME);
+    EXPECT_EQ(api.FO_GetVersions(NewObject(), name.c_str(), nullptr), FO_ERROR_BAD_ARGUMENT);
+}
+
+// An exchange folder keeps neither ratings nor earlier versions, whoever asks.
+TEST_F(ServiceTest, AFolderKeepsNoRatingsOrVersions) {
+    FO_OBJECT signedIn = SignedIn(UniqueName("Tam"));
+    UseExchange(m_files->Path());
+    const std::string digest = "sha256:" + std::string(64, 'a');
+    const std::string dest = m_downloads / "version.ozf";
+    for (FO_OBJECT object : {signedIn, NewObject()}) {
+        uint32_t value = 9;
+        FFTP_LIST versions = 9;
+        EXPECT_EQ(api.FO_RateFile(object, "red.ozf", 4), FO_ERROR_NO_RATINGS);
+        EXPECT_EQ(api.FO_RateFile(object, "red.ozf", 0), FO_ERROR_NO_RATINGS);
+        EXPECT_EQ(api.FO_GetOwnRating(object, "red.ozf", &value), FO_ERROR_NO_RATINGS);
+        EXPECT_EQ(value, 0u);
+        EXPECT_EQ(api.FO_GetVersions(object, "red.ozf", &versions), FO_ERROR_NO_VERSIONS);
+        EXPECT_EQ(versions, 0u);
+        EXPECT_EQ(api.FO_GetFileVersion(object, "red.ozf", digest.c_str(), dest.c_str(), nullptr,
+                                        nullptr),
+                  FO_ERROR_NO_VERSIONS);
+    }
+    EXPECT_TRUE(Downloads().empty());
+}
+
 // A file on the service for the download tests, and its bytes.
 struct StoredFile {
     std::string name;
@@ -736,11 +931,6 @@ TEST_F(ServiceDownloadTest, BytesThatDoNotMatchTheDigestDoNotCount) {
     EXPECT_EQ(Fetch(file, proxy, dest), FO_ERROR_DIGEST_MISMATCH);
     EXPECT_TRUE(proxy.Struck());
     EXPECT_TRUE(Downloads().empty());
-}
-
-uint32_t ORVFFTP_CALL StopAtHalf(void* context, uint32_t done, uint32_t total) {
-    *static_cast<uint32_t*>(context) = done;
-    return done < total / 2 ? 1 : 0;
 }
 
 TEST_F(ServiceDownloadTest, ProgressCountsUpAndMayStopTheTransfer) {
