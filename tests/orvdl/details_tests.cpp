@@ -331,7 +331,7 @@ TEST_F(DetailsTest, DetailsScreenshot) {
     };
     Put(versions,
         {"Sharper number plates and a cleaner roof line",
-         "Gold pinstripes on the doors; the mirrors match the body"},
+         "Gold pinstripes on the doors and matching mirrors"},
         "Mara Voss", "https://mara-voss.example.org/liveries",
         "The Crimson Falcon livery from the autumn championship, in deep red with gold trim. "
         "Fits every car of the touring class.",

@@ -69,7 +69,7 @@ struct VersionColumn {
     int width; // in pixels
 };
 inline constexpr VersionColumn kVersionColumns[] = {
-    {"Uploaded", 100}, {"Size", 60}, {"Uploader", 80}, {"Changes", 230}, {"Installed", 60},
+    {"Uploaded", 100}, {"Size", 55}, {"Uploader", 80}, {"Changes", 250}, {"Installed", 55},
 };
 constexpr size_t kVersionColumnCount = std::size(kVersionColumns);
 constexpr size_t kVersionDateColumn = 0, kVersionSizeColumn = 1, kVersionUploaderColumn = 2,
