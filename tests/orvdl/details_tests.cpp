@@ -24,9 +24,22 @@ constexpr int kVersionColumns = 5;
 constexpr int kMarkColumn = 4;
 constexpr int kBrowserMarkColumn = 6;
 
+// The publisher of the files of these tests and a rater, each one account made once: the
+// library's dialog tries to sign in before it offers to create an account, and the service
+// refuses an address after so many failed sign-ins (the tests of every program share it).
+const std::string& SharedPublisher() {
+    static const std::string name = UniqueName("DtPub");
+    return name;
+}
+const std::string& SharedRater() {
+    static const std::string name = UniqueName("DtRat");
+    return name;
+}
+
 class DetailsTest : public OrvDLServiceTest {
 protected:
     DetailsTest() : m_library(BuildPath(ORVFFTP_DLL)), m_api(m_library) {
+        NamePublisher(SharedPublisher());
         m_reader = m_api.FO_CreateFftpObject();
     }
     ~DetailsTest() override {
@@ -123,7 +136,8 @@ protected:
     OrvfftpApi m_api;
     FO_OBJECT m_reader = 0;
     std::string m_stem = UniqueName("Dt");
-    std::string m_voter = UniqueName("Vot");
+    // Made by the vote's test, which comes first.
+    const std::string& m_voter = SharedRater();
     HWND m_window = nullptr;
     HWND m_files = nullptr;
     HWND m_versions = nullptr;
@@ -339,11 +353,16 @@ TEST_F(DetailsTest, DetailsScreenshot) {
     // Two other players rate it.
     const auto rate = m_library.Find<PFN_FO_RateFile>("FO_RateFile");
     ASSERT_NE(rate, nullptr);
-    const std::pair<const char*, uint32_t> ratings[] = {{"Rt1", 5}, {"Rt2", 4}};
-    for (const auto& [stem, value] : ratings) {
+    struct Rating {
+        const std::string& account;
+        const char* password;
+        uint32_t value;
+    };
+    const Rating ratings[] = {{SharedPublisher(), PublisherPassword(), 5},
+                              {SharedRater(), kVoterPassword, 4}};
+    for (const auto& [account, password, value] : ratings) {
         FO_OBJECT rater = m_api.FO_CreateFftpObject();
-        EXPECT_EQ(SignInThroughDialog(m_api, rater, UniqueName(stem), std::string(kVoterPassword)),
-                  FO_OK);
+        EXPECT_EQ(SignInThroughDialog(m_api, rater, account, std::string(password)), FO_OK);
         EXPECT_EQ(rate(rater, name.c_str(), value), FO_OK);
         m_api.FO_DeleteFftpObject(rater);
     }
