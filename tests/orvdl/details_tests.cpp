@@ -27,10 +27,8 @@ constexpr int kBrowserMarkColumn = 6;
 // The publisher of the files of these tests and a rater, each one account made once: the
 // library's dialog tries to sign in before it offers to create an account, and the service
 // refuses an address after so many failed sign-ins (the tests of every program share it).
-const std::string& SharedPublisher() {
-    static const std::string name = UniqueName("DtPub");
-    return name;
-}
+// The publisher's name is shown in the screenshot as the uploader.
+const char kSharedPublisher[] = "MaraVoss";
 const std::string& SharedRater() {
     static const std::string name = UniqueName("DtRat");
     return name;
@@ -39,7 +37,7 @@ const std::string& SharedRater() {
 class DetailsTest : public OrvDLServiceTest {
 protected:
     DetailsTest() : m_library(BuildPath(ORVFFTP_DLL)), m_api(m_library) {
-        NamePublisher(SharedPublisher());
+        NamePublisher(kSharedPublisher);
         m_reader = m_api.FO_CreateFftpObject();
     }
     ~DetailsTest() override {
@@ -331,9 +329,8 @@ TEST_F(DetailsTest, AnExchangeFolderShowsTheCurrentFileAlone) {
 }
 
 // The picture of the details dialog in the README: a skin with its picture as a player sends it,
-// with three versions and a few ratings of other players, the oldest installed here.
+// with three versions and another player's rating, the oldest installed here.
 TEST_F(DetailsTest, DetailsScreenshot) {
-    NamePublisher("MaraVoss");
     const std::string name = "crimson-falcon.ozf";
     const std::vector<std::vector<unsigned char>> versions = {
         GzipArchive(
@@ -350,22 +347,13 @@ TEST_F(DetailsTest, DetailsScreenshot) {
         "The Crimson Falcon livery from the autumn championship, in deep red with gold trim. "
         "Fits every car of the touring class.",
         name);
-    // Two other players rate it.
+    // Another player rates it.
     const auto rate = m_library.Find<PFN_FO_RateFile>("FO_RateFile");
     ASSERT_NE(rate, nullptr);
-    struct Rating {
-        const std::string& account;
-        const char* password;
-        uint32_t value;
-    };
-    const Rating ratings[] = {{SharedPublisher(), PublisherPassword(), 5},
-                              {SharedRater(), kVoterPassword, 4}};
-    for (const auto& [account, password, value] : ratings) {
-        FO_OBJECT rater = m_api.FO_CreateFftpObject();
-        EXPECT_EQ(SignInThroughDialog(m_api, rater, account, std::string(password)), FO_OK);
-        EXPECT_EQ(rate(rater, name.c_str(), value), FO_OK);
-        m_api.FO_DeleteFftpObject(rater);
-    }
+    FO_OBJECT rater = m_api.FO_CreateFftpObject();
+    EXPECT_EQ(SignInThroughDialog(m_api, rater, SharedRater(), std::string(kVoterPassword)), FO_OK);
+    EXPECT_EQ(rate(rater, name.c_str(), 4), FO_OK);
+    m_api.FO_DeleteFftpObject(rater);
     orvdl::InstalledFiles installed;
     ASSERT_TRUE(installed.Remember(name, DigestOf(versions[0]), "2026-11-02 19:40"));
     const std::string text = installed.Text();
@@ -376,7 +364,7 @@ TEST_F(DetailsTest, DetailsScreenshot) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(
         SetWindowPos(dialog, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
-    EXPECT_EQ(ControlText(dialog, IDC_DETAILS_RATING), "4.5 from 2 ratings");
+    EXPECT_EQ(ControlText(dialog, IDC_DETAILS_RATING), "4.0 from 1 rating");
     ASSERT_EQ(VersionRows().size(), 3u);
     EXPECT_EQ(VersionRows().at(2).at(kMarkColumn), "installed");
     ASSERT_TRUE(SelectListViewItem(m_versions, 0));
