@@ -3,6 +3,7 @@
 #include "BrowserSettings.h"
 #include "Download.h"
 #include "ExchangeSettingsDialog.h"
+#include "FileDetailsDialog.h"
 #include "FileReportDialog.h"
 #include "FileKindTable.h"
 #include "HandOver.h"
@@ -57,6 +58,7 @@ constexpr ControlAnchor kControlAnchors[] = {
     {IDC_BROWSER_STATUS, orvdl::kGrowRight | orvdl::kStickBottom},
     {IDC_BROWSER_UPLOAD, orvdl::kStickBottom},
     {IDC_BROWSER_REPORT, orvdl::kStickBottom},
+    {IDC_BROWSER_DETAILS, orvdl::kStickBottom},
     {IDC_BROWSER_REMOVE, orvdl::kStickRight | orvdl::kStickBottom},
     {IDC_BROWSER_REFRESH, orvdl::kStickRight | orvdl::kStickBottom},
     {IDOK, orvdl::kStickRight | orvdl::kStickBottom},
@@ -608,6 +610,7 @@ void BrowserDialog::UpdateButtons() {
     EnableWindow(GetDlgItem(Window(), IDOK), m_failure.empty() && item >= 0);
     // Only a file listed from the exchange can be reported.
     EnableWindow(GetDlgItem(Window(), IDC_BROWSER_REPORT), m_failure.empty() && item >= 0);
+    EnableWindow(GetDlgItem(Window(), IDC_BROWSER_DETAILS), m_failure.empty() && item >= 0);
     EnableWindow(GetDlgItem(Window(), IDC_BROWSER_REMOVE),
                  item >= 0 && m_rows[static_cast<size_t>(item)].mark != orvdl::InstallMark::None);
 }
@@ -781,6 +784,17 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
     case IDC_BROWSER_REPORT:
         if (!m_downloading && m_failure.empty())
             ReportFile(m_library, m_object, m_instance, Window(), ChosenName());
+        return true;
+    case IDC_BROWSER_DETAILS:
+        if (!m_downloading && m_failure.empty() &&
+            ShowFileDetails(m_library, m_object, m_instance, Window(), ChosenName())) {
+            // A version was installed from the details: the marks follow, the choice stays.
+            const std::string chosen = ChosenName();
+            MarkAgain();
+            ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            Choose(chosen);
+            UpdateButtons();
+        }
         return true;
     case IDC_BROWSER_SETTINGS:
         if (!m_downloading)

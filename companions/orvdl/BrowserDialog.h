@@ -10,7 +10,8 @@
 // message box and the dialog stays. Files this machine installed through the downloader are
 // marked, and those whose archive on the exchange changed since as "update available"; Remove
 // takes the chosen one out of the game again. Upload starts the upload wizard; Report reports
-// the chosen file to the exchange's moderators (FileReportDialog.h).
+// the chosen file to the exchange's moderators (FileReportDialog.h); Details... shows its details,
+// its rating and its versions, any of which may be installed (FileDetailsDialog.h).
 #pragma once
 
 #include "BoundWindow.h"

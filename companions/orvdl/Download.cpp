@@ -131,10 +131,10 @@ bool RunProgram(const DataTypeRegistration& registration, const char* archive, c
     return true;
 }
 
-} // namespace
-
-Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance,
-                       HWND owner, const char* name, bool askFirst) {
+// DownloadArchive and DownloadArchiveVersion: the newest version of name when digest is null,
+// else its kept version of that digest.
+Report Download(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance, HWND owner,
+                const char* name, const char* digest, bool askFirst) {
     char local[orvdl::kLocalNameCapacity];
     if (orvdl::MakeLocalFileName(name, local, sizeof local) == orvdl::LocalNameResult::Refused)
         return MakeReport(Outcome::BadName, name);
@@ -185,8 +185,11 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
     if (!archiveTemp.Create(folder, kTemporaryFilePrefix) ||
         !infoTemp.Create(folder, kTemporaryFilePrefix))
         return MakeReport(Outcome::NotSaved, name, folder);
-    status = library.CallFO_GetFile(object, name, archiveTemp.Path(), ProgressWindow::OnProgress,
-                                    &progress);
+    status = digest != nullptr
+                 ? library.CallFO_GetFileVersion(object, name, digest, archiveTemp.Path(),
+                                                 ProgressWindow::OnProgress, &progress)
+                 : library.CallFO_GetFile(object, name, archiveTemp.Path(),
+                                          ProgressWindow::OnProgress, &progress);
     if (progress.Cancelled() || status == FO_ERROR_TRANSFER_CANCELLED)
         return MakeReport(Outcome::Cancelled, name);
     if (status == FO_ERROR_NOT_FOUND)
@@ -196,8 +199,9 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
 
     text = std::string("Checking \"") + name + "\"...";
     progress.SetText(text.c_str());
-    std::string digest;
-    ozf::ArchiveCheckResult checked = CheckDownloaded(archiveTemp.Path(), progress, digest);
+    std::string checkedDigest;
+    ozf::ArchiveCheckResult checked =
+        CheckDownloaded(archiveTemp.Path(), progress, checkedDigest);
     if (checked.status == ozf::ArchiveCheckStatus::Stopped)
         return MakeReport(Outcome::Cancelled, name);
     if (checked.status != ozf::ArchiveCheckStatus::Good) {
@@ -253,8 +257,23 @@ Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTAN
     }
     // Installed: what is remembered marks the file in the browser (a failure to remember takes
     // nothing from the download).
-    RememberInstalledFile(name, digest);
+    RememberInstalledFile(name, checkedDigest);
     return MakeReport(Outcome::Done);
+}
+
+} // namespace
+
+Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance,
+                       HWND owner, const char* name, bool askFirst) {
+    return Download(library, object, instance, owner, name, nullptr, askFirst);
+}
+
+Report DownloadArchiveVersion(const TransferLibrary& library, FO_OBJECT object,
+                              HINSTANCE instance, HWND owner, const char* name,
+                              const char* digest) {
+    if (digest == nullptr || digest[0] == '\0')
+        return MakeReport(Outcome::NotFound, name);
+    return Download(library, object, instance, owner, name, digest, false);
 }
 
 void ShowReport(HWND owner, const Report& report) {

@@ -20,5 +20,14 @@
 orvdl::Report DownloadArchive(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance,
                               HWND owner, const char* name, bool askFirst);
 
+// The same for the version of name the exchange keeps with digest ("sha256:<hex>", as
+// FO_GetVersions gives it), fetched with FO_GetFileVersion and handed over with the record of the
+// file; once installed, that digest is remembered. NotFound when the exchange keeps no such
+// version (or digest is empty), TransferFailed with the library's text when it refuses the
+// digest or the bytes do not match it.
+orvdl::Report DownloadArchiveVersion(const TransferLibrary& library, FO_OBJECT object,
+                                     HINSTANCE instance, HWND owner, const char* name,
+                                     const char* digest);
+
 // The one message box of report, owned by owner; nothing for Done.
 void ShowReport(HWND owner, const orvdl::Report& report);

@@ -6,14 +6,12 @@
 #include "Outcome.h"
 #include "ResourceIds.h"
 #include "ServiceAddress.h"
+#include "SignIn.h"
 #include "Win32Owners.h"
 
 #include <vector>
 
 namespace {
-
-// Sign-ins with a wrong password before the report is given up, as the upload wizard counts them.
-constexpr int kMaxSignInAttempts = 3;
 
 // Whether the "Exchange" setting names a folder (no setting: the default folder). A setting the
 // library refuses is left to the library, which says why.
@@ -26,19 +24,6 @@ bool ExchangeIsFolder() {
     orvfftp::ServiceAddress address;
     return orvfftp::ClassifyExchangeSetting(setting, address, nullptr) ==
            orvfftp::ExchangePlace::Folder;
-}
-
-// Signs object in through the library's sign-in dialog when it is not signed in: FO_OK once it
-// is, FO_ERROR_USER_CANCELLED when the player cancelled, else the last attempt's status.
-FO_STATUS SignIn(const TransferLibrary& library, FO_OBJECT object, HWND owner, bool again) {
-    const char* user = library.CallFO_GetUser(object);
-    if (!again && user != nullptr && user[0] != '\0')
-        return FO_OK;
-    FO_STATUS status = FO_ERROR_SIGN_IN_FAILED;
-    for (int attempt = 0; attempt < kMaxSignInAttempts && status == FO_ERROR_SIGN_IN_FAILED;
-         ++attempt)
-        status = library.CallFO_ValidateUser(object, owner, 1);
-    return status;
 }
 
 void ShowAnswer(const TransferLibrary& library, FO_OBJECT object, HWND owner, FO_STATUS status,

@@ -25,6 +25,29 @@ template <class Pointer> bool Resolve(HMODULE module, const char* name, Pointer&
     return entry != nullptr;
 }
 
+// The optional entry point name, or when the library lacks it absent, which answers that it is
+// not there.
+template <class Pointer>
+void ResolveOptional(HMODULE module, const char* name, Pointer& entry, Pointer absent) {
+    if (!Resolve(module, name, entry))
+        entry = absent;
+}
+
+// What an optional entry point the library lacks answers; out-parameters stay as they are.
+FO_STATUS ORVFFTP_CALL VersionsAbsent(FO_OBJECT, const char*, FFTP_LIST*) {
+    return FO_ERROR_NOT_RESOLVED;
+}
+FO_STATUS ORVFFTP_CALL FileVersionAbsent(FO_OBJECT, const char*, const char*, const char*,
+                                         FO_PROGRESS_PROC, void*) {
+    return FO_ERROR_NOT_RESOLVED;
+}
+FO_STATUS ORVFFTP_CALL RateFileAbsent(FO_OBJECT, const char*, uint32_t) {
+    return FO_ERROR_NOT_RESOLVED;
+}
+FO_STATUS ORVFFTP_CALL OwnRatingAbsent(FO_OBJECT, const char*, uint32_t*) {
+    return FO_ERROR_NOT_RESOLVED;
+}
+
 } // namespace
 
 TransferLibrary::~TransferLibrary() {
@@ -60,9 +83,15 @@ bool TransferLibrary::Load() {
     all = Resolve(m_module.Get(), "FO_GetUser", CallFO_GetUser) && all;
     all = Resolve(m_module.Get(), "FO_ReportFile", CallFO_ReportFile) && all;
     all = Resolve(m_module.Get(), "FO_GetPicture", CallFO_GetPicture) && all;
-    if (!all)
+    if (!all) {
         Free();
-    return all;
+        return false;
+    }
+    ResolveOptional(m_module.Get(), "FO_GetVersions", CallFO_GetVersions, &VersionsAbsent);
+    ResolveOptional(m_module.Get(), "FO_GetFileVersion", CallFO_GetFileVersion, &FileVersionAbsent);
+    ResolveOptional(m_module.Get(), "FO_RateFile", CallFO_RateFile, &RateFileAbsent);
+    ResolveOptional(m_module.Get(), "FO_GetOwnRating", CallFO_GetOwnRating, &OwnRatingAbsent);
+    return true;
 }
 
 const char* TransferLibrary::StatusText(FO_OBJECT object, FO_STATUS status) const {
@@ -92,6 +121,10 @@ void TransferLibrary::Free() {
     CallFO_GetUser = nullptr;
     CallFO_ReportFile = nullptr;
     CallFO_GetPicture = nullptr;
+    CallFO_GetVersions = nullptr;
+    CallFO_GetFileVersion = nullptr;
+    CallFO_RateFile = nullptr;
+    CallFO_GetOwnRating = nullptr;
 }
 
 void ReleaseTransferObject(const TransferLibrary& library, FO_OBJECT object) {

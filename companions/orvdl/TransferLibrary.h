@@ -17,13 +17,13 @@ public:
     TransferLibrary& operator=(const TransferLibrary&) = delete;
 
     // Loads Orvfftp.dll from the folder of this program and resolves every entry point below.
-    // False when it cannot be loaded or lacks one of them: nothing is then held, and Path() names
-    // the file tried.
+    // False when it cannot be loaded or lacks one of those it needs: nothing is then held, and
+    // Path() names the file tried.
     bool Load();
     const char* Path() const { return m_path; }
 
     // The entry points, each named "Call" followed by the export it calls (CallFO_GetFile calls
-    // FO_GetFile); all resolved once Load succeeded, all null otherwise.
+    // FO_GetFile); all set once Load succeeded, all null otherwise.
     PFN_FO_CreateFftpObject CallFO_CreateFftpObject = nullptr;
     PFN_FO_DeleteFftpObject CallFO_DeleteFftpObject = nullptr;
     PFN_FO_GetMetaData CallFO_GetMetaData = nullptr;
@@ -43,6 +43,13 @@ public:
     PFN_FO_GetUser CallFO_GetUser = nullptr;
     PFN_FO_ReportFile CallFO_ReportFile = nullptr;
     PFN_FO_GetPicture CallFO_GetPicture = nullptr;
+    // Optional: a library without ratings and kept versions lacks them, and each then answers
+    // FO_ERROR_NOT_RESOLVED (its out-parameter as the call leaves it on failure). Never null
+    // once Load succeeded.
+    PFN_FO_GetVersions CallFO_GetVersions = nullptr;
+    PFN_FO_GetFileVersion CallFO_GetFileVersion = nullptr;
+    PFN_FO_RateFile CallFO_RateFile = nullptr;
+    PFN_FO_GetOwnRating CallFO_GetOwnRating = nullptr;
 
     // The library's text for status, never null.
     const char* StatusText(FO_OBJECT object, FO_STATUS status) const;

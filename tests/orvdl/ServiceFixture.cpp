@@ -59,32 +59,23 @@ FO_STATUS OrvDLServiceTest::PublishOnService(const std::string& name,
                                              const std::string& dataType, std::string* refusal,
                                              const std::string& author,
                                              const std::string& description) {
-    std::string path = ScratchArchive(name, archive);
-    FO_OBJECT object = Publisher();
-    if (object == 0)
-        return FO_ERROR_NOT_SIGNED_IN;
-    FFTP_META record = m_api.FFTP_NewMetaData();
-    const std::pair<const char*, const std::string*> keys[] = {
-        {"FileDataType", &dataType}, {"AUTHNAME", &author}, {"OBJDESC", &description}};
-    for (const auto& [key, value] : keys)
-        m_api.FFTP_SetMetaDataValue(record, key, value->c_str(),
-                                    static_cast<uint32_t>(value->size() + 1));
-    FO_STATUS status = m_api.FO_UploadNewFile(object, &record, path.c_str(), -1, -1);
-    if (refusal != nullptr && status == FO_ERROR_SERVICE_REFUSED)
-        *refusal = m_api.FO_TranslateError(object, status);
-    m_api.FFTP_ReleaseMetaData(record);
-    DeleteFileA(path.c_str());
-    return status;
+    return Upload(name, archive,
+                  {{"FileDataType", dataType}, {"AUTHNAME", author}, {"OBJDESC", description}},
+                  refusal);
 }
 
 FO_STATUS OrvDLServiceTest::ReplaceOnService(const std::string& name,
-                                             const std::vector<unsigned char>& archive) {
+                                             const std::vector<unsigned char>& archive,
+                                             const std::string& changes) {
     std::string path = ScratchArchive(name, archive);
     FO_OBJECT object = Publisher();
     FFTP_META record = 0;
     FO_STATUS status =
         object != 0 ? m_api.FO_GetMetaData(object, name.c_str(), &record) : FO_ERROR_NOT_SIGNED_IN;
     if (status == FO_OK && record != 0) {
+        if (!changes.empty())
+            m_api.FFTP_SetMetaDataValue(record, "Changes", changes.c_str(),
+                                        static_cast<uint32_t>(changes.size() + 1));
         status = m_api.FO_UpdateFileAndMetaData(object, record, path.c_str(), -1, -1);
         m_api.FFTP_ReleaseMetaData(record);
     }
@@ -103,4 +94,61 @@ std::vector<std::string> OrvDLServiceTest::ListedNames(HWND window) const {
          ListViewRows(GetDlgItem(window, IDC_BROWSER_FILES), 1))
         names.push_back(row.at(0));
     return names;
+}
+
+FO_STATUS OrvDLServiceTest::Upload(const std::string& name,
+                                   const std::vector<unsigned char>& archive,
+                                   const std::vector<std::pair<std::string, std::string>>& values,
+                                   std::string* refusal) {
+    std::string path = ScratchArchive(name, archive);
+    FO_OBJECT object = Publisher();
+    if (object == 0)
+        return FO_ERROR_NOT_SIGNED_IN;
+    FFTP_META record = m_api.FFTP_NewMetaData();
+    for (const auto& [key, value] : values)
+        m_api.FFTP_SetMetaDataValue(record, key.c_str(), value.c_str(),
+                                    static_cast<uint32_t>(value.size() + 1));
+    FO_STATUS status = m_api.FO_UploadNewFile(object, &record, path.c_str(), -1, -1);
+    if (refusal != nullptr && status == FO_ERROR_SERVICE_REFUSED)
+        *refusal = m_api.FO_TranslateError(object, status);
+    m_api.FFTP_ReleaseMetaData(record);
+    DeleteFileA(path.c_str());
+    return status;
+}
+
+FO_STATUS OrvDLServiceTest::PublishRecordOnService(
+    const std::string& name, const std::vector<unsigned char>& archive,
+    const std::vector<std::pair<std::string, std::string>>& values) {
+    return Upload(name, archive, values, nullptr);
+}
+
+const char* OrvDLServiceTest::PublisherPassword() {
+    return kPublisherPassword;
+}
+
+HWND OrvDLServiceTest::WaitForDialogWith(const char* caption, int id) const {
+    HWND found = nullptr;
+    WaitUntil([&] {
+        for (HWND window : m_run.Windows(kDialogClass))
+            if (IsWindowVisible(window) && WindowCaption(window) == caption &&
+                GetDlgItem(window, id) != nullptr)
+                found = window;
+        return found != nullptr;
+    });
+    return found;
+}
+
+void OrvDLServiceTest::SignInThroughOrvDL(const std::string& account, const char* password,
+                                          bool create) {
+    HWND dialog = WaitForDialogWith(kSignInCaption, kSignInAccountEdit);
+    ASSERT_NE(dialog, nullptr) << "no sign-in";
+    ASSERT_TRUE(SetControlText(dialog, kSignInAccountEdit, account));
+    ASSERT_TRUE(SetControlText(dialog, kSignInPasswordEdit, password));
+    ASSERT_TRUE(PressButton(dialog, IDOK));
+    if (create) {
+        HWND question = WaitForDialogWith(kSignInCaption, IDYES);
+        ASSERT_NE(question, nullptr) << "no question to create " << account;
+        ASSERT_TRUE(PressButton(question, IDYES));
+    }
+    EXPECT_TRUE(m_run.WaitUntilGone(dialog));
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class OrvDLServiceTest : public OrvDLTest {
@@ -26,8 +27,10 @@ protected:
                                const std::string& author = "Ann Author",
                                const std::string& description = "A test file");
 
-    // The publisher's replacement of the file name with archive (the record kept); the status.
-    FO_STATUS ReplaceOnService(const std::string& name, const std::vector<unsigned char>& archive);
+    // The publisher's replacement of the file name with archive (the record kept, with "Changes"
+    // set to changes when they are not empty); the status.
+    FO_STATUS ReplaceOnService(const std::string& name, const std::vector<unsigned char>& archive,
+                               const std::string& changes = std::string());
 
     // Points the "Exchange" setting at setting for the rest of the test.
     void UseExchange(const std::string& setting);
@@ -41,11 +44,32 @@ protected:
     // The names in the first column of the browser dialog's list view.
     std::vector<std::string> ListedNames(HWND window) const;
 
+    // As PublishOnService, the record holding the values given (key, value) alone.
+    FO_STATUS
+    PublishRecordOnService(const std::string& name, const std::vector<unsigned char>& archive,
+                           const std::vector<std::pair<std::string, std::string>>& values);
+
+    static const char* PublisherPassword();
+    // Names the publisher's account name instead of a name of the test's own, before the first
+    // file is put on the service.
+    void NamePublisher(const std::string& name) { m_publisherName = name; }
+
+    // A visible dialog of OrvDL with caption that holds the control id; null when none came.
+    HWND WaitForDialogWith(const char* caption, int id) const;
+    // Signs OrvDL in through the library's dialog as account with password; with create, answers
+    // Yes to the question that offers to create it.
+    void SignInThroughOrvDL(const std::string& account, const char* password, bool create);
+
 private:
     // The publisher, signed in; 0 when the sign-in failed.
     FO_OBJECT Publisher();
     // archive written to a file named name in m_scratch; its path.
     std::string ScratchArchive(const std::string& name, const std::vector<unsigned char>& archive);
+    // Puts archive on the service under name with a record of values; refusal as
+    // PublishOnService's.
+    FO_STATUS Upload(const std::string& name, const std::vector<unsigned char>& archive,
+                     const std::vector<std::pair<std::string, std::string>>& values,
+                     std::string* refusal);
 
     LoadedLibrary m_library;
     OrvfftpApi m_api;

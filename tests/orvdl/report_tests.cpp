@@ -55,30 +55,8 @@ protected:
                      reinterpret_cast<LPARAM>(reasons));
         ASSERT_TRUE(SetControlText(dialog, IDC_REPORT_TEXT, text));
     }
-    // A visible dialog of OrvDL with caption that holds the control id.
-    HWND WaitForDialogWith(const char* caption, int id) const {
-        HWND found = nullptr;
-        WaitUntil([&] {
-            for (HWND window : m_run.Windows(kDialogClass))
-                if (IsWindowVisible(window) && WindowCaption(window) == caption &&
-                    GetDlgItem(window, id) != nullptr)
-                    found = window;
-            return found != nullptr;
-        });
-        return found;
-    }
     // Signs in through the library's dialog as m_reporter, creating the account.
-    void SignInAsNewReporter() {
-        HWND dialog = WaitForDialogWith(kSignInCaption, kSignInAccountEdit);
-        ASSERT_NE(dialog, nullptr) << "no sign-in";
-        ASSERT_TRUE(SetControlText(dialog, kSignInAccountEdit, m_reporter));
-        ASSERT_TRUE(SetControlText(dialog, kSignInPasswordEdit, kPassword));
-        ASSERT_TRUE(PressButton(dialog, IDOK));
-        HWND question = WaitForDialogWith(kSignInCaption, IDYES);
-        ASSERT_NE(question, nullptr) << "no question to create " << m_reporter;
-        ASSERT_TRUE(PressButton(question, IDYES));
-        EXPECT_TRUE(m_run.WaitUntilGone(dialog));
-    }
+    void SignInAsNewReporter() { SignInThroughOrvDL(m_reporter, kPassword, true); }
     // Waits until the browser has its window to itself again: no other dialog of OrvDL, a box
     // included, is on show once it handles a message again.
     void ExpectBrowserAlone() {

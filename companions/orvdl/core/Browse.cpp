@@ -35,6 +35,8 @@ int CompareBy(const BrowseRow& a, const BrowseRow& b, size_t column) {
     return CompareFolded(a.cells[column], b.cells[column]);
 }
 
+} // namespace
+
 std::string Grouped(uint64_t number) {
     std::string digits = std::to_string(number);
     std::string grouped;
@@ -45,8 +47,6 @@ std::string Grouped(uint64_t number) {
     }
     return grouped;
 }
-
-} // namespace
 
 bool NeedsEveryFile(size_t column, bool ascending) {
     return column != kNameColumn || !ascending;

@@ -47,6 +47,9 @@ inline constexpr ListOrder kListOrders[] = {
     {"Recently updated", "updated", true},
 };
 
+// number with a comma between each group of three digits: "1,234".
+std::string Grouped(uint64_t number);
+
 // The status line's count from the exchange's own total of the files that match: "No file
 // matches", "1 file", "1,234 files"; an estimate "about 120,000 files".
 std::string TotalText(uint64_t count, bool estimate);

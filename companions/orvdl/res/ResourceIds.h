@@ -46,3 +46,32 @@
 #define ORVDL_PROGRESS_CAPTION "Downloading from the exchange"
 #define ORVDL_SETTINGS_CAPTION "Exchange Settings"
 #define ORVDL_REPORT_CAPTION "Report a File"
+
+// Details..., beside Report...: the details dialog of the chosen file.
+#define IDD_DETAILS 105
+#define IDC_BROWSER_DETAILS 1100
+// The details dialog (caption ORVDL_DETAILS_CAPTION): the file's picture, name, kind, author,
+// web address with Open beside it (enabled for an http:// or https:// address alone),
+// description, size, downloads, rating, uploaded and updated times; the player's own rating (a
+// drop-down list: none, 1 to 5 stars) and the line under it (why it cannot be given); the
+// version history (a list view, newest first) and the line beside its label, "Install this
+// version", the status line and Close (IDCANCEL).
+#define IDC_DETAILS_PICTURE 1101
+#define IDC_DETAILS_NAME 1102
+#define IDC_DETAILS_KIND 1103
+#define IDC_DETAILS_AUTHOR 1104
+#define IDC_DETAILS_WEB 1105
+#define IDC_DETAILS_OPEN_WEB 1106
+#define IDC_DETAILS_DESCRIPTION 1107
+#define IDC_DETAILS_SIZE 1108
+#define IDC_DETAILS_DOWNLOADS 1109
+#define IDC_DETAILS_RATING 1110
+#define IDC_DETAILS_UPLOADED 1111
+#define IDC_DETAILS_UPDATED 1112
+#define IDC_DETAILS_VOTE 1113
+#define IDC_DETAILS_VOTE_NOTE 1114
+#define IDC_DETAILS_VERSIONS 1115
+#define IDC_DETAILS_VERSIONS_NOTE 1116
+#define IDC_DETAILS_INSTALL 1117
+#define IDC_DETAILS_STATUS 1118
+#define ORVDL_DETAILS_CAPTION "File Details"
