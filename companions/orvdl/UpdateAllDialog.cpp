@@ -14,10 +14,10 @@ namespace {
 
 struct UpdateColumn {
     const char* title;
-    int width; // in pixels
+    int percent; // of the list's width; the last column takes what is left
 };
 constexpr UpdateColumn kColumns[] = {
-    {"Name", 130}, {"Installed on", 100}, {"New version", 100}, {"What changed", 320}};
+    {"Name", 24}, {"Installed on", 17}, {"New version", 17}, {"What changed", 0}};
 
 // The exchange's time (UTC) as this machine's local time, as Installed.txt writes its times
 // ("YYYY-MM-DD HH:MM"); empty when it is no time.
@@ -82,11 +82,17 @@ bool UpdateAllDialog::Run(HWND owner) {
 INT_PTR UpdateAllDialog::OnInitDialog() {
     m_files = GetDlgItem(Window(), IDC_UPDATE_ALL_FILES);
     ListView_SetExtendedListViewStyle(m_files, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    RECT area = {};
+    GetClientRect(m_files, &area);
+    // Room for the vertical scroll bar, so that no column needs the horizontal one.
+    int left = area.right - GetSystemMetrics(SM_CXVSCROLL);
     for (size_t c = 0; c < std::size(kColumns); ++c) {
+        const int width = kColumns[c].percent > 0 ? area.right * kColumns[c].percent / 100 : left;
+        left -= width;
         LVCOLUMNA column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         column.pszText = const_cast<char*>(kColumns[c].title);
-        column.cx = kColumns[c].width;
+        column.cx = width;
         column.iSubItem = static_cast<int>(c);
         SendMessageA(m_files, LVM_INSERTCOLUMNA, c, reinterpret_cast<LPARAM>(&column));
     }

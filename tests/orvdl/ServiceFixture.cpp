@@ -78,13 +78,17 @@ FO_STATUS OrvDLServiceTest::PublishOnService(const std::string& name,
 }
 
 FO_STATUS OrvDLServiceTest::ReplaceOnService(const std::string& name,
-                                             const std::vector<unsigned char>& archive) {
+                                             const std::vector<unsigned char>& archive,
+                                             const std::string& changes) {
     std::string path = ScratchArchive(name, archive);
     FO_OBJECT object = Publisher();
     FFTP_META record = 0;
     FO_STATUS status =
         object != 0 ? m_api.FO_GetMetaData(object, name.c_str(), &record) : FO_ERROR_NOT_SIGNED_IN;
     if (status == FO_OK && record != 0) {
+        if (!changes.empty())
+            m_api.FFTP_SetMetaDataValue(record, "Changes", changes.c_str(),
+                                        static_cast<uint32_t>(changes.size() + 1));
         status = m_api.FO_UpdateFileAndMetaData(object, record, path.c_str(), -1, -1);
         m_api.FFTP_ReleaseMetaData(record);
     }

@@ -26,8 +26,10 @@ protected:
                                const std::string& author = "Ann Author",
                                const std::string& description = "A test file");
 
-    // The publisher's replacement of the file name with archive (the record kept); the status.
-    FO_STATUS ReplaceOnService(const std::string& name, const std::vector<unsigned char>& archive);
+    // The publisher's replacement of the file name with archive (the record kept, with "Changes"
+    // set to changes when they are not empty); the status.
+    FO_STATUS ReplaceOnService(const std::string& name, const std::vector<unsigned char>& archive,
+                               const std::string& changes = std::string());
 
     // Points the "Exchange" setting at setting for the rest of the test.
     void UseExchange(const std::string& setting);
