@@ -17,7 +17,7 @@ struct UpdateColumn {
     int percent; // of the list's width; the last column takes what is left
 };
 constexpr UpdateColumn kColumns[] = {
-    {"Name", 24}, {"Installed on", 17}, {"New version", 17}, {"What changed", 0}};
+    {"Name", 21}, {"Installed on", 15}, {"New version", 15}, {"What changed", 0}};
 
 // The exchange's time (UTC) as this machine's local time, as Installed.txt writes its times
 // ("YYYY-MM-DD HH:MM"); empty when it is no time.

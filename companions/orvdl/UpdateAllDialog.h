@@ -53,7 +53,7 @@ private:
 class UpdateAll {
 public:
     UpdateAll(const TransferLibrary& library, FO_OBJECT object, HINSTANCE instance)
-        : m_library(library), m_object(object), m_instance(instance), m_check(library, object) {}
+        : m_library(library), m_object(object), m_instance(instance), m_check(library) {}
 
     // The updates ignored, as last read (LoadIgnored).
     const orvdl::InstalledFiles& Ignored() const { return m_ignored; }

@@ -5,6 +5,10 @@
 #include <new>
 #include <system_error>
 
+UpdateCheck::UpdateCheck(const TransferLibrary& library) : m_library(library), m_object(library) {
+    *m_object.Receive() = library.CallFO_CreateFftpObject();
+}
+
 UpdateCheck::~UpdateCheck() {
     Stop();
 }
@@ -19,6 +23,8 @@ void UpdateCheck::Stop() {
 
 bool UpdateCheck::Start(HWND window, UINT message, std::vector<std::string> names) {
     Stop();
+    if (m_object.Get() == 0)
+        return false;
     if (names.size() > orvdl::kMaxInstalledFiles)
         names.resize(orvdl::kMaxInstalledFiles);
     WPARAM number = 0;
@@ -47,7 +53,7 @@ std::optional<UpdateCheckResult> UpdateCheck::Take(WPARAM number) {
 orvdl::LookUpVerdict UpdateCheck::LookUp(const std::string& name,
                                          orvdl::ExchangeVersion& version) const {
     RecordHandle record(m_library);
-    FO_STATUS status = m_library.CallFO_GetMetaData(m_object, name.c_str(), record.Receive());
+    FO_STATUS status = m_library.CallFO_GetMetaData(m_object.Get(), name.c_str(), record.Receive());
     orvdl::LookUpVerdict verdict = orvdl::VerdictOf(status);
     if (verdict != orvdl::LookUpVerdict::Listed)
         return verdict;

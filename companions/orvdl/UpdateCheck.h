@@ -1,7 +1,8 @@
 // The look-up of the installed files on the exchange for Update all, off the window's thread: one
-// FO_GetMetaData at a time on a thread of its own (the library is thread-safe), the end posted to
-// the window, the result taken there. A check that is stopped, or replaced by a new one, posts
-// nothing more.
+// FO_GetMetaData at a time on a thread of its own (the library is thread-safe) through a transfer
+// object of its own (so that nothing the window's object remembers, a refusal's text, changes
+// under it), the end posted to the window, the result taken there. A check that is stopped, or
+// replaced by a new one, posts nothing more.
 #pragma once
 
 #include "TransferLibrary.h"
@@ -25,8 +26,7 @@ struct UpdateCheckResult {
 
 class UpdateCheck {
 public:
-    UpdateCheck(const TransferLibrary& library, FO_OBJECT object)
-        : m_library(library), m_object(object) {}
+    explicit UpdateCheck(const TransferLibrary& library);
     // Stops the check under way.
     ~UpdateCheck();
     UpdateCheck(const UpdateCheck&) = delete;
@@ -34,7 +34,7 @@ public:
 
     // Stops the check under way and starts one of names (the first orvdl::kMaxInstalledFiles of
     // them); once it ends, message is posted to window with its number as wParam. False (nothing
-    // under way) when its thread cannot be started.
+    // under way) when its transfer object or its thread cannot be had.
     bool Start(HWND window, UINT message, std::vector<std::string> names);
     // Stops the check under way: its look-up in flight is waited for, nothing is posted after.
     void Stop();
@@ -48,7 +48,7 @@ private:
     orvdl::LookUpVerdict LookUp(const std::string& name, orvdl::ExchangeVersion& version) const;
 
     const TransferLibrary& m_library;
-    FO_OBJECT m_object;
+    TransferObjectHandle m_object;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex; // over m_number and m_result

@@ -155,9 +155,8 @@ TEST_F(UpdateAllTest, UpdatesTheTickedFilesAndIgnoresAnUpdate) {
         EXPECT_EQ(rows[i][kUpdateNameColumn], expected[i][0]);
         EXPECT_EQ(rows[i][kInstalledOnColumn], "2026-12-01 10:00");
         EXPECT_EQ(rows[i][kChangesColumn], expected[i][1]);
-        // The new version's time, when the exchange's record tells it.
-        EXPECT_TRUE(rows[i][kNewVersionColumn].empty() || IsShownTime(rows[i][kNewVersionColumn]))
-            << rows[i][kNewVersionColumn];
+        // The new version's time: when the exchange stored it, in this machine's time.
+        EXPECT_TRUE(IsShownTime(rows[i][kNewVersionColumn])) << rows[i][kNewVersionColumn];
         EXPECT_TRUE(IsListViewItemChecked(m_list, static_cast<int>(i)));
     }
     ExpectUpdateButton(confirmation, "Update 2 files");
