@@ -205,8 +205,8 @@ void UpdateAll::LoadIgnored() {
 
 void UpdateAll::Check(HWND browser, UINT message, const orvdl::InstalledFiles& installed,
                       bool reachable) {
-    m_check.Stop();
     if (!reachable) {
+        m_check.Cancel();
         m_versions.clear();
         return;
     }

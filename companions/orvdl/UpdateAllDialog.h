@@ -63,7 +63,7 @@ public:
     // message; without reachable (the exchange's files cannot be listed) none, and nothing found
     // is kept. What the last check found counts meanwhile.
     void Check(HWND browser, UINT message, const orvdl::InstalledFiles& installed, bool reachable);
-    // Stops the check under way (the browser closes).
+    // Ends the checks (the browser closes).
     void Stop() { m_check.Stop(); }
     // A check's end posted with number: true when it is the last check's, what it found then
     // being held (Versions()).

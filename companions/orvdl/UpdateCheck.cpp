@@ -13,32 +13,44 @@ UpdateCheck::~UpdateCheck() {
     Stop();
 }
 
-void UpdateCheck::Stop() {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_result.reset();
-}
-
 bool UpdateCheck::Start(HWND window, UINT message, std::vector<std::string> names) {
-    Stop();
-    if (m_object.Get() == 0)
-        return false;
     if (names.size() > orvdl::kMaxInstalledFiles)
         names.resize(orvdl::kMaxInstalledFiles);
-    WPARAM number = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_request.reset();
+    m_result.reset();
+    ++m_number;
+    if (m_quit || m_object.Get() == 0)
+        return false;
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread(&UpdateCheck::Run, this);
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+    m_request = Request{window, message, m_number, std::move(names)};
+    m_wake.notify_one();
+    return true;
+}
+
+void UpdateCheck::Cancel() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_request.reset();
+    m_result.reset();
+    ++m_number;
+}
+
+void UpdateCheck::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        number = ++m_number;
+        m_quit = true;
+        m_request.reset();
+        m_result.reset();
     }
-    m_stop = false;
-    try {
-        m_thread = std::thread(&UpdateCheck::Run, this, window, message, number, std::move(names));
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 std::optional<UpdateCheckResult> UpdateCheck::Take(WPARAM number) {
@@ -48,6 +60,11 @@ std::optional<UpdateCheckResult> UpdateCheck::Take(WPARAM number) {
     std::optional<UpdateCheckResult> result = std::move(m_result);
     m_result.reset();
     return result;
+}
+
+bool UpdateCheck::Wanted(WPARAM number) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_quit && number == m_number;
 }
 
 orvdl::LookUpVerdict UpdateCheck::LookUp(const std::string& name,
@@ -70,32 +87,44 @@ orvdl::LookUpVerdict UpdateCheck::LookUp(const std::string& name,
     return verdict;
 }
 
-void UpdateCheck::Run(HWND window, UINT message, WPARAM number, std::vector<std::string> names) {
+std::optional<UpdateCheckResult> UpdateCheck::Check(const Request& request) {
     UpdateCheckResult result;
-    try {
-        for (const std::string& name : names) {
-            if (m_stop)
+    for (const std::string& name : request.names) {
+        if (!Wanted(request.number))
+            return std::nullopt;
+        orvdl::ExchangeVersion version;
+        orvdl::LookUpVerdict verdict = LookUp(name, version);
+        if (verdict == orvdl::LookUpVerdict::Unreachable)
+            return UpdateCheckResult{false, {}};
+        if (verdict == orvdl::LookUpVerdict::Listed)
+            result.versions.push_back(std::move(version));
+    }
+    return result;
+}
+
+void UpdateCheck::Run() {
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_quit || m_request.has_value(); });
+            if (m_quit)
                 return;
-            orvdl::ExchangeVersion version;
-            orvdl::LookUpVerdict verdict = LookUp(name, version);
-            if (verdict == orvdl::LookUpVerdict::Unreachable) {
-                result.reached = false;
-                result.versions.clear();
-                break;
-            }
-            if (verdict == orvdl::LookUpVerdict::Listed)
-                result.versions.push_back(std::move(version));
+            request = std::move(*m_request);
+            m_request.reset();
         }
-    } catch (const std::bad_alloc&) {
-        result = UpdateCheckResult{false, {}};
+        std::optional<UpdateCheckResult> result;
+        try {
+            result = Check(request);
+        } catch (const std::bad_alloc&) {
+            result = UpdateCheckResult{false, {}};
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!result || m_quit || request.number != m_number)
+                continue;
+            m_result = std::move(result);
+        }
+        PostMessageA(request.window, request.message, request.number, 0);
     }
-    if (m_stop)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (number != m_number)
-            return;
-        m_result = std::move(result);
-    }
-    PostMessageA(window, message, number, 0);
 }
