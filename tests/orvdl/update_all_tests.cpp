@@ -225,6 +225,40 @@ TEST_F(UpdateAllTest, UpdatesTheTickedFilesAndIgnoresAnUpdate) {
     Close();
 }
 
+// Cancel in the progress window stops the updates: the box says which file was cancelled and
+// which were not started, and nothing of them is handed over or remembered.
+TEST_F(UpdateAllTest, CancelStopsTheUpdates) {
+    const std::string a = m_stem + "a.ozf", b = m_stem + "b.ozf";
+    // Big enough that the progress window is up for a good while (the service takes archives
+    // up to 64 MiB), its bytes mixed so that nothing on the way makes them smaller.
+    const Archive big = PlainArchive({{"a.bmp", MixedText(60u << 20, 7)}});
+    const Archive small = GzipArchive({{"b.bmp", BitmapFile(16, 12, 90)}});
+    ASSERT_EQ(PublishOnService(a, big, kSkin), FO_OK);
+    ASSERT_EQ(PublishOnService(b, small, kSkin), FO_OK);
+    const Archive older = GzipArchive({{"x.bmp", "older"}});
+    RememberInstalled({{a, older}, {b, older}}, "2026-12-01 10:00");
+    RegisterStandIn(kSkin);
+    OpenBrowser(m_stem, "2 files");
+    ExpectUpdateAll("Update all (2)");
+    HWND confirmation = OpenConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+    ExpectUpdateButton(confirmation, "Update 2 files");
+    ASSERT_TRUE(PressButton(confirmation, IDOK));
+    HWND progress = m_run.WaitForWindow(kDialogClass, ORVDL_PROGRESS_CAPTION);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_NE(ControlText(progress, IDC_PROGRESS_TEXT).find(a), std::string::npos);
+    ASSERT_TRUE(PressButton(progress, IDCANCEL));
+    ExpectBox("No file was updated.\n\nThe download of \"" + a +
+              "\" was cancelled. Nothing was saved.\n\nNot started, as the updates were "
+              "cancelled: " +
+              b + ".");
+    EXPECT_FALSE(FileExists(StandInRecord()));
+    EXPECT_EQ(InstalledRecord(a)->digest, DigestOf(older));
+    EXPECT_EQ(InstalledRecord(b)->digest, DigestOf(older));
+    ExpectUpdateAll("Update all (2)");
+    Close();
+}
+
 // An exchange that cannot be reached has no update to offer.
 TEST_F(UpdateAllTest, NoUpdateIsOfferedWithoutTheExchange) {
     const std::string name = m_stem + "a.ozf";
