@@ -106,8 +106,11 @@ INT_PTR UpdateAllDialog::OnInitDialog() {
         item.pszText = const_cast<char*>(name.c_str());
         const int at = static_cast<int>(
             SendMessageA(m_files, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-        if (at < 0)
-            continue;
+        if (at < 0) {
+            // The list holds no more: the files it shows are the ones offered.
+            m_updates.resize(i);
+            break;
+        }
         SetCell(m_files, at, 1, update.installedOn);
         SetCell(m_files, at, 2, LocalTimeText(update.updated));
         SetCell(m_files, at, 3, update.changes);
