@@ -28,6 +28,7 @@ namespace {
 
 // Private messages and timers of the window.
 constexpr UINT WM_FETCH_NEXT = WM_APP + 1; // the row after the last one held came into view
+constexpr UINT WM_UPDATES_CHECKED = WM_APP + 150; // a look-up for Update all ended (UpdateCheck)
 constexpr UINT_PTR kSearchTimer = 1;
 constexpr UINT_PTR kPictureTimer = 2;
 
@@ -59,6 +60,7 @@ constexpr ControlAnchor kControlAnchors[] = {
     {IDC_BROWSER_UPLOAD, orvdl::kStickBottom},
     {IDC_BROWSER_REPORT, orvdl::kStickBottom},
     {IDC_BROWSER_DETAILS, orvdl::kStickBottom},
+    {IDC_BROWSER_UPDATE_ALL, orvdl::kStickBottom},
     {IDC_BROWSER_REMOVE, orvdl::kStickRight | orvdl::kStickBottom},
     {IDC_BROWSER_REFRESH, orvdl::kStickRight | orvdl::kStickBottom},
     {IDOK, orvdl::kStickRight | orvdl::kStickBottom},
@@ -111,6 +113,7 @@ std::string PictureKey(const orvdl::BrowseRow& row) {
 
 orvdl::Report BrowserDialog::Run() {
     m_installed = LoadInstalledFiles();
+    m_updateAll.LoadIgnored();
     std::string text;
     if (!StartSearch(text))
         ListInstalledInstead(text);
@@ -172,7 +175,7 @@ orvdl::BrowseRow BrowserDialog::RowOf(FFTP_META record) const {
     row.preview = preview != nullptr ? preview : "";
     const char* size = value(kFileSizeKey);
     row.size = size != nullptr ? std::strtoull(size, nullptr, 10) : 0;
-    orvdl::MarkRow(row, m_installed);
+    orvdl::MarkRow(row, m_installed, m_updateAll.Ignored());
     return row;
 }
 
@@ -270,6 +273,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
                               LVIS_SELECTED | LVIS_FOCUSED);
     }
     UpdateButtons();
+    CheckForUpdates();
     return TRUE;
 }
 
@@ -444,6 +448,7 @@ void BrowserDialog::Refresh() {
     ShowFromTheTop();
     Choose(chosen);
     UpdateButtons();
+    CheckForUpdates();
 }
 
 std::string BrowserDialog::ChosenName() const {
@@ -617,18 +622,51 @@ void BrowserDialog::UpdateButtons() {
 
 void BrowserDialog::MarkAgain() {
     m_installed = LoadInstalledFiles();
+    m_updateAll.LoadIgnored();
     if (!m_failure.empty()) {
         // Listed from what is installed: what is no longer installed goes from the list.
         std::erase_if(m_rows, [&](const orvdl::BrowseRow& row) {
             return m_installed.Find(row.name) == nullptr;
         });
     }
-    for (orvdl::BrowseRow& row : m_rows)
-        orvdl::MarkRow(row, m_installed);
+    orvdl::MarkFromVersions(m_rows, m_updateAll.Versions(), m_installed, m_updateAll.Ignored());
     orvdl::KeepShown(m_rows, m_showing);
     ListView_SetItemCountEx(m_files, static_cast<int>(m_rows.size() + (m_next.empty() ? 0 : 1)),
                             LVSICF_NOSCROLL);
     InvalidateRect(m_files, nullptr, FALSE);
+    m_updateAll.ShowButton(Window(), m_installed);
+}
+
+void BrowserDialog::MarkAgainKeepingTheChoice() {
+    const std::string chosen = ChosenName();
+    MarkAgain();
+    ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    Choose(chosen);
+}
+
+void BrowserDialog::CheckForUpdates() {
+    m_updateAll.Check(Window(), WM_UPDATES_CHECKED, m_installed, m_failure.empty());
+    m_updateAll.ShowButton(Window(), m_installed);
+}
+
+void BrowserDialog::OnUpdatesChecked(WPARAM number) {
+    if (!m_updateAll.OnChecked(number))
+        return;
+    MarkAgainKeepingTheChoice();
+    UpdateButtons();
+}
+
+void BrowserDialog::UpdateAllFiles() {
+    if (m_downloading || !m_failure.empty())
+        return;
+    m_downloading = true;
+    const bool changed = m_updateAll.Run(Window(), m_installed);
+    m_downloading = false;
+    if (changed) {
+        MarkAgainKeepingTheChoice();
+        UpdateButtons();
+        CheckForUpdates();
+    }
 }
 
 void BrowserDialog::RemoveChosen() {
@@ -651,10 +689,7 @@ void BrowserDialog::RemoveChosen() {
     case RemovalResult::Status::Removed:
         break;
     }
-    const std::string chosen = ChosenName();
-    MarkAgain();
-    ListView_SetItemState(m_files, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    Choose(chosen);
+    MarkAgainKeepingTheChoice();
     SetDlgItemTextA(Window(), IDC_BROWSER_STATUS, result.text.c_str());
     UpdateButtons();
 }
@@ -704,6 +739,7 @@ void BrowserDialog::DownloadItem(int item) {
     if (report.outcome == orvdl::Outcome::Done) {
         MarkAgain();
         UpdateButtons();
+        CheckForUpdates();
     } else if (!orvdl::ShowsBox(report.outcome)) {
         // The receiving program told the player why itself: the status line keeps the outcome.
         char message[2048];
@@ -753,6 +789,7 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
         return true;
     case IDCANCEL:
         SaveLayout();
+        m_updateAll.Stop();
         EndDialog(Window(), IDCANCEL);
         return true;
     case IDC_BROWSER_REFRESH:
@@ -780,6 +817,9 @@ bool BrowserDialog::OnCommand(WORD id, WORD code) {
         return true;
     case IDC_BROWSER_UPLOAD:
         StartUploadWizard();
+        return true;
+    case IDC_BROWSER_UPDATE_ALL:
+        UpdateAllFiles();
         return true;
     case IDC_BROWSER_REPORT:
         if (!m_downloading && m_failure.empty())
@@ -812,6 +852,9 @@ INT_PTR BrowserDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return FALSE;
     case WM_FETCH_NEXT:
         OnFetchNext();
+        return TRUE;
+    case WM_UPDATES_CHECKED:
+        OnUpdatesChecked(wParam);
         return TRUE;
     case WM_SIZE:
         FollowTheSize();

@@ -9,9 +9,10 @@
 // and a double-click download the chosen file; the outcome of each download is shown in its
 // message box and the dialog stays. Files this machine installed through the downloader are
 // marked, and those whose archive on the exchange changed since as "update available"; Remove
-// takes the chosen one out of the game again. Upload starts the upload wizard; Report reports
-// the chosen file to the exchange's moderators (FileReportDialog.h); Details... shows its details,
-// its rating and its versions, any of which may be installed (FileDetailsDialog.h).
+// takes the chosen one out of the game again; Update all updates every one with an update
+// (UpdateAllDialog.h). Upload starts the upload wizard; Report reports the chosen file to the
+// exchange's moderators (FileReportDialog.h); Details... shows its details, its rating and its
+// versions, any of which may be installed (FileDetailsDialog.h).
 #pragma once
 
 #include "BoundWindow.h"
@@ -21,6 +22,7 @@
 #include "Picture.h"
 #include "PictureFetch.h"
 #include "TransferLibrary.h"
+#include "UpdateAllDialog.h"
 
 #include <windows.h>
 
@@ -105,6 +107,14 @@ private:
     // Marks the rows held anew from what is remembered as installed, dropping those that the
     // installed filter no longer shows.
     void MarkAgain();
+    // MarkAgain, the file chosen staying chosen when it is still listed.
+    void MarkAgainKeepingTheChoice();
+    // Looks the installed files up anew for Update all (none while the exchange's files cannot be
+    // listed), and what the look-up finds once it ends.
+    void CheckForUpdates();
+    void OnUpdatesChecked(WPARAM number);
+    // Update all pressed.
+    void UpdateAllFiles();
     // Removes the chosen file, when it is installed, after a question.
     void RemoveChosen();
     // Starts the upload wizard with an empty command line; a box says why when it cannot.
@@ -166,4 +176,5 @@ private:
     bool m_downloading =
         false;          // a download runs (its progress window pumps this window's messages)
     std::string m_cell; // the text handed to the list view for its last request
+    UpdateAll m_updateAll{m_library, m_object, m_instance};
 };

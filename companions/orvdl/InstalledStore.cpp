@@ -16,13 +16,13 @@ constexpr char kTemporaryPrefix[] = "odi";
 // Longest file read: every remembered line at its longest.
 constexpr DWORD kMaxFileSize = orvdl::kMaxInstalledFiles * (orvdl::kMaxInstalledLineLength + 2);
 
-// The file's full path in the download folder; false when the folder cannot be had.
-bool InstalledFilePath(std::string& folder, std::string& path) {
+// The full path of the file fileName in the download folder; false when the folder cannot be had.
+bool StoredFilePath(const char* fileName, std::string& folder, std::string& path) {
     char prepared[MAX_PATH];
     if (PrepareDownloadFolder(prepared, sizeof prepared) != DownloadFolderStatus::Ready)
         return false;
     folder = prepared;
-    path = folder + (folder.back() == '\\' ? "" : "\\") + orvdl::kInstalledFileName;
+    path = folder + (folder.back() == '\\' ? "" : "\\") + fileName;
     return path.size() < MAX_PATH;
 }
 
@@ -63,27 +63,57 @@ bool WriteInstalled(const orvdl::InstalledFiles& files, const std::string& folde
     return temp.MoveTo(path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-} // namespace
-
-orvdl::InstalledFiles LoadInstalledFiles() {
+// What the file fileName remembers.
+orvdl::InstalledFiles Load(const char* fileName) {
     std::string folder, path;
-    if (!InstalledFilePath(folder, path))
+    if (!StoredFilePath(fileName, folder, path))
         return orvdl::InstalledFiles();
     return ReadFrom(path);
 }
 
-bool RememberInstalledFile(const char* name, const std::string& digest) {
+// Forgets name in the file fileName; false when it cannot be written.
+bool Forget(const char* fileName, const std::string& name) {
     std::string folder, path;
-    if (name == nullptr || !InstalledFilePath(folder, path))
+    if (!StoredFilePath(fileName, folder, path))
+        return false;
+    orvdl::InstalledFiles files = ReadFrom(path);
+    return !files.Forget(name) || WriteInstalled(files, folder, path);
+}
+
+// Remembers name with digest, now, in the file fileName; false when it cannot be written.
+bool Remember(const char* fileName, const char* name, const std::string& digest) {
+    std::string folder, path;
+    if (name == nullptr || !StoredFilePath(fileName, folder, path))
         return false;
     orvdl::InstalledFiles files = ReadFrom(path);
     return files.Remember(name, digest, Now()) && WriteInstalled(files, folder, path);
 }
 
-bool ForgetInstalledFile(const std::string& name) {
-    std::string folder, path;
-    if (!InstalledFilePath(folder, path))
+} // namespace
+
+orvdl::InstalledFiles LoadInstalledFiles() {
+    return Load(orvdl::kInstalledFileName);
+}
+
+bool RememberInstalledFile(const char* name, const std::string& digest) {
+    if (!Remember(orvdl::kInstalledFileName, name, digest))
         return false;
-    orvdl::InstalledFiles files = ReadFrom(path);
-    return !files.Forget(name) || WriteInstalled(files, folder, path);
+    // Installed again, the file's update is no longer ignored (a failure leaves it ignored).
+    Forget(orvdl::kIgnoredFileName, name);
+    return true;
+}
+
+bool ForgetInstalledFile(const std::string& name) {
+    if (!Forget(orvdl::kInstalledFileName, name))
+        return false;
+    Forget(orvdl::kIgnoredFileName, name);
+    return true;
+}
+
+orvdl::InstalledFiles LoadIgnoredUpdates() {
+    return Load(orvdl::kIgnoredFileName);
+}
+
+bool IgnoreUpdate(const std::string& name, const std::string& digest) {
+    return Remember(orvdl::kIgnoredFileName, name.c_str(), digest);
 }

@@ -145,3 +145,22 @@ int ListViewItemCount(HWND listView) {
     DWORD_PTR count = 0;
     return Send(listView, LVM_GETITEMCOUNT, 0, 0, &count) ? static_cast<int>(count) : -1;
 }
+
+bool CheckListViewItem(HWND listView, int index, bool checked) {
+    RemoteMemory remote(listView, sizeof(LVITEMA));
+    LVITEMA item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+    DWORD_PTR result = 0;
+    return remote.IsValid() && remote.Write(0, &item, sizeof item) &&
+           Send(listView, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
+                reinterpret_cast<LPARAM>(remote.At(0)), &result) &&
+           result != 0;
+}
+
+bool IsListViewItemChecked(HWND listView, int index) {
+    DWORD_PTR state = 0;
+    return Send(listView, LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_STATEIMAGEMASK,
+                &state) &&
+           (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
+}

@@ -27,3 +27,10 @@ bool ScrollListViewTo(HWND listView, int index);
 
 // The number of items the list view holds; -1 when it does not answer.
 int ListViewItemCount(HWND listView);
+
+// Ticks item index's check box (a list view with check boxes), or clears it, as a click on it
+// would. False when the control does not answer.
+bool CheckListViewItem(HWND listView, int index, bool checked);
+
+// Whether item index's check box is ticked.
+bool IsListViewItemChecked(HWND listView, int index);

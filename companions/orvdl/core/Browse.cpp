@@ -106,8 +106,10 @@ std::vector<BrowseRow> InstalledRows(const InstalledFiles& installed) {
     return rows;
 }
 
-void MarkRow(BrowseRow& row, const InstalledFiles& installed) {
-    row.mark = installed.MarkOf(row.name, row.digest);
+void MarkRow(BrowseRow& row, const InstalledFiles& installed, const InstalledFiles& ignored) {
+    const InstalledFile* skipped = ignored.Find(row.name);
+    row.mark = installed.MarkOf(row.name, row.digest,
+                                skipped != nullptr ? skipped->digest : std::string_view());
     row.cells[kMarkColumn] = MarkText(row.mark);
 }
 

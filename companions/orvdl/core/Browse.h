@@ -66,8 +66,9 @@ std::string ShownName(std::string_view name);
 // name (shown as ShownName gives it), its digest and the mark "installed", in the order of names.
 std::vector<BrowseRow> InstalledRows(const InstalledFiles& installed);
 
-// Sets the mark and the "Installed" column's text of row from what installed remembers.
-void MarkRow(BrowseRow& row, const InstalledFiles& installed);
+// Sets the mark and the "Installed" column's text of row from what installed remembers, an
+// update that ignored remembers (under the file's name, with its digest) not counting.
+void MarkRow(BrowseRow& row, const InstalledFiles& installed, const InstalledFiles& ignored);
 
 // The files the installed filter lets through, in the order of its entries.
 enum class ShownFiles {

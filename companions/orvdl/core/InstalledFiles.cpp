@@ -93,11 +93,13 @@ const InstalledFile* InstalledFiles::Find(std::string_view name) const {
     return found != m_files.end() ? &found->second : nullptr;
 }
 
-InstallMark InstalledFiles::MarkOf(std::string_view name, std::string_view listedDigest) const {
+InstallMark InstalledFiles::MarkOf(std::string_view name, std::string_view listedDigest,
+                                   std::string_view ignoredDigest) const {
     const InstalledFile* file = Find(name);
     if (file == nullptr)
         return InstallMark::None;
-    if (!listedDigest.empty() && !SameDigest(file->digest, listedDigest))
+    if (!listedDigest.empty() && !SameDigest(file->digest, listedDigest) &&
+        (ignoredDigest.empty() || !SameDigest(ignoredDigest, listedDigest)))
         return InstallMark::UpdateAvailable;
     return InstallMark::Installed;
 }

@@ -18,8 +18,8 @@ constexpr size_t kMaxInstalledFiles = 10000;
 constexpr size_t kMaxInstalledLineLength = 1024;
 
 enum class InstallMark {
-    None,            // not installed through this downloader
-    Installed,       // installed, and the exchange names the same digest (or none)
+    None,      // not installed through this downloader
+    Installed, // installed, and the exchange names the same digest (or none, or the one ignored)
     UpdateAvailable, // installed, and the exchange's archive has another digest since
 };
 
@@ -50,8 +50,11 @@ public:
 
     // The file remembered under name (ignoring the case of ASCII letters), or null.
     const InstalledFile* Find(std::string_view name) const;
-    // The mark of name when the exchange lists it with listedDigest (empty: it names none).
-    InstallMark MarkOf(std::string_view name, std::string_view listedDigest) const;
+    // The mark of name when the exchange lists it with listedDigest (empty: it names none). An
+    // update whose digest is ignoredDigest (the player chose to ignore it; empty: none is) counts
+    // as installed; another digest than that one is an update again.
+    InstallMark MarkOf(std::string_view name, std::string_view listedDigest,
+                       std::string_view ignoredDigest = {}) const;
 
     size_t Count() const { return m_files.size(); }
     // Every file remembered, names in their order ignoring case.

@@ -75,3 +75,13 @@
 #define IDC_DETAILS_INSTALL 1117
 #define IDC_DETAILS_STATUS 1118
 #define ORVDL_DETAILS_CAPTION "File Details"
+// Update all, in the browser's bottom row: "Update &all (N)" while N installed files have an
+// update that is not ignored, else "Update all", disabled.
+#define IDC_BROWSER_UPDATE_ALL 1150
+// The confirmation of Update all (caption ORVDL_UPDATE_ALL_CAPTION): the files with an update
+// (a list view with check boxes: name, installed on, new version, what changed), Ignore this
+// update (the chosen file), Update (IDOK, naming how many are ticked) and Cancel (IDCANCEL).
+#define IDD_UPDATE_ALL 106
+#define IDC_UPDATE_ALL_FILES 1151
+#define IDC_UPDATE_ALL_IGNORE 1152
+#define ORVDL_UPDATE_ALL_CAPTION "Update Installed Files"

@@ -132,7 +132,7 @@ TEST(InstalledFiles, MarksFollowTheDigestOnTheExchange) {
         EXPECT_EQ(installed.MarkOf(c.name, c.listed), c.mark);
         BrowseRow row = Row(c.name, "Skin", "", 1);
         row.digest = c.listed;
-        MarkRow(row, installed);
+        MarkRow(row, installed, InstalledFiles());
         EXPECT_EQ(row.mark, c.mark);
         EXPECT_EQ(row.cells[kMarkColumn], MarkText(c.mark));
     }

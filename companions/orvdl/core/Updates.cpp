@@ -1,0 +1,162 @@
+#include "Updates.h"
+
+#include "Text.h"
+
+#include <map>
+#include <set>
+
+namespace orvdl {
+
+namespace {
+
+// "1 file" or "3 files".
+std::string Files(size_t count) {
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+// The decimal number of text[at, at + digits); -1 when a character is not a digit.
+int Digits(std::string_view text, size_t at, size_t digits) {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+int DaysIn(int year, int month) {
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The names, ", " between them, the first kMaxSummaryReasons of them and then how many more.
+std::string NameList(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kMaxSummaryReasons; ++i)
+        text += (i == 0 ? "" : ", ") + names[i];
+    if (names.size() > kMaxSummaryReasons)
+        text += " and " + std::to_string(names.size() - kMaxSummaryReasons) + " more";
+    return text;
+}
+
+} // namespace
+
+LookUpVerdict VerdictOf(FO_STATUS status) {
+    switch (status) {
+    case FO_OK:
+        return LookUpVerdict::Listed;
+    case FO_ERROR_NOT_FOUND:
+    case FO_ERROR_BAD_NAME:
+    case FO_ERROR_NAME_REFUSED:
+    case FO_ERROR_SERVICE_REFUSED:
+        return LookUpVerdict::Absent;
+    default:
+        return LookUpVerdict::Unreachable;
+    }
+}
+
+std::vector<PendingUpdate> PendingUpdates(const InstalledFiles& installed,
+                                          const InstalledFiles& ignored,
+                                          const std::vector<ExchangeVersion>& versions) {
+    std::vector<PendingUpdate> pending;
+    std::set<std::string> seen;
+    for (const ExchangeVersion& version : versions) {
+        if (pending.size() >= kMaxInstalledFiles)
+            break;
+        const InstalledFile* file = installed.Find(version.name);
+        const InstalledFile* skipped = ignored.Find(version.name);
+        if (file == nullptr ||
+            installed.MarkOf(version.name, version.digest,
+                             skipped != nullptr ? skipped->digest : std::string_view()) !=
+                InstallMark::UpdateAvailable ||
+            !seen.insert(FoldAscii(version.name)).second)
+            continue;
+        pending.push_back(
+            {version.name, version.digest, file->when, version.updated, version.changes});
+    }
+    return pending;
+}
+
+void MarkFromVersions(std::vector<BrowseRow>& rows, const std::vector<ExchangeVersion>& versions,
+                      const InstalledFiles& installed, const InstalledFiles& ignored) {
+    std::map<std::string, const ExchangeVersion*> byName;
+    for (const ExchangeVersion& version : versions) {
+        if (!version.digest.empty())
+            byName.emplace(FoldAscii(version.name), &version);
+    }
+    for (BrowseRow& row : rows) {
+        auto found = byName.find(FoldAscii(row.name));
+        if (found != byName.end())
+            row.digest = found->second->digest;
+        MarkRow(row, installed, ignored);
+    }
+}
+
+std::string UpdateAllLabel(size_t count) {
+    return count > 0 ? "Update &all (" + std::to_string(count) + ")" : "Update all";
+}
+
+std::string UpdateTickedLabel(size_t ticked) {
+    return ticked > 0 ? "&Update " + Files(ticked) : "&Update";
+}
+
+std::optional<UtcTime> ParseUtcTime(std::string_view text) {
+    // "YYYY-MM-DDTHH:MM:SS", then an optional fraction, then "Z".
+    constexpr size_t kSeconds = 19;
+    if (text.size() < kSeconds + 1 || text.back() != 'Z' || text[4] != '-' || text[7] != '-' ||
+        text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    std::string_view fraction = text.substr(kSeconds, text.size() - kSeconds - 1);
+    if (!fraction.empty() &&
+        (fraction[0] != '.' || fraction.size() < 2 ||
+         Digits(fraction, 1, fraction.size() - 1) < 0 || fraction.size() > 10))
+        return std::nullopt;
+    UtcTime time{Digits(text, 0, 4),  Digits(text, 5, 2),  Digits(text, 8, 2),
+                 Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2)};
+    if (time.year < 1601 || time.month < 1 || time.month > 12 || time.day < 1 ||
+        time.day > DaysIn(time.year, time.month) || time.hour < 0 || time.hour > 23 ||
+        time.minute < 0 || time.minute > 59 || time.second < 0 || time.second > 59)
+        return std::nullopt;
+    return time;
+}
+
+std::string UpdateSummary(const std::vector<Report>& ends,
+                          const std::vector<std::string>& notStarted) {
+    const size_t total = ends.size() + notStarted.size();
+    size_t done = 0;
+    std::string reasons;
+    size_t named = 0, unnamed = 0;
+    for (const Report& end : ends) {
+        if (end.outcome == Outcome::Done) {
+            ++done;
+            continue;
+        }
+        char message[2048];
+        OutcomeMessage(end.outcome, end.subject, end.detail, message, sizeof message);
+        if (message[0] == '\0' || named >= kMaxSummaryReasons) {
+            ++unnamed;
+        } else {
+            reasons += std::string("\n\n") + message;
+            ++named;
+        }
+    }
+    std::string text;
+    if (done == 0)
+        text = "No file was updated.";
+    else if (done == total)
+        text = Files(done) + (done == 1 ? " was" : " were") + " updated.";
+    else
+        text = std::to_string(done) + " of " + Files(total) + (done == 1 ? " was" : " were") +
+               " updated.";
+    text += reasons;
+    if (unnamed > 0)
+        text += "\n\n" + std::to_string(unnamed) + " more " +
+                (unnamed == 1 ? "file was" : "files were") + " not updated.";
+    if (!notStarted.empty())
+        text += "\n\nNot started, as the updates were cancelled: " + NameList(notStarted) + ".";
+    return text;
+}
+
+} // namespace orvdl
