@@ -27,6 +27,7 @@ namespace {
 
 // Private messages and timers of the window.
 constexpr UINT WM_FETCH_NEXT = WM_APP + 1; // the row after the last one held came into view
+constexpr UINT WM_THUMBNAIL_READY = WM_APP + 2; // the thumbnails' worker made one
 constexpr UINT_PTR kSearchTimer = 1;
 constexpr UINT_PTR kPictureTimer = 2;
 
@@ -168,6 +169,8 @@ orvdl::BrowseRow BrowserDialog::RowOf(FFTP_META record) const {
     row.digest = digest != nullptr ? digest : "";
     const char* preview = value(kFilePreviewKey);
     row.preview = preview != nullptr ? preview : "";
+    const char* thumbnail = value(kFileThumbnailKey);
+    row.thumbnail = thumbnail != nullptr ? thumbnail : "";
     const char* size = value(kFileSizeKey);
     row.size = size != nullptr ? std::strtoull(size, nullptr, 10) : 0;
     orvdl::MarkRow(row, m_installed);
@@ -233,6 +236,7 @@ bool BrowserDialog::FetchAll(std::string& text) {
 INT_PTR BrowserDialog::OnInitDialog() {
     m_files = GetDlgItem(Window(), IDC_BROWSER_FILES);
     ListView_SetExtendedListViewStyle(m_files, LVS_EX_FULLROWSELECT);
+    m_thumbnails.Attach(Window(), m_files, WM_THUMBNAIL_READY);
     for (size_t c = 0; c < kListColumnCount; ++c) {
         LVCOLUMNA column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
@@ -355,6 +359,7 @@ void BrowserDialog::FitColumnsToTheirTitles() {
 }
 
 void BrowserDialog::ShowRows(const std::string& text) {
+    m_thumbnails.RowsChanged(false);
     int count = static_cast<int>(m_rows.size() + (m_next.empty() ? 0 : 1));
     ListView_SetItemCountEx(m_files, count, LVSICF_NOSCROLL);
     InvalidateRect(m_files, nullptr, FALSE);
@@ -432,6 +437,7 @@ void BrowserDialog::ShowFromTheTop() {
 
 void BrowserDialog::Refresh() {
     const std::string chosen = ChosenName();
+    m_thumbnails.RowsChanged(true);
     std::string text;
     if (!StartSearch(text))
         ListInstalledInstead(text);
@@ -508,10 +514,16 @@ void BrowserDialog::OnFetchNext() {
 }
 
 void BrowserDialog::OnDisplayInfo(NMLVDISPINFOA& info) {
-    if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0)
+    if (info.item.iItem < 0)
         return;
     size_t item = static_cast<size_t>(info.item.iItem);
     size_t column = static_cast<size_t>(info.item.iSubItem);
+    if ((info.item.mask & LVIF_IMAGE) && column == orvdl::kNameColumn)
+        info.item.iImage = item < m_rows.size()
+                               ? m_thumbnails.ImageOf(item, m_rows[item].thumbnail)
+                               : orvdl::kLoadingImage;
+    if (!(info.item.mask & LVIF_TEXT))
+        return;
     if (item < m_rows.size()) {
         m_cell = column < kListColumnCount ? m_rows[item].cells[column] : std::string();
     } else {
@@ -798,6 +810,9 @@ INT_PTR BrowserDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return FALSE;
     case WM_FETCH_NEXT:
         OnFetchNext();
+        return TRUE;
+    case WM_THUMBNAIL_READY:
+        m_thumbnails.OnReady();
         return TRUE;
     case WM_SIZE:
         FollowTheSize();

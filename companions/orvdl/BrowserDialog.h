@@ -19,6 +19,7 @@
 #include "Outcome.h"
 #include "Picture.h"
 #include "PictureFetch.h"
+#include "ThumbnailStrip.h"
 #include "TransferLibrary.h"
 
 #include <windows.h>
@@ -165,4 +166,5 @@ private:
     bool m_downloading =
         false;          // a download runs (its progress window pumps this window's messages)
     std::string m_cell; // the text handed to the list view for its last request
+    ThumbnailStrip m_thumbnails{m_library}; // the Name column's pictures
 };
