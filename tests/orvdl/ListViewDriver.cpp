@@ -145,3 +145,17 @@ int ListViewItemCount(HWND listView) {
     DWORD_PTR count = 0;
     return Send(listView, LVM_GETITEMCOUNT, 0, 0, &count) ? static_cast<int>(count) : -1;
 }
+
+int ListViewItemImage(HWND listView, int index) {
+    RemoteMemory remote(listView, sizeof(LVITEMA));
+    LVITEMA query = {};
+    query.mask = LVIF_IMAGE;
+    query.iItem = index;
+    query.iImage = -1;
+    DWORD_PTR result = 0;
+    if (!remote.IsValid() || !remote.Write(0, &query, sizeof query) ||
+        !Send(listView, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote.At(0)), &result) ||
+        result == 0 || !remote.Read(0, &query, sizeof query))
+        return -1;
+    return query.iImage;
+}

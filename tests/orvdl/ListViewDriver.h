@@ -27,3 +27,7 @@ bool ScrollListViewTo(HWND listView, int index);
 
 // The number of items the list view holds; -1 when it does not answer.
 int ListViewItemCount(HWND listView);
+
+// The index in the small image list of item index's image, as its owner gives it (LVIF_IMAGE);
+// -1 when the control does not answer.
+int ListViewItemImage(HWND listView, int index);

@@ -6,6 +6,7 @@
 #include "LoadedLibrary.h"
 #include "OrvDLFixture.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,10 @@ protected:
 
     // The library's text for status.
     std::string StatusText(FO_STATUS status) const;
+
+    // The "FileThumbnail" of each file the exchange finds for text (its first 200), by name; a
+    // file without a thumbnail is there with an empty one.
+    std::map<std::string, std::string> ThumbnailsOnService(const std::string& text) const;
 
     // The names in the first column of the browser dialog's list view.
     std::vector<std::string> ListedNames(HWND window) const;
