@@ -247,7 +247,8 @@ FO_STATUS ServiceLookUp(const ServiceAddress& address, const SecretText* token,
             !read.Set(kOrigKey, owner.c_str(), owner.size() + 1) ||
             !read.Set(kFileNameKey, spelled.c_str(), spelled.size() + 1) ||
             !read.Set(kFileSizeKey, size.c_str(), size.size() + 1) ||
-            !read.Set(kFileDigestKey, file.digest.c_str(), file.digest.size() + 1))
+            !read.Set(kFileDigestKey, file.digest.c_str(), file.digest.size() + 1) ||
+            !SetCatalogueKeys(file, read))
             return FO_ERROR_BAD_ANSWER;
         if (!file.status.empty()) {
             std::string status = SystemOf(file.status);
@@ -291,6 +292,7 @@ FO_STATUS ReadListPage(ServiceConnection& connection, const ServiceAddress& addr
         return status;
     for (const ServiceFile& file : read) {
         ListedFile item;
+        static_cast<FileCatalogue&>(item) = file;
         item.name = SystemOf(file.name);
         if (!exchange::IsValidExchangeName(item.name.c_str()))
             continue; // a name this system cannot spell: it could not be fetched

@@ -28,8 +28,8 @@ struct ExchangeLocation {
 };
 ExchangeLocation LocateExchange();
 
-// A file on the service, its texts in the system's code page.
-struct ListedFile {
+// A file on the service, its texts in the system's code page (its catalogue's are ASCII).
+struct ListedFile : FileCatalogue {
     std::string name;
     std::string kind;
     std::string author;
@@ -60,7 +60,8 @@ FO_STATUS ServiceStore(const ServiceAddress& address, const SecretText& token,
                        std::string& text);
 
 // The stored record of name with the keys a list gives: "Orig" its owner, "FileName" its spelling
-// on the service, "FileSize" and "FileDigest" its archive's; asked with the token of a session
+// on the service, "FileSize" and "FileDigest" its archive's, and its catalogue's
+// (SetCatalogueKeys); asked with the token of a session
 // (null: none), for the session's own file also "FileStatus" and "FileStatusReason" (the service
 // hides a file from all but its owner and moderators). FO_ERROR_NOT_FOUND when there is none.
 FO_STATUS ServiceLookUp(const ServiceAddress& address, const SecretText* token,

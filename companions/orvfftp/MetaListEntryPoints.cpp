@@ -28,7 +28,8 @@ uint32_t NewListedRecord(Library& lib, const exchange::EntryHeader& header) {
 
 // A new record for a file listed by the service: the keys the folder's list gives that the
 // service's list carries ("FileName", "FileDataType", "AUTHNAME", "OBJDESC", "Orig" and
-// "FileSize"), "FileDigest", the digest of its archive, and "FilePreview" when it has a picture.
+// "FileSize"), "FileDigest", the digest of its archive, "FilePreview" when it has a picture, and
+// its catalogue's (SetCatalogueKeys).
 uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
     exchange::MetaDataRecord record;
     std::string size = std::to_string(file.size);
@@ -38,7 +39,8 @@ uint32_t NewListedRecord(Library& lib, const orvfftp::ListedFile& file) {
     if (!set(kFileNameKey, file.name) || !set(kDataTypeKey, file.kind) ||
         !set(kAuthorNameKey, file.author) || !set(kDescriptionKey, file.description) ||
         !set(kOrigKey, file.owner) || !set(kFileSizeKey, size) || !set(kFileDigestKey, file.digest) ||
-        (!file.preview.empty() && !set(kFilePreviewKey, file.preview)))
+        (!file.preview.empty() && !set(kFilePreviewKey, file.preview)) ||
+        !orvfftp::SetCatalogueKeys(file, record))
         return 0;
     return lib.records.NewFrom(record);
 }

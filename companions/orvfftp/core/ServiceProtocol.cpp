@@ -8,6 +8,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace orvfftp {
@@ -66,6 +67,44 @@ bool IsPicturePath(std::string_view path) {
     constexpr std::string_view kPrefix = "/v1/pictures/";
     return path.size() > kPrefix.size() && path.substr(0, kPrefix.size()) == kPrefix &&
            IsDigestText(std::string(path.substr(kPrefix.size())));
+}
+
+bool IsServiceTime(std::string_view text) {
+    constexpr std::string_view kForm = "0000-00-00T00:00:00";
+    if (text.size() < kForm.size() + 1 || text.back() != 'Z')
+        return false;
+    for (size_t i = 0; i < kForm.size(); ++i)
+        if (kForm[i] == '0' ? text[i] < '0' || text[i] > '9' : text[i] != kForm[i])
+            return false;
+    std::string_view fraction = text.substr(kForm.size(), text.size() - kForm.size() - 1);
+    if (fraction.empty())
+        return true;
+    if (fraction.front() != '.' || fraction.size() < 2 || fraction.size() > 10)
+        return false;
+    return std::all_of(fraction.begin() + 1, fraction.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string RatingText(double mean) {
+    // Tenths counted as a whole number: no locale's decimal sign, no printf rounding.
+    double clamped = std::isnan(mean) ? 1.0 : std::clamp(mean, 1.0, 5.0);
+    long tenths = std::lround(clamped * 10.0);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+bool SetCatalogueKeys(const FileCatalogue& file, exchange::MetaDataRecord& record) {
+    auto put = [&](const char* key, const std::string& value) {
+        if (value.empty()) {
+            record.Remove(key);
+            return true;
+        }
+        return record.Set(key, value.c_str(), value.size() + 1);
+    };
+    return put(kFileThumbnailKey, file.thumbnail) &&
+           put(kFileDownloadsKey, std::to_string(file.downloads)) &&
+           put(kFileRatingKey, file.rating ? RatingText(*file.rating) : std::string()) &&
+           put(kFileRatingsKey, std::to_string(file.ratings)) &&
+           put(kFileCreatedKey, file.created) && put(kFileUpdatedKey, file.updated);
 }
 
 std::string PictureRequestPath(const ServiceAddress& address, std::string_view picturePath) {
@@ -189,6 +228,40 @@ bool OptionalText(const json& object, std::string_view key, std::string& out) {
     return true;
 }
 
+// A count member; 0 when it is missing or no count.
+uint64_t OptionalCount(const json& object, std::string_view key) {
+    uint64_t count = 0;
+    const json* member = Member(object, key);
+    if (member == nullptr || !JsonCount(*member, count))
+        return 0;
+    return count;
+}
+
+// The catalogue's members of a file object; false for a text member of the wrong type (as the
+// object's other texts), any other value the service should not send counting as none.
+bool ReadCatalogue(const json& object, FileCatalogue& file) {
+    if (!OptionalText(object, "thumbnail", file.thumbnail) ||
+        !OptionalText(object, "created", file.created) ||
+        !OptionalText(object, "updated", file.updated))
+        return false;
+    if (!IsPicturePath(file.thumbnail))
+        file.thumbnail.clear();
+    if (!IsServiceTime(file.created))
+        file.created.clear();
+    if (!IsServiceTime(file.updated))
+        file.updated.clear();
+    file.downloads = OptionalCount(object, "downloads");
+    file.ratings = OptionalCount(object, "ratings");
+    file.rating.reset();
+    const json* rating = Member(object, "rating");
+    if (file.ratings > 0 && rating != nullptr && rating->is_number()) {
+        double mean = rating->get<double>();
+        if (mean >= 1.0 && mean <= 5.0)
+            file.rating = mean;
+    }
+    return true;
+}
+
 bool ReadFile(const json& object, ServiceFile& file) {
     const std::string* name = StringMember(object, "name");
     const std::string* digest = StringMember(object, "digest");
@@ -198,16 +271,13 @@ bool ReadFile(const json& object, ServiceFile& file) {
         return false;
     file.name = *name;
     file.digest = *digest;
-    const json* downloads = Member(object, "downloads");
-    if (downloads == nullptr || !JsonCount(*downloads, file.downloads))
-        file.downloads = 0;
     if (!OptionalText(object, "kind", file.kind) || !OptionalText(object, "author", file.author) ||
         !OptionalText(object, "description", file.description) ||
         !OptionalText(object, "owner", file.owner) || !OptionalText(object, "etag", file.etag) ||
-        !OptionalText(object, "updated", file.updated) ||
         !OptionalText(object, "status", file.status) ||
         !OptionalText(object, "status_reason", file.statusReason) ||
-        !OptionalText(object, "preview", file.preview))
+        !OptionalText(object, "preview", file.preview) ||
+        !ReadCatalogue(object, file))
         return false;
     if (!IsPicturePath(file.preview))
         file.preview.clear(); // not a picture this library would fetch: none

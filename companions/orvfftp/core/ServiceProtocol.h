@@ -110,8 +110,30 @@ bool ReadBlobDigest(std::string_view body, std::string& digest);
 // to kMaxServiceTextLength bytes at a character's boundary); empty when there is none.
 std::string ReadErrorText(std::string_view body);
 
+// What the service's catalogue tells of a file beyond its record. Every value is checked as it
+// is read: one the service should not have sent counts as none (empty, 0, not rated), so that
+// all of it is ASCII and short.
+struct FileCatalogue {
+    std::string thumbnail; // the path of its 64 px thumbnail (IsPicturePath); empty when none
+    uint64_t downloads = 0;
+    std::optional<double> rating; // its ratings' mean, 1 to 5; none while nobody rated it
+    uint64_t ratings = 0;         // how many rated it
+    std::string created;          // when first stored (IsServiceTime); empty when not told
+    std::string updated;          // when last replaced (IsServiceTime); empty when not told
+};
+
+// A time as the service writes it, UTC: "YYYY-MM-DDTHH:MM:SS", up to nine digits of a second's
+// fraction after a '.', and "Z".
+bool IsServiceTime(std::string_view text);
+// A mean of ratings with one decimal ("4.5"); a mean outside 1 to 5 is written as its nearest.
+std::string RatingText(double mean);
+// Sets file's "FileThumbnail" (when it has one), "FileDownloads", "FileRating" (when rated),
+// "FileRatings", "FileCreated" and "FileUpdated" (when told) on record, and removes those it
+// does not set; false when the record cannot take them.
+bool SetCatalogueKeys(const FileCatalogue& file, exchange::MetaDataRecord& record);
+
 // A file as the service describes it (texts UTF-8).
-struct ServiceFile {
+struct ServiceFile : FileCatalogue {
     std::string name;
     std::string kind;
     std::string author;
@@ -119,10 +141,8 @@ struct ServiceFile {
     std::string owner;
     std::string digest;
     std::string etag;
-    std::string updated;
     std::string preview; // the path of its preview picture (IsPicturePath); empty when none
     uint64_t size = 0;
-    uint64_t downloads = 0;
     std::string status;       // "listed" or "hidden"; empty when the answer did not say
     std::string statusReason; // the moderators' reason while hidden
     std::vector<uint8_t> record; // the raw form, when the answer carried one

@@ -371,6 +371,124 @@ TEST(ServiceAnswers, FileObjectsAndPages) {
     }
 }
 
+const char kPicture[] =
+    "/v1/pictures/sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+TEST(ServiceAnswers, TheCataloguesMembersAreCheckedOneByOne) {
+    struct Case {
+        std::string members; // after the object's others ("downloads" 7, "updated" no time)
+        bool read;
+        std::string thumbnail;
+        uint64_t downloads;
+        std::optional<double> rating;
+        uint64_t ratings;
+        std::string created;
+    };
+    const std::string thumbnail = std::string(",\"thumbnail\":\"") + kPicture + "\"";
+    const Case cases[] = {
+        {thumbnail + ",\"rating\":4.5,\"ratings\":2,\"created\":\"2026-03-04T05:06:07.089Z\"", true,
+         kPicture, 7, 4.5, 2, "2026-03-04T05:06:07.089Z"},
+        {",\"rating\":null,\"ratings\":0,\"thumbnail\":null", true, "", 7, std::nullopt, 0, ""},
+        {",\"rating\":3,\"ratings\":1,\"created\":\"2026-03-04T05:06:07Z\"", true, "", 7, 3.0, 1,
+         "2026-03-04T05:06:07Z"},
+        // Values no service sends count as none.
+        {",\"thumbnail\":\"/v1/pictures/x\"", true, "", 7, std::nullopt, 0, ""},
+        {",\"thumbnail\":\"http://elsewhere/a.jpg\"", true, "", 7, std::nullopt, 0, ""},
+        {",\"rating\":4.5,\"ratings\":0", true, "", 7, std::nullopt, 0, ""},
+        {",\"rating\":0.5,\"ratings\":1", true, "", 7, std::nullopt, 1, ""},
+        {",\"rating\":5.01,\"ratings\":1", true, "", 7, std::nullopt, 1, ""},
+        {",\"rating\":\"4\",\"ratings\":1", true, "", 7, std::nullopt, 1, ""},
+        {",\"rating\":4,\"ratings\":-1", true, "", 7, std::nullopt, 0, ""},
+        {",\"rating\":4,\"ratings\":1.5", true, "", 7, std::nullopt, 0, ""},
+        {",\"downloads\":-3", true, "", 0, std::nullopt, 0, ""},
+        {",\"downloads\":\"3\"", true, "", 0, std::nullopt, 0, ""},
+        {",\"downloads\":1e300", true, "", 0, std::nullopt, 0, ""},
+        {",\"created\":\"yesterday\"", true, "", 7, std::nullopt, 0, ""},
+        {",\"created\":\"2026-03-04 05:06:07Z\"", true, "", 7, std::nullopt, 0, ""},
+        {",\"created\":\"2026-03-04T05:06:07.Z\"", true, "", 7, std::nullopt, 0, ""},
+        {",\"created\":\"2026-03-04T05:06:07.0123456789Z\"", true, "", 7, std::nullopt, 0, ""},
+        {",\"created\":\"2026-03-04T05:06:07.089+01:00\"", true, "", 7, std::nullopt, 0, ""},
+        {",\"created\":\"2026-03-04T05:06:07.089Z" + std::string(5000, 'Z') + "\"", true, "", 7,
+         std::nullopt, 0, ""},
+        // Texts of the wrong type refuse the file, as its other texts do.
+        {",\"thumbnail\":5", false, "", 0, std::nullopt, 0, ""},
+        {",\"created\":[]", false, "", 0, std::nullopt, 0, ""},
+        {",\"updated\":{}", false, "", 0, std::nullopt, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.members);
+        ServiceFile file;
+        ASSERT_EQ(ReadFileObject(FileJson(c.members), file), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(file.thumbnail, c.thumbnail);
+        EXPECT_EQ(file.downloads, c.downloads);
+        EXPECT_EQ(file.rating, c.rating);
+        EXPECT_EQ(file.ratings, c.ratings);
+        EXPECT_EQ(file.created, c.created);
+        EXPECT_EQ(file.updated, "2026-01-01T00:00:00Z");
+    }
+    std::vector<ServiceFile> files;
+    std::string next;
+    std::optional<ListTotal> total;
+    ASSERT_TRUE(ReadFilePage("{\"files\":[" + FileJson(thumbnail + ",\"rating\":2.25,\"ratings\":4") +
+                                 "],\"next\":null}",
+                             files, next, total));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].thumbnail, kPicture);
+    EXPECT_EQ(files[0].rating, 2.25);
+    EXPECT_EQ(files[0].ratings, 4u);
+}
+
+TEST(ServiceAnswers, TheCatalogueAsRecordKeys) {
+    const struct {
+        double mean;
+        const char* text;
+    } means[] = {{1.0, "1.0"}, {4.5, "4.5"}, {5.0, "5.0"}, {3.6666, "3.7"}, {2.25, "2.3"},
+                 {1.04, "1.0"}, {4.96, "5.0"}, {0.2, "1.0"}, {9.0, "5.0"}};
+    for (const auto& m : means) {
+        SCOPED_TRACE(m.mean);
+        EXPECT_EQ(RatingText(m.mean), m.text);
+    }
+
+    MetaDataRecord record;
+    FileCatalogue file;
+    file.thumbnail = kPicture;
+    file.downloads = 12;
+    file.rating = 3.5;
+    file.ratings = 2;
+    file.created = "2026-03-04T05:06:07.089Z";
+    file.updated = "2026-03-05T05:06:07.089Z";
+    ASSERT_TRUE(record.Set("FileName", "a.ozf", 6));
+    ASSERT_TRUE(SetCatalogueKeys(file, record));
+    const struct {
+        const char* key;
+        const char* value; // null: absent
+    } told[] = {{"FileThumbnail", kPicture},
+                {"FileDownloads", "12"},
+                {"FileRating", "3.5"},
+                {"FileRatings", "2"},
+                {"FileCreated", "2026-03-04T05:06:07.089Z"},
+                {"FileUpdated", "2026-03-05T05:06:07.089Z"},
+                {"FileName", "a.ozf"}};
+    for (const auto& k : told) {
+        SCOPED_TRACE(k.key);
+        const MetaDataEntry* entry = record.Find(k.key);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->Text(), k.value);
+    }
+
+    // A file nobody rated, without a thumbnail: those keys go, the counts say 0.
+    ASSERT_TRUE(SetCatalogueKeys(FileCatalogue{}, record));
+    EXPECT_EQ(record.Find("FileThumbnail"), nullptr);
+    EXPECT_EQ(record.Find("FileRating"), nullptr);
+    EXPECT_EQ(record.Find("FileCreated"), nullptr);
+    EXPECT_EQ(record.Find("FileUpdated"), nullptr);
+    ASSERT_NE(record.Find("FileRatings"), nullptr);
+    EXPECT_STREQ(record.Find("FileRatings")->Text(), "0");
+    EXPECT_STREQ(record.Find("FileDownloads")->Text(), "0");
+}
+
 TEST(ServiceAnswers, TokensDigestsAndErrorTexts) {
     SecretText token;
     EXPECT_TRUE(ReadSessionToken("{\"token\":\"abc\",\"expires\":\"x\"}", token));

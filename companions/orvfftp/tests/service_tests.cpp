@@ -109,6 +109,16 @@ protected:
         const char* text = api.FO_TranslateError(object, status);
         return text != nullptr ? text : "(null)";
     }
+    // The catalogue's keys of a file just stored, unrated and not yet fetched.
+    void ExpectNewFilesCatalogue(FFTP_META record) {
+        EXPECT_EQ(Value(record, "FileDownloads"), "0");
+        EXPECT_EQ(Value(record, "FileRatings"), "0");
+        EXPECT_EQ(Value(record, "FileRating"), "(none)");
+        const std::string created = Value(record, "FileCreated");
+        EXPECT_EQ(created.size(), std::strlen("2026-01-02T03:04:05.678Z")) << created;
+        EXPECT_EQ(created.back(), 'Z') << created;
+        EXPECT_EQ(Value(record, "FileUpdated"), created) << "never replaced";
+    }
     // Every file in the download folder.
     std::vector<std::string> Downloads() const { return FilesBelow(m_downloads.Path()); }
 
@@ -147,6 +157,7 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
     EXPECT_EQ(Value(stored, "AUTHNAME"), "Tam B.");
     EXPECT_EQ(Value(stored, "FileDataType"), kSkin);
     EXPECT_EQ(Value(stored, "AuthorName"), "(none)") << "the record is stored as it was made";
+    ExpectNewFilesCatalogue(stored);
 
     FFTP_LIST list = 0;
     ASSERT_EQ(api.FO_DownloadMetaList(NewObject(), kSkin, &list), FO_OK);
@@ -160,6 +171,7 @@ TEST_F(ServiceTest, SignUpUploadLookUpListAndFetch) {
             EXPECT_EQ(Value(record, "Orig"), user);
             EXPECT_EQ(Value(record, "FileSize"), std::to_string(ReadBytes(archive).size()));
             EXPECT_EQ(Value(record, "FileDigest").substr(0, 7), "sha256:");
+            ExpectNewFilesCatalogue(record);
         }
         api.FFTP_ReleaseMetaData(record);
     }
