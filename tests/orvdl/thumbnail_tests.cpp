@@ -63,9 +63,10 @@ protected:
         });
         return image;
     }
-    // Publishes name with a picture member of width x height pixels, red as given.
-    void PublishPictured(const std::string& name, unsigned char red, int width = 64,
-                         int height = 48) {
+    // Publishes name with a picture member of width x height pixels, red as given: larger than a
+    // thumbnail, so that the picture pane's preview of it is another picture.
+    void PublishPictured(const std::string& name, unsigned char red, int width = 128,
+                         int height = 96) {
         ASSERT_EQ(PublishOnService(name + ".ozf",
                                    GzipArchive({{"skin.bmp", BitmapFile(width, height, red)},
                                                 {"readme.txt", name}}),
@@ -114,7 +115,7 @@ TEST_F(ThumbnailTest, RowsShowTheirThumbnailsAndAFileWithoutOneThePlaceholder) {
     ASSERT_EQ(PublishOnService(m_stem + "b.ozf", GzipArchive({{"car.veh", "wheels"}}),
                                "Gorvath_vehfile"),
               FO_OK);
-    PublishPictured(m_stem + "c", 40, 48, 64);
+    PublishPictured(m_stem + "c", 40, 72, 96);
     std::map<std::string, std::string> hexes = Hexes();
     ASSERT_EQ(hexes.size(), 3u);
     ASSERT_TRUE(orvdl::IsThumbnailFileName(hexes[m_stem + "a"]));
@@ -130,6 +131,15 @@ TEST_F(ThumbnailTest, RowsShowTheirThumbnailsAndAFileWithoutOneThePlaceholder) {
         EXPECT_TRUE(IsCached(hexes[name]));
         EXPECT_EQ(PictureRequests(hexes[name]), 1u);
     }
+    // The picture pane beside them shows the service's preview, or says there is none; neither
+    // fetches an archive.
+    for (const auto& [row, caption] : {std::pair{1, "No picture in this file"}, {0, ""}}) {
+        ASSERT_TRUE(SelectListViewItem(m_files, row));
+        EXPECT_TRUE(WaitUntil([&, caption = caption] {
+            return ControlText(m_window, IDC_BROWSER_PICTURE_TEXT) == caption;
+        })) << ControlText(m_window, IDC_BROWSER_PICTURE_TEXT);
+    }
+    EXPECT_EQ(LinesHolding(ExchangeServiceRequestLog(), {"/v1/files/" + m_stem, "/archive"}), 0u);
     Close();
 }
 
@@ -185,7 +195,7 @@ TEST_F(ThumbnailTest, ScrollingAPageFetchesAtMostThatPageAndItsThumbnails) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%03d", i);
         names.push_back(m_stem + suffix);
-        PublishPictured(names.back(), static_cast<unsigned char>(i * 251 % 256), 16, 12);
+        PublishPictured(names.back(), static_cast<unsigned char>(i * 251 % 256), 80, 60);
     }
     std::map<std::string, std::string> hexes = Hexes();
     ASSERT_EQ(hexes.size(), static_cast<size_t>(kFiles));
@@ -199,35 +209,43 @@ TEST_F(ThumbnailTest, ScrollingAPageFetchesAtMostThatPageAndItsThumbnails) {
             count += PictureRequests(hex);
         return count;
     };
+    const size_t pagesBefore = ListRequests();
     OpenBrowser(std::to_string(kFiles) + " files");
+    EXPECT_EQ(ListRequests(), pagesBefore + 1) << "the search's first page";
     const int perPage = static_cast<int>(SendMessageA(m_files, LVM_GETCOUNTPERPAGE, 0, 0));
     ASSERT_GT(perPage, 2);
     ASSERT_LT(perPage, 40) << "rows as high as their thumbnails";
+    // The rows in view, the last one shown in part among them.
+    const int inView = perPage + 1;
     for (int row = 0; row < perPage; ++row)
         EXPECT_GE(SettledImage(row), orvdl::kFirstThumbnailImage) << row;
-    // To the last rows of the first page: their thumbnails, none of the rows between.
-    ASSERT_TRUE(ScrollListViewTo(m_files, 99));
+    // Down to rows of the first page short of its end, so that a page down (at least a page but
+    // two rows) brings the row for the next page into view: their thumbnails, none of the rows
+    // between.
+    const int bottom = 102 - perPage;
+    ASSERT_TRUE(ScrollListViewTo(m_files, bottom));
     const int top = static_cast<int>(SendMessageA(m_files, LVM_GETTOPINDEX, 0, 0));
-    ASSERT_GT(top, perPage + 1);
-    for (int row = top; row < 100; ++row)
+    ASSERT_GT(top, inView);
+    ASSERT_LT(top + inView, 100);
+    for (int row = top; row <= bottom; ++row)
         EXPECT_GE(SettledImage(row), orvdl::kFirstThumbnailImage) << row;
-    EXPECT_EQ(requests(perPage + 1, top), 0u) << "rows never in view";
-    EXPECT_LE(requests(0, kFiles), static_cast<size_t>(perPage + 1 + 100 - top));
-    const size_t pages = ListRequests();
-    EXPECT_EQ(pages, 1u);
+    EXPECT_EQ(requests(inView, top), 0u) << "rows never in view";
     const size_t asked = requests(0, kFiles);
+    EXPECT_LE(asked, static_cast<size_t>(2 * inView));
+    const size_t pages = ListRequests();
+    EXPECT_EQ(pages, pagesBefore + 1);
 
     // One page down: the next page of files, and the thumbnails of the rows now in view.
     SendMessageA(m_files, WM_VSCROLL, SB_PAGEDOWN, 0);
     const int next = static_cast<int>(SendMessageA(m_files, LVM_GETTOPINDEX, 0, 0));
     ASSERT_GT(next, top);
+    ASSERT_GT(next + perPage, 100) << "the row for the next page in view";
     EXPECT_TRUE(WaitUntil([&] { return ListViewItemCount(m_files) == kFiles; }));
-    const int last = std::min(kFiles, next + perPage);
-    for (int row = next; row < last; ++row)
+    for (int row = next; row < std::min(kFiles, next + perPage); ++row)
         EXPECT_GE(SettledImage(row), orvdl::kFirstThumbnailImage) << row;
-    EXPECT_EQ(ListRequests(), pages + 1);
-    EXPECT_LE(requests(0, kFiles) - asked, static_cast<size_t>(perPage + 1));
-    EXPECT_EQ(requests(last + 1, kFiles), 0u) << "rows below the page";
+    EXPECT_EQ(ListRequests(), pages + 1) << "one page";
+    EXPECT_LE(requests(0, kFiles) - asked, static_cast<size_t>(inView));
+    EXPECT_EQ(requests(next + inView, kFiles), 0u) << "rows below the page";
     Close();
 }
 
