@@ -1,8 +1,9 @@
 // The browser dialog, OrvDL's modal browser of the exchange's files: a search box (name, author,
 // description, uploader), a kind filter, a sort box (the exchange service's orders, served a page
 // at a time; an exchange folder lists by name alone), a filter of what is installed ("All files", "Installed",
-// "Updates") and Exchange settings above a virtual list view (name, kind, author, description,
-// size, uploader, installed) whose pages are fetched as they come into view, a click on a column
+// "Updates") and Exchange settings above a virtual list view (name with its thumbnail, kind,
+// author, description, size, uploader, installed) whose pages, and thumbnails (ThumbnailStrip.h),
+// are fetched as they come into view, a click on a column
 // header sorting by it (the sort box then back at "Name"); beside the list the picture of the chosen file (fetched when it is
 // chosen, the recent ones kept), below it the status line's count (the exchange's total when it tells one), Upload, Remove, Refresh (F5
 // too), Download and Close. The Name column shows names without their ".ozf". Download, Enter

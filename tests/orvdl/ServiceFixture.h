@@ -35,6 +35,9 @@ protected:
 
     // The publisher's account name (the uploader the exchange lists).
     const std::string& PublisherName() const { return m_publisherName; }
+    // Names the publisher's account name instead of a name of its own, before the first
+    // PublishOnService (an account of that name is made, or signed in to, then).
+    void NamePublisher(const std::string& name) { m_publisherName = name; }
 
     // The library's text for status.
     std::string StatusText(FO_STATUS status) const;
