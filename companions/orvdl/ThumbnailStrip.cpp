@@ -97,10 +97,15 @@ bool ThumbnailStrip::Attach(HWND owner, HWND list, UINT readyMessage) {
     m_owner = owner;
     m_list = list;
     m_readyMessage = readyMessage;
+    try {
+        m_worker = std::thread([this] { Work(); });
+    } catch (const std::exception&) {
+        m_images.Reset(nullptr);
+        return false;
+    }
     // The image list stays this object's: the list view does not destroy it with itself.
     SetWindowLongPtrA(list, GWL_STYLE, GetWindowLongPtrA(list, GWL_STYLE) | LVS_SHAREIMAGELISTS);
     ListView_SetImageList(list, m_images.Get(), LVSIL_SMALL);
-    m_worker = std::thread([this] { Work(); });
     return true;
 }
 
