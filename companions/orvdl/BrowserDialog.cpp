@@ -110,9 +110,15 @@ std::string PictureKey(const orvdl::BrowseRow& row) {
 
 orvdl::Report BrowserDialog::Run() {
     m_installed = LoadInstalledFiles();
+    // The first page is asked for while the window is made (and waited for before it shows);
+    // without a thread, before it.
     std::string text;
-    if (!StartSearch(text))
-        ListInstalledInstead(text);
+    RecordHandle query(m_library);
+    ClearRows();
+    if (!PageQuery(query, text) || !m_firstPage.Start(m_object, std::move(query))) {
+        if (!StartSearch(text))
+            ListInstalledInstead(text);
+    }
     RunModal(m_instance, IDD_BROWSER, nullptr);
     return orvdl::MakeReport(orvdl::Outcome::Done);
 }
@@ -127,13 +133,19 @@ void BrowserDialog::ListInstalledInstead(const std::string& text) {
         kListFailedText + text + " The files installed here are listed; Refresh tries again.";
 }
 
-bool BrowserDialog::StartSearch(std::string& text) {
+void BrowserDialog::ClearRows() {
     m_failure.clear();
     m_rows.clear();
     m_next.clear();
     m_total.reset();
-    if (!FetchPage(text))
-        return false;
+}
+
+bool BrowserDialog::StartSearch(std::string& text) {
+    ClearRows();
+    return FetchPage(text) && FinishSearch(text);
+}
+
+bool BrowserDialog::FinishSearch(std::string& text) {
     // The installed filter is the browser's own: it sees every matching file first. An order of
     // the sort box is the exchange's, served a page at a time.
     const bool byColumn = m_order == 0;
@@ -177,22 +189,35 @@ orvdl::BrowseRow BrowserDialog::RowOf(FFTP_META record) const {
     return row;
 }
 
-bool BrowserDialog::FetchPage(std::string& text) {
-    QueryRecord query(m_library);
-    if (query.handle.Get() == 0) {
+bool BrowserDialog::PageQuery(RecordHandle& query, std::string& text) const {
+    QueryRecord made(m_library);
+    if (made.handle.Get() == 0) {
         text = m_library.StatusText(m_object, FO_ERROR_BAD_HANDLE);
         return false;
     }
-    query.Set(m_library, kDataTypeKey, m_dataType);
-    query.Set(m_library, exchange::kSearchTextKey, m_text);
-    query.Set(m_library, exchange::kSearchAfterKey, m_next);
-    query.Set(m_library, exchange::kSearchLimitKey, std::to_string(kBrowsePageSize));
+    made.Set(m_library, kDataTypeKey, m_dataType);
+    made.Set(m_library, exchange::kSearchTextKey, m_text);
+    made.Set(m_library, exchange::kSearchAfterKey, m_next);
+    made.Set(m_library, exchange::kSearchLimitKey, std::to_string(kBrowsePageSize));
     const orvdl::ListOrder& order = orvdl::kListOrders[m_order];
-    query.Set(m_library, exchange::kSearchSortKey, order.sort);
-    query.Set(m_library, exchange::kSearchOrderKey, order.descending ? "desc" : "asc");
-    const bool first = m_next.empty();
+    made.Set(m_library, exchange::kSearchSortKey, order.sort);
+    made.Set(m_library, exchange::kSearchOrderKey, order.descending ? "desc" : "asc");
+    query = std::move(made.handle);
+    return true;
+}
+
+bool BrowserDialog::FetchPage(std::string& text) {
+    RecordHandle query(m_library);
+    if (!PageQuery(query, text))
+        return false;
     RecordListHandle list(m_library);
-    FO_STATUS status = m_library.CallFO_Search(m_object, query.handle.Get(), list.Receive());
+    FO_STATUS status = m_library.CallFO_Search(m_object, query.Get(), list.Receive());
+    return TakePage(status, query, list, text);
+}
+
+bool BrowserDialog::TakePage(FO_STATUS status, const RecordHandle& query,
+                             const RecordListHandle& list, std::string& text) {
+    const bool first = m_next.empty();
     if (status != FO_OK || list.Get() == 0) {
         text = m_library.StatusText(m_object, status != FO_OK ? status : FO_ERROR_BAD_HANDLE);
         m_next.clear(); // nothing more is asked for this search
@@ -208,15 +233,14 @@ bool BrowserDialog::FetchPage(std::string& text) {
         if (!row.name.empty() && orvdl::IsShown(row.mark, m_showing))
             m_rows.push_back(std::move(row));
     }
-    const char* next =
-        m_library.CallFFTP_GetMetaDataValue(query.handle.Get(), exchange::kSearchNextKey, 0);
+    const char* next = m_library.CallFFTP_GetMetaDataValue(query.Get(), exchange::kSearchNextKey, 0);
     m_next = next != nullptr && m_rows.size() < kMaxBrowseFiles ? next : "";
     if (first) {
         // Only an exchange service tells a total, and it serves every order of the sort box.
         const char* total =
-            m_library.CallFFTP_GetMetaDataValue(query.handle.Get(), exchange::kSearchTotalKey, 0);
+            m_library.CallFFTP_GetMetaDataValue(query.Get(), exchange::kSearchTotalKey, 0);
         const char* estimate = m_library.CallFFTP_GetMetaDataValue(
-            query.handle.Get(), exchange::kSearchTotalIsEstimateKey, 0);
+            query.Get(), exchange::kSearchTotalIsEstimateKey, 0);
         m_servesOrders = total != nullptr;
         if (total != nullptr)
             m_total = Total{std::strtoull(total, nullptr, 10),
@@ -259,6 +283,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
     for (const FileKindRow& kind : kFileKinds)
         SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind.listLabel));
     SendMessageA(kinds, CB_SETCURSEL, 0, 0);
+    TakeFirstPage();
     OfferOrders(m_servesOrders);
     HWND shown = GetDlgItem(Window(), IDC_BROWSER_SHOW);
     for (const char* label : orvdl::kShownFilesLabels)
@@ -273,6 +298,17 @@ INT_PTR BrowserDialog::OnInitDialog() {
     }
     UpdateButtons();
     return TRUE;
+}
+
+void BrowserDialog::TakeFirstPage() {
+    if (!m_firstPage.Pending())
+        return;
+    RecordHandle query(m_library);
+    RecordListHandle list(m_library);
+    FO_STATUS status = m_firstPage.Finish(query, list);
+    std::string text;
+    if (!TakePage(status, query, list, text) || !FinishSearch(text))
+        ListInstalledInstead(text);
 }
 
 void BrowserDialog::PrepareLayout() {

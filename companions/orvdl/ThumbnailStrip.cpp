@@ -224,9 +224,7 @@ const std::string& ThumbnailStrip::CacheFolder() {
         if (PrepareDownloadFolder(downloads, sizeof downloads) == DownloadFolderStatus::Ready) {
             std::string folder = std::string(downloads) + "\\" + orvdl::kThumbnailFolderName;
             // Room for the name of a file in it.
-            if (folder.size() + 1 + 64 < MAX_PATH &&
-                (CreateDirectoryA(folder.c_str(), nullptr) ||
-                 GetLastError() == ERROR_ALREADY_EXISTS))
+            if (folder.size() + 1 + 64 < MAX_PATH)
                 *m_folder = folder;
         }
     }
@@ -289,6 +287,9 @@ orvdl::ThumbnailIndex& ThumbnailStrip::Index() {
 void ThumbnailStrip::Keep(const std::string& hex, const std::vector<uint8_t>& bytes) {
     const std::string& folder = CacheFolder();
     if (folder.empty())
+        return;
+    // Made with the first thumbnail it keeps.
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return;
     orvdl::ThumbnailIndex& index = Index();
     HeldTemporaryFile temporary;

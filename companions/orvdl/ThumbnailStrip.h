@@ -68,7 +68,8 @@ private:
     void Work();
     // Made on the worker: the thumbnail hex at path, from the cache or the exchange.
     BitmapHandle Load(FO_OBJECT object, const Job& job);
-    // The cache's folder, made when missing; empty when there is none (nothing is then kept).
+    // The cache's folder (made by the first Keep); empty when there can be none (nothing is
+    // then kept).
     const std::string& CacheFolder();
     // The cached file of hex drawn, its use noted; null (the file deleted) when it is missing,
     // does not hash to its name or cannot be shown.
