@@ -140,8 +140,8 @@ double TimeToWindow(const std::string& orvdl, const char* arguments, const char*
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     ProcessHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));
-    bool shown = window != nullptr && process.IsValid() &&
-                 WaitForInputIdle(process.Get(), kWaitMs) == 0;
+    bool shown =
+        window != nullptr && process.IsValid() && WaitForInputIdle(process.Get(), kWaitMs) == 0;
     if (shown && listed) {
         // Polled closely: the figure is a few hundred milliseconds.
         const DWORD begun = GetTickCount();
@@ -233,8 +233,8 @@ int List(const std::string& folder, const std::string& cache, int rounds) {
     }
     library.destroy(object);
     double fetched = PrintFigure("OrvDL.exe to its first screen, thumbnails fetched", screens);
-    double kept = PrintFigure("OrvDL.exe to its first screen, thumbnails from its cache",
-                              cachedScreens);
+    double kept =
+        PrintFigure("OrvDL.exe to its first screen, thumbnails from its cache", cachedScreens);
     double bare = PrintFigure("OrvDL.exe started to a message box (no exchange asked)", starts);
     PrintRatio("first screen, thumbnails fetched / message box", fetched, bare);
     PrintRatio("first screen, thumbnails from the cache / message box", kept, bare);
@@ -353,7 +353,8 @@ int main(int argc, char** argv) {
         return List(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
     if (mode == "fetch" && argc >= 5)
         return Fetch(argv[2], argv[3], argv[4], argc > 5 ? std::max(1, std::atoi(argv[5])) : 5);
-    std::fprintf(stderr,
-                 "usage: browser_bench list FOLDER CACHE [ROUNDS] | fetch FOLDER NAME URL [ROUNDS]\n");
+    std::fprintf(
+        stderr,
+        "usage: browser_bench list FOLDER CACHE [ROUNDS] | fetch FOLDER NAME URL [ROUNDS]\n");
     return 2;
 }

@@ -233,7 +233,8 @@ bool BrowserDialog::TakePage(FO_STATUS status, const RecordHandle& query,
         if (!row.name.empty() && orvdl::IsShown(row.mark, m_showing))
             m_rows.push_back(std::move(row));
     }
-    const char* next = m_library.CallFFTP_GetMetaDataValue(query.Get(), exchange::kSearchNextKey, 0);
+    const char* next =
+        m_library.CallFFTP_GetMetaDataValue(query.Get(), exchange::kSearchNextKey, 0);
     m_next = next != nullptr && m_rows.size() < kMaxBrowseFiles ? next : "";
     if (first) {
         // Only an exchange service tells a total, and it serves every order of the sort box.
@@ -555,9 +556,8 @@ void BrowserDialog::OnDisplayInfo(NMLVDISPINFOA& info) {
     size_t item = static_cast<size_t>(info.item.iItem);
     size_t column = static_cast<size_t>(info.item.iSubItem);
     if ((info.item.mask & LVIF_IMAGE) && column == orvdl::kNameColumn)
-        info.item.iImage = item < m_rows.size()
-                               ? m_thumbnails.ImageOf(item, m_rows[item].thumbnail)
-                               : orvdl::kLoadingImage;
+        info.item.iImage = item < m_rows.size() ? m_thumbnails.ImageOf(item, m_rows[item].thumbnail)
+                                                : orvdl::kLoadingImage;
     if (!(info.item.mask & LVIF_TEXT))
         return;
     if (item < m_rows.size()) {

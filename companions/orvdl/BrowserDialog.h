@@ -184,6 +184,6 @@ private:
     bool m_downloading =
         false;          // a download runs (its progress window pumps this window's messages)
     std::string m_cell; // the text handed to the list view for its last request
-    ThumbnailStrip m_thumbnails{m_library}; // the Name column's pictures
+    ThumbnailStrip m_thumbnails{m_library};  // the Name column's pictures
     BackgroundSearch m_firstPage{m_library}; // the first page, asked for while the window is made
 };

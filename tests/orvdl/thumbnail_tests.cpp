@@ -107,12 +107,12 @@ std::string LiveryPicture(COLORREF body, COLORREF stripe, const char* number) {
     return DrawnBitmap(128, 96, [&](HDC dc, int w, int h) {
         for (int y = 0; y < h; ++y) {
             RECT line = {0, y, w, y + 1};
-            BrushHandle sky(CreateSolidBrush(
-                y < 62 ? RGB(120 + y, 150 + y, 200 + y / 2) : RGB(70, 72, 78)));
+            BrushHandle sky(
+                CreateSolidBrush(y < 62 ? RGB(120 + y, 150 + y, 200 + y / 2) : RGB(70, 72, 78)));
             FillRect(dc, &line, sky.Get());
         }
-        Shape(dc, {{8, 66}, {14, 50}, {40, 44}, {54, 30}, {86, 30}, {100, 44}, {120, 48},
-                   {122, 66}},
+        Shape(dc,
+              {{8, 66}, {14, 50}, {40, 44}, {54, 30}, {86, 30}, {100, 44}, {120, 48}, {122, 66}},
               body, RGB(20, 20, 20));
         Shape(dc, {{58, 34}, {84, 34}, {94, 44}, {52, 44}}, RGB(60, 90, 120), RGB(20, 20, 20));
         RECT band = {12, 52, 121, 57};
@@ -255,9 +255,9 @@ protected:
 // thumbnail is kept in the cache under its digest, as the exchange named it.
 TEST_F(ThumbnailTest, RowsShowTheirThumbnailsAndAFileWithoutOneThePlaceholder) {
     PublishPictured(m_stem + "a", 220);
-    ASSERT_EQ(PublishOnService(m_stem + "b.ozf", GzipArchive({{"car.veh", "wheels"}}),
-                               "Gorvath_vehfile"),
-              FO_OK);
+    ASSERT_EQ(
+        PublishOnService(m_stem + "b.ozf", GzipArchive({{"car.veh", "wheels"}}), "Gorvath_vehfile"),
+        FO_OK);
     PublishPictured(m_stem + "c", 40, 72, 96);
     std::map<std::string, std::string> hexes = Hexes();
     ASSERT_EQ(hexes.size(), 3u);
@@ -313,7 +313,8 @@ TEST_F(ThumbnailTest, ASecondStartReadsTheCacheAndACorruptFileIsFetchedAgain) {
     flipped[flipped.size() / 2] ^= 0x40;
     const Corruption corruptions[] = {
         {"no picture at all", std::vector<unsigned char>(100, 'x')},
-        {"the first half", std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2)},
+        {"the first half",
+         std::vector<unsigned char>(good.begin(), good.begin() + good.size() / 2)},
         {"one byte changed", flipped},
         {"empty", {}},
     };
@@ -408,9 +409,8 @@ TEST_F(ThumbnailTest, BrowserScreenshot) {
         {"blue-comet.ozf", kSkin.c_str(), "Sanne Holt", "Pale blue comet livery, season 3 sponsors",
          LiveryPicture(RGB(120, 180, 230), RGB(250, 250, 250), "12"), false},
         {"crimson-falcon.ozf", kSkin.c_str(), "Mara Voss",
-         "Gloss red livery with gold stripes, season 3", LiveryPicture(RGB(200, 30, 30),
-                                                                       RGB(230, 190, 40), "7"),
-         true},
+         "Gloss red livery with gold stripes, season 3",
+         LiveryPicture(RGB(200, 30, 30), RGB(230, 190, 40), "7"), true},
         {"desert-rally.ozf", "Gorvath_vehfile", "Teo Brandt",
          "Loose gravel setup for the season 3 desert stages",
          SetupPicture(RGB(90, 70, 50), {70, 45, 88, 60}), false},
@@ -432,8 +432,8 @@ TEST_F(ThumbnailTest, BrowserScreenshot) {
     orvdl::InstalledFiles installed;
     for (const File& file : files) {
         ASSERT_FALSE(file.picture.empty()) << file.name;
-        const char* member = std::string_view(file.dataType) == "Gorvath_vehfile" ? "desert.veh"
-                                                                                  : "readme.txt";
+        const char* member =
+            std::string_view(file.dataType) == "Gorvath_vehfile" ? "desert.veh" : "readme.txt";
         const std::vector<unsigned char> archive =
             GzipArchive({{"picture.bmp", file.picture}, {member, file.description}});
         ASSERT_EQ(PublishOnService(file.name, archive, file.dataType, nullptr, file.author,
@@ -461,7 +461,8 @@ TEST_F(ThumbnailTest, BrowserScreenshot) {
         EXPECT_GE(SettledImage(row), orvdl::kFirstThumbnailImage) << row;
     ASSERT_TRUE(SelectListViewItem(m_files, 1));
     HWND picture = GetDlgItem(m_window, IDC_BROWSER_PICTURE);
-    EXPECT_TRUE(WaitUntil([&] { return SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0; }));
     EXPECT_EQ(ListViewRows(m_files, 7).at(1).at(0), "crimson-falcon");
     EXPECT_EQ(ListViewRows(m_files, 7).at(1).at(6), "installed");
     EXPECT_TRUE(IsControlEnabled(m_window, IDC_BROWSER_REMOVE));

@@ -45,7 +45,8 @@ bool IsThumbnailFileName(std::string_view name);
 // later times are larger), and what its bounds evict.
 class ThumbnailIndex {
 public:
-    ThumbnailIndex(size_t maxFiles, uint64_t maxBytes) : m_maxFiles(maxFiles), m_maxBytes(maxBytes) {}
+    ThumbnailIndex(size_t maxFiles, uint64_t maxBytes)
+        : m_maxFiles(maxFiles), m_maxBytes(maxBytes) {}
 
     // Notes the file hex of size bytes, last used at used (replacing what was noted of it).
     void Put(const std::string& hex, uint64_t size, uint64_t used);

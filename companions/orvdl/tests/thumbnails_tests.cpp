@@ -19,10 +19,10 @@ TEST(ThumbnailNames, ThePathNamesTheFileByItsDigest) {
     };
     const Case cases[] = {
         {"/v1/pictures/sha256:" + kHex, kHex},
-        {"/v1/pictures/sha256:" + kHex.substr(1), ""},           // one digit short
-        {"/v1/pictures/sha256:" + kHex + "0", ""},               // one too many
-        {"/v1/pictures/sha256:" + kHex.substr(1) + "A", ""},     // upper case
-        {"/v1/pictures/sha256:" + kHex.substr(2) + "..", ""},    // no path of a folder above
+        {"/v1/pictures/sha256:" + kHex.substr(1), ""},        // one digit short
+        {"/v1/pictures/sha256:" + kHex + "0", ""},            // one too many
+        {"/v1/pictures/sha256:" + kHex.substr(1) + "A", ""},  // upper case
+        {"/v1/pictures/sha256:" + kHex.substr(2) + "..", ""}, // no path of a folder above
         {"/v1/pictures/sha256:" + kHex.substr(1) + "\\", ""},
         {"/v1/pictures/sha1:" + kHex, ""},
         {"/v1/files/sha256:" + kHex, ""},
@@ -35,7 +35,7 @@ TEST(ThumbnailNames, ThePathNamesTheFileByItsDigest) {
     }
     EXPECT_TRUE(IsThumbnailFileName(kHex));
     for (const std::string& name : {kHex + ".tmp", std::string("odt1a2b.tmp"), kHex.substr(3),
-                                   std::string("Installed.txt"), std::string()})
+                                    std::string("Installed.txt"), std::string()})
         EXPECT_FALSE(IsThumbnailFileName(name)) << name;
 }
 
@@ -58,13 +58,16 @@ TEST(ThumbnailIndex, TheLeastRecentlyUsedGoFirstUntilBothBoundsHold) {
         {"within both bounds", 3, 100, {{'a', 10, 1}, {'b', 10, 2}, {'c', 10, 3}}, 0, {}},
         {"one file too many", 2, 100, {{'a', 10, 5}, {'b', 10, 2}, {'c', 10, 3}}, 0, {'b'}},
         {"bytes past the bound", 10, 25, {{'a', 10, 3}, {'b', 10, 1}, {'c', 10, 2}}, 0, {'b'}},
-        {"a big old one frees room for many", 10, 50,
-         {{'a', 45, 1}, {'b', 5, 2}, {'c', 5, 3}}, 0, {'a'}},
+        {"a big old one frees room for many",
+         10,
+         50,
+         {{'a', 45, 1}, {'b', 5, 2}, {'c', 5, 3}},
+         0,
+         {'a'}},
         {"used at once: the lower name first", 1, 100, {{'b', 1, 7}, {'a', 1, 7}}, 0, {'a'}},
         {"the file just written stays", 1, 100, {{'a', 1, 1}, {'b', 1, 2}}, 'a', {'b'}},
         {"even alone past the bounds", 0, 0, {{'a', 50, 1}}, 'a', {}},
-        {"every other file goes", 2, 20, {{'a', 30, 9}, {'b', 5, 1}, {'c', 5, 2}}, 'a',
-         {'b', 'c'}},
+        {"every other file goes", 2, 20, {{'a', 30, 9}, {'b', 5, 1}, {'c', 5, 2}}, 'a', {'b', 'c'}},
     };
     for (const EvictionCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,8 +98,8 @@ TEST(ThumbnailIndex, AUseKeepsAFileAndAReplacementCountsOnce) {
     ThumbnailIndex index(2, 1000);
     index.Put(Name('a'), 10, 1);
     index.Put(Name('b'), 10, 2);
-    index.Touch(Name('a'), 3); // read from the cache: now the most recent
-    index.Touch(Name('z'), 4); // not there: nothing
+    index.Touch(Name('a'), 3);   // read from the cache: now the most recent
+    index.Touch(Name('z'), 4);   // not there: nothing
     index.Put(Name('b'), 30, 2); // written again, bigger
     EXPECT_EQ(index.Count(), 2u);
     EXPECT_EQ(index.Bytes(), 40u);
