@@ -2,9 +2,13 @@
 // loopback (benchmarks/browser-bench fills it and runs this under Wine with the "Exchange"
 // setting pointing at it). Prints figures; asserts nothing.
 //
-//   browser_bench list FOLDER [ROUNDS]   OrvDL.exe (in FOLDER with its Orvfftp.dll) from its start
-//                                        to the first screen of its browser dialog, and in this
-//                                        process the first page of FO_Search and every page
+//   browser_bench list FOLDER CACHE [ROUNDS]
+//                                        OrvDL.exe (in FOLDER with its Orvfftp.dll) from its start
+//                                        to the first screen of its browser dialog with the rows'
+//                                        thumbnails shown, fetched (the thumbnail cache CACHE
+//                                        emptied first) and from that cache, against the start of
+//                                        the program to a message box, and their ratios; and in
+//                                        this process the first page of FO_Search and every page
 //   browser_bench fetch FOLDER NAME URL [ROUNDS]
 //                                        FO_GetFile of NAME into a temporary file, and for
 //                                        comparison the same archive from URL (the service's
@@ -13,10 +17,12 @@
 //                                        memory, and the ratio of the two
 //
 // Every figure is the median of ROUNDS runs (default 5), with the fastest and the slowest.
+#include "ListViewDriver.h"
 #include "OrvfftpApi.h"
 #include "ServiceConnection.h"
 #include "TemporaryFile.h"
 #include "WindowDriver.h"
+#include "Thumbnails.h"
 #include "Win32Owners.h"
 
 #include <windows.h>
@@ -102,9 +108,26 @@ struct Library {
     PFN_FFTP_ReleaseMetaList releaseList = nullptr;
 };
 
+// Whether every row of list in view shows its thumbnail, or the placeholder, not the blank of one
+// on its way (and there is a row).
+bool ThumbnailsShown(HWND list) {
+    const int count = ListViewItemCount(list);
+    const int top = static_cast<int>(SendMessageA(list, LVM_GETTOPINDEX, 0, 0));
+    const int shown = static_cast<int>(SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0));
+    if (count <= 0 || top < 0)
+        return false;
+    for (int row = top; row < count && row < top + shown; ++row) {
+        int image = ListViewItemImage(list, row);
+        if (image < 0 || image == orvdl::kLoadingImage)
+            return false;
+    }
+    return true;
+}
+
 // One start of OrvDL.exe with arguments until a dialog with caption (null: any) shows, with its
-// list of files holding rows when listed, and it waits for input again; the dialog is then
-// closed (its OK pressed, for a message box). Negative when that does not happen.
+// list of files holding rows, their thumbnails shown, when listed, and it waits for input again;
+// the dialog is then closed (its OK pressed, for a message box). Negative when that does not
+// happen.
 double TimeToWindow(const std::string& orvdl, const char* arguments, const char* caption,
                     bool listed) {
     ProgramRun run;
@@ -118,9 +141,14 @@ double TimeToWindow(const std::string& orvdl, const char* arguments, const char*
     GetWindowThreadProcessId(window, &processId);
     ProcessHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));
     bool shown =
-        window != nullptr &&
-        (!listed || (files != nullptr && SendMessageA(files, LVM_GETITEMCOUNT, 0, 0) > 0)) &&
-        process.IsValid() && WaitForInputIdle(process.Get(), kWaitMs) == 0;
+        window != nullptr && process.IsValid() && WaitForInputIdle(process.Get(), kWaitMs) == 0;
+    if (shown && listed) {
+        // Polled closely: the figure is a few hundred milliseconds.
+        const DWORD begun = GetTickCount();
+        while (!(shown = files != nullptr && ThumbnailsShown(files)) &&
+               GetTickCount() - begun < kWaitMs)
+            Sleep(1);
+    }
     LARGE_INTEGER end = Now();
     if (window != nullptr && listed)
         RequestClose(window);
@@ -154,21 +182,44 @@ size_t SearchPages(const Library& library, FO_OBJECT object, size_t limit, bool 
     return seen;
 }
 
-int List(const std::string& folder, int rounds) {
+// Deletes the files in folder (the thumbnail cache), so that the next start fetches them all.
+void EmptyFolder(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    FindHandle search(FindFirstFileA((folder + "\\*").c_str(), &found));
+    if (!search.IsValid())
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    } while (FindNextFileA(search.Get(), &found));
+}
+
+// Prints what over against the figure of the bare start, as a ratio.
+void PrintRatio(const char* what, double figure, double bare) {
+    if (figure > 0 && bare > 0)
+        std::printf("%-58s %8.2f\n", what, figure / bare);
+}
+
+int List(const std::string& folder, const std::string& cache, int rounds) {
     Library library(folder);
     if (!library.Complete()) {
         std::fprintf(stderr, "browser_bench: no whole Orvfftp.dll in %s\n", folder.c_str());
         return 2;
     }
-    std::vector<double> screens, starts, firstPages, wholeWalks;
+    std::vector<double> screens, cachedScreens, starts, firstPages, wholeWalks;
     size_t total = 0;
     FO_OBJECT object = library.create();
     for (int i = 0; i < rounds; ++i) {
-        // The list's first screen, and for Wine's part of it the start of the program to the
-        // message box of a command line it refuses, without asking the exchange.
+        // The list's first screen with its thumbnails fetched, then read from the disk cache,
+        // and for Wine's part of it the start of the program to the message box of a command
+        // line it refuses, without asking the exchange.
+        EmptyFolder(cache);
         double screen = TimeToWindow(folder + "\\OrvDL.exe", "", kBrowserCaption, true);
         if (screen >= 0)
             screens.push_back(screen);
+        double cached = TimeToWindow(folder + "\\OrvDL.exe", "", kBrowserCaption, true);
+        if (cached >= 0)
+            cachedScreens.push_back(cached);
         double alone = TimeToWindow(folder + "\\OrvDL.exe", "--no-such-switch", nullptr, false);
         if (alone >= 0)
             starts.push_back(alone);
@@ -181,8 +232,12 @@ int List(const std::string& folder, int rounds) {
             wholeWalks.push_back(Seconds(start, Now()));
     }
     library.destroy(object);
-    PrintFigure("OrvDL.exe started to its first screen of files", screens);
-    PrintFigure("OrvDL.exe started to a message box (no exchange asked)", starts);
+    double fetched = PrintFigure("OrvDL.exe to its first screen, thumbnails fetched", screens);
+    double kept =
+        PrintFigure("OrvDL.exe to its first screen, thumbnails from its cache", cachedScreens);
+    double bare = PrintFigure("OrvDL.exe started to a message box (no exchange asked)", starts);
+    PrintRatio("first screen, thumbnails fetched / message box", fetched, bare);
+    PrintRatio("first screen, thumbnails from the cache / message box", kept, bare);
     PrintFigure("FO_Search: the first page of 100 files", firstPages);
     char walk[96];
     std::snprintf(walk, sizeof walk, "FO_Search: all %zu files in pages of 200", total);
@@ -294,11 +349,12 @@ int Fetch(const std::string& folder, const std::string& name, const std::string&
 int main(int argc, char** argv) {
     InitCommonControls();
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "list" && argc >= 3)
-        return List(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
+    if (mode == "list" && argc >= 4)
+        return List(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
     if (mode == "fetch" && argc >= 5)
         return Fetch(argv[2], argv[3], argv[4], argc > 5 ? std::max(1, std::atoi(argv[5])) : 5);
-    std::fprintf(stderr,
-                 "usage: browser_bench list FOLDER [ROUNDS] | fetch FOLDER NAME URL [ROUNDS]\n");
+    std::fprintf(
+        stderr,
+        "usage: browser_bench list FOLDER CACHE [ROUNDS] | fetch FOLDER NAME URL [ROUNDS]\n");
     return 2;
 }

@@ -29,6 +29,7 @@ namespace {
 // Private messages and timers of the window.
 constexpr UINT WM_FETCH_NEXT = WM_APP + 1; // the row after the last one held came into view
 constexpr UINT WM_UPDATES_CHECKED = WM_APP + 150; // a look-up for Update all ended (UpdateCheck)
+constexpr UINT WM_THUMBNAIL_READY = WM_APP + 2; // the thumbnails' worker made one
 constexpr UINT_PTR kSearchTimer = 1;
 constexpr UINT_PTR kPictureTimer = 2;
 
@@ -114,9 +115,15 @@ std::string PictureKey(const orvdl::BrowseRow& row) {
 orvdl::Report BrowserDialog::Run() {
     m_installed = LoadInstalledFiles();
     m_updateAll.LoadIgnored();
+    // The first page is asked for while the window is made (and waited for before it shows);
+    // without a thread, before it.
     std::string text;
-    if (!StartSearch(text))
-        ListInstalledInstead(text);
+    RecordHandle query(m_library);
+    ClearRows();
+    if (!PageQuery(query, text) || !m_firstPage.Start(m_object, std::move(query))) {
+        if (!StartSearch(text))
+            ListInstalledInstead(text);
+    }
     RunModal(m_instance, IDD_BROWSER, nullptr);
     return orvdl::MakeReport(orvdl::Outcome::Done);
 }
@@ -131,13 +138,19 @@ void BrowserDialog::ListInstalledInstead(const std::string& text) {
         kListFailedText + text + " The files installed here are listed; Refresh tries again.";
 }
 
-bool BrowserDialog::StartSearch(std::string& text) {
+void BrowserDialog::ClearRows() {
     m_failure.clear();
     m_rows.clear();
     m_next.clear();
     m_total.reset();
-    if (!FetchPage(text))
-        return false;
+}
+
+bool BrowserDialog::StartSearch(std::string& text) {
+    ClearRows();
+    return FetchPage(text) && FinishSearch(text);
+}
+
+bool BrowserDialog::FinishSearch(std::string& text) {
     // The installed filter is the browser's own: it sees every matching file first. An order of
     // the sort box is the exchange's, served a page at a time.
     const bool byColumn = m_order == 0;
@@ -173,28 +186,43 @@ orvdl::BrowseRow BrowserDialog::RowOf(FFTP_META record) const {
     row.digest = digest != nullptr ? digest : "";
     const char* preview = value(kFilePreviewKey);
     row.preview = preview != nullptr ? preview : "";
+    const char* thumbnail = value(kFileThumbnailKey);
+    row.thumbnail = thumbnail != nullptr ? thumbnail : "";
     const char* size = value(kFileSizeKey);
     row.size = size != nullptr ? std::strtoull(size, nullptr, 10) : 0;
     orvdl::MarkRow(row, m_installed, m_updateAll.Ignored());
     return row;
 }
 
-bool BrowserDialog::FetchPage(std::string& text) {
-    QueryRecord query(m_library);
-    if (query.handle.Get() == 0) {
+bool BrowserDialog::PageQuery(RecordHandle& query, std::string& text) const {
+    QueryRecord made(m_library);
+    if (made.handle.Get() == 0) {
         text = m_library.StatusText(m_object, FO_ERROR_BAD_HANDLE);
         return false;
     }
-    query.Set(m_library, kDataTypeKey, m_dataType);
-    query.Set(m_library, exchange::kSearchTextKey, m_text);
-    query.Set(m_library, exchange::kSearchAfterKey, m_next);
-    query.Set(m_library, exchange::kSearchLimitKey, std::to_string(kBrowsePageSize));
+    made.Set(m_library, kDataTypeKey, m_dataType);
+    made.Set(m_library, exchange::kSearchTextKey, m_text);
+    made.Set(m_library, exchange::kSearchAfterKey, m_next);
+    made.Set(m_library, exchange::kSearchLimitKey, std::to_string(kBrowsePageSize));
     const orvdl::ListOrder& order = orvdl::kListOrders[m_order];
-    query.Set(m_library, exchange::kSearchSortKey, order.sort);
-    query.Set(m_library, exchange::kSearchOrderKey, order.descending ? "desc" : "asc");
-    const bool first = m_next.empty();
+    made.Set(m_library, exchange::kSearchSortKey, order.sort);
+    made.Set(m_library, exchange::kSearchOrderKey, order.descending ? "desc" : "asc");
+    query = std::move(made.handle);
+    return true;
+}
+
+bool BrowserDialog::FetchPage(std::string& text) {
+    RecordHandle query(m_library);
+    if (!PageQuery(query, text))
+        return false;
     RecordListHandle list(m_library);
-    FO_STATUS status = m_library.CallFO_Search(m_object, query.handle.Get(), list.Receive());
+    FO_STATUS status = m_library.CallFO_Search(m_object, query.Get(), list.Receive());
+    return TakePage(status, query, list, text);
+}
+
+bool BrowserDialog::TakePage(FO_STATUS status, const RecordHandle& query,
+                             const RecordListHandle& list, std::string& text) {
+    const bool first = m_next.empty();
     if (status != FO_OK || list.Get() == 0) {
         text = m_library.StatusText(m_object, status != FO_OK ? status : FO_ERROR_BAD_HANDLE);
         m_next.clear(); // nothing more is asked for this search
@@ -211,14 +239,14 @@ bool BrowserDialog::FetchPage(std::string& text) {
             m_rows.push_back(std::move(row));
     }
     const char* next =
-        m_library.CallFFTP_GetMetaDataValue(query.handle.Get(), exchange::kSearchNextKey, 0);
+        m_library.CallFFTP_GetMetaDataValue(query.Get(), exchange::kSearchNextKey, 0);
     m_next = next != nullptr && m_rows.size() < kMaxBrowseFiles ? next : "";
     if (first) {
         // Only an exchange service tells a total, and it serves every order of the sort box.
         const char* total =
-            m_library.CallFFTP_GetMetaDataValue(query.handle.Get(), exchange::kSearchTotalKey, 0);
+            m_library.CallFFTP_GetMetaDataValue(query.Get(), exchange::kSearchTotalKey, 0);
         const char* estimate = m_library.CallFFTP_GetMetaDataValue(
-            query.handle.Get(), exchange::kSearchTotalIsEstimateKey, 0);
+            query.Get(), exchange::kSearchTotalIsEstimateKey, 0);
         m_servesOrders = total != nullptr;
         if (total != nullptr)
             m_total = Total{std::strtoull(total, nullptr, 10),
@@ -238,6 +266,7 @@ bool BrowserDialog::FetchAll(std::string& text) {
 INT_PTR BrowserDialog::OnInitDialog() {
     m_files = GetDlgItem(Window(), IDC_BROWSER_FILES);
     ListView_SetExtendedListViewStyle(m_files, LVS_EX_FULLROWSELECT);
+    m_thumbnails.Attach(Window(), m_files, WM_THUMBNAIL_READY);
     for (size_t c = 0; c < kListColumnCount; ++c) {
         LVCOLUMNA column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
@@ -260,6 +289,7 @@ INT_PTR BrowserDialog::OnInitDialog() {
     for (const FileKindRow& kind : kFileKinds)
         SendMessageA(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind.listLabel));
     SendMessageA(kinds, CB_SETCURSEL, 0, 0);
+    TakeFirstPage();
     OfferOrders(m_servesOrders);
     HWND shown = GetDlgItem(Window(), IDC_BROWSER_SHOW);
     for (const char* label : orvdl::kShownFilesLabels)
@@ -275,6 +305,17 @@ INT_PTR BrowserDialog::OnInitDialog() {
     UpdateButtons();
     CheckForUpdates();
     return TRUE;
+}
+
+void BrowserDialog::TakeFirstPage() {
+    if (!m_firstPage.Pending())
+        return;
+    RecordHandle query(m_library);
+    RecordListHandle list(m_library);
+    FO_STATUS status = m_firstPage.Finish(query, list);
+    std::string text;
+    if (!TakePage(status, query, list, text) || !FinishSearch(text))
+        ListInstalledInstead(text);
 }
 
 void BrowserDialog::PrepareLayout() {
@@ -361,6 +402,7 @@ void BrowserDialog::FitColumnsToTheirTitles() {
 }
 
 void BrowserDialog::ShowRows(const std::string& text) {
+    m_thumbnails.RowsChanged(false);
     int count = static_cast<int>(m_rows.size() + (m_next.empty() ? 0 : 1));
     ListView_SetItemCountEx(m_files, count, LVSICF_NOSCROLL);
     InvalidateRect(m_files, nullptr, FALSE);
@@ -438,6 +480,7 @@ void BrowserDialog::ShowFromTheTop() {
 
 void BrowserDialog::Refresh() {
     const std::string chosen = ChosenName();
+    m_thumbnails.RowsChanged(true);
     std::string text;
     if (!StartSearch(text))
         ListInstalledInstead(text);
@@ -515,10 +558,15 @@ void BrowserDialog::OnFetchNext() {
 }
 
 void BrowserDialog::OnDisplayInfo(NMLVDISPINFOA& info) {
-    if (!(info.item.mask & LVIF_TEXT) || info.item.iItem < 0)
+    if (info.item.iItem < 0)
         return;
     size_t item = static_cast<size_t>(info.item.iItem);
     size_t column = static_cast<size_t>(info.item.iSubItem);
+    if ((info.item.mask & LVIF_IMAGE) && column == orvdl::kNameColumn)
+        info.item.iImage = item < m_rows.size() ? m_thumbnails.ImageOf(item, m_rows[item].thumbnail)
+                                                : orvdl::kLoadingImage;
+    if (!(info.item.mask & LVIF_TEXT))
+        return;
     if (item < m_rows.size()) {
         m_cell = column < kListColumnCount ? m_rows[item].cells[column] : std::string();
     } else {
@@ -855,6 +903,9 @@ INT_PTR BrowserDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_UPDATES_CHECKED:
         OnUpdatesChecked(wParam);
+        return TRUE;
+    case WM_THUMBNAIL_READY:
+        m_thumbnails.OnReady();
         return TRUE;
     case WM_SIZE:
         FollowTheSize();

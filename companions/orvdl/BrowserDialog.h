@@ -1,8 +1,9 @@
 // The browser dialog, OrvDL's modal browser of the exchange's files: a search box (name, author,
 // description, uploader), a kind filter, a sort box (the exchange service's orders, served a page
 // at a time; an exchange folder lists by name alone), a filter of what is installed ("All files", "Installed",
-// "Updates") and Exchange settings above a virtual list view (name, kind, author, description,
-// size, uploader, installed) whose pages are fetched as they come into view, a click on a column
+// "Updates") and Exchange settings above a virtual list view (name with its thumbnail, kind,
+// author, description, size, uploader, installed) whose pages, and thumbnails (ThumbnailStrip.h),
+// are fetched as they come into view, a click on a column
 // header sorting by it (the sort box then back at "Name"); beside the list the picture of the chosen file (fetched when it is
 // chosen, the recent ones kept), below it the status line's count (the exchange's total when it tells one), Upload, Remove, Refresh (F5
 // too), Download and Close. The Name column shows names without their ".ozf". Download, Enter
@@ -15,12 +16,14 @@
 // versions, any of which may be installed (FileDetailsDialog.h).
 #pragma once
 
+#include "BackgroundSearch.h"
 #include "BoundWindow.h"
 #include "Browse.h"
 #include "BrowserLayout.h"
 #include "Outcome.h"
 #include "Picture.h"
 #include "PictureFetch.h"
+#include "ThumbnailStrip.h"
 #include "TransferLibrary.h"
 #include "UpdateAllDialog.h"
 
@@ -57,8 +60,24 @@ private:
     // The first page of a new search, with the search box's text and the kind chosen; the rows
     // held so far are dropped. False, with text holding why, when the page cannot be had.
     bool StartSearch(std::string& text);
+    // Drops the rows held, the cursor, the total and the failure, for a new search.
+    void ClearRows();
+    // What follows a new search's first page: every other page when the order or the installed
+    // filter needs them, and the order of the rows; false, with text holding why, when a page
+    // cannot be had.
+    bool FinishSearch(std::string& text);
+    // The query of the next page (of the search under way, after the cursor held) into query;
+    // false, with text holding why, when no record can be had.
+    bool PageQuery(RecordHandle& query, std::string& text) const;
     // The next page appended to the rows; false, with text holding why, when it cannot be had.
     bool FetchPage(std::string& text);
+    // The page FO_Search answered with status into list for query, appended to the rows; false,
+    // with text holding why, when it failed.
+    bool TakePage(FO_STATUS status, const RecordHandle& query, const RecordListHandle& list,
+                  std::string& text);
+    // Waits for the first page, asked for while the window is made, and lists it as StartSearch
+    // would (what is installed instead when it cannot be had).
+    void TakeFirstPage();
     // Shows what this machine installed in place of the exchange's files, text saying why they
     // cannot be listed; Download then waits for a Refresh that lists them.
     void ListInstalledInstead(const std::string& text);
@@ -177,4 +196,6 @@ private:
         false;          // a download runs (its progress window pumps this window's messages)
     std::string m_cell; // the text handed to the list view for its last request
     UpdateAll m_updateAll{m_library, m_object, m_instance};
+    ThumbnailStrip m_thumbnails{m_library};  // the Name column's pictures
+    BackgroundSearch m_firstPage{m_library}; // the first page, asked for while the window is made
 };

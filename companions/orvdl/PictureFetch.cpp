@@ -22,10 +22,11 @@ FetchedPicture Caption(const char* text, bool lasting = true) {
     return picture;
 }
 
-// A bitmap of the box's size in the dialog's colour with source (width x height) scaled to fit
-// in its middle; null when it cannot be made. (A picture control fills what a smaller bitmap
-// leaves free with the bitmap's first pixel.)
-BitmapHandle Fitted(HBITMAP source, int width, int height, int boxWidth, int boxHeight) {
+// A bitmap of the box's size in the system colour background (the dialog's by default) with
+// source (width x height) scaled to fit in its middle; null when it cannot be made. (A picture
+// control fills what a smaller bitmap leaves free with the bitmap's first pixel.)
+BitmapHandle Fitted(HBITMAP source, int width, int height, int boxWidth, int boxHeight,
+                    int background = COLOR_3DFACE) {
     orvdl::PictureSize size = orvdl::FitInside(width, height, boxWidth, boxHeight);
     if (size.width == 0)
         return BitmapHandle();
@@ -41,7 +42,7 @@ BitmapHandle Fitted(HBITMAP source, int width, int height, int boxWidth, int box
     SelectedObject fromSelected(from.Get(), source);
     SelectedObject toSelected(to.Get(), fitted.Get());
     RECT whole = {0, 0, boxWidth, boxHeight};
-    FillRect(to.Get(), &whole, GetSysColorBrush(COLOR_3DFACE));
+    FillRect(to.Get(), &whole, GetSysColorBrush(background));
     SetStretchBltMode(to.Get(), HALFTONE);
     SetBrushOrgEx(to.Get(), 0, 0, nullptr);
     if (!StretchBlt(to.Get(), (boxWidth - size.width) / 2, (boxHeight - size.height) / 2,
@@ -61,10 +62,10 @@ BitmapHandle LoadBitmapFile(const char* path, int boxWidth, int boxHeight, SIZE&
     return Fitted(loaded.Get(), original.cx, original.cy, boxWidth, boxHeight);
 }
 
-// The JPEG bytes read (through the system's picture reader), scaled to the box; null when they
-// cannot be read.
-BitmapHandle LoadJpeg(const std::vector<uint8_t>& read, int boxWidth, int boxHeight,
-                      SIZE& original) {
+} // namespace
+
+BitmapHandle DecodeJpeg(const std::vector<uint8_t>& read, int boxWidth, int boxHeight,
+                        SIZE& original, int background) {
     if (read.empty())
         return BitmapHandle();
     GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, read.size()));
@@ -92,12 +93,14 @@ BitmapHandle LoadJpeg(const std::vector<uint8_t>& read, int boxWidth, int boxHei
         HBITMAP bitmap = reinterpret_cast<HBITMAP>(static_cast<UINT_PTR>(handle));
         if (GetObjectA(bitmap, sizeof info, &info) == sizeof info) {
             original = {info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight};
-            fitted = Fitted(bitmap, original.cx, original.cy, boxWidth, boxHeight);
+            fitted = Fitted(bitmap, original.cx, original.cy, boxWidth, boxHeight, background);
         }
     }
     picture->Release();
     return fitted;
 }
+
+namespace {
 
 // The JPEG file at path, scaled to the box; null when it cannot be read.
 BitmapHandle LoadJpegFile(const char* path, int boxWidth, int boxHeight, SIZE& original) {
@@ -107,7 +110,7 @@ BitmapHandle LoadJpegFile(const char* path, int boxWidth, int boxHeight, SIZE& o
     if (!file.IsValid() || !files::ReadWhole(file.Get(), kMaxPictureMemberSize, read))
         return BitmapHandle();
     file.Close();
-    return LoadJpeg(read, boxWidth, boxHeight, original);
+    return DecodeJpeg(read, boxWidth, boxHeight, original, COLOR_3DFACE);
 }
 
 } // namespace
@@ -125,7 +128,7 @@ FetchedPicture FetchPreview(const TransferLibrary& library, FO_OBJECT object, co
     bytes.resize(size);
     SIZE original = {};
     FetchedPicture picture;
-    picture.bitmap = LoadJpeg(bytes, width, height, original);
+    picture.bitmap = DecodeJpeg(bytes, width, height, original, COLOR_3DFACE);
     if (!picture.bitmap.IsValid())
         return Caption("The picture cannot be shown");
     return picture;

@@ -9,7 +9,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct FetchedPicture {
     BitmapHandle bitmap; // null when there is no picture to show
@@ -26,6 +28,12 @@ constexpr DWORD kMaxPictureMemberSize = 16 * 1024 * 1024;
 // fetched" (the archive did not arrive; not lasting).
 FetchedPicture FetchPicture(const TransferLibrary& library, FO_OBJECT object, const char* name,
                             int width, int height);
+
+// The JPEG bytes (through the system's picture reader) scaled to fit width x height pixels in the
+// middle of a bitmap of that size in the system colour background (a COLOR_ index), original
+// receiving the picture's own size; null (original unchanged) when they cannot be read.
+BitmapHandle DecodeJpeg(const std::vector<uint8_t>& bytes, int width, int height, SIZE& original,
+                        int background);
 
 // Longest preview fetched.
 constexpr uint32_t kMaxPreviewSize = 1024 * 1024;

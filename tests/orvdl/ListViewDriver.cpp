@@ -164,3 +164,17 @@ bool IsListViewItemChecked(HWND listView, int index) {
                 &state) &&
            (state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2);
 }
+
+int ListViewItemImage(HWND listView, int index) {
+    RemoteMemory remote(listView, sizeof(LVITEMA));
+    LVITEMA query = {};
+    query.mask = LVIF_IMAGE;
+    query.iItem = index;
+    query.iImage = -1;
+    DWORD_PTR result = 0;
+    if (!remote.IsValid() || !remote.Write(0, &query, sizeof query) ||
+        !Send(listView, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(remote.At(0)), &result) ||
+        result == 0 || !remote.Read(0, &query, sizeof query))
+        return -1;
+    return query.iImage;
+}

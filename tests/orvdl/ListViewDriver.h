@@ -34,3 +34,6 @@ bool CheckListViewItem(HWND listView, int index, bool checked);
 
 // Whether item index's check box is ticked.
 bool IsListViewItemChecked(HWND listView, int index);
+// The index in the small image list of item index's image, as its owner gives it (LVIF_IMAGE);
+// -1 when the control does not answer.
+int ListViewItemImage(HWND listView, int index);

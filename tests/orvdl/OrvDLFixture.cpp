@@ -6,6 +6,7 @@
 #include "OrvfftpApi.h"
 #include "OzfBytes.h"
 #include "Sha256.h"
+#include "Thumbnails.h"
 #include "Win32Owners.h"
 
 #include <cstring>
@@ -185,7 +186,9 @@ void OrvDLTest::ExpectExit(DWORD exitCode) {
 }
 
 std::vector<std::string> OrvDLTest::DownloadedFiles() const {
-    return SortedNames(m_downloads.Path());
+    std::vector<std::string> names = SortedNames(m_downloads.Path());
+    std::erase(names, std::string(orvdl::kThumbnailFolderName));
+    return names;
 }
 
 std::optional<orvdl::InstalledFile> OrvDLTest::InstalledRecord(const std::string& name) const {

@@ -86,7 +86,8 @@ protected:
     // Waits for the end of OrvDL with no window left open on the way, and checks its exit code.
     void ExpectExit(DWORD exitCode);
 
-    // The names of the files in the download folder.
+    // The names of the files in the download folder (the browser's thumbnail cache, a folder
+    // there, is none of them).
     std::vector<std::string> DownloadedFiles() const;
     // What the downloader remembers having installed under name; none when nothing.
     std::optional<orvdl::InstalledFile> InstalledRecord(const std::string& name) const;

@@ -152,3 +152,33 @@ void OrvDLServiceTest::SignInThroughOrvDL(const std::string& account, const char
     }
     EXPECT_TRUE(m_run.WaitUntilGone(dialog));
 }
+
+std::map<std::string, std::string>
+OrvDLServiceTest::ThumbnailsOnService(const std::string& text) const {
+    std::map<std::string, std::string> thumbnails;
+    FO_OBJECT object = m_api.FO_CreateFftpObject();
+    FFTP_META query = m_api.FFTP_NewMetaData();
+    auto set = [&](const char* key, const std::string& value) {
+        m_api.FFTP_SetMetaDataValue(query, key, value.c_str(),
+                                    static_cast<uint32_t>(value.size() + 1));
+    };
+    set("SearchText", text);
+    set("SearchLimit", "200");
+    FFTP_LIST list = 0;
+    if (object != 0 && query != 0 && m_api.FO_Search(object, query, &list) == FO_OK) {
+        for (uint32_t i = 0; i < m_api.FFTP_GetNumMetaInList(list); ++i) {
+            FFTP_META record = m_api.FFTP_Get1MetaFromList(list, i);
+            const char* name = m_api.FFTP_GetMetaDataValue(record, "FileName", 0);
+            const char* thumbnail = m_api.FFTP_GetMetaDataValue(record, "FileThumbnail", 0);
+            if (name != nullptr)
+                thumbnails[name] = thumbnail != nullptr ? thumbnail : "";
+            m_api.FFTP_ReleaseMetaData(record);
+        }
+        m_api.FFTP_ReleaseMetaList(list);
+    }
+    if (query != 0)
+        m_api.FFTP_ReleaseMetaData(query);
+    if (object != 0)
+        m_api.FO_DeleteFftpObject(object);
+    return thumbnails;
+}

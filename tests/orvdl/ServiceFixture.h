@@ -6,6 +6,7 @@
 #include "LoadedLibrary.h"
 #include "OrvDLFixture.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,9 +38,16 @@ protected:
 
     // The publisher's account name (the uploader the exchange lists).
     const std::string& PublisherName() const { return m_publisherName; }
+    // Names the publisher's account name instead of a name of its own, before the first
+    // PublishOnService (an account of that name is made, or signed in to, then).
+    void NamePublisher(const std::string& name) { m_publisherName = name; }
 
     // The library's text for status.
     std::string StatusText(FO_STATUS status) const;
+
+    // The "FileThumbnail" of each file the exchange finds for text (its first 200), by name; a
+    // file without a thumbnail is there with an empty one.
+    std::map<std::string, std::string> ThumbnailsOnService(const std::string& text) const;
 
     // The names in the first column of the browser dialog's list view.
     std::vector<std::string> ListedNames(HWND window) const;

@@ -381,57 +381,6 @@ TEST_F(OrvDLTest, RefreshListsTheExchangeAgainKeepingTheChoice) {
     ExpectExit(0);
 }
 
-// The picture of the browser in the README: a handful of files as players send them, in a window
-// made larger, one of them chosen with its picture.
-TEST_F(OrvDLTest, BrowserScreenshot) {
-    struct File {
-        const char* name;
-        const char* dataType;
-        const char* author;
-        const char* description;
-        unsigned char red;
-    };
-    const File files[] = {
-        {"crimson-falcon.ozf", kSkin.c_str(), "Mara Voss", "Crimson Falcon livery", 210},
-        {"desert-rally.ozf", "Gorvath_vehfile", "Teo Brandt", "Desert Rally setup", 180},
-        {"night-runner.ozf", kSkin.c_str(), "Ilse Kormann", "Night Runner, matte black", 30},
-        {"harbour-crew.ozf", "Gorvath_logofile", "Jonas Pell", "Harbour Crew team logo", 90},
-        {"old-captain.ozf", "Gorvath_facefile", "Rhea Lind", "The old captain, bearded", 140},
-    };
-    // Two of them installed here: marked, and the first, chosen, can be removed.
-    orvdl::InstalledFiles installed;
-    for (const File& file : files) {
-        const std::vector<unsigned char> archive = PlainArchive(
-            {{"preview.bmp", BitmapFile(96, 72, file.red)}, {"readme.txt", file.description}});
-        Publish(file.name, archive, file.dataType, file.author, file.description);
-        if (file.red > 200 || file.red < 50) {
-            ASSERT_TRUE(installed.Remember(file.name, DigestOf(archive), "2026-12-01 10:00"));
-        }
-    }
-    const std::string text = installed.Text();
-    ASSERT_TRUE(WriteBytes(m_downloads / orvdl::kInstalledFileName,
-                           std::vector<unsigned char>(text.begin(), text.end())));
-    Start("");
-    HWND window = m_run.WaitForWindow(kDialogClass, ORVDL_BROWSER_CAPTION);
-    ASSERT_NE(window, nullptr);
-    const SIZE first = SizeOf(window);
-    // At the screen's corner, so that the whole window is on the screen the picture is taken of.
-    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, first.cx + 140, first.cy + 20,
-                             SWP_NOZORDER | SWP_NOACTIVATE));
-    HWND list = GetDlgItem(window, IDC_BROWSER_FILES);
-    ASSERT_TRUE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 3, MAKELPARAM(170, 0)));
-    ASSERT_TRUE(SelectListViewItem(list, 0));
-    EXPECT_TRUE(WaitUntil([&] {
-        return ControlText(window, IDC_BROWSER_PICTURE_TEXT) == "preview.bmp, 96 x 72";
-    })) << ControlText(window, IDC_BROWSER_PICTURE_TEXT);
-    EXPECT_EQ(ListViewRows(list, kColumns).at(0).at(0), "crimson-falcon");
-    EXPECT_EQ(ListViewRows(list, kColumns + 1).at(3).at(kColumns), "installed");
-    EXPECT_TRUE(IsControlEnabled(window, IDC_BROWSER_REMOVE));
-    EXPECT_TRUE(SaveWindowPng(window, ScreenshotPath("downloader-browser.png").c_str()));
-    ASSERT_TRUE(PressButton(window, IDCANCEL));
-    ExpectExit(0);
-}
-
 namespace {
 
 // Chooses entry index of the combo box id, as a click would; the search is done on return.

@@ -48,6 +48,10 @@ std::string RefusedServerLog(const std::string& name) {
     return BesideAddressFile("refused\\" + name + ".log");
 }
 
+std::string ExchangeServiceRequestLog() {
+    return BesideAddressFile("tls\\nginx\\access.log");
+}
+
 std::string UniqueName(const std::string& stem) {
     static unsigned counter = 0;
     return stem + std::to_string(GetTickCount()) + "x" + std::to_string(GetCurrentProcessId()) +

@@ -19,6 +19,9 @@ std::string ExchangeServiceAddress();
 std::string ExchangeServiceDirectAddress();
 uint16_t RefusedServerPort(const std::string& name);
 std::string RefusedServerLog(const std::string& name);
+// The lines of the request log of nginx in front of the service (every request that reached it,
+// answered from its cache or not).
+std::string ExchangeServiceRequestLog();
 
 // stem followed by a number no earlier name of this process or of an earlier run had: the
 // service keeps its accounts and files for the whole test run.

@@ -19,6 +19,7 @@ struct BrowseRow {
     std::string name;   // the archive's name on the exchange, as it gives it
     std::string digest; // of its archive, "sha256:<hex>"; empty when the exchange gives none
     std::string preview; // the path of its preview picture on the exchange; empty when none
+    std::string thumbnail; // the path of its thumbnail on the exchange; empty when none
     uint64_t size = 0;  // of its archive, in bytes
     InstallMark mark = InstallMark::None;
     std::string cells[kListColumnCount]; // the texts of the columns
