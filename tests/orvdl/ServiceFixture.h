@@ -58,9 +58,6 @@ protected:
                            const std::vector<std::pair<std::string, std::string>>& values);
 
     static const char* PublisherPassword();
-    // Names the publisher's account name instead of a name of the test's own, before the first
-    // file is put on the service.
-    void NamePublisher(const std::string& name) { m_publisherName = name; }
 
     // A visible dialog of OrvDL with caption that holds the control id; null when none came.
     HWND WaitForDialogWith(const char* caption, int id) const;
