@@ -66,14 +66,13 @@ std::optional<std::string> FileHandlers::FieldPastItsBound(const RecordFields& f
         {kDataTypeKey, fields.kind, m_config.maxKindBytes},
         {kListAuthorKey, fields.author, m_config.maxAuthorBytes},
         {kListDescriptionKey, fields.description, m_config.maxDescriptionBytes},
-        {kChangesKey, fields.changes, m_config.maxDescriptionBytes},
     };
     for (const auto& check : checks) {
         if (check.text.size() > check.bound)
             return "The record's " + std::string(check.key) + " is longer than the " +
                    std::to_string(check.bound) + " bytes (as UTF-8) that the exchange takes.";
     }
-    return std::nullopt;
+    return ChangesPastItsBound(fields);
 }
 
 Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {

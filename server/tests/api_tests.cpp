@@ -30,6 +30,13 @@ std::string Login(const Account& a) {
     return nlohmann::json{{"name", a.name}, {"password", a.password}}.dump();
 }
 
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 // The object store the servers keep their archives in when the tests run against one
 // (scripts/object-store sets TRAZZLE_BLOB_STORE and its settings), asked with curl's own signer;
 // "" for the blob folder.
@@ -821,6 +828,16 @@ TEST_F(ApiTest, ListedTextsAndListAnswersAreBounded) {
         {"Description", std::string(2049, '\xe9'), 400},
         {"FileDataType", std::string(128, 'k'), 201},
         {"FileDataType", std::string(129, 'k'), 400},
+        // What a version changes, at most the wizard's 200 characters of its text, however
+        // many bytes they take: Windows-1252, two-byte and four-byte UTF-8 alike.
+        {"Changes", std::string(200, 'c'), 201},
+        {"Changes", std::string(201, 'c'), 400},
+        {"Changes", std::string(200, '\xe9'), 201},
+        {"Changes", std::string(201, '\xe9'), 400},
+        {"Changes", Repeated("\xc3\xa9", 200), 201},
+        {"Changes", Repeated("\xc3\xa9", 201), 400},
+        {"Changes", Repeated("\xf0\x9f\x8e\xa8", 200), 201},
+        {"Changes", Repeated("\xf0\x9f\x8e\xa8", 201), 400},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -828,9 +845,14 @@ TEST_F(ApiTest, ListedTextsAndListAnswersAreBounded) {
         std::string name = UniqueName("bounded" + std::to_string(n++)) + ".ozf";
         std::vector<std::pair<std::string, std::string>> values = {
             {"FileDataType", "Gorvath_skinfile"}, {"AuthorName", "Tester"}, {"Description", "x"}};
+        bool set = false;
         for (auto& [key, value] : values)
-            if (key == c.key)
+            if (key == c.key) {
                 value = c.value;
+                set = true;
+            }
+        if (!set)
+            values.emplace_back(c.key, c.value);
         std::string digest = api().UploadDigest(a.token, SmallArchive(name));
         Reply put = api().Put(a.token, name, digest, RawRecord(values));
         EXPECT_EQ(put.status, c.status) << put.body;
