@@ -198,7 +198,6 @@ int main(int argc, char** argv) {
     exchange::ConnectionPool pool(config.databaseUrl, config.workers);
     exchange::PasswordHasher hasher(config.hashLimit);
     exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
-    exchange::Sweep sweep(pool, blobs, config);
     // The pictures go where the archives go, under a folder or prefix of their own.
     exchange::Config pictureConfig = config;
     pictureConfig.blobDir = config.blobDir + "/pictures";
@@ -217,6 +216,7 @@ int main(int argc, char** argv) {
         exchange::Log("error: " + error);
         return 1;
     }
+    exchange::Sweep sweep(pool, blobs, pictures, config);
     std::unique_ptr<exchange::ConnectionPool> replicas;
     if (!config.replicaUrl.empty())
         replicas = std::make_unique<exchange::ConnectionPool>(config.replicaUrl, config.workers);

@@ -223,6 +223,13 @@ bool Pictures::Made(pqxx::transaction_base& tx, const std::string& archiveHex) {
 
 bool Pictures::Record(pqxx::transaction_base& tx, const std::string& archiveHex,
                       const MadePictures& pictures) {
+    // A sweep removing the file of an equal picture that no archive named waits for the commit.
+    std::vector<std::string> digests;
+    for (const auto* picture : {&pictures.preview, &pictures.thumbnail})
+        if (*picture)
+            digests.push_back((*picture)->hex);
+    if (!digests.empty())
+        queries::LockPictureFilesShared(tx, digests);
     auto row = [this](const std::optional<MadePicture>& picture) -> std::optional<queries::PictureRow> {
         if (!picture || !Store(*picture))
             return std::nullopt;

@@ -105,6 +105,9 @@ public:
     // for. Stops early when stop() turns true.
     long MakeMissing(ConnectionPool& pool, const std::function<bool()>& stop);
 
+    // Where the pictures' files are kept.
+    BlobStore& Files() { return *m_files; }
+
     // GET /v1/pictures/{digest}: a picture's bytes, cacheable for good.
     Response Get(Request& request, ConnectionPool::Lease& lease);
 
