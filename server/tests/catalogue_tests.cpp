@@ -400,3 +400,33 @@ TEST_F(CatalogueTest, VersionsTellTheirSizeDigestUploaderAndChanges) {
         EXPECT_EQ(versions[i]["archive"], "/v1/blobs/" + versions[i]["digest"].get<std::string>());
     }
 }
+
+// Fetching a file's pictures, whole, in part or asked whether they changed, downloads nothing:
+// its downloads stay as they were, while its archive's download counts.
+TEST_F(CatalogueTest, APictureFetchedIsNoDownloadOfItsFile) {
+    Account a = api().NewAccount("looker");
+    std::string pictured = UniqueName("looked at") + ".ozf", other = UniqueName("fetched") + ".ozf";
+    ASSERT_EQ(PutArchive(api(), a, pictured, ArchiveOf({{"face.bmp", BmpImage(90, 90, 4)}})), 201u);
+    ASSERT_EQ(api().PutNew(a.token, other).status, 201u);
+    nlohmann::json file = api().Get(FileTarget(pictured)).Json();
+    ASSERT_TRUE(file["preview"].is_string() && file["thumbnail"].is_string()) << file.dump();
+    for (const char* field : {"preview", "thumbnail"}) {
+        const std::string path = file[field].get<std::string>();
+        const std::string tag = api().Get(path).Header("etag");
+        ASSERT_FALSE(tag.empty()) << field;
+        const Headers asked[] = {{}, {{"Range", "bytes=0-9"}}, {{"If-None-Match", tag}},
+                                 {{"Range", "bytes=5-"}, {"If-None-Match", "\"other\""}}};
+        for (const Headers& headers : asked) {
+            Reply r = api().Get(path, headers);
+            EXPECT_TRUE(r.status == 200 || r.status == 206 || r.status == 304)
+                << field << ": " << r.status;
+        }
+    }
+    // Counts are written once a second, in the order they were made: once the other file's
+    // download shows, the pictures' fetches would too.
+    ASSERT_EQ(api().Get(FileTarget(other, "/archive")).status, 200u);
+    ASSERT_TRUE(WaitFor([&] { return api().Get(FileTarget(other)).Json()["downloads"] == 1; }, 10));
+    EXPECT_EQ(api().Get(FileTarget(pictured)).Json()["downloads"], 0);
+    ASSERT_EQ(api().Get(FileTarget(pictured, "/archive")).status, 200u);
+    EXPECT_TRUE(WaitFor([&] { return api().Get(FileTarget(pictured)).Json()["downloads"] == 1; }, 10));
+}
