@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     exchange::Pictures pictures(std::move(pictureStore), blobs, exchange::PictureLimits(),
-                                std::max(1u, std::min(2u, config.workers / 4)));
+                                std::max(1u, std::min(2u, config.workers / 4)),
+                                config.pictureCacheBytes);
     if (!pictures.Prepare(error)) {
         exchange::Log("error: " + error);
         return 1;

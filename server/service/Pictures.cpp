@@ -174,8 +174,10 @@ std::optional<MadePictures> PictureMaker::Make(const std::string& path,
 }
 
 Pictures::Pictures(std::unique_ptr<BlobStore> files, BlobStore& archives,
-                   const PictureLimits& limits, unsigned threads)
-    : m_archives(archives), m_files(std::move(files)), m_maker(limits, threads, threads) {}
+                   const PictureLimits& limits, unsigned threads, uint64_t keptBytes)
+    : m_archives(archives), m_files(std::move(files)),
+      m_kept(std::chrono::milliseconds(0), static_cast<size_t>(keptBytes)),
+      m_maker(limits, threads, threads) {}
 
 bool Pictures::Prepare(std::string& error) {
     return m_files->Prepare(error);
@@ -303,10 +305,34 @@ long Pictures::MakeMissing(ConnectionPool& pool, const std::function<bool()>& st
     return made;
 }
 
+namespace {
+
+Response PictureAnswer(const std::string& hex, const std::string& mediaType, std::string bytes) {
+    Response answer;
+    answer.contentType = mediaType;
+    answer.body = std::move(bytes);
+    answer.headers.emplace_back("ETag", QuotedEtag(DigestName(hex)));
+    answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    return answer;
+}
+
+} // namespace
+
+std::optional<Response> Pictures::Kept(const Request& request) {
+    std::optional<std::string> hex = ParseDigest(request.route.name);
+    if (!hex)
+        return std::nullopt;
+    std::shared_ptr<const KeptAnswer> kept = m_kept.Find(*hex, AnswerCache::Clock::now());
+    if (!kept)
+        return std::nullopt;
+    return PictureAnswer(*hex, kept->mediaType, kept->body);
+}
+
 Response Pictures::Get(Request& request, ConnectionPool::Lease& lease) {
     std::optional<std::string> hex = ParseDigest(request.route.name);
     if (!hex)
         return Error(400, "A picture is named as sha256:<64 hex digits>.");
+    const uint64_t generation = m_kept.Generation();
     std::optional<queries::PictureRow> picture;
     {
         pqxx::nontransaction tx(lease.Connection());
@@ -321,12 +347,8 @@ Response Pictures::Get(Request& request, ConnectionPool::Lease& lease) {
         Log("error: the picture file of sha256:" + *hex + " is missing or not whole");
         return Error(500, "The picture's bytes are missing on the exchange.");
     }
-    Response answer;
-    answer.contentType = picture->mediaType;
-    answer.body = std::move(bytes);
-    answer.headers.emplace_back("ETag", QuotedEtag(DigestName(*hex)));
-    answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
-    return answer;
+    m_kept.Keep(*hex, {picture->mediaType, bytes}, generation, AnswerCache::Clock::now());
+    return PictureAnswer(*hex, picture->mediaType, std::move(bytes));
 }
 
 } // namespace exchange

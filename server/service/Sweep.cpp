@@ -81,8 +81,11 @@ long Sweep::RemoveIfWithoutRows(pqxx::connection& connection, queries::Stored ki
     pqxx::work files(connection);
     queries::LockBlobFiles(files, digests);
     std::vector<std::string> without = queries::WithoutRows(files, kind, digests);
-    for (const std::string& hex : without)
+    for (const std::string& hex : without) {
         StoreOf(kind).Remove(hex);
+        if (kind == queries::Stored::Pictures)
+            m_pictures.Forget(hex);
+    }
     files.commit();
     return static_cast<long>(without.size());
 }

@@ -1249,6 +1249,9 @@ TEST_F(ApiTest, TheSweepRemovesThePicturesOfTheArchivesItRemoves) {
                    planted + "'");
     }
 
+    // Sent once, so that the server keeps them in memory: they are not sent once swept.
+    for (const std::string& hex : alonePictures)
+        ASSERT_EQ(s.Get("/v1/pictures/sha256:" + hex).status, 200u);
     for (const std::string& d : {gone, alone})
         AgePastADay(d.substr(7));
     auto rows = [](const std::string& table, const std::string& hex) {
@@ -1259,8 +1262,15 @@ TEST_F(ApiTest, TheSweepRemovesThePicturesOfTheArchivesItRemoves) {
         EXPECT_TRUE(WaitFor([&] { return !Stored(blobs, hex, "pictures/"); }, 10)) << hex;
     }
     EXPECT_EQ(rows("blobs", gone.substr(7)), "0\n");
-    EXPECT_NE(sweeping.Log().find("pictures that no archive names were removed"), std::string::npos)
-        << sweeping.Log();
+    // The suite's own server sweeps too (once at its start), and may have come first: only the
+    // server that swept the pictures knows to forget what it kept of them.
+    const char swept[] = "pictures that no archive names were removed";
+    if (WaitFor([&] { return sweeping.Log().find(swept) != std::string::npos; }, 3)) {
+        for (const std::string& hex : alonePictures)
+            EXPECT_EQ(s.Get("/v1/pictures/sha256:" + hex).status, 404u) << hex;
+    } else {
+        EXPECT_NE(s_server->Log().find(swept), std::string::npos) << "nobody swept them";
+    }
     if (folder) {
         EXPECT_TRUE(WaitFor([&] { return !Stored(blobs, planted, "pictures/"); }, 20))
             << sweeping.Log();

@@ -430,3 +430,29 @@ TEST_F(CatalogueTest, APictureFetchedIsNoDownloadOfItsFile) {
     ASSERT_EQ(api().Get(FileTarget(pictured, "/archive")).status, 200u);
     EXPECT_TRUE(WaitFor([&] { return api().Get(FileTarget(pictured)).Json()["downloads"] == 1; }, 10));
 }
+
+// A list page is kept a moment in memory, but a write this instance answers (a new file, a
+// rating) is seen in the very next list.
+TEST_F(CatalogueTest, AListRightAfterAWriteShowsIt) {
+    Account owner = api().NewAccount("kept"), rater = api().NewAccount("keptrater");
+    std::string prefix = UniqueName("keptlist");
+    const std::string first = prefix + "-a.ozf", second = prefix + "-b.ozf";
+    ASSERT_EQ(api().PutNew(owner.token, first).status, 201u);
+    const std::string byName = "/v1/files?q=" + Encoded(prefix);
+    const std::string byRating = byName + "&sort=rating&order=desc";
+    auto names = [&](const std::string& target) {
+        std::vector<std::string> listed;
+        const nlohmann::json answer = api().Get(target).Json();
+        for (const auto& f : answer["files"])
+            listed.push_back(f["name"]);
+        return listed;
+    };
+    ASSERT_EQ(names(byName), std::vector<std::string>{first});
+    ASSERT_EQ(api().PutNew(owner.token, second).status, 201u);
+    EXPECT_EQ(names(byName), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(names(byRating), (std::vector<std::string>{first, second}));
+    Reply rated = api().Client().Send("PUT", FileTarget(second, "/rating"),
+                                      nlohmann::json{{"value", 5}}.dump(), Bearer(rater.token));
+    ASSERT_EQ(rated.status, 200u) << rated.body;
+    EXPECT_EQ(names(byRating), (std::vector<std::string>{second, first}));
+}
