@@ -131,6 +131,8 @@ public:
         beast::error_code ec;
         tcp::endpoint peer = m_stream.socket().remote_endpoint(ec);
         m_peer = ec ? std::string("?") : peer.address().to_string();
+        // An answer goes in one write, at once: none waits for the last one's acknowledgement.
+        m_stream.socket().set_option(tcp::no_delay(true), ec);
     }
 
     ~Session() {
