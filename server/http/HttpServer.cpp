@@ -348,7 +348,7 @@ private:
     void Dispatch() {
         m_stream.expires_never();
         // An answer kept in memory is sent at once; any other comes from a worker and is
-        // written back on this connection's strand.
+        // written back on this connection's own network thread.
         if (std::optional<Response> kept = m_state.handler.AnswerFromMemory(m_request)) {
             Respond(std::move(*kept));
             return;
