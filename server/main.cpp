@@ -198,7 +198,6 @@ int main(int argc, char** argv) {
     exchange::ConnectionPool pool(config.databaseUrl, config.workers);
     exchange::PasswordHasher hasher(config.hashLimit);
     exchange::DownloadCounter downloads(pool, std::chrono::seconds(config.downloadPeriodSeconds));
-    exchange::Sweep sweep(pool, blobs, config);
     // The pictures go where the archives go, under a folder or prefix of their own.
     exchange::Config pictureConfig = config;
     pictureConfig.blobDir = config.blobDir + "/pictures";
@@ -212,11 +211,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     exchange::Pictures pictures(std::move(pictureStore), blobs, exchange::PictureLimits(),
-                                std::max(1u, std::min(2u, config.workers / 4)));
+                                std::max(1u, std::min(2u, config.workers / 4)),
+                                config.pictureCacheBytes);
     if (!pictures.Prepare(error)) {
         exchange::Log("error: " + error);
         return 1;
     }
+    exchange::Sweep sweep(pool, blobs, pictures, config);
     std::unique_ptr<exchange::ConnectionPool> replicas;
     if (!config.replicaUrl.empty())
         replicas = std::make_unique<exchange::ConnectionPool>(config.replicaUrl, config.workers);

@@ -55,7 +55,8 @@ const Option kOptions[] = {
     {"--workers", "TRAZZLE_WORKERS", Kind::Count,
      "request workers, each with one database connection (default: the cores)"},
     {"--io-threads", "TRAZZLE_IO_THREADS", Kind::Count,
-     "network threads (default: half the cores, at least 1)"},
+     "network threads, each serving its own connections; answers kept in memory (list "
+     "pages, pictures) are sent from them (default: the cores)"},
     {"--hash-limit", "TRAZZLE_HASH_LIMIT", Kind::Count,
      "password hashes at once, 64 MiB each; a sign-in finding none free is answered 503 at "
      "once (default: half the workers, at least 1)"},
@@ -77,6 +78,12 @@ const Option kOptions[] = {
      "longest Description of a record, as UTF-8 (default 4K)"},
     {"--max-list-size", "TRAZZLE_MAX_LIST_SIZE", Kind::Bytes,
      "bytes of one answer of a file list; a full page goes on at its next cursor (default 1M)"},
+    {"--list-cache-size", "TRAZZLE_LIST_CACHE_SIZE", Kind::Bytes,
+     "memory for list pages kept a second, as the site's nginx keeps them; this instance's "
+     "own writes forget them at once (default 16M)"},
+    {"--picture-cache-size", "TRAZZLE_PICTURE_CACHE_SIZE", Kind::Bytes,
+     "memory for the pictures most asked for, served without the database or the store "
+     "(default 64M)"},
     {"--read-timeout", "TRAZZLE_READ_TIMEOUT", Kind::Seconds,
      "seconds a request may take to arrive whole (default 30)"},
     {"--idle-timeout", "TRAZZLE_IDLE_TIMEOUT", Kind::Seconds,
@@ -241,6 +248,8 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             {"--max-author-size", &Config::maxAuthorBytes},
             {"--max-description-size", &Config::maxDescriptionBytes},
             {"--max-list-size", &Config::maxListBytes},
+            {"--list-cache-size", &Config::listCacheBytes},
+            {"--picture-cache-size", &Config::pictureCacheBytes},
         };
         for (const auto& [name, member] : targets) {
             if (flag == name) {

@@ -32,7 +32,7 @@ struct Config {
     // every read goes to databaseUrl.
     std::string replicaUrl;
     unsigned workers = 0;          // request workers and database connections; 0: cores
-    unsigned ioThreads = 0;        // network threads; 0: half the cores, at least 1
+    unsigned ioThreads = 0;        // network threads; 0: the cores
     unsigned hashLimit = 0;        // password hashes at once; 0: workers / 2, at least 1
     uint64_t maxArchiveBytes = 64ull << 20;
     // An archive's members may decode to at most this many times its size (and 1 GiB in all).
@@ -47,6 +47,10 @@ struct Config {
     uint64_t maxAuthorBytes = 256;
     uint64_t maxDescriptionBytes = 4096;
     uint64_t maxListBytes = 1ull << 20;
+    // What the instance keeps in memory of the answers it gives again and again: list pages for
+    // a second, and pictures (small and immutable) until others push them out.
+    uint64_t listCacheBytes = 16ull << 20;
+    uint64_t pictureCacheBytes = 64ull << 20;
     unsigned readTimeoutSeconds = 30; // for a request once it has begun
     unsigned idleTimeoutSeconds = 60; // between requests on a kept-alive connection
     unsigned gcIntervalSeconds = 600; // how often unnamed blobs past their grace go

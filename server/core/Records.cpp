@@ -46,6 +46,14 @@ RecordFields ReadRecordFields(const std::vector<uint8_t>& raw) {
     return ReadRecordFields(record);
 }
 
+std::optional<std::string> ChangesPastItsBound(const RecordFields& fields) {
+    // The fields' texts are UTF-8 as RecordTextToUtf8 made them.
+    if (Utf8Length(fields.changes) <= kMaxChangesCharacters)
+        return std::nullopt;
+    return "The record's " + std::string(kChangesKey) + " is longer than the " +
+           std::to_string(kMaxChangesCharacters) + " characters that the exchange takes.";
+}
+
 nlohmann::json FileObject(const FileSummary& file) {
     return {{"name", file.name},
             {"kind", file.kind},

@@ -42,6 +42,13 @@ RecordFields ReadRecordFields(const MetaDataRecord& record);
 // The same from a stored raw form; empty fields when it does not parse.
 RecordFields ReadRecordFields(const std::vector<uint8_t>& raw);
 
+// The most characters a version's changes may hold: the wizard's "What changed?" line takes no
+// more. Characters of the decoded text, not bytes: a Windows-1252 byte past 0x7F is one, as a
+// code point of any UTF-8 length is.
+constexpr size_t kMaxChangesCharacters = 200;
+// The refusal of fields whose changes hold more characters than that; nullopt when they fit.
+std::optional<std::string> ChangesPastItsBound(const RecordFields& fields);
+
 // One file as lists, reads and answers show it.
 struct FileSummary {
     std::string name;

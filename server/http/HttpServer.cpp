@@ -62,8 +62,10 @@ class Session;
 struct HttpServer::State {
     State(const Config& c, RequestHandler& h)
         : config(c), handler(h), workers(c.workers != 0 ? c.workers : Cores()),
-          ioThreads(c.ioThreads != 0 ? c.ioThreads : std::max(1u, Cores() / 2)), io(ioThreads),
-          acceptor(io), acceptPause(io) {
+          contexts(Contexts(c.ioThreads != 0 ? c.ioThreads : Cores())),
+          io(*contexts.front()), acceptor(io), acceptPause(io) {
+        for (auto& context : contexts)
+            running.push_back(asio::make_work_guard(*context));
         reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
     ~State() {
@@ -71,11 +73,37 @@ struct HttpServer::State {
             ::close(reserve);
     }
 
+    // One context for each network thread, run by that thread alone: a connection lives on one
+    // of them from its start to its end, so that no two threads share a queue of handlers (the
+    // work of many connections then spreads over the threads without waiting on each other).
+    static std::vector<std::unique_ptr<asio::io_context>> Contexts(unsigned threads) {
+        std::vector<std::unique_ptr<asio::io_context>> made;
+        for (unsigned i = 0; i < threads; ++i) {
+            made.push_back(std::make_unique<asio::io_context>(1));
+            // Its reactor (an epoll descriptor and the two that wake it) is made now, and not
+            // when its first connection comes, which may find the process out of descriptors.
+            asio::steady_timer reactorMade(*made.back());
+        }
+        return made;
+    }
+    // The context of the next connection, in turn (on the first context's thread).
+    asio::io_context& NextContext() {
+        asio::io_context& next = *contexts[nextContext];
+        nextContext = (nextContext + 1) % contexts.size();
+        return next;
+    }
+    void StopContexts() {
+        for (auto& context : contexts)
+            context->stop();
+    }
+
     const Config& config;
     RequestHandler& handler;
     asio::thread_pool workers;
-    unsigned ioThreads;
-    asio::io_context io;
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> running;
+    size_t nextContext = 0;
+    asio::io_context& io; // the first context: listening, signals and timers besides connections
     tcp::acceptor acceptor;
     std::atomic<bool> stopping{false};
     std::atomic<bool> warnedOfForwarding{false}; // said once in the log
@@ -103,6 +131,8 @@ public:
         beast::error_code ec;
         tcp::endpoint peer = m_stream.socket().remote_endpoint(ec);
         m_peer = ec ? std::string("?") : peer.address().to_string();
+        // An answer goes in one write, at once: none waits for the last one's acknowledgement.
+        m_stream.socket().set_option(tcp::no_delay(true), ec);
     }
 
     ~Session() {
@@ -246,6 +276,12 @@ private:
                 RefuseAndClose(500, "The exchange cannot take uploads now.");
                 return;
             }
+        } else if (m_header->is_done()) {
+            // No body follows the header (a GET, mostly): nothing more to read.
+            m_header.reset();
+            m_request.body.clear();
+            Dispatch();
+            return;
         } else {
             m_stringParser.emplace(std::move(*m_header));
             m_stringParser->body_limit(body.limit);
@@ -306,8 +342,17 @@ private:
             m_request.body = std::move(m_stringParser->get().body());
             m_stringParser.reset();
         }
+        Dispatch();
+    }
+
+    void Dispatch() {
         m_stream.expires_never();
-        // The worker answers; the answer is written back on this connection's strand.
+        // An answer kept in memory is sent at once; any other comes from a worker and is
+        // written back on this connection's own network thread.
+        if (std::optional<Response> kept = m_state.handler.AnswerFromMemory(m_request)) {
+            Respond(std::move(*kept));
+            return;
+        }
         asio::post(m_state.workers, [self = shared_from_this()] {
             auto response =
                 std::make_shared<Response>(self->m_state.handler.Handle(self->m_request));
@@ -537,7 +582,7 @@ private:
 } // namespace
 
 void HttpServer::State::Accept() {
-    acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor.async_accept(NextContext(), [this](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (ec == asio::error::operation_aborted || !acceptor.is_open())
                 return;
@@ -642,7 +687,7 @@ void HttpServer::Run() {
                 empty = s.sessions.empty();
             }
             if (empty || std::chrono::steady_clock::now() >= *deadline)
-                s.io.stop();
+                s.StopContexts();
             else
                 waitForSessions();
         });
@@ -661,8 +706,8 @@ void HttpServer::Run() {
     });
     s.Accept();
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < s.ioThreads; ++i)
-        threads.emplace_back([&s] { s.io.run(); });
+    for (size_t i = 1; i < s.contexts.size(); ++i)
+        threads.emplace_back([context = s.contexts[i].get()] { context->run(); });
     s.io.run();
     for (auto& t : threads)
         t.join();

@@ -1,7 +1,8 @@
-// The exchange over HTTP/1.1 (Boost.Beast): asynchronous connections on a few network threads,
-// keep-alive, read and idle timeouts, header and body limits. Once a request's header is in, the
-// handler's route table says how its body is read and bounded; the handler's work runs on a
-// request worker (its database calls block), and its answer is written back asynchronously.
+// The exchange over HTTP/1.1 (Boost.Beast): asynchronous connections on the network threads (each
+// connection on one of them, in turn), keep-alive, read and idle timeouts, header and body limits.
+// Once a request's header is in, the handler's route table says how its body is read and
+// bounded; an answer the handler keeps in memory is sent at once, any other is made on a request
+// worker (its database calls block) and written back asynchronously.
 #pragma once
 
 #include "Config.h"

@@ -14,10 +14,16 @@ namespace {
 
 using Lease = ConnectionPool::Lease;
 using Handler = Response (*)(Exchange::Handlers&, Request&, Lease&);
+using Memory = std::optional<Response> (*)(Exchange::Handlers&, const Request&);
 
 // The table's handler that calls the member handler of one resource's handlers.
 template <auto resource, auto handler> Response On(Exchange::Handlers& h, Request& r, Lease& l) {
     return ((h.*resource).*handler)(r, l);
+}
+// The same for the answers kept in memory.
+template <auto resource, auto handler>
+std::optional<Response> Kept(Exchange::Handlers& h, const Request& r) {
+    return ((h.*resource).*handler)(r);
 }
 
 // Where an entry's reads go: the primary, or the read-only replica when there is one. A replica's
@@ -30,6 +36,7 @@ struct ExchangeRoute {
     RouteDefinition definition;
     Handler handler;
     Reads reads = Reads::Primary;
+    Memory kept = nullptr; // the answer kept in memory, asked first (AnswerFromMemory)
 };
 
 using H = Exchange::Handlers;
@@ -44,7 +51,8 @@ const ExchangeRoute kRoutes[] = {
      On<&H::accounts, &AccountHandlers::SignOut>},
     {{"/v1/blobs", Method::Post, K::File, L::Archive, true}, On<&H::blobs, &BlobHandlers::Upload>},
     {{"/v1/blobs/{digest}", Method::Get}, On<&H::blobs, &BlobHandlers::Get>, Reads::Replica},
-    {{"/v1/files", Method::Get}, On<&H::files, &FileHandlers::List>, Reads::Replica},
+    {{"/v1/files", Method::Get}, On<&H::files, &FileHandlers::List>, Reads::Replica,
+     Kept<&H::files, &FileHandlers::KeptList>},
     {{"/v1/files/{name}", Method::Get}, On<&H::files, &FileHandlers::Get>, Reads::Replica},
     {{"/v1/files/{name}", Method::Put, K::Text, L::Put, true}, On<&H::files, &FileHandlers::Put>},
     {{"/v1/files/{name}/versions", Method::Get}, On<&H::files, &FileHandlers::Versions>,
@@ -70,7 +78,8 @@ const ExchangeRoute kRoutes[] = {
     {{"/v1/files/{name}/rating", Method::Get, K::Text, L::Small, true},
      On<&H::files, &FileHandlers::OwnRating>},
     {{"/v1/health", Method::Get}, On<&H::health, &HealthHandler::Check>},
-    {{"/v1/pictures/{digest}", Method::Get}, On<&H::pictures, &PictureHandlers::Get>},
+    {{"/v1/pictures/{digest}", Method::Get}, On<&H::pictures, &PictureHandlers::Get>,
+     Reads::Primary, Kept<&H::pictures, &PictureHandlers::Kept>},
 };
 
 Response Unavailable() {
@@ -156,7 +165,22 @@ Response Exchange::Handle(Request& request) {
         if (answer.status != 404 && answer.status != 503)
             return answer;
     }
-    return WithConnection(m_pool, run);
+    Response answer = WithConnection(m_pool, run);
+    if (entry.definition.method != Method::Get && answer.status >= 200 && answer.status < 300)
+        m_handlers.files.ListsChanged();
+    return answer;
+}
+
+std::optional<Response> Exchange::AnswerFromMemory(const Request& request) {
+    const RouteMatch& route = request.route;
+    if (route.kind != RouteMatch::Found || route.index >= std::size(kRoutes) ||
+        kRoutes[route.index].kept == nullptr)
+        return std::nullopt;
+    try {
+        return kRoutes[route.index].kept(m_handlers, request);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt; // the worker answers, as it does when out of memory
+    }
 }
 
 } // namespace exchange

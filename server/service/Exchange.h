@@ -40,6 +40,9 @@ public:
     // database dropped the first.
     std::optional<Response> Admit(const Request& request) override;
     Response Handle(Request& request) override;
+    // A list page or a picture kept in memory; every other request goes to a worker. A write
+    // this instance answered (any method but GET) forgets the kept list pages.
+    std::optional<Response> AnswerFromMemory(const Request& request) override;
 
     // The handlers of each resource, as the route table calls them.
     struct Handlers {

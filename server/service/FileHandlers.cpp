@@ -66,17 +66,27 @@ std::optional<std::string> FileHandlers::FieldPastItsBound(const RecordFields& f
         {kDataTypeKey, fields.kind, m_config.maxKindBytes},
         {kListAuthorKey, fields.author, m_config.maxAuthorBytes},
         {kListDescriptionKey, fields.description, m_config.maxDescriptionBytes},
-        {kChangesKey, fields.changes, m_config.maxDescriptionBytes},
     };
     for (const auto& check : checks) {
         if (check.text.size() > check.bound)
             return "The record's " + std::string(check.key) + " is longer than the " +
                    std::to_string(check.bound) + " bytes (as UTF-8) that the exchange takes.";
     }
-    return std::nullopt;
+    return ChangesPastItsBound(fields);
+}
+
+std::optional<Response> FileHandlers::KeptList(const Request& request) {
+    std::shared_ptr<const KeptAnswer> kept = m_pages.Find(request.route.query, AnswerCache::Clock::now());
+    if (!kept)
+        return std::nullopt;
+    Response answer;
+    answer.contentType = kept->mediaType;
+    answer.body = kept->body;
+    return answer;
 }
 
 Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {
+    const uint64_t generation = m_pages.Generation();
     std::string error;
     std::optional<ListQuery> query = ParseListQuery(request.route.query, error);
     if (!query)
@@ -100,7 +110,10 @@ Response FileHandlers::List(Request& request, ConnectionPool::Lease& lease) {
         answer["total"] = total->count;
         answer["total_is_estimate"] = total->estimate;
     }
-    return Answer(200, answer);
+    Response listed = Answer(200, answer);
+    m_pages.Keep(request.route.query, {listed.contentType, listed.body}, generation,
+                 AnswerCache::Clock::now());
+    return listed;
 }
 
 Response FileHandlers::Get(Request& request, ConnectionPool::Lease& lease) {

@@ -7,6 +7,7 @@
 // they see its status.
 #pragma once
 
+#include "AnswerCache.h"
 #include "ListTotals.h"
 #include "Records.h"
 
@@ -31,9 +32,16 @@ nlohmann::json VersionList(pqxx::transaction_base& tx, int64_t fileId);
 
 class FileHandlers {
 public:
-    FileHandlers(const Config& config, BlobHandlers& blobs) : m_config(config), m_blobs(blobs) {}
+    FileHandlers(const Config& config, BlobHandlers& blobs)
+        : m_config(config), m_blobs(blobs), m_pages(kPagesKeptFor, config.listCacheBytes) {}
 
     Response List(Request& request, ConnectionPool::Lease& lease);
+    // The list page kept for the request's query; nullopt when none is kept. Reads nothing but
+    // memory: a page given in the last second, as nginx keeps list pages for the site, unless
+    // this instance changed files since (ListsChanged).
+    std::optional<Response> KeptList(const Request& request);
+    // What lists show may have changed (a write of this instance): no kept page is given again.
+    void ListsChanged() { m_pages.Forget(); }
     Response Get(Request& request, ConnectionPool::Lease& lease);
     Response Put(Request& request, ConnectionPool::Lease& lease);
     Response Versions(Request& request, ConnectionPool::Lease& lease);
@@ -49,6 +57,8 @@ public:
     // many are kept.
     static constexpr std::chrono::milliseconds kTotalKeptFor{1000};
     static constexpr size_t kTotalsKept = 4096;
+    // How long a list page is kept for its query: as long as nginx keeps it.
+    static constexpr std::chrono::milliseconds kPagesKeptFor{1000};
     static constexpr int64_t kLowestRating = 1;
     static constexpr int64_t kHighestRating = 5;
 
@@ -60,6 +70,7 @@ private:
     const Config& m_config;
     BlobHandlers& m_blobs;
     ListTotals m_totals{kTotalKeptFor, kTotalsKept};
+    AnswerCache m_pages;
 };
 
 } // namespace exchange

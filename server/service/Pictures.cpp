@@ -174,8 +174,10 @@ std::optional<MadePictures> PictureMaker::Make(const std::string& path,
 }
 
 Pictures::Pictures(std::unique_ptr<BlobStore> files, BlobStore& archives,
-                   const PictureLimits& limits, unsigned threads)
-    : m_archives(archives), m_files(std::move(files)), m_maker(limits, threads, threads) {}
+                   const PictureLimits& limits, unsigned threads, uint64_t keptBytes)
+    : m_archives(archives), m_files(std::move(files)),
+      m_kept(std::chrono::milliseconds(0), static_cast<size_t>(keptBytes)),
+      m_maker(limits, threads, threads) {}
 
 bool Pictures::Prepare(std::string& error) {
     return m_files->Prepare(error);
@@ -223,6 +225,13 @@ bool Pictures::Made(pqxx::transaction_base& tx, const std::string& archiveHex) {
 
 bool Pictures::Record(pqxx::transaction_base& tx, const std::string& archiveHex,
                       const MadePictures& pictures) {
+    // A sweep removing the file of an equal picture that no archive named waits for the commit.
+    std::vector<std::string> digests;
+    for (const auto* picture : {&pictures.preview, &pictures.thumbnail})
+        if (*picture)
+            digests.push_back((*picture)->hex);
+    if (!digests.empty())
+        queries::LockPictureFilesShared(tx, digests);
     auto row = [this](const std::optional<MadePicture>& picture) -> std::optional<queries::PictureRow> {
         if (!picture || !Store(*picture))
             return std::nullopt;
@@ -296,10 +305,34 @@ long Pictures::MakeMissing(ConnectionPool& pool, const std::function<bool()>& st
     return made;
 }
 
+namespace {
+
+Response PictureAnswer(const std::string& hex, const std::string& mediaType, std::string bytes) {
+    Response answer;
+    answer.contentType = mediaType;
+    answer.body = std::move(bytes);
+    answer.headers.emplace_back("ETag", QuotedEtag(DigestName(hex)));
+    answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    return answer;
+}
+
+} // namespace
+
+std::optional<Response> Pictures::Kept(const Request& request) {
+    std::optional<std::string> hex = ParseDigest(request.route.name);
+    if (!hex)
+        return std::nullopt;
+    std::shared_ptr<const KeptAnswer> kept = m_kept.Find(*hex, AnswerCache::Clock::now());
+    if (!kept)
+        return std::nullopt;
+    return PictureAnswer(*hex, kept->mediaType, kept->body);
+}
+
 Response Pictures::Get(Request& request, ConnectionPool::Lease& lease) {
     std::optional<std::string> hex = ParseDigest(request.route.name);
     if (!hex)
         return Error(400, "A picture is named as sha256:<64 hex digits>.");
+    const uint64_t generation = m_kept.Generation();
     std::optional<queries::PictureRow> picture;
     {
         pqxx::nontransaction tx(lease.Connection());
@@ -314,12 +347,8 @@ Response Pictures::Get(Request& request, ConnectionPool::Lease& lease) {
         Log("error: the picture file of sha256:" + *hex + " is missing or not whole");
         return Error(500, "The picture's bytes are missing on the exchange.");
     }
-    Response answer;
-    answer.contentType = picture->mediaType;
-    answer.body = std::move(bytes);
-    answer.headers.emplace_back("ETag", QuotedEtag(DigestName(*hex)));
-    answer.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
-    return answer;
+    m_kept.Keep(*hex, {picture->mediaType, bytes}, generation, AnswerCache::Clock::now());
+    return PictureAnswer(*hex, picture->mediaType, std::move(bytes));
 }
 
 } // namespace exchange

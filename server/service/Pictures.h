@@ -12,6 +12,7 @@
 // image, one past the limits) leaves the archive without pictures and fails nothing.
 #pragma once
 
+#include "AnswerCache.h"
 #include "BlobStore.h"
 #include "BoundedWorkers.h"
 #include "ConnectionPool.h"
@@ -77,8 +78,10 @@ private:
 class Pictures {
 public:
     // The pictures' files go to files; the archives they are made from are read from archives.
+    // keptBytes: the memory for the pictures most asked for, sent again without the database or
+    // the store (a picture never changes: what is kept of it never goes stale).
     Pictures(std::unique_ptr<BlobStore> files, BlobStore& archives, const PictureLimits& limits,
-             unsigned threads);
+             unsigned threads, uint64_t keptBytes);
 
     // Makes the folders; false with error set when they cannot be used.
     bool Prepare(std::string& error);
@@ -105,8 +108,15 @@ public:
     // for. Stops early when stop() turns true.
     long MakeMissing(ConnectionPool& pool, const std::function<bool()>& stop);
 
+    // Where the pictures' files are kept.
+    BlobStore& Files() { return *m_files; }
+    // The picture is no longer on the exchange (the sweep removed it): it is not sent again.
+    void Forget(const std::string& hex) { m_kept.Remove(hex); }
+
     // GET /v1/pictures/{digest}: a picture's bytes, cacheable for good.
     Response Get(Request& request, ConnectionPool::Lease& lease);
+    // The same from memory alone; nullopt when the picture is not kept there.
+    std::optional<Response> Kept(const Request& request);
 
 private:
     // Stores a picture's bytes under its digest; false when they could not be written.
@@ -116,6 +126,7 @@ private:
 
     BlobStore& m_archives;
     std::unique_ptr<BlobStore> m_files;
+    AnswerCache m_kept;
     PictureMaker m_maker;
 };
 
@@ -126,6 +137,7 @@ public:
     Response Get(Request& request, ConnectionPool::Lease& lease) {
         return m_pictures.Get(request, lease);
     }
+    std::optional<Response> Kept(const Request& request) { return m_pictures.Kept(request); }
 
 private:
     Pictures& m_pictures;

@@ -734,6 +734,13 @@ std::vector<std::string> ArchivesWithoutPictures(Tx& tx, const std::string& afte
                                   after, limit));
 }
 
+void LockPictureFilesShared(Tx& tx, const std::vector<std::string>& digests) {
+    // In the order of the sweep's LockBlobFiles, so that neither waits for the other in turn.
+    tx.exec_params("SELECT pg_advisory_xact_lock_shared(" + BlobFileKey("d.digest") +
+                       ") FROM unnest($1::text[]) AS d (digest) ORDER BY d.digest",
+                   DigestArray(digests));
+}
+
 void DeleteExpiredSessions(Tx& tx) {
     tx.exec("DELETE FROM sessions WHERE expires <= now()");
 }
@@ -788,11 +795,35 @@ void LockBlobFiles(Tx& tx, const std::vector<std::string>& digests) {
                    DigestArray(digests));
 }
 
-std::vector<std::string> WithoutRows(Tx& tx, const std::vector<std::string>& digests) {
+std::vector<std::string> WithoutRows(Tx& tx, Stored kind, const std::vector<std::string>& digests) {
+    const std::string table = kind == Stored::Pictures ? "pictures" : "blobs";
     return Digests(tx.exec_params("SELECT d.digest FROM unnest($1::text[]) AS d (digest)"
-                                  " WHERE NOT EXISTS (SELECT 1 FROM blobs b"
-                                  " WHERE b.digest = d.digest)",
+                                  " WHERE NOT EXISTS (SELECT 1 FROM " + table +
+                                      " b WHERE b.digest = d.digest)",
                                   DigestArray(digests)));
+}
+
+namespace {
+
+// That no archive's pictures name the picture p.
+const std::string kUnnamedPicture =
+    " NOT EXISTS (SELECT 1 FROM archive_pictures a WHERE a.preview = p.digest)"
+    " AND NOT EXISTS (SELECT 1 FROM archive_pictures a WHERE a.thumbnail = p.digest)";
+
+} // namespace
+
+std::vector<std::string> UnnamedPictures(Tx& tx, long limit) {
+    return Digests(tx.exec_params("SELECT p.digest FROM pictures p WHERE" + kUnnamedPicture +
+                                      " ORDER BY p.digest LIMIT $1",
+                                  limit));
+}
+
+std::vector<std::string> DeleteUnnamedPicturesAmong(Tx& tx, const std::vector<std::string>& digests) {
+    return Digests(tx.exec_params(
+        "DELETE FROM pictures WHERE digest IN (SELECT p.digest FROM pictures p"
+        " WHERE p.digest = ANY ($1::text[]) AND" +
+            kUnnamedPicture + " FOR UPDATE SKIP LOCKED) RETURNING digest",
+        DigestArray(digests)));
 }
 
 void Ping(Tx& tx) {

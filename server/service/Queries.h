@@ -267,6 +267,9 @@ std::optional<PictureRow> Picture(Tx& tx, const std::string& hex);
 bool ArchivePicturesMade(Tx& tx, const std::string& archiveHex);
 // Up to limit digests, after the given one and in order, of archives no pictures were made from.
 std::vector<std::string> ArchivesWithoutPictures(Tx& tx, const std::string& after, long limit);
+// The pictures' file locks (those of LockBlobFiles), shared, to the commit: taken by an upload
+// before it stores their files, so that a sweep does not remove a file it names meanwhile.
+void LockPictureFilesShared(Tx& tx, const std::vector<std::string>& digests);
 
 // The sweep.
 
@@ -280,10 +283,18 @@ std::vector<std::string> DeleteUnnamedBlobs(Tx& tx, unsigned graceSeconds);
 std::vector<std::string> DeleteUnnamedBlobsAmong(Tx& tx, const std::vector<std::string>& digests);
 // Up to limit archives' digests after the given one, in order.
 std::vector<std::string> BlobDigestsAfter(Tx& tx, const std::string& after, long limit);
-// The archives' file locks alone, to the commit (waits for the uploads holding them).
+// The file locks of archives or pictures alone, to the commit (waits for the uploads holding
+// them).
 void LockBlobFiles(Tx& tx, const std::vector<std::string>& digests);
-// The digests that no archive's row has.
-std::vector<std::string> WithoutRows(Tx& tx, const std::vector<std::string>& digests);
+// What a store holds: archives (the rows of blobs) or pictures (the rows of pictures).
+enum class Stored { Archives, Pictures };
+// The digests that no row of the kind has.
+std::vector<std::string> WithoutRows(Tx& tx, Stored kind, const std::vector<std::string>& digests);
+// Up to limit digests of pictures that no archive's pictures name.
+std::vector<std::string> UnnamedPictures(Tx& tx, long limit);
+// Deletes the rows of those of digests that no archive's pictures name; their digests. Rows
+// another transaction holds are skipped.
+std::vector<std::string> DeleteUnnamedPicturesAmong(Tx& tx, const std::vector<std::string>& digests);
 
 // Whether the database answers (throws when it does not).
 void Ping(Tx& tx);

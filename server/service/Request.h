@@ -57,6 +57,13 @@ public:
     virtual TempFile NewBodyFile() = 0;
     // The answer to a whole request; runs on a request worker.
     virtual Response Handle(Request& request) = 0;
+    // The answer to a whole request that memory alone gives (one given a moment ago and kept),
+    // asked on the network thread before the request goes to a worker: nullopt sends it there.
+    // Quick: it reads nothing but memory.
+    virtual std::optional<Response> AnswerFromMemory(const Request& request) {
+        (void)request;
+        return std::nullopt;
+    }
 
 protected:
     ~RequestHandler() = default;

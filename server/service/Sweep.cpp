@@ -24,9 +24,15 @@ long Sweep::Run() {
     try {
         ConnectionPool::Lease lease = m_pool.Acquire();
         try {
-            return RemoveUnnamed(lease.Connection()) +
-                   RemoveFilesWithoutRows(lease.Connection()) +
-                   SquareRowsWithoutFiles(lease.Connection());
+            long archives = RemoveUnnamed(lease.Connection()) +
+                            RemoveFilesWithoutRows(lease.Connection(), queries::Stored::Archives) +
+                            SquareRowsWithoutFiles(lease.Connection());
+            // After the archives, so that the pictures of those just removed go in this pass.
+            if (long pictures = RemoveUnnamedPictures(lease.Connection()); pictures > 0)
+                Log("sweep: " + std::to_string(pictures) +
+                    " pictures that no archive names were removed");
+            RemoveFilesWithoutRows(lease.Connection(), queries::Stored::Pictures);
+            return archives;
         } catch (const pqxx::broken_connection&) {
             lease.Broken();
             return -1;
@@ -42,10 +48,30 @@ long Sweep::RemoveUnnamed(pqxx::connection& connection) {
     queries::DeleteExpiredSessions(tx);
     std::vector<std::string> gone = queries::DeleteUnnamedBlobs(tx, m_grace);
     tx.commit();
-    return RemoveIfWithoutRows(connection, gone);
+    return RemoveIfWithoutRows(connection, queries::Stored::Archives, gone);
 }
 
-long Sweep::RemoveIfWithoutRows(pqxx::connection& connection,
+long Sweep::RemoveUnnamedPictures(pqxx::connection& connection) {
+    std::vector<std::string> gone;
+    {
+        // The locks wait for the uploads storing one of them; the rows read after them show
+        // those that named it again.
+        pqxx::work tx(connection);
+        std::vector<std::string> unnamed = queries::UnnamedPictures(tx, static_cast<long>(kBatch));
+        if (unnamed.empty())
+            return 0;
+        queries::LockBlobFiles(tx, unnamed);
+        gone = queries::DeleteUnnamedPicturesAmong(tx, unnamed);
+        tx.commit();
+    }
+    return RemoveIfWithoutRows(connection, queries::Stored::Pictures, gone);
+}
+
+BlobStore& Sweep::StoreOf(queries::Stored kind) const {
+    return kind == queries::Stored::Pictures ? m_pictures.Files() : m_blobs;
+}
+
+long Sweep::RemoveIfWithoutRows(pqxx::connection& connection, queries::Stored kind,
                                 const std::vector<std::string>& digests) {
     if (digests.empty())
         return 0;
@@ -54,24 +80,29 @@ long Sweep::RemoveIfWithoutRows(pqxx::connection& connection,
     // those that did.
     pqxx::work files(connection);
     queries::LockBlobFiles(files, digests);
-    std::vector<std::string> without = queries::WithoutRows(files, digests);
-    for (const std::string& hex : without)
-        m_blobs.Remove(hex);
+    std::vector<std::string> without = queries::WithoutRows(files, kind, digests);
+    for (const std::string& hex : without) {
+        StoreOf(kind).Remove(hex);
+        if (kind == queries::Stored::Pictures)
+            m_pictures.Forget(hex);
+    }
     files.commit();
     return static_cast<long>(without.size());
 }
 
-long Sweep::RemoveFilesWithoutRows(pqxx::connection& connection) {
-    std::vector<std::string> old =
-        m_blobs.WrittenBefore(std::time(nullptr) - static_cast<std::time_t>(m_grace), kBatch);
+long Sweep::RemoveFilesWithoutRows(pqxx::connection& connection, queries::Stored kind) {
+    std::vector<std::string> old = StoreOf(kind).WrittenBefore(
+        std::time(nullptr) - static_cast<std::time_t>(m_grace), kBatch);
     std::vector<std::string> without;
     {
         pqxx::nontransaction tx(connection);
-        without = queries::WithoutRows(tx, old);
+        without = queries::WithoutRows(tx, kind, old);
     }
-    long removed = RemoveIfWithoutRows(connection, without);
+    long removed = RemoveIfWithoutRows(connection, kind, without);
     if (removed > 0)
-        Log("sweep: " + std::to_string(removed) + " blobs in the store that no row names were removed");
+        Log("sweep: " + std::to_string(removed) +
+            (kind == queries::Stored::Pictures ? " pictures" : " blobs") +
+            " in the store that no row names were removed");
     return removed;
 }
 

@@ -4,6 +4,7 @@
 // unnamed archives (also one whose commit fails), a server killed during an upload, and archive
 // checks and sign-in floods that leave health and reads fast.
 #include "ApiFixture.h"
+#include "Images.h"
 #include "Imitations.h"
 #include "MetaDataRecord.h"
 #include "Encodings.h"
@@ -20,6 +21,7 @@
 
 #include <latch>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using namespace exchange_test;
@@ -28,6 +30,21 @@ namespace {
 
 std::string Login(const Account& a) {
     return nlohmann::json{{"name", a.name}, {"password", a.password}}.dump();
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+std::string Repeated(const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
 }
 
 // The object store the servers keep their archives in when the tests run against one
@@ -85,14 +102,16 @@ std::string HexDigest(const std::vector<uint8_t>& archive) {
     crypto_hash_sha256(d, archive.data(), archive.size());
     return HexEncode(d, 32);
 }
-bool Stored(const std::string& blobDir, const std::string& hex) {
+// under: "" for an archive, "pictures/" for a picture (their folder or prefix in the store).
+bool Stored(const std::string& blobDir, const std::string& hex, const std::string& under = "") {
+    const std::string path = under + hex.substr(0, 2) + "/" + hex;
     if (std::string url = ObjectStoreUrl(); !url.empty()) {
-        std::string status = CurlToStore("-o /dev/null -w '%{http_code}' -I '" + url + "/" +
-                                         hex.substr(0, 2) + "/" + hex + "'");
+        std::string status =
+            CurlToStore("-o /dev/null -w '%{http_code}' -I '" + url + "/" + path + "'");
         EXPECT_TRUE(status == "200" || status == "404") << "the object store answered " << status;
         return status == "200";
     }
-    return access((blobDir + "/" + hex.substr(0, 2) + "/" + hex).c_str(), F_OK) == 0;
+    return access((blobDir + "/" + path).c_str(), F_OK) == 0;
 }
 
 // Makes an archive's rows look a day old, as the sweep wants them.
@@ -821,6 +840,16 @@ TEST_F(ApiTest, ListedTextsAndListAnswersAreBounded) {
         {"Description", std::string(2049, '\xe9'), 400},
         {"FileDataType", std::string(128, 'k'), 201},
         {"FileDataType", std::string(129, 'k'), 400},
+        // What a version changes, at most the wizard's 200 characters of its text, however
+        // many bytes they take: Windows-1252, two-byte and four-byte UTF-8 alike.
+        {"Changes", std::string(200, 'c'), 201},
+        {"Changes", std::string(201, 'c'), 400},
+        {"Changes", std::string(200, '\xe9'), 201},
+        {"Changes", std::string(201, '\xe9'), 400},
+        {"Changes", Repeated("\xc3\xa9", 200), 201},
+        {"Changes", Repeated("\xc3\xa9", 201), 400},
+        {"Changes", Repeated("\xf0\x9f\x8e\xa8", 200), 201},
+        {"Changes", Repeated("\xf0\x9f\x8e\xa8", 201), 400},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -828,9 +857,14 @@ TEST_F(ApiTest, ListedTextsAndListAnswersAreBounded) {
         std::string name = UniqueName("bounded" + std::to_string(n++)) + ".ozf";
         std::vector<std::pair<std::string, std::string>> values = {
             {"FileDataType", "Gorvath_skinfile"}, {"AuthorName", "Tester"}, {"Description", "x"}};
+        bool set = false;
         for (auto& [key, value] : values)
-            if (key == c.key)
+            if (key == c.key) {
                 value = c.value;
+                set = true;
+            }
+        if (!set)
+            values.emplace_back(c.key, c.value);
         std::string digest = api().UploadDigest(a.token, SmallArchive(name));
         Reply put = api().Put(a.token, name, digest, RawRecord(values));
         EXPECT_EQ(put.status, c.status) << put.body;
@@ -1168,6 +1202,92 @@ TEST_F(ApiTest, UnnamedArchivesGoAfterADay) {
                    " WHERE a.name = '" +
                    a.name + "'"),
               "t\n");
+}
+
+// The pictures of an archive go with it, but for those that an archive kept names too: two
+// archives of one picture make the same files (named by their bytes). A picture's file that no
+// row names (its upload failed after storing it) goes once old.
+TEST_F(ApiTest, TheSweepRemovesThePicturesOfTheArchivesItRemoves) {
+    const std::string blobs = s_dir + "/blobs";
+    ServerProcess sweeping(blobs, {"--gc-interval", "1", "--gc-grace", "60"});
+    ASSERT_TRUE(sweeping.Start()) << sweeping.Log();
+    Api s(sweeping.Port());
+    Account a = s.NewAccount("picturesweep");
+    const std::string shared = BmpImage(120, 90, 11);
+    const std::string tag = UniqueName("picture sweep");
+    std::string gone = s.UploadDigest(a.token, ArchiveOf({{"a.bmp", shared}, {"id.txt", tag + "1"}}));
+    std::string kept = s.UploadDigest(a.token, ArchiveOf({{"b.bmp", shared}, {"id.txt", tag + "2"}}));
+    std::string alone =
+        s.UploadDigest(a.token, ArchiveOf({{"c.bmp", BmpImage(80, 60, 12)}, {"id.txt", tag + "3"}}));
+    ASSERT_FALSE(gone.empty() || kept.empty() || alone.empty());
+    const std::string file = UniqueName("pictured kept") + ".ozf";
+    ASSERT_EQ(s.Put(a.token, file, kept, RawRecord({{"FileDataType", "Gorvath_skinfile"}})).status,
+              201u);
+    // The preview and thumbnail of each archive, as "<preview> <thumbnail>".
+    auto picturesOf = [](const std::string& digest) {
+        std::string row = Psql("SELECT coalesce(preview, '') || ' ' || coalesce(thumbnail, '')"
+                               " FROM archive_pictures WHERE archive = '" + digest.substr(7) + "'");
+        return row.empty() ? std::vector<std::string>{} : SplitWords(row);
+    };
+    for (const std::string& d : {gone, kept, alone})
+        ASSERT_TRUE(WaitFor([&] { return picturesOf(d).size() == 2; }, 30)) << d;
+    const std::vector<std::string> sharedPictures = picturesOf(kept), alonePictures = picturesOf(alone);
+    ASSERT_EQ(picturesOf(gone), sharedPictures);
+    ASSERT_NE(alonePictures, sharedPictures);
+    for (const std::string& hex : {sharedPictures[0], sharedPictures[1], alonePictures[0], alonePictures[1]})
+        ASSERT_TRUE(Stored(blobs, hex, "pictures/")) << hex;
+
+    // A picture's file that no row names, old and new (the folder's files alone can be made old).
+    const bool folder = ObjectStoreUrl().empty();
+    std::string planted = HexDigest(SmallArchive(tag + " planted")),
+                fresh = HexDigest(SmallArchive(tag + " planted fresh"));
+    if (folder) {
+        for (const std::string& hex : {planted, fresh})
+            RunCommand("mkdir -p '" + blobs + "/pictures/" + hex.substr(0, 2) + "' && echo x > '" +
+                       blobs + "/pictures/" + hex.substr(0, 2) + "/" + hex + "'");
+        RunCommand("touch -d '2 hours ago' '" + blobs + "/pictures/" + planted.substr(0, 2) + "/" +
+                   planted + "'");
+    }
+
+    // Sent once, so that the server keeps them in memory: they are not sent once swept.
+    for (const std::string& hex : alonePictures)
+        ASSERT_EQ(s.Get("/v1/pictures/sha256:" + hex).status, 200u);
+    for (const std::string& d : {gone, alone})
+        AgePastADay(d.substr(7));
+    auto rows = [](const std::string& table, const std::string& hex) {
+        return Psql("SELECT count(*) FROM " + table + " WHERE digest = '" + hex + "'");
+    };
+    for (const std::string& hex : alonePictures) {
+        EXPECT_TRUE(WaitFor([&] { return rows("pictures", hex) == "0\n"; }, 20)) << sweeping.Log();
+        EXPECT_TRUE(WaitFor([&] { return !Stored(blobs, hex, "pictures/"); }, 10)) << hex;
+    }
+    EXPECT_EQ(rows("blobs", gone.substr(7)), "0\n");
+    // The suite's own server sweeps too (once at its start), and may have come first: only the
+    // server that swept the pictures knows to forget what it kept of them.
+    const char swept[] = "pictures that no archive names were removed";
+    if (WaitFor([&] { return sweeping.Log().find(swept) != std::string::npos; }, 3)) {
+        for (const std::string& hex : alonePictures)
+            EXPECT_EQ(s.Get("/v1/pictures/sha256:" + hex).status, 404u) << hex;
+    } else {
+        EXPECT_NE(s_server->Log().find(swept), std::string::npos) << "nobody swept them";
+    }
+    if (folder) {
+        EXPECT_TRUE(WaitFor([&] { return !Stored(blobs, planted, "pictures/"); }, 20))
+            << sweeping.Log();
+        EXPECT_TRUE(Stored(blobs, fresh, "pictures/"));
+        RunCommand("rm -f '" + blobs + "/pictures/" + fresh.substr(0, 2) + "/" + fresh + "'");
+    }
+    // The kept archive's pictures stand, rows, files and answers.
+    nlohmann::json shown = s.Get(FileTarget(file)).Json();
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(sharedPictures[i]);
+        EXPECT_EQ(rows("pictures", sharedPictures[i]), "1\n");
+        EXPECT_TRUE(Stored(blobs, sharedPictures[i], "pictures/"));
+        Reply picture = s.Get("/v1/pictures/sha256:" + sharedPictures[i]);
+        EXPECT_EQ(picture.status, 200u);
+        EXPECT_EQ(JpegFrameSize(picture.body).width, i == 0 ? 120u : 64u);
+    }
+    EXPECT_EQ(shown["thumbnail"], "/v1/pictures/sha256:" + sharedPictures[1]);
 }
 
 namespace {

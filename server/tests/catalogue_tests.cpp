@@ -448,3 +448,59 @@ TEST_F(CatalogueTest, VersionsTellTheirSizeDigestUploaderAndChanges) {
         EXPECT_EQ(versions[i]["archive"], "/v1/blobs/" + versions[i]["digest"].get<std::string>());
     }
 }
+
+// Fetching a file's pictures, whole, in part or asked whether they changed, downloads nothing:
+// its downloads stay as they were, while its archive's download counts.
+TEST_F(CatalogueTest, APictureFetchedIsNoDownloadOfItsFile) {
+    Account a = api().NewAccount("looker");
+    std::string pictured = UniqueName("looked at") + ".ozf", other = UniqueName("fetched") + ".ozf";
+    ASSERT_EQ(PutArchive(api(), a, pictured, ArchiveOf({{"face.bmp", BmpImage(90, 90, 4)}})), 201u);
+    ASSERT_EQ(api().PutNew(a.token, other).status, 201u);
+    nlohmann::json file = api().Get(FileTarget(pictured)).Json();
+    ASSERT_TRUE(file["preview"].is_string() && file["thumbnail"].is_string()) << file.dump();
+    for (const char* field : {"preview", "thumbnail"}) {
+        const std::string path = file[field].get<std::string>();
+        const std::string tag = api().Get(path).Header("etag");
+        ASSERT_FALSE(tag.empty()) << field;
+        const Headers asked[] = {{}, {{"Range", "bytes=0-9"}}, {{"If-None-Match", tag}},
+                                 {{"Range", "bytes=5-"}, {"If-None-Match", "\"other\""}}};
+        for (const Headers& headers : asked) {
+            Reply r = api().Get(path, headers);
+            EXPECT_TRUE(r.status == 200 || r.status == 206 || r.status == 304)
+                << field << ": " << r.status;
+        }
+    }
+    // Counts are written once a second, in the order they were made: once the other file's
+    // download shows, the pictures' fetches would too.
+    ASSERT_EQ(api().Get(FileTarget(other, "/archive")).status, 200u);
+    ASSERT_TRUE(WaitFor([&] { return api().Get(FileTarget(other)).Json()["downloads"] == 1; }, 10));
+    EXPECT_EQ(api().Get(FileTarget(pictured)).Json()["downloads"], 0);
+    ASSERT_EQ(api().Get(FileTarget(pictured, "/archive")).status, 200u);
+    EXPECT_TRUE(WaitFor([&] { return api().Get(FileTarget(pictured)).Json()["downloads"] == 1; }, 10));
+}
+
+// A list page is kept a moment in memory, but a write this instance answers (a new file, a
+// rating) is seen in the very next list.
+TEST_F(CatalogueTest, AListRightAfterAWriteShowsIt) {
+    Account owner = api().NewAccount("kept"), rater = api().NewAccount("keptrater");
+    std::string prefix = UniqueName("keptlist");
+    const std::string first = prefix + "-a.ozf", second = prefix + "-b.ozf";
+    ASSERT_EQ(api().PutNew(owner.token, first).status, 201u);
+    const std::string byName = "/v1/files?q=" + Encoded(prefix);
+    const std::string byRating = byName + "&sort=rating&order=desc";
+    auto names = [&](const std::string& target) {
+        std::vector<std::string> listed;
+        const nlohmann::json answer = api().Get(target).Json();
+        for (const auto& f : answer["files"])
+            listed.push_back(f["name"]);
+        return listed;
+    };
+    ASSERT_EQ(names(byName), std::vector<std::string>{first});
+    ASSERT_EQ(api().PutNew(owner.token, second).status, 201u);
+    EXPECT_EQ(names(byName), (std::vector<std::string>{first, second}));
+    EXPECT_EQ(names(byRating), (std::vector<std::string>{first, second}));
+    Reply rated = api().Client().Send("PUT", FileTarget(second, "/rating"),
+                                      nlohmann::json{{"value", 5}}.dump(), Bearer(rater.token));
+    ASSERT_EQ(rated.status, 200u) << rated.body;
+    EXPECT_EQ(names(byRating), (std::vector<std::string>{second, first}));
+}
