@@ -40,6 +40,7 @@ bool TakeName(const uint8_t* p, size_t size, size_t& pos, size_t limit, bool (*v
 bool IsLibraryKey(const char* key) {
     static constexpr const char* kLibraryKeys[] = {
         kOrigKey,           kFileNameKey,         kFileSizeKey,      kFileDigestKey,
+        kFilePreviewKey,
         kFileStatusKey,     kFileStatusReasonKey, kFileThumbnailKey, kFileDownloadsKey,
         kFileRatingKey,     kFileRatingsKey,      kFileCreatedKey,   kFileUpdatedKey,
         kVersionUploaderKey};

@@ -103,9 +103,9 @@ size_t EntryHeaderDeclaredLength(const uint8_t* p);
 bool ParseEntryHeader(const uint8_t* p, size_t size, EntryHeader& out);
 
 // The keys the exchange sets itself on the records it hands out (kOrigKey, in lists kFileNameKey,
-// kFileSizeKey and kFileDigestKey, for a file's owner kFileStatusKey and kFileStatusReasonKey, a
-// service's catalogue keys from kFileThumbnailKey to kFileUpdatedKey, and kVersionUploaderKey)
-// are in MetaDataKeys.h.
+// kFileSizeKey, kFileDigestKey and kFilePreviewKey, for a file's owner kFileStatusKey and
+// kFileStatusReasonKey, a service's catalogue keys from kFileThumbnailKey to kFileUpdatedKey, and
+// kVersionUploaderKey) are in MetaDataKeys.h.
 
 // The record to store for source: its entries less the keys above. False when memory runs out.
 bool CopyStoredKeys(const MetaDataRecord& source, MetaDataRecord& out);

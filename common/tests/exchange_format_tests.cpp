@@ -247,7 +247,7 @@ TEST(EntryHeaders, StoredKeysLeaveOutTheLibrarysOwn) {
     caller.Set("FileStatusReason", "Stolen.", 8);
     // Nor are the service's catalogue keys of a looked-up record that replaces the file.
     for (const char* key : {"FileThumbnail", "FileDownloads", "filerating", "FileRatings",
-                            "FileCreated", "FILEUPDATED", "VersionUploader"})
+                            "FileCreated", "FILEUPDATED", "VersionUploader", "FilePreview"})
         caller.Set(key, "1", 2);
     MetaDataRecord stored;
     ASSERT_TRUE(CopyStoredKeys(caller, stored));

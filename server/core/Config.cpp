@@ -99,6 +99,9 @@ const Option kOptions[] = {
      "versions kept of each file; a PUT removes those past them (default 20)"},
     {"--max-signups", "TRAZZLE_MAX_SIGNUPS", Kind::Count,
      "accounts one client address may create in an hour (default 5)"},
+    {"--max-address-failures", "TRAZZLE_MAX_ADDRESS_FAILURES", Kind::Count,
+     "failed sign-ins one client address may make in 15 minutes, whatever the names, before it "
+     "is refused for every name (default 50)"},
     {"--max-reports", "TRAZZLE_MAX_REPORTS", Kind::Count,
      "reports of files one account may make in an hour (default 10)"},
     {"--proxy-cache-seconds", "TRAZZLE_PROXY_CACHE_SECONDS", Kind::Seconds,
@@ -213,6 +216,8 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
             c.maxVersions = static_cast<unsigned>(n);
         else if (flag == "--max-signups")
             c.signUpsPerHour = static_cast<unsigned>(n);
+        else if (flag == "--max-address-failures")
+            c.addressFailures = static_cast<unsigned>(n);
         else if (flag == "--max-reports")
             c.reportsPerHour = static_cast<unsigned>(n);
         else if (flag == "--proxy-cache-seconds")

@@ -57,6 +57,7 @@ struct Config {
     unsigned gcGraceSeconds = 86400;  // how long an unnamed blob, or a file no row names, stays
     unsigned maxVersions = 20;        // versions kept of a file; older ones go at the next PUT
     unsigned signUpsPerHour = 5;      // account creations from one client address in an hour
+    unsigned addressFailures = 50;    // failed sign-ins of one client address in 15 minutes
     unsigned reportsPerHour = 10;     // reports of files one account may make in an hour
     // How long the proxy in front (nginx, told by X-Accel-Expires) keeps an archive before it
     // asks again: an archive the sweep removed or the moderators withheld stops there then.

@@ -60,7 +60,7 @@ long long SignInLimiter::RetryAfter(const std::string& address, const std::strin
     Times none;
     auto byAddress = m_byAddress.find(address);
     long long wait = WaitBelow(byAddress != m_byAddress.end() ? byAddress->second : none,
-                               kAddressFailures + 1, pendingOf(m_pendingByAddress, address), now);
+                               m_addressFailures + 1, pendingOf(m_pendingByAddress, address), now);
     auto key = std::make_pair(address, foldedName);
     auto byName = m_byName.find(key);
     long long forName = WaitBelow(byName != m_byName.end() ? byName->second : none, kNameFailures,
@@ -104,7 +104,7 @@ void SignInLimiter::RecordFailure(const std::string& address, const std::string&
     Times& byAddress = m_byAddress[address];
     Expire(byAddress, now);
     byAddress.push_back(now);
-    if (byAddress.size() > kAddressFailures + 1)
+    if (byAddress.size() > m_addressFailures + 1)
         byAddress.pop_front();
     Bound(m_byName, now);
     Bound(m_byAddress, now);

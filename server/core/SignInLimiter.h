@@ -1,7 +1,7 @@
 // The sign-in limit: after kNameFailures failed sign-ins for one name from one client address
 // within the window, that address is refused for that name (whatever the password) until the
-// window has passed over the failures; an address with more than kAddressFailures failures in the
-// window, whatever the names, is refused for every name. Other addresses are never affected, so
+// window has passed over the failures; an address with more than its limit of failures in the
+// window (kAddressFailures unless told), whatever the names, is refused for every name. Other addresses are never affected, so
 // nobody locks an account out by guessing at it. Time is given by the caller; not thread-safe
 // (the caller holds a lock). Free of sockets.
 #pragma once
@@ -24,8 +24,11 @@ public:
     static constexpr std::chrono::seconds kWindow{15 * 60};
 
     // maxTracked bounds the (address, name) and address entries kept; past it the entries whose
-    // failures all lie outside the window go first, then the oldest.
-    explicit SignInLimiter(size_t maxTracked = 100000) : m_maxTracked(maxTracked) {}
+    // failures all lie outside the window go first, then the oldest. addressFailures is the
+    // failures an address may have in the window, whatever the names (at least kNameFailures).
+    explicit SignInLimiter(size_t maxTracked = 100000, size_t addressFailures = kAddressFailures)
+        : m_maxTracked(maxTracked),
+          m_addressFailures(addressFailures < kNameFailures ? kNameFailures : addressFailures) {}
 
     // Seconds until address may try name again (at least 1), or 0 when it may now. Attempts
     // begun and not yet ended count as failures, so that attempts made at once get no more
@@ -53,6 +56,7 @@ private:
     template <typename Map> void Bound(Map& map, Clock::time_point now);
 
     size_t m_maxTracked;
+    size_t m_addressFailures;
     std::map<std::pair<std::string, std::string>, Times> m_byName;
     std::map<std::string, Times> m_byAddress;
     std::map<std::pair<std::string, std::string>, size_t> m_pendingByName;

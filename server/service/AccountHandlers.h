@@ -26,8 +26,9 @@ public:
     using Clock = SignInLimiter::Clock;
 
     AccountHandlers(PasswordHasher& hasher, std::function<Clock::time_point()> now,
-                    unsigned signUpsPerHour)
-        : m_hasher(hasher), m_now(std::move(now)), m_signUps(signUpsPerHour) {}
+                    unsigned signUpsPerHour, unsigned addressFailures)
+        : m_hasher(hasher), m_now(std::move(now)), m_limiter(100000, addressFailures),
+          m_signUps(signUpsPerHour) {}
 
     Response CreateAccount(Request& request, ConnectionPool::Lease& lease);
     Response SignIn(Request& request, ConnectionPool::Lease& lease);

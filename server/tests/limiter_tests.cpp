@@ -54,6 +54,22 @@ TEST_F(LimiterTest, MoreThanFiftyFailuresFromOneAddressLockEveryName) {
     EXPECT_EQ(limiter.RetryAfter("a", "fresh", now), 0);
 }
 
+TEST(Limiter, AnAddressMayBeAllowedMoreFailures) {
+    // A private exchange whose players all come from one address allows it more; the per-name
+    // limit stays.
+    SignInLimiter limiter(100000, 200);
+    auto now = SignInLimiter::Clock::time_point() + 1000h;
+    for (int i = 0; i < 200; ++i)
+        limiter.RecordFailure("a", "name" + std::to_string(i), now);
+    EXPECT_EQ(limiter.RetryAfter("a", "fresh", now), 0);
+    limiter.RecordFailure("a", "name200", now);
+    EXPECT_EQ(limiter.RetryAfter("a", "fresh", now), 15 * 60);
+    SignInLimiter strict(100000, 1); // never below the per-name limit
+    for (int i = 0; i < 5; ++i)
+        strict.RecordFailure("b", "name" + std::to_string(i), now);
+    EXPECT_EQ(strict.RetryAfter("b", "fresh", now), 0);
+}
+
 TEST(Limiter, TrackedEntriesStayBounded) {
     SignInLimiter limiter(100);
     auto now = SignInLimiter::Clock::time_point() + 1000h;
