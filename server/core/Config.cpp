@@ -79,8 +79,9 @@ const Option kOptions[] = {
     {"--max-list-size", "TRAZZLE_MAX_LIST_SIZE", Kind::Bytes,
      "bytes of one answer of a file list; a full page goes on at its next cursor (default 1M)"},
     {"--list-cache-size", "TRAZZLE_LIST_CACHE_SIZE", Kind::Bytes,
-     "memory for list pages kept a second, as the site's nginx keeps them; this instance's "
-     "own writes forget them at once (default 16M)"},
+     "memory for list pages kept a second, as the site's nginx keeps them, for an exchange that "
+     "this one instance serves: its own writes forget them at once, another instance's are not "
+     "seen for up to three seconds (default 0, off)"},
     {"--picture-cache-size", "TRAZZLE_PICTURE_CACHE_SIZE", Kind::Bytes,
      "memory for the pictures most asked for, served without the database or the store "
      "(default 64M)"},
@@ -238,7 +239,8 @@ bool Apply(Config& c, const Option& o, const std::string& value, std::string& er
         return true;
     case Kind::Bytes: {
         std::optional<uint64_t> bytes = ParseByteSize(value);
-        if (!bytes || *bytes == 0) {
+        // Only the list pages' memory may be none: they are kept only when asked for.
+        if (!bytes || (*bytes == 0 && flag != "--list-cache-size")) {
             error = flag + " needs a size such as 64M, not \"" + value + "\"";
             return false;
         }

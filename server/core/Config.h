@@ -49,7 +49,7 @@ struct Config {
     uint64_t maxListBytes = 1ull << 20;
     // What the instance keeps in memory of the answers it gives again and again: list pages for
     // a second, and pictures (small and immutable) until others push them out.
-    uint64_t listCacheBytes = 16ull << 20;
+    uint64_t listCacheBytes = 0; // none: several instances do not tell each other of writes
     uint64_t pictureCacheBytes = 64ull << 20;
     unsigned readTimeoutSeconds = 30; // for a request once it has begun
     unsigned idleTimeoutSeconds = 60; // between requests on a kept-alive connection

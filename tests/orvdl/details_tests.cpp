@@ -331,20 +331,20 @@ TEST_F(DetailsTest, AnExchangeFolderShowsTheCurrentFileAlone) {
 // The picture of the details dialog in the README: a skin with its picture as a player sends it,
 // with three versions and another player's rating, the oldest installed here.
 TEST_F(DetailsTest, DetailsScreenshot) {
-    const std::string name = "crimson-falcon.ozf";
+    const std::string name = "amber-kestrel.ozf";
     const std::vector<std::vector<unsigned char>> versions = {
         GzipArchive(
-            {{"falcon.bmp", BitmapFile(128, 96, 200)}, {"falcon.txt", "Crimson Falcon livery"}}),
-        GzipArchive({{"falcon.bmp", BitmapFile(160, 120, 215)},
-                     {"falcon.txt", "Crimson Falcon livery, second cut"}}),
-        GzipArchive({{"falcon.bmp", BitmapFile(192, 144, 230)},
-                     {"falcon.txt", "Crimson Falcon livery, third cut"}}),
+            {{"kestrel.bmp", BitmapFile(128, 96, 200)}, {"kestrel.txt", "Amber Kestrel livery"}}),
+        GzipArchive({{"kestrel.bmp", BitmapFile(160, 120, 215)},
+                     {"kestrel.txt", "Amber Kestrel livery, second cut"}}),
+        GzipArchive({{"kestrel.bmp", BitmapFile(192, 144, 230)},
+                     {"kestrel.txt", "Amber Kestrel livery, third cut"}}),
     };
     Put(versions,
         {"Sharper number plates and a cleaner roof line",
          "Gold pinstripes on the doors and matching mirrors"},
         "Mara Voss", "https://mara-voss.example.org/liveries",
-        "The Crimson Falcon livery from the autumn championship, in deep red with gold trim. "
+        "The Amber Kestrel livery from the autumn championship, in deep amber with gold trim. "
         "Fits every car of the touring class.",
         name);
     // Another player rates it.
@@ -359,7 +359,7 @@ TEST_F(DetailsTest, DetailsScreenshot) {
     const std::string text = installed.Text();
     ASSERT_TRUE(WriteBytes(m_downloads / orvdl::kInstalledFileName,
                            std::vector<unsigned char>(text.begin(), text.end())));
-    OpenBrowser("1 file", "crimson-falcon");
+    OpenBrowser("1 file", "amber-kestrel");
     HWND dialog = OpenDetails();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(

@@ -39,7 +39,9 @@ bool ServerProcess::Start() {
     std::vector<std::string> args = {
         EXCHANGE_BINARY, "--listen", "127.0.0.1:0", "--blob-dir", m_blobDir, "--workers", "4",
         // the tests make many accounts from one address; the sign-up limit's test sets its own
-        "--max-signups", "1000"};
+        "--max-signups", "1000",
+        // one instance serves each suite, so its list pages may be kept (off by default)
+        "--list-cache-size", "16M"};
     args.insert(args.end(), m_options.begin(), m_options.end());
     pid_t parent = getpid();
     pid_t pid = fork();
