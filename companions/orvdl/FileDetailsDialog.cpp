@@ -4,6 +4,7 @@
 #include "Download.h"
 #include "InstalledStore.h"
 #include "ListColumns.h"
+#include "LocalTime.h"
 #include "MetaDataKeys.h"
 #include "Outcome.h"
 #include "ResourceIds.h"
@@ -34,28 +35,6 @@ std::string SizeOf(const char* decimal) {
     char size[orvdl::kCellCapacity];
     orvdl::FormatFileSize(decimal, size, sizeof size);
     return size;
-}
-
-// An exchange's time (UTC) in this machine's local time, as the dialog shows it; empty when
-// there is none or it is malformed.
-std::string LocalTimeOf(const char* value) {
-    const std::optional<orvdl::CalendarTime> utc =
-        value != nullptr ? orvdl::ParseExchangeTime(value) : std::nullopt;
-    if (!utc)
-        return std::string();
-    SYSTEMTIME given = {};
-    given.wYear = static_cast<WORD>(utc->year);
-    given.wMonth = static_cast<WORD>(utc->month);
-    given.wDay = static_cast<WORD>(utc->day);
-    given.wHour = static_cast<WORD>(utc->hour);
-    given.wMinute = static_cast<WORD>(utc->minute);
-    given.wSecond = static_cast<WORD>(utc->second);
-    given.wMilliseconds = static_cast<WORD>(utc->millisecond);
-    SYSTEMTIME local = {};
-    if (!SystemTimeToTzSpecificLocalTime(nullptr, &given, &local))
-        return std::string();
-    return orvdl::ShownTime({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                             local.wSecond, local.wMilliseconds});
 }
 
 void SetText(HWND dialog, int id, const std::string& text) {

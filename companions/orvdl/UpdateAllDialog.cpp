@@ -3,12 +3,11 @@
 #include "Browse.h"
 #include "Download.h"
 #include "InstalledStore.h"
+#include "LocalTime.h"
 #include "Outcome.h"
 #include "ResourceIds.h"
 
 #include <commctrl.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -18,28 +17,6 @@ struct UpdateColumn {
 };
 constexpr UpdateColumn kColumns[] = {
     {"Name", 21}, {"Installed on", 15}, {"New version", 15}, {"What changed", 0}};
-
-// The exchange's time (UTC) as this machine's local time, as Installed.txt writes its times
-// ("YYYY-MM-DD HH:MM"); empty when it is no time.
-std::string LocalTimeText(const std::string& utc) {
-    std::optional<orvdl::UtcTime> parsed = orvdl::ParseUtcTime(utc);
-    if (!parsed)
-        return std::string();
-    SYSTEMTIME universal = {};
-    universal.wYear = static_cast<WORD>(parsed->year);
-    universal.wMonth = static_cast<WORD>(parsed->month);
-    universal.wDay = static_cast<WORD>(parsed->day);
-    universal.wHour = static_cast<WORD>(parsed->hour);
-    universal.wMinute = static_cast<WORD>(parsed->minute);
-    universal.wSecond = static_cast<WORD>(parsed->second);
-    SYSTEMTIME local = {};
-    if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
-        local = universal;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", local.wYear, local.wMonth,
-                  local.wDay, local.wHour, local.wMinute);
-    return text;
-}
 
 void SetCell(HWND list, int item, int column, const std::string& text) {
     LVITEMA cell = {};
@@ -112,7 +89,7 @@ INT_PTR UpdateAllDialog::OnInitDialog() {
             break;
         }
         SetCell(m_files, at, 1, update.installedOn);
-        SetCell(m_files, at, 2, LocalTimeText(update.updated));
+        SetCell(m_files, at, 2, LocalTimeOf(update.updated.c_str()));
         SetCell(m_files, at, 3, update.changes);
         ListView_SetCheckState(m_files, at, TRUE);
     }

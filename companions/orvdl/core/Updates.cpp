@@ -14,23 +14,6 @@ std::string Files(size_t count) {
     return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
-// The decimal number of text[at, at + digits); -1 when a character is not a digit.
-int Digits(std::string_view text, size_t at, size_t digits) {
-    int value = 0;
-    for (size_t i = at; i < at + digits; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return -1;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-int DaysIn(int year, int month) {
-    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // The names, ", " between them, the first kMaxSummaryReasons of them and then how many more.
 std::string NameList(const std::vector<std::string>& names) {
     std::string text;
@@ -100,26 +83,6 @@ std::string UpdateAllLabel(size_t count) {
 
 std::string UpdateTickedLabel(size_t ticked) {
     return ticked > 0 ? "&Update " + Files(ticked) : "&Update";
-}
-
-std::optional<UtcTime> ParseUtcTime(std::string_view text) {
-    // "YYYY-MM-DDTHH:MM:SS", then an optional fraction, then "Z".
-    constexpr size_t kSeconds = 19;
-    if (text.size() < kSeconds + 1 || text.back() != 'Z' || text[4] != '-' || text[7] != '-' ||
-        text[10] != 'T' || text[13] != ':' || text[16] != ':')
-        return std::nullopt;
-    std::string_view fraction = text.substr(kSeconds, text.size() - kSeconds - 1);
-    if (!fraction.empty() &&
-        (fraction[0] != '.' || fraction.size() < 2 ||
-         Digits(fraction, 1, fraction.size() - 1) < 0 || fraction.size() > 10))
-        return std::nullopt;
-    UtcTime time{Digits(text, 0, 4),  Digits(text, 5, 2),  Digits(text, 8, 2),
-                 Digits(text, 11, 2), Digits(text, 14, 2), Digits(text, 17, 2)};
-    if (time.year < 1601 || time.month < 1 || time.month > 12 || time.day < 1 ||
-        time.day > DaysIn(time.year, time.month) || time.hour < 0 || time.hour > 23 ||
-        time.minute < 0 || time.minute > 59 || time.second < 0 || time.second > 59)
-        return std::nullopt;
-    return time;
 }
 
 std::string UpdateSummary(const std::vector<Report>& ends,

@@ -64,13 +64,6 @@ std::string UpdateAllLabel(size_t count);
 // "&Update 3 files".
 std::string UpdateTickedLabel(size_t ticked);
 
-// A time of the exchange's, "YYYY-MM-DDTHH:MM:SS" with or without a fraction, and "Z" (UTC).
-struct UtcTime {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
-// The parts of text; none when it is no such time (a part out of its range included).
-std::optional<UtcTime> ParseUtcTime(std::string_view text);
-
 // At most this many files that were not updated are named with their reason in the end's box.
 constexpr size_t kMaxSummaryReasons = 10;
 

@@ -19,7 +19,7 @@ TEST(FileDetails, OnlyWellFormedWebAddressesAreOpened) {
         {"HTTPS://Skins.Example.org/mara/falcon?page=2#top", true},
         {"http://example.org:8080/a%20b", true},
         {"http://[2001:db8::1]:443/x", true},
-        {"http://192.168.1.10/", true},
+        {"http://192.0.2.10/", true},
         {"https://a-b.example.org/~mara/(red)!*'$&+,;=@:", true},
         {"", false},
         {"example.org", false},
@@ -142,6 +142,7 @@ TEST(FileDetails, ExchangeTimes) {
         {"2026-12-19T13:04:16,123Z", false, {}},
         {"2026-1a-19T13:04:16.123Z", false, {}},
         {"2026-12-19T13:04:16.12aZ", false, {}},
+        {"2026-12-19T13:04:59.12345678901Z", false, {}},
         {"", false, {}},
         {"Z", false, {}},
     };

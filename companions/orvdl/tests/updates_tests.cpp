@@ -129,43 +129,6 @@ TEST(Updates, TheButtonsNameHowMany) {
     }
 }
 
-TEST(Updates, ExchangeTimesAreReadOrRefused) {
-    const struct {
-        const char* text;
-        bool read;
-        UtcTime time;
-    } cases[] = {
-        {"2026-12-19T13:04:59.123Z", true, {2026, 12, 19, 13, 4, 59}},
-        {"2026-12-19T13:04:59Z", true, {2026, 12, 19, 13, 4, 59}},
-        {"2028-02-29T00:00:00.5Z", true, {2028, 2, 29, 0, 0, 0}},
-        {"2026-02-29T00:00:00.000Z", false, {}},
-        {"2026-13-01T00:00:00.000Z", false, {}},
-        {"2026-12-19T24:00:00.000Z", false, {}},
-        {"2026-12-19T13:60:00.000Z", false, {}},
-        {"2026-12-19 13:04:59.123Z", false, {}},
-        {"2026-12-19T13:04:59.123", false, {}},
-        {"2026-12-19T13:04:59.Z", false, {}},
-        {"2026-12-19T13:04:59.12aZ", false, {}},
-        {"2026-12-19T13:04:59.12345678901Z", false, {}},
-        {"0999-01-01T00:00:00Z", false, {}},
-        {"", false, {}},
-        {"2026-1x-19T13:04:59Z", false, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::optional<UtcTime> time = ParseUtcTime(c.text);
-        ASSERT_EQ(time.has_value(), c.read);
-        if (!time)
-            continue;
-        EXPECT_EQ(time->year, c.time.year);
-        EXPECT_EQ(time->month, c.time.month);
-        EXPECT_EQ(time->day, c.time.day);
-        EXPECT_EQ(time->hour, c.time.hour);
-        EXPECT_EQ(time->minute, c.time.minute);
-        EXPECT_EQ(time->second, c.time.second);
-    }
-}
-
 TEST(Updates, TheEndsBoxCountsAndNamesWhatWasNotUpdated) {
     const Report done = MakeReport(Outcome::Done);
     const Report kept = MakeReport(Outcome::Kept, "blue.ozf");
